@@ -1,0 +1,35 @@
+# kav_add_test(NAME name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...])
+# One GoogleTest executable; each of its tests becomes a CTest test.
+# Every test runs with QT_QPA_PLATFORM=offscreen, a private registry file and data directory,
+# and KAV_DBCLI pointing at the built client library.
+if(KAV_BUILD_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+
+function(kav_add_test)
+  if(NOT KAV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(env
+    "QT_QPA_PLATFORM=offscreen"
+    "KAV_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp"
+    "KAV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    "KAV_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+    "KAV_REGISTRY=${CMAKE_BINARY_DIR}/testtmp/${T_NAME}.reg"
+    "KAV_DATA_DIR=${CMAKE_BINARY_DIR}/testtmp/${T_NAME}.data"
+    "ASAN_OPTIONS=detect_leaks=1"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    ${T_ENV})
+  # The client library is loaded at run time, never linked: make sure it is built first.
+  list(APPEND env "KAV_DBCLI=${CMAKE_BINARY_DIR}/bin/libkavdbcli.so")
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}" TIMEOUT 300)
+endfunction()

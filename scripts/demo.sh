@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the programs and runs the main job on the demo database.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+build=${KAV_BUILD_DIR:-build/release}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAV_BUILD_TESTS=OFF -DKAV_BUILD_BENCHMARKS=OFF > /dev/null
+cmake --build "$build" -j "$(nproc)"
+bin="$build/bin"
+
+if [ ! -x "$bin/kavdb" ]; then
+  echo "Built. The demo database tool (kavdb) is not part of this build yet; nothing more to run."
+  exit 0
+fi
+"$bin/kavdb" demo "$@"
+if [ -x "$bin/Terrav" ]; then
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec "$bin/Terrav"
+  fi
+  echo "No display: start $bin/Terrav from a desktop session to use the demo database."
+fi
