@@ -1,0 +1,71 @@
+// The registry in place of the Windows one: a text file in the REGEDIT4 export format, so
+// settings carry over from a Windows machine. Path: $KAV_REGISTRY, else ~/.config/kav/registry.reg.
+// Every call reads the file afresh (cheap, and another process may have written it); every write
+// takes a lock on the file, reads, changes, writes a temporary file and renames it over the old one.
+// Key paths start with the root ("HKEY_LOCAL_MACHINE\\software\\kadbclients\\VIMORKA"); key and value
+// names compare without case and keep the case they were written with. Names and text data are
+// code page 1250 here and UTF-8 in the file. Thread-compatible: one object per thread.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kav {
+
+// Status codes, as the Windows registry calls return them.
+constexpr int32_t kRegOk = 0;
+constexpr int32_t kRegNotFound = 2;       // no such key or value
+constexpr int32_t kRegBadParam = 87;      // an empty or malformed key path or name
+constexpr int32_t kRegBadDb = 1009;       // the file is damaged; LastError names file and line
+constexpr int32_t kRegIoFailed = 1016;    // the file could not be read, locked or written
+
+// Value types, as the Windows registry numbers them.
+constexpr uint32_t kRegTypeNone = 0;
+constexpr uint32_t kRegTypeSz = 1;         // text; data holds the bytes and the terminating zero
+constexpr uint32_t kRegTypeExpandSz = 2;
+constexpr uint32_t kRegTypeBinary = 3;
+constexpr uint32_t kRegTypeDword = 4;      // data holds 4 bytes, little-endian
+constexpr uint32_t kRegTypeMultiSz = 7;
+
+struct RegValue {
+  uint32_t type = kRegTypeNone;
+  std::string data;  // the raw bytes as a Windows query would return them
+
+  static RegValue Text(std::string_view cp1250);  // kRegTypeSz with the terminating zero
+  static RegValue Dword(uint32_t v);
+  // The text of a kRegTypeSz/kRegTypeExpandSz value, up to its first zero.
+  std::string AsText() const;
+};
+
+class Registry {
+ public:
+  // The file at path; nothing is read until the first call.
+  explicit Registry(std::string path = DefaultPath());
+
+  // $KAV_REGISTRY, else ~/.config/kav/registry.reg.
+  static std::string DefaultPath();
+  const std::string& Path() const { return path_; }
+
+  bool KeyExists(std::string_view key);
+  // Creates the key and every missing key above it.
+  int32_t CreateKey(std::string_view key);
+  int32_t QueryValue(std::string_view key, std::string_view name, RegValue& out);
+  // Creates the key when missing. An empty name is the key's default value.
+  int32_t SetValue(std::string_view key, std::string_view name, const RegValue& value);
+  // Names of the direct subkeys, in the order they stand in the file.
+  int32_t EnumSubKeys(std::string_view key, std::vector<std::string>& out);
+  int32_t EnumValues(std::string_view key, std::vector<std::string>& out);
+  // Deletes the key with everything below it.
+  int32_t DeleteKey(std::string_view key);
+  int32_t DeleteValue(std::string_view key, std::string_view name);
+
+  // The reason of the last failure ("<file>:<line>: ..." for a damaged file); empty after success.
+  const std::string& LastError() const { return lastError_; }
+
+ private:
+  std::string path_;
+  std::string lastError_;
+};
+
+}  // namespace kav
