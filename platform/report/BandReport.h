@@ -1,0 +1,139 @@
+// A band report: bands of labels, data fields, page numbers and rules laid out on A4 pages in
+// millimetres, fed by a KavDataSet, drawn on any Qt paint device (preview image, printer, PDF).
+// Single-threaded (GUI thread); the report does not own its row store, which must outlive it.
+//
+// Prepare binds the fields and plans the pages; the page count is known from then on. Drawing
+// and printing need a prepared report and prepare it when it is not.
+#pragma once
+#include <QImage>
+#include <QString>
+#include <Qt>
+
+#include <string>
+#include <vector>
+
+#include "KavDataSet.h"
+#include "ReportLayout.h"
+
+class QPainter;
+class QPrinter;
+
+namespace kavreport {
+
+enum class BandKind { kTitle, kColumnHeader, kDetail, kPageFooter };
+enum class ItemKind { kLabel, kField, kPageNumber, kVerticalRule };
+
+// The families every machine of this program has; Liberation Sans keeps Arial's widths.
+inline constexpr const char* kSansFamily = "Liberation Sans";
+inline constexpr const char* kFallbackFamily = "DejaVu Sans";
+
+struct ReportFont {
+  double pointSize = 8;
+  bool bold = false;
+  bool italic = false;
+};
+
+struct ReportItem {
+  ItemKind kind = ItemKind::kLabel;
+  std::string name;  // how the form finds a label to set its caption; may be empty
+  std::string text;  // label: the caption (cp1250); field: the field's name; page number: a prefix
+  double left = 0, top = 0, width = 0, height = 0;  // mm inside the band; a rule uses left and height
+  ReportFont font;
+  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+  bool wordWrap = false;
+};
+
+struct Band {
+  BandKind kind = BandKind::kDetail;
+  double height = 0;    // mm
+  bool framed = false;  // a box around the whole band across the printable width
+  std::vector<ReportItem> items;
+
+  // Adders return the new item for further settings.
+  ReportItem& AddLabel(const std::string& caption, double left, double top, double width,
+                       double height, ReportFont font = {},
+                       Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+  ReportItem& AddField(const std::string& field, double left, double top, double width,
+                       double height, ReportFont font = {},
+                       Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+  ReportItem& AddPageNumber(double left, double top, double width, double height,
+                            ReportFont font = {}, Qt::Alignment alignment = Qt::AlignCenter);
+  ReportItem& AddVerticalRule(double left, double top, double height);
+};
+
+// What the report prints with; the preview saves these on opening and puts them back on closing.
+struct PrinterSettings {
+  int firstPage = 0;      // 0: from the first page
+  int lastPage = 0;       // 0: to the last page
+  int copies = 1;
+  int printerIndex = -1;  // index in the printer list; -1: the current printer
+  bool collate = false;
+  std::string title;      // the print job's name (cp1250)
+};
+
+class BandReport {
+ public:
+  BandReport();
+  BandReport(const BandReport&) = delete;
+  BandReport& operator=(const BandReport&) = delete;
+
+  PageGeometry& Page() { return page_; }
+  const PageGeometry& Page() const { return page_; }
+
+  // The report's title (cp1250), shown by the title band's label when the form puts it there.
+  void SetReportTitle(const std::string& title) { reportTitle_ = title; }
+  const std::string& ReportTitle() const { return reportTitle_; }
+
+  // Adds the band of a kind; raises ReportError when the report has one already.
+  Band& AddBand(BandKind kind, double height, bool framed = false);
+  Band* FindBand(BandKind kind);
+  const Band* FindBand(BandKind kind) const;
+
+  // The label named `name` in any band, null when there is none.
+  ReportItem* FindItem(const std::string& name);
+  // Sets a named label's caption (cp1250); raises ReportError when there is no such item.
+  void SetCaption(const std::string& name, const std::string& caption);
+
+  void SetDataSet(const KavDataSet* data) { data_ = data; }
+  const KavDataSet* DataSet() const { return data_; }
+
+  PrinterSettings& Settings() { return settings_; }
+  const PrinterSettings& Settings() const { return settings_; }
+
+  // Binds every data field to the row store and plans the pages. Raises ReportError when a field
+  // is not in the store, a data field has no store, or the bands cannot fit a page.
+  void Prepare();
+  bool IsPrepared() const { return prepared_; }
+  // Forgets the pages (the next use prepares again).
+  void Unprepare() { prepared_ = false; pages_.clear(); }
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  const std::vector<PagePlan>& Pages() const { return pages_; }
+
+  // Draws page `page` (1-based, prepared report) with the paper's corner at the painter's origin;
+  // millimetres become device pixels by the device's resolution. Raises ReportError for a page
+  // out of range.
+  void RenderPage(QPainter& painter, int page) const;
+  // The page as a white image of the paper's size at `dpi` dots per inch.
+  QImage PageImage(int page, double dpi) const;
+
+  // Prints the settings' page range (0 means the first and the last page; the range is cut to
+  // the pages there are) in the settings' copies, with the report's paper and orientation, on the
+  // printer as it is set (a real printer, or PDF when an output file is set). Copies the printer
+  // cannot make itself are printed one after the other (collated when the settings say so).
+  // Raises ReportError when the range holds no page or the printer cannot be started.
+  void Print(QPrinter& printer);
+
+ private:
+  std::vector<int> BindFields() const;  // field index per item of the detail band, -1 for none
+
+  PageGeometry page_;
+  std::string reportTitle_;
+  std::vector<Band> bands_;
+  const KavDataSet* data_ = nullptr;
+  PrinterSettings settings_;
+  bool prepared_ = false;
+  std::vector<PagePlan> pages_;
+  std::vector<int> detailFields_;
+};
+
+}  // namespace kavreport

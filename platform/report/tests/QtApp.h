@@ -1,0 +1,15 @@
+// Test helper: the one application object a test process needs for painting and widgets.
+#pragma once
+#include <QApplication>
+
+namespace kavreport::testing {
+
+inline void EnsureApp() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "kavtest";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+}
+
+}  // namespace kavreport::testing
