@@ -91,4 +91,41 @@ TEST(KaMap, LookupOfMissingKeyThrowsCode8AndInsertsNothing) {
   }
 }
 
+// A derived exception with its own message table, as the client library's errors have.
+struct TableError : KavExceptBaseArg {
+  TableError(int code, const char* text, const StringVector& args)
+      : KavExceptBaseArg(code, KavErrPos("DbDesc", "DbDescription::_Find", 7), args), text_(text) {}
+  const char* GetMessage() const override { return text_; }
+  const char* text_;
+};
+
+struct OwnTextError : KavExceptBase {
+  OwnTextError(int code, const char* text) : KavExceptBase(code) { ownText_ = text; }
+};
+
+TEST(KavExceptBase, OwnTextReplacesTheCodesText) {
+  EXPECT_STREQ(OwnTextError(8, "saját").what(), "saját");
+  EXPECT_STREQ(OwnTextError(-5, "saját").GetMessage(), "saját");
+  EXPECT_EQ(Utf8(OwnTextError(8, "").what()), "Hiányzó objektum!");
+}
+
+TEST(KavExceptBaseArg, WhatTakesTheClassesMessage) {
+  const TableError found(2001, "Nincs %s", StringVector() << "rekord" << "X");
+  EXPECT_STREQ(found.what(), "Nincs rekord\n (X)");
+  const KavExceptBase& asBase = found;
+  EXPECT_STREQ(asBase.what(), "Nincs rekord\n (X)");
+  // A table without a text for the code falls back to the code's standard text.
+  EXPECT_EQ(Utf8(TableError(10, "", StringVector() << "a").what()), "Az érték túl nagy!\n (a)");
+  EXPECT_EQ(Utf8(TableError(2001, nullptr, StringVector()).what()), "Ismeretlen hiba!");
+}
+
+TEST(KaMap, ConstLookupThrowsToo) {
+  KaMap<long, bool> m;
+  m.Insert(3, true);
+  const auto& view = m;
+  EXPECT_TRUE(view[3]);
+  EXPECT_THROW(view[4], KaMapExcept);
+  EXPECT_EQ(m.size(), 1u);
+}
+
 }  // namespace
