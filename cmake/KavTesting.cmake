@@ -28,8 +28,16 @@ function(kav_add_test)
     ${T_ENV})
   # The client library is loaded at run time, never linked: make sure it is built first.
   list(APPEND env "KAV_DBCLI=${CMAKE_BINARY_DIR}/bin/libkavdbcli.so")
+  # A list-valued ENVIRONMENT does not survive the discovery script (only its first item
+  # arrives), so the tests run through env(1) with the variables on its command line.
+  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
+  set(props TIMEOUT 300)
+  if(T_LABELS)
+    list(JOIN T_LABELS "\\;" labels)
+    list(APPEND props LABELS "${labels}")
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}" TIMEOUT 300)
+    PROPERTIES ${props})
 endfunction()

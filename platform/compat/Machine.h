@@ -16,6 +16,7 @@ bool IsNtFamily();
 
 // The "system directory" of the older family: $KAV_SYSTEM_DIR, else the registry's machine fact
 // HKEY_LOCAL_MACHINE\SOFTWARE\KavPlatform "SystemDirectory", else "/usr/lib/kav/system".
+// A file-system path: the registry's code page 1250 text comes back converted to UTF-8.
 std::string SystemDirectory();
 
 }  // namespace kav

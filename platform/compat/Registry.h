@@ -7,11 +7,14 @@
 // code page 1250 here and UTF-8 in the file. Thread-compatible: one object per thread.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kav {
+
+struct RegTree;
 
 // Status codes, as the Windows registry calls return them.
 constexpr int32_t kRegOk = 0;
@@ -64,6 +67,13 @@ class Registry {
   const std::string& LastError() const { return lastError_; }
 
  private:
+  int32_t Load(RegTree& tree);
+  int32_t Save(const RegTree& tree);
+  int32_t Modify(const std::function<int32_t(RegTree&, bool&)>& change);
+  int32_t CheckPath(std::string_view key, std::vector<std::string>& path);
+  int32_t KeyNotFound(std::string_view key);
+  int32_t ValueNotFound(std::string_view key, std::string_view name);
+
   std::string path_;
   std::string lastError_;
 };

@@ -1,0 +1,177 @@
+#include "DictionaryBlock.h"
+
+#include <cstring>
+
+namespace kav {
+
+namespace {
+
+void Put16(std::string& out, int32_t v) {
+  uint16_t u = static_cast<uint16_t>(v);
+  out.push_back(static_cast<char>(u & 0xFF));
+  out.push_back(static_cast<char>(u >> 8));
+}
+
+class Reader {
+ public:
+  explicit Reader(const std::string& b) : b_(b) {}
+  int16_t I16(size_t at) const {
+    Need(at, 2);
+    return static_cast<int16_t>(static_cast<uint8_t>(b_[at]) | (static_cast<uint8_t>(b_[at + 1]) << 8));
+  }
+  char Byte(size_t at) const {
+    Need(at, 1);
+    return b_[at];
+  }
+  void Need(size_t at, size_t n) const {
+    if (at > b_.size() || n > b_.size() - at) Fail(at, "the block ends early");
+  }
+  [[noreturn]] static void Fail(size_t at, const std::string& what) {
+    throw SchemaError("dictionary", static_cast<int>(at), what);
+  }
+
+ private:
+  const std::string& b_;
+};
+
+}  // namespace
+
+std::string CompileDictionary(const TablespaceSchema& schema) {
+  // Field-table index of each table's first field, and the key entries in table order.
+  std::vector<int32_t> firstField;
+  int32_t fieldCount = 0;
+  for (const SchemaTable& t : schema.tables) {
+    firstField.push_back(fieldCount);
+    fieldCount += static_cast<int32_t>(t.fields.size());
+  }
+  struct KeyEntry { int32_t compound, component; };
+  std::vector<KeyEntry> keys;
+  std::vector<int32_t> firstKey(fieldCount, 0);
+  for (size_t ti = 0; ti < schema.tables.size(); ++ti) {
+    const SchemaTable& t = schema.tables[ti];
+    for (size_t fi = 0; fi < t.fields.size(); ++fi) {
+      const SchemaField& f = t.fields[fi];
+      if (f.type != kTypeCompound) continue;
+      int32_t self = firstField[ti] + static_cast<int32_t>(fi);
+      firstKey[self] = static_cast<int32_t>(keys.size());
+      for (const std::string& c : f.components) keys.push_back({self, firstField[ti] + t.FindField(c)});
+    }
+  }
+
+  std::string out;
+  for (int32_t v : schema.version) Put16(out, v);  // the engine keeps these as the version row
+  Put16(out, 0);  // file entries
+  Put16(out, static_cast<int32_t>(schema.tables.size()));
+  Put16(out, fieldCount);
+  Put16(out, 0);  // set entries
+  Put16(out, 0);  // member entries
+  Put16(out, 0);  // sort entries
+  Put16(out, static_cast<int32_t>(keys.size()));
+
+  for (size_t ti = 0; ti < schema.tables.size(); ++ti) {
+    const SchemaTable& t = schema.tables[ti];
+    Put16(out, static_cast<int32_t>(ti));
+    Put16(out, kDictDataOffset + t.rowLength);
+    Put16(out, kDictDataOffset);
+    Put16(out, firstField[ti]);
+    Put16(out, static_cast<int32_t>(t.fields.size()));
+    Put16(out, 0);
+  }
+  for (size_t ti = 0; ti < schema.tables.size(); ++ti) {
+    const SchemaTable& t = schema.tables[ti];
+    for (size_t fi = 0; fi < t.fields.size(); ++fi) {
+      const SchemaField& f = t.fields[fi];
+      out.push_back(f.keyKind);
+      out.push_back(f.type);
+      Put16(out, f.length);
+      out.append(10, '\0');
+      int32_t where = 0;
+      if (f.HasData()) where = kDictDataOffset + f.offset;
+      if (f.type == kTypeCompound) where = firstKey[firstField[ti] + static_cast<int32_t>(fi)];
+      Put16(out, where);
+      Put16(out, static_cast<int32_t>(ti));
+      Put16(out, f.isUnsigned ? kDictUnsignedFlag : 0);
+    }
+  }
+  for (const KeyEntry& k : keys) {
+    Put16(out, k.compound);
+    Put16(out, k.component);
+    out.append(4, '\0');
+  }
+  for (const SchemaTable& t : schema.tables) out += t.name + '\n';
+  for (const SchemaTable& t : schema.tables)
+    for (const SchemaField& f : t.fields) out += f.name + '\n';
+  return out;
+}
+
+TablespaceSchema ReadDictionary(const std::string& block) {
+  Reader r(block);
+  r.Need(0, kDictHeaderSize);
+  int32_t counts[7];
+  for (int i = 0; i < 7; ++i) {
+    counts[i] = r.I16(8 + 2 * i);
+    if (counts[i] < 0) Reader::Fail(8 + 2 * i, "a negative entry count");
+  }
+  const size_t sizes[7] = {kDictFileEntrySize, kDictRecordEntrySize, kDictFieldEntrySize, kDictSetEntrySize,
+                           kDictMemberEntrySize, kDictSortEntrySize, kDictKeyEntrySize};
+  size_t at[7];
+  size_t pos = kDictHeaderSize;
+  for (int i = 0; i < 7; ++i) {
+    at[i] = pos;
+    pos += static_cast<size_t>(counts[i]) * sizes[i];
+  }
+  r.Need(0, pos);
+  const int32_t tables = counts[1], fields = counts[2], keys = counts[6];
+
+  // Names: tables first, then fields; a name missing at the end of the block is empty.
+  std::vector<std::string> names;
+  size_t p = pos;
+  for (int32_t i = 0; i < tables + fields; ++i) {
+    size_t end = block.find('\n', p);
+    if (end == std::string::npos) end = block.size();
+    names.push_back(p < block.size() ? block.substr(p, end - p) : std::string());
+    p = end < block.size() ? end + 1 : block.size();
+  }
+
+  TablespaceSchema s;
+  s.file = "dictionary";
+  for (int i = 0; i < 4; ++i) s.version[i] = r.I16(2 * static_cast<size_t>(i));
+  for (int32_t ti = 0; ti < tables; ++ti) {
+    size_t e = at[1] + static_cast<size_t>(ti) * kDictRecordEntrySize;
+    int32_t recordLength = r.I16(e + 2), dataOffset = r.I16(e + 4), first = r.I16(e + 6);
+    if (dataOffset < 0 || recordLength < dataOffset) Reader::Fail(e, "a record shorter than its data offset");
+    if (first < 0 || first > fields) Reader::Fail(e + 6, "a first-field index outside the field table");
+    SchemaTable t;
+    t.name = names[ti];
+    t.rowLength = recordLength - dataOffset;
+    for (int32_t fi = first; fi < fields; ++fi) {
+      size_t fe = at[2] + static_cast<size_t>(fi) * kDictFieldEntrySize;
+      if (r.I16(fe + 16) != ti) break;
+      SchemaField f;
+      f.keyKind = r.Byte(fe);
+      f.type = r.Byte(fe + 1);
+      f.length = r.I16(fe + 2);
+      f.isUnsigned = (static_cast<uint16_t>(r.I16(fe + 18)) & kDictUnsignedFlag) != 0;
+      f.name = names[tables + fi];
+      int32_t where = r.I16(fe + 14);
+      if (f.type == kTypeCompound) {
+        for (int32_t k = where; k >= 0 && k < keys; ++k) {
+          size_t ke = at[6] + static_cast<size_t>(k) * kDictKeyEntrySize;
+          if (r.I16(ke) != fi) break;
+          int32_t comp = r.I16(ke + 2);
+          if (comp < 0 || comp >= fields) Reader::Fail(ke + 2, "a key component outside the field table");
+          f.components.push_back(names[tables + comp]);
+        }
+      } else if (f.HasData()) {
+        f.offset = where - dataOffset;
+        if (f.length < 0 || f.offset < 0 || f.offset + f.length > t.rowLength)
+          Reader::Fail(fe + 14, "field " + f.name + " lies outside its record");
+      }
+      t.fields.push_back(f);
+    }
+    s.tables.push_back(t);
+  }
+  return s;
+}
+
+}  // namespace kav
