@@ -83,15 +83,14 @@ std::string GetModulePath(KavModuleHandle module) {
   Dl_info info{};
   if (!dladdr(module, &info) || !info.dli_fname) return {};
   const std::string name = info.dli_fname;
-  // The loader names the program itself as it was started (possibly relative, or empty).
-  if (name.empty() || name[0] != '/' || name == program_invocation_name) {
-    const std::string self = OwnProgramPath();
-    char* real = realpath(name.empty() ? self.c_str() : name.c_str(), nullptr);
-    std::string path = real ? real : self;
-    std::free(real);
-    return CutPath(path);
-  }
-  return CutPath(name);
+  // The loader names the program itself as it was started (argv[0]: relative, bare, or empty).
+  if (name.empty() || name == program_invocation_name) return CutPath(OwnProgramPath());
+  if (name[0] == '/') return CutPath(name);
+  // A library loaded by a relative path.
+  char* real = realpath(name.c_str(), nullptr);
+  const std::string path = real ? real : name;
+  std::free(real);
+  return CutPath(path);
 }
 
 std::string IntToString(int32_t value, int radix) {
