@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QPrinter>
+#include <QTextOption>
 
 #include <algorithm>
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr double kMmPerInch = 25.4;
 constexpr double kLineWidthMm = 0.2;
-constexpr double kTextPaddingMm = 0.6;  // keeps text off the rules either side
 
 // Millimetres to the pixels of one paint device.
 struct MmMapper {
@@ -29,6 +29,8 @@ struct MmMapper {
   }
 };
 
+}  // namespace
+
 QFont MakeFont(const ReportFont& f) {
   QFont font;
   font.setFamilies({QString::fromLatin1(kSansFamily), QString::fromLatin1(kFallbackFamily)});
@@ -37,6 +39,8 @@ QFont MakeFont(const ReportFont& f) {
   font.setItalic(f.italic);
   return font;
 }
+
+namespace {
 
 ReportItem& AddItem(Band& band, ItemKind kind, const std::string& text, double left, double top,
                     double width, double height, ReportFont font, Qt::Alignment alignment) {
@@ -61,8 +65,9 @@ void DrawText(QPainter& painter, const MmMapper& mm, const ReportItem& item, dou
   painter.save();
   painter.setClipRect(box);
   painter.setFont(MakeFont(item.font));
-  const int flags = static_cast<int>(item.alignment) | (item.wordWrap ? Qt::TextWordWrap : 0);
-  painter.drawText(inner, flags, text);
+  QTextOption option(item.alignment);
+  option.setWrapMode(item.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  painter.drawText(inner, text, option);
   painter.restore();
 }
 

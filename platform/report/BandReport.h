@@ -5,10 +5,12 @@
 // Prepare binds the fields and plans the pages; the page count is known from then on. Drawing
 // and printing need a prepared report and prepare it when it is not.
 #pragma once
+#include <QFont>
 #include <QImage>
 #include <QString>
 #include <Qt>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,12 @@ struct ReportFont {
   bool italic = false;
 };
 
+// Text keeps this much room from the left and right edges of its box (the rules beside it).
+inline constexpr double kTextPaddingMm = 0.6;
+
+// The Qt font of a report font: the sans families above at the size in points.
+QFont MakeFont(const ReportFont& font);
+
 struct ReportItem {
   ItemKind kind = ItemKind::kLabel;
   std::string name;  // how the form finds a label to set its caption; may be empty
@@ -40,7 +48,7 @@ struct ReportItem {
   double left = 0, top = 0, width = 0, height = 0;  // mm inside the band; a rule uses left and height
   ReportFont font;
   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-  bool wordWrap = false;
+  bool wordWrap = false;  // break at word boundaries, inside a word only when it is longer than a line
 };
 
 struct Band {
@@ -49,7 +57,7 @@ struct Band {
   bool framed = false;  // a box around the whole band across the printable width
   std::vector<ReportItem> items;
 
-  // Adders return the new item for further settings.
+  // Adders return the new item for further settings (valid until the band gets another item).
   ReportItem& AddLabel(const std::string& caption, double left, double top, double width,
                        double height, ReportFont font = {},
                        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
@@ -84,7 +92,8 @@ class BandReport {
   void SetReportTitle(const std::string& title) { reportTitle_ = title; }
   const std::string& ReportTitle() const { return reportTitle_; }
 
-  // Adds the band of a kind; raises ReportError when the report has one already.
+  // Adds the band of a kind; raises ReportError when the report has one already. The band stays
+  // where it is for the report's life.
   Band& AddBand(BandKind kind, double height, bool framed = false);
   Band* FindBand(BandKind kind);
   const Band* FindBand(BandKind kind) const;
@@ -128,7 +137,7 @@ class BandReport {
 
   PageGeometry page_;
   std::string reportTitle_;
-  std::vector<Band> bands_;
+  std::deque<Band> bands_;  // a deque: references AddBand hands out stay valid
   const KavDataSet* data_ = nullptr;
   PrinterSettings settings_;
   bool prepared_ = false;
