@@ -115,25 +115,27 @@ int32_t Registry::Load(RegTree& tree) {
 // Writes the whole file: a temporary file beside it, flushed to disk, renamed over it.
 int32_t Registry::Save(const RegTree& tree) {
   std::string tmp = path_ + ".tmp." + std::to_string(::getpid());
-  mode_t mode = 0600;  // connection settings live here
-  struct stat st;
-  if (::stat(path_.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) {
     lastError_ = ErrnoText(tmp, errno);
     return kRegIoFailed;
   }
-  bool ok = WriteAll(fd.get(), FormatRegText(tree)) && ::fchmod(fd.get(), mode) == 0 &&
-            ::fsync(fd.get()) == 0;
-  int err = errno;
-  ok = fd.Close() && ok;
+  // The replacement keeps the permissions someone gave the file.
+  struct stat st;
+  bool ok = ::stat(path_.c_str(), &st) != 0 || ::fchmod(fd.get(), st.st_mode & 07777) == 0;
+  ok = ok && WriteAll(fd.get(), FormatRegText(tree)) && ::fsync(fd.get()) == 0;
+  int err = ok ? 0 : errno;
+  if (!fd.Close() && ok) {
+    ok = false;
+    err = errno;
+  }
   if (ok && ::rename(tmp.c_str(), path_.c_str()) != 0) {
     ok = false;
     err = errno;
   }
   if (!ok) {
     ::unlink(tmp.c_str());
-    lastError_ = ErrnoText(tmp, err);
+    lastError_ = ErrnoText(tmp, err != 0 ? err : EIO);
     return kRegIoFailed;
   }
   // The rename itself must reach the disk too.
@@ -152,7 +154,7 @@ int32_t Registry::Modify(const std::function<int32_t(RegTree&, bool&)>& change) 
     return kRegIoFailed;
   }
   std::string lockPath = path_ + ".lock";
-  Fd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  Fd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   if (lock.get() < 0) {
     lastError_ = ErrnoText(lockPath, errno);
     return kRegIoFailed;

@@ -1,10 +1,16 @@
 // The registry in place of the Windows one: a text file in the REGEDIT4 export format, so
 // settings carry over from a Windows machine. Path: $KAV_REGISTRY, else ~/.config/kav/registry.reg.
 // Every call reads the file afresh (cheap, and another process may have written it); every write
-// takes a lock on the file, reads, changes, writes a temporary file and renames it over the old one.
+// takes an exclusive lock on "<path>.lock", reads, changes, writes "<path>.tmp.<pid>", flushes it
+// to disk and renames it over the file. A missing file is an empty registry. A damaged file makes
+// every call fail with kRegBadDb and is never overwritten.
 // Key paths start with the root ("HKEY_LOCAL_MACHINE\\software\\kadbclients\\VIMORKA"); key and value
 // names compare without case and keep the case they were written with. Names and text data are
-// code page 1250 here and UTF-8 in the file. Thread-compatible: one object per thread.
+// code page 1250 here and UTF-8 in the file. A key name cannot hold '[', ']', CR, LF or a zero byte,
+// a value name no CR, LF or zero byte (kRegBadParam). Roots: HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER,
+// HKEY_CLASSES_ROOT, HKEY_USERS, HKEY_CURRENT_CONFIG; they always exist.
+// Every call returns kRegOk or one of the codes below and sets LastError.
+// Thread-compatible: one object per thread; any number of objects and processes may share a file.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -50,16 +56,20 @@ class Registry {
   static std::string DefaultPath();
   const std::string& Path() const { return path_; }
 
+  // False also when the path is malformed or the file cannot be read (LastError says which).
   bool KeyExists(std::string_view key);
-  // Creates the key and every missing key above it.
+  // Creates the key and every missing key above it; an existing key is left as it is.
   int32_t CreateKey(std::string_view key);
+  // kRegNotFound when the key or the value is missing.
   int32_t QueryValue(std::string_view key, std::string_view name, RegValue& out);
   // Creates the key when missing. An empty name is the key's default value.
   int32_t SetValue(std::string_view key, std::string_view name, const RegValue& value);
-  // Names of the direct subkeys, in the order they stand in the file.
+  // Names of the direct subkeys, in the order they stand in the file (a write sorts the keys by
+  // name without case); kRegNotFound when the key is missing.
   int32_t EnumSubKeys(std::string_view key, std::vector<std::string>& out);
+  // Names of the key's values in the order they were written.
   int32_t EnumValues(std::string_view key, std::vector<std::string>& out);
-  // Deletes the key with everything below it.
+  // Deletes the key with everything below it; a root cannot be deleted (kRegBadParam).
   int32_t DeleteKey(std::string_view key);
   int32_t DeleteValue(std::string_view key, std::string_view name);
 

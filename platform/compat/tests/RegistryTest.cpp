@@ -317,6 +317,66 @@ TEST_F(RegistryTest, WindowsStyleFileReads) {
             rewritten.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\KADBCLIENTS\\VIMORKA]"));
 }
 
+TEST_F(RegistryTest, OddButValidFilesRead) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> values;  // of HKEY_LOCAL_MACHINE\a, "name=text"
+  } cases[] = {
+      {"empty file", "", {}},
+      {"header only", "REGEDIT4", {}},
+      {"header after blank lines, no final line end", "\n\nREGEDIT4\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=\"1\"", {"x=1"}},
+      {"UTF-8 mark", "\xEF\xBB\xBFREGEDIT4\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=\"1\"\n", {"x=1"}},
+      {"key given twice, later value wins",
+       "REGEDIT4\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=\"1\"\n\"y\"=\"2\"\n"
+       "[hkey_local_machine\\A]\n\"X\"=\"3\"\n",
+       {"x=3", "y=2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(path_, c.text);
+    Registry reg(path_.string());
+    std::vector<std::string> names;
+    ASSERT_EQ(reg.EnumSubKeys("HKEY_LOCAL_MACHINE", names), kRegOk) << reg.LastError();
+    if (c.values.empty()) {
+      EXPECT_TRUE(names.empty());
+      continue;
+    }
+    ASSERT_EQ(reg.EnumValues("HKEY_LOCAL_MACHINE\\a", names), kRegOk);
+    std::vector<std::string> got;
+    for (const auto& n : names) {
+      RegValue v;
+      ASSERT_EQ(reg.QueryValue("HKEY_LOCAL_MACHINE\\a", n, v), kRegOk);
+      got.push_back(n + "=" + v.AsText());
+    }
+    EXPECT_EQ(got, c.values);
+  }
+}
+
+TEST_F(RegistryTest, FileSystemFailuresAreReportedWithThePath) {
+  WriteFile(dir_ / "plainfile", "x");
+  Registry underFile((dir_ / "plainfile" / "registry.reg").string());
+  EXPECT_EQ(underFile.SetValue(kKey, "v", RegValue::Dword(1)), kRegIoFailed);
+  EXPECT_NE(underFile.LastError().find("plainfile"), std::string::npos) << underFile.LastError();
+
+  fs::create_directories(path_);  // a directory where the file should be
+  Registry onDir(path_.string());
+  RegValue v;
+  EXPECT_EQ(onDir.QueryValue(kKey, "v", v), kRegIoFailed);
+  EXPECT_NE(onDir.LastError().find(path_.string()), std::string::npos) << onDir.LastError();
+  EXPECT_EQ(onDir.SetValue(kKey, "v", RegValue::Dword(1)), kRegIoFailed);
+  EXPECT_TRUE(fs::is_directory(path_));
+}
+
+TEST_F(RegistryTest, RewriteKeepsTheFilePermissions) {
+  Registry reg(path_.string());
+  ASSERT_EQ(reg.SetValue(kKey, "v", RegValue::Dword(1)), kRegOk);
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_EQ(reg.SetValue(kKey, "v", RegValue::Dword(2)), kRegOk);
+  EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 TEST_F(RegistryTest, DeleteKeyTakesItsSubkeysAndNothingElse) {
   Registry reg(path_.string());
   const std::string root = "HKEY_LOCAL_MACHINE\\software\\kadbclients";
