@@ -1,0 +1,100 @@
+#include "XmlParamStore.h"
+
+#include "FileReplace.h"
+#include "SrvConfCodes.h"
+#include "SrvText.h"
+#include "XmlLayout.h"
+
+namespace {
+
+constexpr char kFileName[] = "kavsrv.xml";
+constexpr char kRootName[] = "serverparams";
+constexpr char kServerNode[] = "kavsrv";
+constexpr char kDatabasesNode[] = "databases";
+
+bool IsNameStart(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+}
+
+bool IsNameChar(unsigned char c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+}
+
+}  // namespace
+
+XmlParamStore::XmlParamStore(const std::string& dir, const std::string& nodePath)
+    : filePath_(dir + kFileName), nodePath_(nodePath.empty() ? kServerNode : LowerAscii(nodePath)) {}
+
+bool XmlParamStore::IsValidName(std::string_view name) {
+  if (name.empty() || !IsNameStart(static_cast<unsigned char>(name[0]))) return false;
+  for (char c : name) {
+    if (!IsNameChar(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+int32_t XmlParamStore::Load() {
+  loaded_ = false;
+  kavsrv_ = databases_ = nullptr;
+  doc_.Clear();
+  if (!doc_.LoadFile(filePath_.c_str(), TIXML_ENCODING_LEGACY)) return kStoreMissing;
+  TiXmlElement* root = doc_.FirstChildElement(kRootName);
+  if (root == nullptr) return kStoreMissing;
+  kavsrv_ = root->FirstChildElement(kServerNode);
+  databases_ = root->FirstChildElement(kDatabasesNode);
+  if (kavsrv_ == nullptr || databases_ == nullptr) return kStoreMissing;
+  loaded_ = true;
+  return kStoreOk;
+}
+
+int32_t XmlParamStore::Save() {
+  return ReplaceFileContents(filePath_, FormatXmlDocument(doc_)) ? kStoreOk : kStoreSaveFailed;
+}
+
+TiXmlElement* XmlParamStore::SelectNode() {
+  if (!loaded_) return nullptr;
+  const std::string prefix = std::string(kDatabasesNode) + "/";
+  if (nodePath_.size() > prefix.size() && EqualsNoCase(nodePath_.substr(0, prefix.size()), prefix)) {
+    const std::string name = nodePath_.substr(prefix.size());
+    for (TiXmlElement* e = databases_->FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
+      if (name == e->Value()) return e;
+    }
+    return nullptr;
+  }
+  if (EqualsNoCase(nodePath_, kServerNode)) return kavsrv_;
+  return nullptr;
+}
+
+int32_t XmlParamStore::ReadAttr(const std::string& name, std::string& value) {
+  value.clear();
+  if (int32_t rc = EnsureLoaded(); rc != kStoreOk) return rc;
+  TiXmlElement* elem = SelectNode();
+  if (elem == nullptr) return kStoreMissing;
+  const std::string* found = elem->Attribute(LowerAscii(name));
+  if (found == nullptr) return kStoreMissing;
+  value = *found;
+  return kStoreOk;
+}
+
+int32_t XmlParamStore::WriteAttr(const std::string& name, const std::string& value) {
+  if (int32_t rc = EnsureLoaded(); rc != kStoreOk) return rc;
+  TiXmlElement* elem = SelectNode();
+  if (elem == nullptr) return kStoreMissing;
+  elem->SetAttribute(LowerAscii(name), value);
+  return Save();
+}
+
+int32_t XmlParamStore::AddService(const std::string& name) {
+  if (int32_t rc = EnsureLoaded(); rc != kStoreOk) return rc;
+  if (databases_->LinkEndChild(new TiXmlElement(name)) == nullptr) return kStoreMissing;
+  return Save();
+}
+
+int32_t XmlParamStore::ListServices(std::vector<std::string>& names) {
+  names.clear();
+  if (int32_t rc = EnsureLoaded(); rc != kStoreOk) return rc;
+  for (const TiXmlElement* e = databases_->FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
+    names.emplace_back(e->Value());
+  }
+  return kStoreOk;
+}

@@ -1,0 +1,217 @@
+// Parameters in the server's XML file: reads, writes in the file's own layout (golden files), and
+// files that are damaged, incomplete or cannot be written.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include "SrvConfFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class XmlParamTest : public SrvConfTest {
+ protected:
+  void Install(const std::string& goldenInput) {
+    serverDir_ = InstallXmlServer(goldenInput);
+    file_ = serverDir_ + "/kavsrv.xml";
+    Load();
+    ASSERT_EQ(api_.IsXMLConfig(), 1);
+  }
+
+  std::string ReadSrv(const std::string& name, int32_t expectRc) {
+    char buf[kTqlSrvValueBufSize];
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(api_.ReadSrvParam(name.c_str(), buf), expectRc) << name;
+    return buf;
+  }
+
+  std::string ReadService(const std::string& db, const std::string& name, int32_t expectRc) {
+    char buf[kTqlSrvValueBufSize];
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(api_.ReadServiceParam(db.c_str(), name.c_str(), buf), expectRc) << db << "/" << name;
+    return buf;
+  }
+
+  // Only kavsrv.xml in the server directory: no temporary file was left behind.
+  void ExpectNoStrayFiles() {
+    for (const auto& entry : fs::directory_iterator(serverDir_)) {
+      EXPECT_EQ(entry.path().filename(), "kavsrv.xml");
+    }
+  }
+
+  std::string serverDir_;
+  std::string file_;
+};
+
+TEST_F(XmlParamTest, ReadsLowerCaseNamesAndReturnsValuesAsStored) {
+  Install("kavsrv-in.xml");
+  EXPECT_EQ(ReadSrv("PORT", 0), "7001");
+  EXPECT_EQ(ReadSrv("Title", 0), "Szerver \xE9s \xF5r");
+  EXPECT_EQ(ReadService("ZkkNaplo", "PATH", 0), "/data/zkknaplo");
+  EXPECT_EQ(ReadService("appright", "when", 5), "");
+}
+
+TEST_F(XmlParamTest, MissingAttributeOrDatabaseReadsAsFailureWithEmptyText) {
+  Install("kavsrv-in.xml");
+  EXPECT_EQ(ReadSrv("nothere", 5), "");
+  EXPECT_EQ(ReadService("zkknaplo", "nothere", 5), "");
+  EXPECT_EQ(ReadService("nodb", "path", 5), "");
+}
+
+TEST_F(XmlParamTest, NewDatabaseElementIsAppendedInTheFileLayout) {
+  Install("kavsrv-in.xml");
+  EXPECT_EQ(api_.WriteServiceParam("SysDB", "Port", "7010"), 0);
+  EXPECT_EQ(ReadFile(file_), Golden("new-database.xml"));
+  EXPECT_EQ(ReadService("sysdb", "port", 0), "7010");
+  ExpectNoStrayFiles();
+}
+
+TEST_F(XmlParamTest, UpperCaseElementIsNotFoundAndAWriteAddsALowerCaseOne) {
+  Install("kavsrv-in.xml");
+  EXPECT_EQ(ReadService("zkkalap", "path", 5), "");
+  EXPECT_EQ(api_.WriteServiceParam("ZKKALAP", "path", "/data/lower"), 0);
+  EXPECT_EQ(ReadFile(file_), Golden("upper-duplicate.xml"));
+  EXPECT_EQ(ReadService("ZKKALAP", "path", 0), "/data/lower");
+}
+
+TEST_F(XmlParamTest, ValueWithDoubleQuoteIsWrittenBetweenSingleQuotes) {
+  Install("kavsrv-in.xml");
+  const char* value = "say \"hi\" & go";
+  EXPECT_EQ(api_.WriteSrvParam("Banner", value), 0);
+  EXPECT_EQ(ReadFile(file_), Golden("single-quotes.xml"));
+  EXPECT_EQ(ReadSrv("banner", 0), value);
+}
+
+TEST_F(XmlParamTest, WriteReplacesAnExistingValue) {
+  Install("kavsrv-in.xml");
+  EXPECT_EQ(api_.WriteServiceParam("zkknaplo", "path", "/data/moved"), 0);
+  EXPECT_EQ(ReadService("zkknaplo", "path", 0), "/data/moved");
+  EXPECT_EQ(api_.WriteSrvParam("port", ""), 0);
+  EXPECT_EQ(ReadSrv("port", 0), "");
+}
+
+TEST_F(XmlParamTest, DamagedOrIncompleteFileIsLeftUntouched) {
+  for (const char* input : {"damaged.xml", "no-databases.xml"}) {
+    SCOPED_TRACE(input);
+    TearDown();
+    Install(input);
+    const std::string before = ReadFile(file_);
+    EXPECT_EQ(api_.WriteSrvParam("port", "1"), 6);
+    EXPECT_EQ(api_.WriteServiceParam("newdb", "port", "1"), 6);
+    EXPECT_EQ(ReadSrv("port", 5), "");
+    EXPECT_EQ(ReadFile(file_), before);
+    ExpectNoStrayFiles();
+  }
+}
+
+TEST_F(XmlParamTest, MissingFileIsNotCreated) {
+  Install("kavsrv-in.xml");
+  fs::remove(file_);
+  EXPECT_EQ(api_.WriteSrvParam("port", "1"), 6);
+  EXPECT_EQ(ReadSrv("port", 5), "");
+  EXPECT_FALSE(fs::exists(file_));
+}
+
+TEST_F(XmlParamTest, NamesThatAreNotXmlNamesAreRefused) {
+  Install("kavsrv-in.xml");
+  const std::string before = ReadFile(file_);
+  for (const char* bad : {"", "1port", "my port", "a<b", "a\"b", "-x", "x/y"}) {
+    EXPECT_EQ(api_.WriteSrvParam(bad, "1"), 6) << bad;
+    EXPECT_EQ(api_.WriteServiceParam(bad, "port", "1"), 6) << bad;
+    EXPECT_EQ(api_.WriteServiceParam("zkknaplo", bad, "1"), 6) << bad;
+    EXPECT_EQ(ReadSrv(bad, 5), "");
+    EXPECT_EQ(ReadService(bad, "path", 5), "");
+  }
+  EXPECT_EQ(ReadFile(file_), before);
+  // Names TinyXML reads back are taken.
+  EXPECT_EQ(api_.WriteServiceParam("_db-1.x", "max.conn:a", "5"), 0);
+  EXPECT_EQ(ReadService("_db-1.x", "max.conn:a", 0), "5");
+}
+
+TEST_F(XmlParamTest, FailedSaveLeavesTheOldFile) {
+  Install("kavsrv-in.xml");
+  const std::string before = ReadFile(file_);
+  // In a child: a file size limit makes the write of the new file fail half-way.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {64, 64};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(api_.WriteServiceParam("sysdb", "port", "7010"));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 6);
+  EXPECT_EQ(ReadFile(file_), before);
+  ExpectNoStrayFiles();
+}
+
+TEST_F(XmlParamTest, ValueLongerThanTheCallersBufferIsNotReturned) {
+  Install("kavsrv-in.xml");
+  const std::string fits(9999, 'v');
+  const std::string tooLong(10000, 'w');
+  ASSERT_EQ(api_.WriteSrvParam("fits", fits.c_str()), 0);
+  ASSERT_EQ(api_.WriteSrvParam("toolong", tooLong.c_str()), 0);
+  std::string out = ReadSrv("fits", 0);
+  EXPECT_EQ(out, fits);
+  char buf[kTqlSrvValueBufSize + 1];
+  buf[kTqlSrvValueBufSize] = '#';
+  EXPECT_EQ(api_.ReadSrvParam("toolong", buf), 5);
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(buf[kTqlSrvValueBufSize], '#');
+}
+
+TEST_F(XmlParamTest, WithoutServerDirectoryXmlModeAnswersPathNotFound) {
+  Load();  // nothing installed: XML mode, no directory
+  ASSERT_EQ(api_.IsXMLConfig(), 1);
+  EXPECT_EQ(ReadSrv("port", 2), "");
+  EXPECT_EQ(ReadService("zkknaplo", "path", 2), "");
+  EXPECT_EQ(api_.WriteSrvParam("port", "1"), 2);
+  EXPECT_EQ(api_.WriteServiceParam("zkknaplo", "port", "1"), 2);
+}
+
+TEST_F(XmlParamTest, SetServerPathPointsTheStoreElsewhere) {
+  Install("kavsrv-in.xml");
+  const std::string other = dir_ + "/other";
+  fs::create_directories(other);
+  WriteFile(other + "/kavsrv.xml", "<serverparams><kavsrv port=\"9\" /><databases /></serverparams>");
+  EXPECT_EQ(api_.SetServerPath((other + "/").c_str()), 0);
+  EXPECT_EQ(ReadSrv("port", 0), "9");
+  EXPECT_EQ(api_.SetServerPath(other.c_str()), 0);
+  EXPECT_EQ(ReadSrv("port", 0), "9");
+}
+
+TEST_F(XmlParamTest, ServerDirectoryIsCodePage1250ForCallersAndUtf8OnDisk) {
+  const std::string onDisk = dir_ + "/szerver-\xC3\xA9";  // "szerver-é" in UTF-8
+  fs::create_directories(onDisk);
+  WriteFile(onDisk + "/kavsrv.xml", Golden("kavsrv-in.xml"));
+  serverDir_ = onDisk;
+  const std::string cp1250 = dir_ + "/szerver-\xE9";
+  SetText(kKadbsrvKey, "ImagePath", cp1250 + "/kadbsrv");
+  Load();
+  EXPECT_EQ(ServerPath(), cp1250);
+  EXPECT_EQ(ReadSrv("port", 0), "7001");
+  EXPECT_EQ(api_.WriteServiceParam("sysdb", "port", "7010"), 0);
+  EXPECT_EQ(ReadFile(onDisk + "/kavsrv.xml"), Golden("new-database.xml"));
+  ExpectNoStrayFiles();
+}
+
+TEST_F(XmlParamTest, NullArgumentsAreFailuresNotCrashes) {
+  Install("kavsrv-in.xml");
+  char buf[kTqlSrvValueBufSize];
+  EXPECT_EQ(api_.ReadSrvParam(nullptr, buf), 5);
+  EXPECT_EQ(api_.ReadSrvParam("port", nullptr), 0);
+  EXPECT_EQ(api_.ReadServiceParam(nullptr, "path", buf), 5);
+  EXPECT_EQ(api_.WriteSrvParam("port", nullptr), 6);
+  EXPECT_EQ(api_.WriteServiceParam("zkknaplo", nullptr, "1"), 6);
+  EXPECT_EQ(api_.GetErrorMsg(3, nullptr), 0);
+}
+
+}  // namespace
