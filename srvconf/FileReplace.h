@@ -5,6 +5,6 @@
 #include <string_view>
 
 // Writes bytes to path through a temporary file in the same directory; the new file keeps the old
-// one's permission bits. False when any step fails; the old file is then untouched and the
-// temporary file removed.
+// one's permission bits, and a symbolic link is followed and stays a link. False when any step
+// fails; the old file is then untouched and the temporary file removed.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes);

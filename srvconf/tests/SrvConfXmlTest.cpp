@@ -153,6 +153,17 @@ TEST_F(XmlParamTest, FailedSaveLeavesTheOldFile) {
   ExpectNoStrayFiles();
 }
 
+TEST_F(XmlParamTest, FileThatIsALinkIsWrittenThroughTheLink) {
+  Install("kavsrv-in.xml");
+  const std::string target = dir_ + "/kept-elsewhere.xml";
+  fs::rename(file_, target);
+  fs::create_symlink(target, file_);
+  EXPECT_EQ(api_.WriteServiceParam("sysdb", "port", "7010"), 0);
+  EXPECT_TRUE(fs::is_symlink(file_));
+  EXPECT_EQ(ReadFile(target), Golden("new-database.xml"));
+  ExpectNoStrayFiles();
+}
+
 TEST_F(XmlParamTest, ValueLongerThanTheCallersBufferIsNotReturned) {
   Install("kavsrv-in.xml");
   const std::string fits(9999, 'v');
