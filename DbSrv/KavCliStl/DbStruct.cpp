@@ -1,0 +1,310 @@
+#include "DbStruct.h"
+
+#include <cstring>
+
+#include "DbDescError.h"
+#include "DbText.h"
+
+namespace {
+
+const char kModule[] = "DbStruct";
+
+// Reads the block front to back; every read is checked against its end.
+class BlockReader {
+ public:
+  BlockReader(const char* data, size_t size)
+      : p_(reinterpret_cast<const uint8_t*>(data)), size_(data ? size : 0) {}
+
+  size_t Left() const { return size_ - pos_; }
+  size_t Pos() const { return pos_; }
+  bool AtEnd() const { return pos_ >= size_; }
+  uint8_t PeekByte() const { return p_[pos_]; }
+  uint8_t Byte() { return p_[pos_++]; }
+  int16_t I16() {
+    uint16_t v = static_cast<uint16_t>(p_[pos_] | (p_[pos_ + 1] << 8));
+    pos_ += 2;
+    return static_cast<int16_t>(v);
+  }
+  void Copy(void* out, size_t n) {
+    std::memcpy(out, p_ + pos_, n);
+    pos_ += n;
+  }
+
+ private:
+  const uint8_t* p_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+[[noreturn]] void Malformed(const char* what, size_t at, size_t size) {
+  StringVector args;
+  args << "dictionary" << (std::string(what) + " at byte " + std::to_string(at) + " of " +
+                           std::to_string(size));
+  throw DbDescError(kDbErrTablespace, KavErrPos(kModule, "DbStruct::Load", __LINE__), args);
+}
+
+RECORD_ENTRY_S ReadRecord(BlockReader& r) {
+  RECORD_ENTRY_S e;
+  e.reserved0 = r.I16();
+  e.recordLength = r.I16();
+  e.dataOffset = r.I16();
+  e.firstField = r.I16();
+  e.reserved8 = r.I16();
+  e.reserved10 = r.I16();
+  return e;
+}
+
+FIELD_ENTRY_S ReadField(BlockReader& r) {
+  FIELD_ENTRY_S e;
+  e.keyKind = static_cast<char>(r.Byte());
+  e.type = static_cast<char>(r.Byte());
+  e.length = r.I16();
+  r.Copy(e.reserved4, sizeof e.reserved4);
+  e.reserved10 = r.I16();
+  e.reserved12 = r.I16();
+  e.offset = r.I16();
+  e.tableIndex = r.I16();
+  e.flags = r.I16();
+  return e;
+}
+
+KEY_ENTRY_S ReadKey(BlockReader& r) {
+  KEY_ENTRY_S e;
+  e.compoundField = r.I16();
+  e.componentField = r.I16();
+  r.Copy(e.reserved4, sizeof e.reserved4);
+  return e;
+}
+
+template <class T>
+void ReadRaw(BlockReader& r, int count, std::vector<T>& out) {
+  out.resize(static_cast<size_t>(count));
+  for (T& e : out) r.Copy(e.bytes, sizeof e.bytes);
+}
+
+// A name: bytes up to the line feed (skipped) or the end of the block.
+std::string ReadName(BlockReader& r) {
+  std::string name;
+  while (!r.AtEnd()) {
+    uint8_t c = r.Byte();
+    if (c == '\n') break;
+    name.push_back(static_cast<char>(c));
+  }
+  return DbUpper(name);
+}
+
+}  // namespace
+
+DbStruct::DbStruct() : dbId_(-1) { std::memset(header_, 0, sizeof header_); }
+
+void DbStruct::Clear() {
+  files_.clear();
+  records_.clear();
+  fields_.clear();
+  keys_.clear();
+  sets_.clear();
+  members_.clear();
+  sorts_.clear();
+  recNames_.clear();
+  fldNames_.clear();
+  name_.clear();
+  dbId_ = -1;
+}
+
+void DbStruct::Load(const char* block, unsigned length) {
+  Clear();
+  BlockReader r(block, length);
+  if (r.Left() < kHeaderSize) Malformed("header", 0, length);
+
+  DbStruct d;
+  r.Copy(d.header_, 8);
+  int counts[7];
+  for (int& c : counts) c = r.I16();
+  std::memcpy(d.header_ + 8, reinterpret_cast<const uint8_t*>(block) + 8, kHeaderSize - 8);
+  const int nFiles = counts[0], nRecords = counts[1], nFields = counts[2], nSets = counts[3],
+            nMembers = counts[4], nSorts = counts[5], nKeys = counts[6];
+
+  static const char* const kParts[7] = {"file entries", "record entries", "field entries",
+                                        "set entries",  "member entries", "sort entries",
+                                        "key entries"};
+  static const size_t kSizes[7] = {60, 12, 20, 12, 8, 4, 8};
+  size_t need = 0;
+  for (int i = 0; i < 7; ++i) {
+    if (counts[i] < 0) Malformed(kParts[i], 8 + 2 * i, length);
+    need += kSizes[i] * static_cast<size_t>(counts[i]);
+    if (need > r.Left()) Malformed(kParts[i], r.Pos() + need, length);
+  }
+
+  ReadRaw(r, nFiles, d.files_);
+  for (int i = 0; i < nRecords; ++i) {
+    size_t at = r.Pos();
+    RECORD_ENTRY_S e = ReadRecord(r);
+    if (e.recordLength < 0 || e.dataOffset < 0 || e.dataOffset > e.recordLength)
+      Malformed("record entry", at, length);
+    d.records_.push_back(e);
+  }
+  for (int i = 0; i < nFields; ++i) d.fields_.push_back(ReadField(r));
+  ReadRaw(r, nSets, d.sets_);
+  ReadRaw(r, nMembers, d.members_);
+  ReadRaw(r, nSorts, d.sorts_);
+  for (int i = 0; i < nKeys; ++i) d.keys_.push_back(ReadKey(r));
+
+  for (int i = 0; i < nRecords; ++i) d.recNames_.push_back(ReadName(r));
+  for (int i = 0; i < nFields; ++i) d.fldNames_.push_back(ReadName(r));
+
+  *this = std::move(d);  // id -1 and empty name until the registry sets them
+}
+
+RECORD_ENTRY_S DbStruct::GetRecEntry(int tableIndex) const {
+  if (tableIndex < 0 || tableIndex >= static_cast<int>(recNames_.size()) ||
+      tableIndex >= static_cast<int>(records_.size()))
+    throw DbDescError(kDbErrTable, KavErrPos(kModule, "DbStruct::GetRecEntry", __LINE__), {});
+  return records_[static_cast<size_t>(tableIndex)];
+}
+
+RECORD_ENTRY_S DbStruct::GetRecEntryOfType(int recType) const {
+  return GetRecEntry(recType - kRecTypeBase);
+}
+
+int DbStruct::_FieldIndex(int fieldNumber) const {
+  if (fieldNumber < 0) return -1;
+  const int table = fieldNumber / kFieldNumberStep;
+  if (table >= static_cast<int>(records_.size())) return -1;
+  const int index = records_[static_cast<size_t>(table)].firstField +
+                    (fieldNumber - table * kFieldNumberStep);
+  if (index < 0 || index >= static_cast<int>(fields_.size())) return -1;
+  // The run of a table's fields ends where the next table's begin.
+  if (fields_[static_cast<size_t>(index)].tableIndex != table) return -1;
+  return index;
+}
+
+bool DbStruct::_TableFields(int recType, int* tableIndex, int* first) const {
+  const int table = recType - kRecTypeBase;
+  if (table < 0 || table >= static_cast<int>(records_.size())) return false;
+  *tableIndex = table;
+  *first = records_[static_cast<size_t>(table)].firstField;
+  return true;
+}
+
+FIELD_ENTRY_S DbStruct::GetFldEntry(int fieldNumber) const {
+  const int index = _FieldIndex(fieldNumber);
+  if (index < 0)
+    throw DbDescError(kDbErrField, KavErrPos(kModule, "DbStruct::GetFldEntry", __LINE__), {});
+  return fields_[static_cast<size_t>(index)];
+}
+
+FIELD_ENTRY_S DbStruct::GetFldEntry(const std::string& table, const std::string& field) const {
+  const int number = GetFieldNumber(table, field);
+  if (number == -1) {
+    StringVector args;
+    args << table << field;
+    throw DbDescError(kDbErrField, KavErrPos(kModule, "DbStruct::GetFldEntry", __LINE__), args);
+  }
+  return GetFldEntry(number);
+}
+
+int DbStruct::GetRecType(const std::string& table) const {
+  if (recNames_.empty()) return -1;
+  const std::string name = DbUpper(table);
+  for (size_t i = 0; i < recNames_.size(); ++i)
+    if (recNames_[i] == name) return kRecTypeBase + static_cast<int>(i);
+  return -1;
+}
+
+std::string DbStruct::GetRecName(int recType) const {
+  const int index = recType - kRecTypeBase;
+  if (index < 0 || index >= static_cast<int>(recNames_.size())) return {};
+  return recNames_[static_cast<size_t>(index)];
+}
+
+int DbStruct::GetFieldNumber(const std::string& table, const std::string& field) const {
+  const std::string name = DbUpper(field);
+  int tableIndex, first;
+  if (!_TableFields(GetRecType(table), &tableIndex, &first) || first < 0) return -1;
+  for (size_t i = static_cast<size_t>(first);
+       i < fields_.size() && fields_[i].tableIndex == tableIndex; ++i) {
+    if (fldNames_[i] == name)
+      return tableIndex * kFieldNumberStep + static_cast<int>(i - static_cast<size_t>(first));
+  }
+  return -1;
+}
+
+std::string DbStruct::GetFieldName(int fieldNumber, std::string* table) const {
+  const int index = _FieldIndex(fieldNumber);
+  if (index < 0) return {};
+  if (table) *table = recNames_[static_cast<size_t>(fieldNumber / kFieldNumberStep)];
+  return fldNames_[static_cast<size_t>(index)];
+}
+
+void DbStruct::GetKeyEntries(int fieldNumber, std::vector<KEY_ENTRY_S>& out) const {
+  out.clear();
+  const int index = _FieldIndex(fieldNumber);
+  if (index < 0) return;
+  const FIELD_ENTRY_S& f = fields_[static_cast<size_t>(index)];
+  if (f.type != kFldCompound || f.offset < 0) return;
+  for (size_t k = static_cast<size_t>(f.offset); k < keys_.size() && keys_[k].compoundField == index;
+       ++k)
+    out.push_back(keys_[k]);
+}
+
+void DbStruct::GetKeyComponentNames(int fieldNumber, std::vector<std::string>& out) const {
+  std::vector<KEY_ENTRY_S> keys;
+  GetKeyEntries(fieldNumber, keys);
+  for (const KEY_ENTRY_S& k : keys) {
+    if (k.componentField < 0 || k.componentField >= static_cast<int>(fldNames_.size())) {
+      out.clear();
+      return;
+    }
+    out.push_back(fldNames_[static_cast<size_t>(k.componentField)]);
+  }
+}
+
+void DbStruct::GetCompoundKeyFldNames(const std::string& table, const std::string& field,
+                                      std::vector<std::string>& out) const {
+  const int number = GetFieldNumber(table, field);
+  if (number == -1) {
+    StringVector args;
+    args << table << field;
+    throw DbDescError(kDbErrField,
+                      KavErrPos(kModule, "DbStruct::GetCompoundKeyFldNames", __LINE__), args);
+  }
+  GetKeyComponentNames(number, out);
+}
+
+int DbStruct::GetPrimaryKeyField(int recType) const {
+  int tableIndex, first;
+  if (!_TableFields(recType, &tableIndex, &first) || first < 0) return -1;
+  for (size_t i = static_cast<size_t>(first);
+       i < fields_.size() && fields_[i].tableIndex == tableIndex; ++i) {
+    if (fields_[i].keyKind == kKeyUnique)
+      return tableIndex * kFieldNumberStep + static_cast<int>(i - static_cast<size_t>(first));
+  }
+  return -1;
+}
+
+bool DbStruct::IsUniqueIndex(const std::string& table, const std::string& field) const {
+  if (field.empty()) return false;
+  return GetFldEntry(table, field).keyKind == kKeyUnique;
+}
+
+void DbStruct::GetFieldEntries(int recType, std::vector<FIELD_ENTRY_S>& out, bool all) const {
+  out.clear();
+  int tableIndex, first;
+  if (!_TableFields(recType, &tableIndex, &first) || first < 0) return;
+  for (size_t i = static_cast<size_t>(first);
+       i < fields_.size() && fields_[i].tableIndex == tableIndex; ++i) {
+    if (all || (fields_[i].type != kFldGroup && fields_[i].type != kFldCompound))
+      out.push_back(fields_[i]);
+  }
+}
+
+void DbStruct::GetFieldNames(int recType, std::vector<std::string>& out, bool all) const {
+  out.clear();
+  int tableIndex, first;
+  if (!_TableFields(recType, &tableIndex, &first) || first < 0) return;
+  for (size_t i = static_cast<size_t>(first);
+       i < fields_.size() && fields_[i].tableIndex == tableIndex; ++i) {
+    if (all || (fields_[i].type != kFldGroup && fields_[i].type != kFldCompound))
+      out.push_back(fldNames_[i]);
+  }
+}

@@ -1,0 +1,53 @@
+#include "DbText.h"
+
+#include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+
+std::string DbUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+int32_t DbAtol(const char* text) {
+  if (!text) return 0;
+  const char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  uint32_t value = 0;  // unsigned: wrap-around is defined
+  for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + static_cast<uint32_t>(*p - '0');
+  if (negative) value = 0u - value;
+  return static_cast<int32_t>(value);
+}
+
+double DbStrtod(const char* text) {
+  if (!text) return 0.0;
+  // strtod reads the locale's decimal point; the "C" locale object pins it to '.'.
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+  return strtod_l(text, nullptr, cLocale);
+}
+
+std::string DbIntText(int32_t value) { return std::to_string(value); }
+std::string DbUIntText(uint32_t value) { return std::to_string(value); }
+
+std::string DbDoubleText(double value) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 16);
+  return std::string(buf, res.ptr);
+}
+
+int DbFoldCompare(const char* a, const char* b) {
+  const auto* x = reinterpret_cast<const unsigned char*>(a ? a : "");
+  const auto* y = reinterpret_cast<const unsigned char*>(b ? b : "");
+  for (;; ++x, ++y) {
+    unsigned cx = *x, cy = *y;
+    if (cx >= 'a' && cx <= 'z') cx -= 'a' - 'A';
+    if (cy >= 'a' && cy <= 'z') cy -= 'a' - 'A';
+    if (cx != cy) return cx < cy ? -1 : 1;
+    if (cx == 0) return 0;
+  }
+}

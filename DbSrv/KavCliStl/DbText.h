@@ -1,0 +1,50 @@
+// Text and number conversions of the database client. Text is code page 1250 bytes; nothing here
+// depends on the process locale, so a program that sets one (Qt does) reads and writes the same
+// values as one that does not.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// A copy with a-z upper-cased and every other byte kept (names are compared this way).
+std::string DbUpper(std::string_view text);
+
+// Leading white space, an optional sign, then decimal digits accumulated into 32 bits with
+// wrap-around until the first non-digit. No digits give 0. Never reads past the terminator.
+int32_t DbAtol(const char* text);
+
+// Leading white space, sign, digits, fraction, exponent (also "inf", "nan", hex floats): the
+// longest prefix that is a number, with '.' as the decimal point whatever the locale. None gives 0.
+double DbStrtod(const char* text);
+
+// Decimal texts: a leading "-" for negatives, no padding.
+std::string DbIntText(int32_t value);
+std::string DbUIntText(uint32_t value);
+
+// A double in %g form with at most 16 significant digits and the decimal point '.', without a
+// trailing point (100.0 gives "100", 0.1 gives "0.1").
+std::string DbDoubleText(double value);
+
+// Case-insensitive order of two texts: a-z folded to A-Z, then bytes compared unsigned. Returns
+// below, equal to or above 0.
+int DbFoldCompare(const char* a, const char* b);
+
+// Little-endian numbers inside record images.
+inline uint16_t DbGetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t DbGetU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint64_t DbGetU64(const uint8_t* p) {
+  return static_cast<uint64_t>(DbGetU32(p)) | (static_cast<uint64_t>(DbGetU32(p + 4)) << 32);
+}
+inline void DbPutU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void DbPutU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline void DbPutU64(uint8_t* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}

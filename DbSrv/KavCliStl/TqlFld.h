@@ -1,0 +1,113 @@
+// TqlFld: one field of a table's record as a value that converts to and from numbers and text.
+// A bound field reads and writes its table's record work buffer in a DbDescription (which must
+// outlive it); a local field keeps its value in the object. Text is the interchange form: every
+// number passes through its decimal or %g text. Numbers are 32-bit: "long" reads wrap as a 32-bit
+// value does. Refused conversions raise DbDescError 2006 (table, field) and change nothing.
+// One thread; a field owns only its scratch comparand.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "DbDesc.h"
+#include "DbStruct.h"
+
+class TqlFld {
+ public:
+  // A local field: no description, no names, number -1, zeroed entry (type 0, read as a number).
+  TqlFld();
+  // A field of the dictionary; 2003 when the table has no such field. local: keep the value here.
+  TqlFld(DbDescription* description, std::string table, std::string field, bool local);
+  // Every member but the scratch comparand; a copy of a bound field is bound to the same field.
+  TqlFld(const TqlFld& other);
+  TqlFld& operator=(const TqlFld& other);
+  ~TqlFld();
+
+  // Reads: a bound field first takes its text from the work buffer. Text fields longer than one
+  // character refuse the number forms; group and compound key fields refuse everything.
+  // A one-character field gives its character's signed code as a number.
+  operator long();
+  operator int();
+  operator short();
+  operator float();
+  operator double();
+  operator char();  // the first character, 0 for an empty text
+  // The signed conversion of the same width, its bits read unsigned.
+  operator unsigned long();
+  operator unsigned int();
+  operator unsigned short();
+  // The value's own text, valid until the field is next read, assigned or destroyed.
+  operator const char*();
+  operator std::string();
+
+  // Writes: a bound field converts the text into the work buffer first (its errors pass through
+  // and leave the value as it was); then the value becomes the text.
+  TqlFld& operator=(long value);
+  TqlFld& operator=(int value);
+  TqlFld& operator=(short value);
+  TqlFld& operator=(float value);   // %g, 16 significant digits
+  TqlFld& operator=(double value);  // %g, 16 significant digits
+  TqlFld& operator=(const char* text);
+  TqlFld& operator=(const std::string& text);
+  TqlFld& operator=(char value);  // one character; 0 gives ""
+  // A value of the field's own type as it lies in a record image (little-endian). 2006 for an
+  // unsigned text field and for types without a value.
+  TqlFld& operator=(const void* raw);
+
+  // From now on the field keeps its value and no longer touches a buffer.
+  void Detach() { local_ = true; }
+  const char* GetFldName() const { return field_.c_str(); }
+
+  // Comparisons by this field's type: F, f, c (one character: signed codes; longer: text without
+  // regard to case), s, i, l (unsigned with the unsigned flag). Any other type raises 2006.
+  // A non-field operand is put into a local copy of this field first.
+  template <class T>
+  bool operator==(const T& value) {
+    return _CompareWith(value, "TqlFld::operator == <T>", 81) == 0;
+  }
+  template <class T>
+  bool operator>(const T& value) {
+    return _CompareWith(value, "TqlFld::operator > <T>", 161) > 0;
+  }
+  bool operator<(const TqlFld& value) {
+    return _CompareWith(value, "TqlFld::operator < <T>", 121) < 0;
+  }
+
+ private:
+  template <class T>
+  int _CompareWith(const T& value, const char* procedure, int line) {
+    if (!comp_) comp_ = std::make_unique<TqlFld>();
+    if constexpr (std::is_base_of_v<TqlFld, T>) {
+      *comp_ = value;
+    } else {
+      *comp_ = *this;
+      comp_->local_ = true;
+      *comp_ = value;
+    }
+    return _Compare(*comp_, procedure, line);
+  }
+  // This field against other by this field's type: below, equal to or above 0.
+  int _Compare(TqlFld& other, const char* procedure, int line);
+  // The text of the work buffer into the value, for a bound field.
+  void _Refresh();
+  // The text into the work buffer (bound field), then into the value.
+  void _Store(const std::string& text);
+  // Throws 2006 (table, field) when the field's type is one of the refused ones.
+  void _RefuseGroup(const char* procedure, int line) const;
+  void _RefuseNumber(const char* procedure, int line) const;
+  // Number reads after the type test.
+  int32_t _ReadLong();
+  double _ReadDouble();
+
+  bool _IsLongText() const { return entry_.type == kFldText && entry_.length > 1; }
+
+  std::unique_ptr<TqlFld> comp_;  // scratch comparand; never copied
+  DbDescription* desc_ = nullptr;
+  std::string table_;
+  std::string field_;
+  int number_ = -1;
+  FIELD_ENTRY_S entry_{};
+  std::string value_;
+  bool local_ = true;
+};
