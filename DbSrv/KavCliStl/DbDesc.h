@@ -16,6 +16,7 @@
 #include "DbStruct.h"
 #include "KaContainers.h"
 #include "KaMap.h"
+#include "KavBuf.h"
 
 // Per-table options of the record engine.
 enum tagTqlTableOption : int {
@@ -62,7 +63,7 @@ class DbDescription {
     uint8_t operation = 0;  // 1 drop, 2 write new, 4 drop then write new
     std::string table;      // upper case
     std::string field;      // as given
-    std::vector<uint8_t> data;
+    KavBuf data;            // a copy of the bytes to write
   };
 
   // Versions -1, handle 10014, no tables, the shared empty dictionary.
