@@ -367,6 +367,6 @@ void DbDescription::_AddToBuffer(int tableIndex, const void* rows, int length) {
     throw DbDescError(kDbErrTable, Pos("DbDescription::_AddToBuffer", __LINE__), {});
   if (!rows || length <= 0) return;
   const auto* p = static_cast<const uint8_t*>(rows);
-  rbf_[static_cast<size_t>(tableIndex)].rows.insert(rbf_[static_cast<size_t>(tableIndex)].rows.end(),
-                                                    p, p + length);
+  std::vector<uint8_t>& list = rbf_[static_cast<size_t>(tableIndex)].rows;
+  list.insert(list.end(), p, p + length);
 }

@@ -242,8 +242,8 @@ void DbStruct::GetKeyEntries(int fieldNumber, std::vector<KEY_ENTRY_S>& out) con
   if (index < 0) return;
   const FIELD_ENTRY_S& f = fields_[static_cast<size_t>(index)];
   if (f.type != kFldCompound || f.offset < 0) return;
-  for (size_t k = static_cast<size_t>(f.offset); k < keys_.size() && keys_[k].compoundField == index;
-       ++k)
+  for (size_t k = static_cast<size_t>(f.offset);
+       k < keys_.size() && keys_[k].compoundField == index; ++k)
     out.push_back(keys_[k]);
 }
 

@@ -211,7 +211,8 @@ TEST_F(DbDescTest, FieldBytesAreLittleEndianAtOffsetMinusDataOffset) {
   const auto* row = static_cast<const uint8_t*>(copy);
   const FIELD_ENTRY_S lo = desc_.GetFldEntry("mind", "lo");
   const int at = lo.offset - desc_.GetRecEntry(10000).dataOffset;
-  EXPECT_EQ(std::vector<uint8_t>(row + at, row + at + 4), (std::vector<uint8_t>{0xFE, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(std::vector<uint8_t>(row + at, row + at + 4),
+            (std::vector<uint8_t>{0xFE, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(row[6], 2);  // sh: txt 4, ch 1, uch 1 come first
   EXPECT_EQ(row[7], 1);
   delete[] static_cast<const uint8_t*>(copy);

@@ -287,8 +287,8 @@ TEST_F(TqlFldTest, RawValuesByFieldType) {
   local = static_cast<const void*>(four.data());
   EXPECT_STREQ(static_cast<const char*>(local), "wxyz");
 
-  for (auto [field, line] :
-       std::initializer_list<std::pair<const char*, int>>{{"uch", 334}, {"grp", 340}, {"kk", 340}}) {
+  using Refusal = std::pair<const char*, int>;
+  for (auto [field, line] : std::initializer_list<Refusal>{{"uch", 334}, {"grp", 340}, {"kk", 340}}) {
     TqlFld f = Bound(field);
     const Raised e = Catch([&] { f = static_cast<const void*>(bytes); });
     EXPECT_EQ(e.code, 2006) << field;
