@@ -1,0 +1,192 @@
+#include "TqlSqlParser.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "KavExcept.h"
+
+namespace {
+
+constexpr int kBadKeyword = 2018;     // "Hibás kulcsszó: %s!"
+constexpr int kBadObjectName = 2019;  // "Nem megfelelő az objektum neve!"
+constexpr int kOpenLiteral = 2033;    // the argument alone makes the message
+
+[[noreturn]] void RaiseTokenError(int code, int line, const std::string& arg) {
+  throw KavExceptBaseArg(code, KavErrPos("TqlSqlParser", "", line), StringVector(arg));
+}
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+TqlSqlParser::TqlSqlParser()
+    : keywords_{"INSERT",   "INTO",      "VALUES",     "DELETE",     "FROM",     "WHERE",
+                "UPDATE",   "SET",       "COMMIT",     "ROLLBACK",   "SELECT",   "LIKE",
+                "ORDER",    "BY",        "DESC",       "DESCRIBE",   "AND",      "SYSDATE",
+                "CREATE",   "ALTER",     "DROP",       "DATABASE",   "TABLESPACE", "TABLE",
+                "SEQUENCE", "INCREMENT_BY", "START",   "WITH",       "MAXVALUE", "MINVALUE",
+                "NOMAXVALUE", "NOMINVALUE", "CYCLE",   "NOCYCLE",    "CACHE",    "NOCACHE",
+                "GRANT",    "REVOKE",    "TO"},
+      // A "--" comment ends at a line end: LF, which also ends a CR LF.
+      comments_{{"/*", "*/"}, {"--", "\n"}},
+      blanks_(" \t\r\n"),
+      separators_(",;()\""),
+      operators_{"=", "<>"} {}
+
+void TqlSqlParser::Parse(const char* text, size_t length, TqlSqlStatements& statements) {
+  text_.assign(text, text + length);
+  text_.push_back('\0');
+  length_ = length;
+  pos_ = 0;
+  tokens_.clear();
+  Tokenize();
+
+  TqlSqlTokens current;
+  for (const auto& token : tokens_) {
+    current.push_back(token);
+    if (token == ";") {
+      statements.push_back(current);
+      current.clear();
+    }
+  }
+}
+
+void TqlSqlParser::Tokenize() {
+  while (!AtEnd()) {
+    const size_t start = pos_;
+    SkipBlanks();
+    SkipComment();
+    ReadQuotedOrLiteral();
+    ReadKeyword();
+    ReadBracket();
+    ReadSeparator();
+    ReadWord();
+    ReadOperator();
+    if (pos_ == start) ++pos_;  // every byte is taken by some step; never loop on one
+  }
+}
+
+bool TqlSqlParser::IsBlank(char c) const { return c != '\0' && blanks_.find(c) != std::string::npos; }
+
+bool TqlSqlParser::IsSeparator(char c) const {
+  return c != '\0' && separators_.find(c) != std::string::npos;
+}
+
+int TqlSqlParser::CommentAt(size_t p) const {
+  for (size_t i = 0; i < comments_.size(); ++i) {
+    const std::string& opener = comments_[i].first;
+    if (p + opener.size() <= length_ && std::memcmp(&text_[p], opener.data(), opener.size()) == 0)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void TqlSqlParser::SkipBlanks() {
+  while (!AtEnd() && IsBlank(text_[pos_])) ++pos_;
+}
+
+void TqlSqlParser::SkipComment() {
+  if (AtEnd()) return;
+  const int which = CommentAt(pos_);
+  if (which < 0) return;
+  pos_ += comments_[static_cast<size_t>(which)].first.size();
+  const std::string& closer = comments_[static_cast<size_t>(which)].second;
+  // An unclosed comment runs to the end of the text; the position never passes the end.
+  for (size_t p = pos_; p + closer.size() <= length_; ++p) {
+    if (std::memcmp(&text_[p], closer.data(), closer.size()) == 0) {
+      pos_ = p + closer.size();
+      return;
+    }
+  }
+  pos_ = length_;
+}
+
+void TqlSqlParser::ReadQuotedOrLiteral() {
+  if (AtEnd()) return;
+  if (text_[pos_] == nameQuote_)
+    ReadQuotedName();
+  else if (text_[pos_] == stringQuote_)
+    ReadStringLiteral();
+}
+
+void TqlSqlParser::ReadStringLiteral() {
+  ++pos_;  // the opening apostrophe
+  std::string value;
+  // Each byte is judged by the raw byte before it: a backslash is dropped unless it follows a
+  // backslash, and an apostrophe after a backslash is an ordinary character.
+  for (;;) {
+    if (AtEnd()) RaiseTokenError(kOpenLiteral, __LINE__, value);
+    const char c = text_[pos_];
+    const char before = text_[pos_ - 1];
+    if (c == stringQuote_ && before != escape_) break;
+    if (!(c == escape_ && before != escape_)) value += c;
+    ++pos_;
+  }
+  tokens_.push_back(value);
+  ++pos_;  // the closing apostrophe
+}
+
+void TqlSqlParser::ReadQuotedName() {
+  ++pos_;  // the opening double quote
+  std::string name;
+  while (!AtEnd() && text_[pos_] != nameQuote_) name += text_[pos_++];
+  if (AtEnd() || name.empty()) RaiseTokenError(kBadObjectName, __LINE__, name);
+  std::transform(name.begin(), name.end(), name.begin(), AsciiUpper);
+  tokens_.push_back(name);
+  ++pos_;  // the closing double quote
+}
+
+void TqlSqlParser::ReadKeyword() {
+  if (AtEnd()) return;
+  const std::string* best = nullptr;
+  for (const auto& kw : keywords_) {
+    if (pos_ + kw.size() > length_ || (best && kw.size() <= best->size())) continue;
+    bool same = true;
+    for (size_t i = 0; i < kw.size() && same; ++i) same = AsciiUpper(text_[pos_ + i]) == kw[i];
+    if (same) best = &kw;
+  }
+  if (!best) return;
+  // The end of the text is neither a blank nor a separator.
+  const size_t after = pos_ + best->size();
+  if (after >= length_ || !(IsBlank(text_[after]) || IsSeparator(text_[after])))
+    RaiseTokenError(kBadKeyword, __LINE__, *best);
+  tokens_.push_back(*best);
+  pos_ = after;
+}
+
+void TqlSqlParser::ReadBracket() {
+  if (AtEnd() || (text_[pos_] != '(' && text_[pos_] != ')')) return;
+  tokens_.emplace_back(1, text_[pos_++]);
+}
+
+void TqlSqlParser::ReadSeparator() {
+  if (AtEnd() || !IsSeparator(text_[pos_])) return;
+  tokens_.emplace_back(1, text_[pos_++]);
+}
+
+void TqlSqlParser::ReadWord() {
+  if (AtEnd() || text_[pos_] == stringQuote_) return;
+  std::string word;
+  while (!AtEnd()) {
+    const char c = text_[pos_];
+    const bool escaped = IsEscaped(pos_);
+    const bool notEqualSign = pos_ + 1 < length_ && text_[pos_] == '<' && text_[pos_ + 1] == '>';
+    if ((IsBlank(c) && !escaped) || (IsSeparator(c) && !escaped) || CommentAt(pos_) >= 0 ||
+        (c == '=' && !escaped) || notEqualSign)
+      break;
+    word += c;
+    ++pos_;
+  }
+  if (!word.empty()) tokens_.push_back(word);
+}
+
+void TqlSqlParser::ReadOperator() {
+  if (AtEnd()) return;
+  for (const auto& op : operators_) {
+    if (pos_ + op.size() <= length_ && std::memcmp(&text_[pos_], op.data(), op.size()) == 0) {
+      tokens_.push_back(op);
+      pos_ += op.size();
+      return;
+    }
+  }
+}

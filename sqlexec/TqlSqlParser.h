@@ -1,0 +1,67 @@
+// TqlSqlParser: cuts the text of an SQL script into tokens in one run and groups them into
+// statements at every ";" token. It knows no grammar: it recognises keywords, string literals,
+// quoted names, brackets, separators and operators, and drops blanks and comments. Tokens are
+// plain texts that carry no kind, so the literal 'FROM' and the keyword FROM are one token.
+// One parser belongs to one script runner and one thread.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "KaContainers.h"
+
+// One statement: its token texts, the last one ";".
+using TqlSqlTokens = KaVector<std::string>;
+using TqlSqlStatements = std::vector<TqlSqlTokens>;
+
+class TqlSqlParser {
+ public:
+  // Builds the fixed tables; holds no text yet.
+  TqlSqlParser();
+  TqlSqlParser(const TqlSqlParser&) = delete;
+  TqlSqlParser& operator=(const TqlSqlParser&) = delete;
+  virtual ~TqlSqlParser() = default;
+
+  // Tokenizes length bytes of text (no NUL needed) and appends its statements to statements;
+  // tokens after the last ";" are dropped. Raises DbDescError 2018 (a keyword run on into a
+  // word), 2019 (a quoted name empty or not closed) or 2033 (a string literal not closed); an
+  // error leaves statements without any statement of this call. May be called again.
+  void Parse(const char* text, size_t length, TqlSqlStatements& statements);
+
+ private:
+  void Tokenize();
+  void SkipBlanks();
+  void SkipComment();
+  void ReadQuotedOrLiteral();
+  void ReadKeyword();
+  void ReadBracket();
+  void ReadSeparator();
+  void ReadWord();
+  void ReadOperator();
+  void ReadStringLiteral();
+  void ReadQuotedName();
+
+  bool AtEnd() const { return pos_ >= length_; }
+  bool IsBlank(char c) const;
+  bool IsSeparator(char c) const;
+  // The index of the comment whose opener starts at position p, or -1.
+  int CommentAt(size_t p) const;
+  bool IsEscaped(size_t p) const { return p > 0 && text_[p - 1] == escape_; }
+
+  // The text: a copy of the script with a NUL after it; pos_ never exceeds length_.
+  std::vector<char> text_;
+  size_t length_ = 0;
+  size_t pos_ = 0;
+  std::vector<std::string> tokens_;
+
+  // Fixed tables, filled by the constructor.
+  std::vector<std::string> keywords_;
+  std::vector<std::pair<std::string, std::string>> comments_;  // opener, closer
+  std::string blanks_;
+  std::string separators_;
+  std::vector<std::string> operators_;
+  char stringQuote_ = '\'';
+  char escape_ = '\\';
+  char nameQuote_ = '"';
+};

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "KavExcept.h"
+#include "TqlSqlParser.h"
+
+namespace {
+
+using Statements = std::vector<std::vector<std::string>>;
+
+Statements ParseText(const std::string& text) {
+  TqlSqlParser parser;
+  TqlSqlStatements out;
+  parser.Parse(text.data(), text.size(), out);
+  Statements plain;
+  for (const auto& s : out) plain.emplace_back(s.begin(), s.end());
+  return plain;
+}
+
+TEST(TqlSqlParser, ScriptsIntoStatements) {
+  struct Case { const char* what; std::string text; Statements statements; } cases[] = {
+      {"keywords in any case, words as written", "SeLeCt Name FrOm Tab;",
+       {{"SELECT", "Name", "FROM", "Tab", ";"}}},
+      {"brackets, separators, literals", "insert into T values ('a b', 1,x);",
+       {{"INSERT", "INTO", "T", "VALUES", "(", "a b", ",", "1", ",", "x", ")", ";"}}},
+      {"DESCRIBE and DESC", "DESCRIBE t; desc t;", {{"DESCRIBE", "t", ";"}, {"DESC", "t", ";"}}},
+      {"a keyword right after a separator is read as a word", "t;desc t;",
+       {{"t", ";"}, {"desc", "t", ";"}}},
+      {"keyword before a bracket", "VALUES(1);", {{"VALUES", "(", "1", ")", ";"}}},
+      {"quoted name upper-cased", "select \"starttime\" from t;",
+       {{"SELECT", "STARTTIME", "FROM", "t", ";"}}},
+      {"operators end words", "where a<>1 and b>=2 and c=d;",
+       {{"WHERE", "a", "<>", "1", "AND", "b>", "=", "2", "AND", "c", "=", "d", ";"}}},
+      {"a literal ';' ends a statement", "select ';' x;", {{"SELECT", ";"}, {"x", ";"}}},
+      {"the literal FROM is the token FROM", "x 'FROM';", {{"x", "FROM", ";"}}},
+      {"escaped apostrophe", "'it\\'s';", {{"it's", ";"}}},
+      {"escaped backslash", "'a\\\\b';", {{"a\\b", ";"}}},
+      {"empty literal", "'';", {{"", ";"}}},
+      {"escaped blank, comma and = stay in the word", "a\\ b\\,c\\=d;", {{"a\\ b\\,c\\=d", ";"}}},
+      {"apostrophe inside a word", "o'k;", {{"o'k", ";"}}},
+      {"text after the last ; is dropped", "commit; select a from t", {{"COMMIT", ";"}}},
+      {"only blanks and comments", " \r\n\t-- note\r\n/* c */ ", {}},
+      {"-- after a word", "select a from t--c\n;", {{"SELECT", "a", "FROM", "t", ";"}}},
+      {"LF script", "select a from t; -- one\nselect b from u; -- two\n",
+       {{"SELECT", "a", "FROM", "t", ";"}, {"SELECT", "b", "FROM", "u", ";"}}},
+      {"CR LF script", "select a from t; -- one\r\nselect b from u; -- two\r\n",
+       {{"SELECT", "a", "FROM", "t", ";"}, {"SELECT", "b", "FROM", "u", ";"}}},
+      {"block comment inside", "select /* ; */ a from t;", {{"SELECT", "a", "FROM", "t", ";"}}},
+      {"unclosed block comment", "commit; /* ; select", {{"COMMIT", ";"}}},
+      {"-- at the very end", "commit;--", {{"COMMIT", ";"}}},
+      {"/* at the very end", "commit;/*", {{"COMMIT", ";"}}},
+      {"/* one byte before the end", "commit;/*x", {{"COMMIT", ";"}}},
+      {"cp1250 bytes kept", "x '\xE1rv\xEDz' \xF5r;", {{"x", "\xE1rv\xEDz", "\xF5r", ";"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseText(c.text), c.statements) << c.what;
+}
+
+TEST(TqlSqlParser, TokenErrors) {
+  struct Case { const char* what; std::string text; int code; std::string arg; } cases[] = {
+      {"word beginning with a keyword", "select starttime from t;", 2018, "START"},
+      {"table name beginning with ORDER", "select a from orders;", 2018, "ORDER"},
+      {"DESC going on with letters", "descr t;", 2018, "DESC"},
+      {"keyword directly before =", "update t SET=1;", 2018, "SET"},
+      {"keyword at the end of the text", "select a from t;\ncommit", 2018, "COMMIT"},
+      {"empty quoted name", "select \"\" from t;", 2019, ""},
+      {"unclosed quoted name", "select \"abc", 2019, "abc"},
+      {"double quote after a bracket", "(\"ab\");", 2019, ");"},
+      {"unclosed literal", "select 'abc", 2033, "abc"},
+      {"literal ending in an escaped backslash", "x 'a\\\\';", 2033, "a\\';"},
+  };
+  for (const auto& c : cases) {
+    TqlSqlParser parser;
+    TqlSqlStatements out(1, TqlSqlTokens{"kept"});
+    try {
+      parser.Parse(c.text.data(), c.text.size(), out);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const KavExceptBaseArg& e) {
+      EXPECT_EQ(e.GetCode(), c.code) << c.what;
+      EXPECT_EQ(e.GetArgs(), (KaVector<std::string>{c.arg})) << c.what;
+      EXPECT_EQ(e.GetPos().file, "TqlSqlParser") << c.what;
+      EXPECT_EQ(e.GetPos().procedure, "") << c.what;
+    }
+    // No statement of a failed parse reaches the list, also none before the error.
+    ASSERT_EQ(out.size(), 1u) << c.what;
+  }
+}
+
+TEST(TqlSqlParser, ParsesOnlyTheGivenBytesAndStartsAfreshEachTime) {
+  TqlSqlParser parser;
+  TqlSqlStatements out;
+  const char text[] = "commit;rollback;";
+  parser.Parse(text, 7, out);
+  ASSERT_EQ(out.size(), 1u);
+  parser.Parse(text + 7, 9, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[1], (TqlSqlTokens{"ROLLBACK", ";"}));
+  parser.Parse("", 0, out);
+  EXPECT_EQ(out.size(), 2u);
+}
+
+}  // namespace
