@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "KavExcept.h"
+#include "DbDescError.h"
 
 namespace {
 
-constexpr int kBadKeyword = 2018;     // "Hibás kulcsszó: %s!"
-constexpr int kBadObjectName = 2019;  // "Nem megfelelő az objektum neve!"
-constexpr int kOpenLiteral = 2033;    // the argument alone makes the message
-
 [[noreturn]] void RaiseTokenError(int code, int line, const std::string& arg) {
-  throw KavExceptBaseArg(code, KavErrPos("TqlSqlParser", "", line), StringVector(arg));
+  throw DbDescError(code, KavErrPos("TqlSqlParser", "", line), StringVector(arg));
 }
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -115,7 +111,7 @@ void TqlSqlParser::ReadStringLiteral() {
   // Each byte is judged by the raw byte before it: a backslash is dropped unless it follows a
   // backslash, and an apostrophe after a backslash is an ordinary character.
   for (;;) {
-    if (AtEnd()) RaiseTokenError(kOpenLiteral, __LINE__, value);
+    if (AtEnd()) RaiseTokenError(kDbErrArgumentsOnly, __LINE__, value);
     const char c = text_[pos_];
     const char before = text_[pos_ - 1];
     if (c == stringQuote_ && before != escape_) break;
@@ -130,7 +126,7 @@ void TqlSqlParser::ReadQuotedName() {
   ++pos_;  // the opening double quote
   std::string name;
   while (!AtEnd() && text_[pos_] != nameQuote_) name += text_[pos_++];
-  if (AtEnd() || name.empty()) RaiseTokenError(kBadObjectName, __LINE__, name);
+  if (AtEnd() || name.empty()) RaiseTokenError(kDbErrBadObjectName, __LINE__, name);
   std::transform(name.begin(), name.end(), name.begin(), AsciiUpper);
   tokens_.push_back(name);
   ++pos_;  // the closing double quote
@@ -149,7 +145,7 @@ void TqlSqlParser::ReadKeyword() {
   // The end of the text is neither a blank nor a separator.
   const size_t after = pos_ + best->size();
   if (after >= length_ || !(IsBlank(text_[after]) || IsSeparator(text_[after])))
-    RaiseTokenError(kBadKeyword, __LINE__, *best);
+    RaiseTokenError(kDbErrBadKeyword, __LINE__, *best);
   tokens_.push_back(*best);
   pos_ = after;
 }

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "KavExcept.h"
+#include "Cp1250.h"
+#include "DbDescError.h"
 #include "TqlSqlParser.h"
 
 namespace {
@@ -58,17 +59,17 @@ TEST(TqlSqlParser, ScriptsIntoStatements) {
 }
 
 TEST(TqlSqlParser, TokenErrors) {
-  struct Case { const char* what; std::string text; int code; std::string arg; } cases[] = {
-      {"word beginning with a keyword", "select starttime from t;", 2018, "START"},
-      {"table name beginning with ORDER", "select a from orders;", 2018, "ORDER"},
-      {"DESC going on with letters", "descr t;", 2018, "DESC"},
-      {"keyword directly before =", "update t SET=1;", 2018, "SET"},
-      {"keyword at the end of the text", "select a from t;\ncommit", 2018, "COMMIT"},
-      {"empty quoted name", "select \"\" from t;", 2019, ""},
-      {"unclosed quoted name", "select \"abc", 2019, "abc"},
-      {"double quote after a bracket", "(\"ab\");", 2019, ");"},
-      {"unclosed literal", "select 'abc", 2033, "abc"},
-      {"literal ending in an escaped backslash", "x 'a\\\\';", 2033, "a\\';"},
+  struct Case { const char* what; std::string text; int code; std::string arg; const char* message; } cases[] = {
+      {"word beginning with a keyword", "select starttime from t;", 2018, "START", "Hibás kulcsszó: START!"},
+      {"table name beginning with ORDER", "select a from orders;", 2018, "ORDER", nullptr},
+      {"DESC going on with letters", "descr t;", 2018, "DESC", nullptr},
+      {"keyword directly before =", "update t SET=1;", 2018, "SET", nullptr},
+      {"keyword at the end of the text", "select a from t;\ncommit", 2018, "COMMIT", nullptr},
+      {"empty quoted name", "select \"\" from t;", 2019, "", "Nem megfelelő az objektum neve!\n ()"},
+      {"unclosed quoted name", "select \"abc", 2019, "abc", nullptr},
+      {"double quote after a bracket", "(\"ab\");", 2019, ");", nullptr},
+      {"unclosed literal", "select 'abc", 2033, "abc", "\n (abc)"},
+      {"literal ending in an escaped backslash", "x 'a\\\\';", 2033, "a\\';", nullptr},
   };
   for (const auto& c : cases) {
     TqlSqlParser parser;
@@ -76,8 +77,11 @@ TEST(TqlSqlParser, TokenErrors) {
     try {
       parser.Parse(c.text.data(), c.text.size(), out);
       ADD_FAILURE() << c.what << ": no error";
-    } catch (const KavExceptBaseArg& e) {
+    } catch (const DbDescError& e) {
       EXPECT_EQ(e.GetCode(), c.code) << c.what;
+      if (c.message) {
+        EXPECT_EQ(kav::Cp1250ToUtf8(e.what()), c.message) << c.what;
+      }
       EXPECT_EQ(e.GetArgs(), (KaVector<std::string>{c.arg})) << c.what;
       EXPECT_EQ(e.GetPos().file, "TqlSqlParser") << c.what;
       EXPECT_EQ(e.GetPos().procedure, "") << c.what;
