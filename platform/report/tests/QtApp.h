@@ -9,7 +9,9 @@ inline void EnsureApp() {
   static int argc = 1;
   static char name[] = "kavtest";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
+  // Never destroyed: Qt's own globals are gone by the time static objects die.
+  static QApplication* app = new QApplication(argc, argv);
+  (void)app;
 }
 
 }  // namespace kavreport::testing
