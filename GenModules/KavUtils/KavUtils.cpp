@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -74,7 +75,9 @@ void FixFraction(std::string& text, int fractCount, char decimal) {
 
 std::string UpperCase(const std::string& text) {
   std::string out(text);
-  for (char& ch : out) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  // Only a-z: the C locale's rule, whatever locale a GUI toolkit has set for the process.
+  for (char& ch : out)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
   return out;
 }
 
@@ -132,9 +135,10 @@ std::string ToString(double value, int fractCount, char decimal) {
       throw KavExceptBaseArg(kValueTooLarge, KavErrPos(kModule, "ToString", __LINE__),
                              StringVector() << "FractCount" << fractCount);
   }
+  // to_chars writes the %g form of the C locale whatever locale the process runs in.
   char buf[50] = {};
-  std::snprintf(buf, sizeof buf, "%.*g", digits, value);
-  std::string text = buf;
+  const auto res = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::general, digits);
+  std::string text(buf, res.ptr);
 
   // The fraction rule works on the mantissa; an exponent is kept as it is.
   std::string exponent;
