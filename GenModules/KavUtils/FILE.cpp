@@ -117,6 +117,14 @@ Files::~Files() { Close(); }
 bool Files::OpenFd(const char* path, int flags) {
   fd_ = ::open(path, flags | O_CLOEXEC, kNewFileMode);
   if (fd_ < 0) return false;
+  // A directory opens for reading here, but it is no file to read or append to.
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    errno = EISDIR;
+    return false;
+  }
   writable_ = (flags & O_ACCMODE) != O_RDONLY;
   posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
   return true;

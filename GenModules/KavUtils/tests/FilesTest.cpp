@@ -108,6 +108,8 @@ TEST_F(FilesTest, OpenModes) {
   }
   Files f;
   EXPECT_TRUE(f.Close());  // closing a closed object
+  EXPECT_FALSE(f.Open(root_.c_str(), 'r'));  // a directory is no file
+  EXPECT_FALSE(f.Open(root_.c_str(), "R", false));
   const std::string tooLong = P(std::string(300, 'x'));
   EXPECT_FALSE(f.Open(tooLong.c_str(), 'w'));
   EXPECT_EQ(f.GetName(), "");
