@@ -342,6 +342,14 @@ TEST_F(FilesTest, CopyModesOntoExistingTargets) {
   EXPECT_TRUE(Files::CopyAs(P("src/a.txt"), P("dst"), "other.txt", kav::filemode::kSkip));
   EXPECT_EQ(Get("dst/other.txt"), "new a");
   EXPECT_EQ(CodeOf([&] { Files::CopyToDir(P("src"), P("dst"), "", kav::filemode::kReplace); }), 712);
+
+  std::string found;
+  const FilePathList sources{P("src/a.txt"), P("src/b.txt"), P("src/c.txt")};
+  EXPECT_TRUE(Files::FindExisting(sources, P("dst"), "", false, &found));
+  EXPECT_EQ(found, P("dst/a.txt"));
+  EXPECT_FALSE(Files::FindExisting(sources, P("dst"), "", true, nullptr));  // c.txt is missing
+  EXPECT_TRUE(Files::FindExisting(FilePathList{P("src/a.txt")}, P("dst"), "bak", true, nullptr));
+  EXPECT_FALSE(Files::FindExisting(FilePathList{P("src/c.txt")}, P("dst"), "", false, &found));
   EXPECT_EQ(CodeOf([&] { Files::CopyToDir(P("none.txt"), P("dst"), "", kav::filemode::kReplace); }), 705);
 }
 
