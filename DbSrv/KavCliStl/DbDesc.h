@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DbDescError.h"
@@ -17,6 +18,10 @@
 #include "KaContainers.h"
 #include "KaMap.h"
 #include "KavBuf.h"
+
+namespace dbdesc {
+class LibBlock;
+}
 
 // Per-table options of the record engine.
 enum tagTqlTableOption : int {
@@ -195,4 +200,245 @@ class DbDescription {
   std::vector<_DbBlobCacheData> blobCache_;
   DbStruct* dict_;                      // not owned unless it is ownDict_
   std::shared_ptr<DbStruct> ownDict_;   // a dictionary loaded without a registry; shared by copies
+
+  // ==== Record operations: navigation, find and select, writing records and blobs, ====
+  // ==== transactions, counts, next ids, bookmarks, ordering and aggregates.           ====
+  // Table names in any case; "(table)" after a code names the arguments it carries. A client-library
+  // function that is not bound raises 10038 with its slot name. Blocks that the library returns are
+  // checked (a negative length, or bytes that are not whole rows, raise 10036 (table)) and released.
+ public:
+  // Direction of Step and of the replacing selects, applied to the row list.
+  enum : uint8_t {
+    kStepFirst = 0,
+    kStepPrev = 1,
+    kStepNext = 2,
+    kStepLast = 3,
+    kStepBeforeFirst = 5,  // current -1, work buffer zero-filled: Fetch then yields the first row
+  };
+  // Direction of Go, applied on the server.
+  enum : uint8_t { kGoFirst = 0, kGoPrev = 1, kGoNext = 2, kGoLast = 3, kGoCurrent = 4 };
+  // Aggregate operations of DoAggregate.
+  enum : uint8_t { kAggCount = 0, kAggSum = 1, kAggAvg = 2, kAggMax = 3, kAggMin = 4 };
+
+  // -- navigation --
+  // The server's first, previous, next, last or current record of the table becomes a one-row list
+  // (current 0) and the work buffer. False when there is none: first and last then empty the list
+  // and zero-fill the work buffer, the others change nothing. 2002, 2005 (table); other library
+  // codes without arguments, changing nothing.
+  bool Go(uint8_t direction, const std::string& table);
+  // Moves in the row list and copies the row into the work buffer, which is zero-filled first in
+  // every case. False on an empty list, before the first row (previous) or on the last row (next),
+  // the index unchanged; previous after Fetch ran past the end gives the last row. 2002, 2005 (table).
+  bool Step(uint8_t direction, const std::string& table);
+  // The next row of the list into the work buffer; false past the end, where the index keeps
+  // growing by one per call. 2002 (table).
+  bool Fetch(const std::string& table);
+  // The current index of the row list; 2002 (table).
+  int GetCursorPos(const std::string& table) const;
+  // Makes position current and fills the work buffer from it (-1: zero-filled). False for a position
+  // below -1 or not below the row count, nothing changed. 2002 (table).
+  bool SetCursorPos(const std::string& table, int position);
+  // The server's current record again into the work buffer (the list is not touched). False when
+  // there is none, unless strict; other codes (and 10002 when strict) are raised (table).
+  bool ReRead(const std::string& table, bool strict);
+
+  // -- keys --
+  // Makes keyField the server's key of the table ("" for none: key 1). 2002 (table), 2003 and
+  // 2009 (table, key field); a library refusal is raised and the stored key stays.
+  void SetIndex(const std::string& table, const std::string& keyField);
+  // The name of the table's current key, "" for none. 2002 (table).
+  std::string GetIndex(const std::string& table) const;
+  // SetIndex with the table's first unique key; false, nothing changed, when it has none.
+  bool SetPrimaryIndex(const std::string& table);
+
+  // -- find: one record whose key equals the key value in the work buffer --
+  // Replacing forms: the list becomes the found row and the work buffer holds it. Adding forms
+  // append it and leave the work buffer. Not found: false, the list emptied (and, replacing with
+  // option 5, the work buffer zero-filled). Forms with a key field set the key first. Other codes
+  // are raised (table) after the list was emptied.
+  bool Find(const std::string& table, const std::string& keyField);
+  bool Find(const std::string& table);
+  bool Add_Find(const std::string& table, const std::string& keyField);
+  bool Add_Find(const std::string& table);
+  // The same for the next record after the server's current one with that key value.
+  bool FindNext(const std::string& table, const std::string& keyField);
+  bool FindNext(const std::string& table);
+  bool Add_FindNext(const std::string& table, const std::string& keyField);
+  bool Add_FindNext(const std::string& table);
+
+  // -- select: many records --
+  // Replacing forms replace the list, then apply direction (2005 (table) after the list changed).
+  // Adding forms append; those of Ge, Le and Between empty the list first. Nothing found: false
+  // (replacing: list emptied and work buffer zero-filled). Other codes: list emptied, work buffer
+  // zero-filled, raised (table, key field). 2002 (table), 2003 (table, key field).
+  // Key equal to the work buffer's key value; every row when keyField is "".
+  bool Select(const std::string& table, const std::string& keyField, uint8_t direction);
+  bool Add_Select(const std::string& table, const std::string& keyField);
+  // Key equal to any key value held by the rows of the list; every row when keyField is "".
+  bool SelectOr(const std::string& table, const std::string& keyField, uint8_t direction);
+  bool Add_SelectOr(const std::string& table, const std::string& keyField);
+  // Key greater than or equal (less than or equal) to the work buffer's key value.
+  bool SelectGe(const std::string& table, const std::string& keyField, uint8_t direction);
+  bool Add_SelectGe(const std::string& table, const std::string& keyField);
+  bool SelectLe(const std::string& table, const std::string& keyField, uint8_t direction);
+  bool Add_SelectLe(const std::string& table, const std::string& keyField);
+  // Rows whose key field differs from the work buffer's value (field comparison; 2006 (table,
+  // field) for types that cannot be compared). True even when no row is kept.
+  bool SelectNe(const std::string& table, const std::string& keyField, uint8_t direction);
+  bool Add_SelectNe(const std::string& table, const std::string& keyField);
+  // Key between the key values of the list's first two rows; fewer than two rows raise 2039
+  // (table, key field) and leave the list.
+  bool SelectBetween(const std::string& table, const std::string& keyField, uint8_t direction);
+  bool Add_SelectBetween(const std::string& table, const std::string& keyField);
+
+  // -- locate in the row list, without the server --
+  // The index of the first row from start on whose field equals value (field comparison), -1 when
+  // none. The work buffer then holds the current row again (or the last row examined when the
+  // current index lies outside the list). 2002 (table), 2003, 2006 (table, field).
+  int LocatePos(const std::string& table, const std::string& field, const std::string& value,
+                int start);
+  // The same where every (field, value) pair matches.
+  int LocatePos(const std::string& table,
+                const std::vector<std::pair<std::string, std::string>>& values, int start);
+  // LocatePos, then SetCursorPos to the row found; false when none.
+  bool Locate(const std::string& table, const std::string& field, const std::string& value,
+              int start);
+  bool Locate(const std::string& table,
+              const std::vector<std::pair<std::string, std::string>>& values, int start);
+
+  // -- writing records (from the work buffer, which receives the record as stored) --
+  // Carries out the table's pending blob operations, then appends. Every failure is raised (table).
+  void Append(const std::string& table);
+  // Carries out the pending blob operations, then changes (deletes) the record that the current
+  // key locates; with option 0 the primary key locates it (10028 (table) when there is none) and
+  // the previous key is restored afterwards, also on failure. Missing record: false, or 10002
+  // (table) when strict; other codes raised (table). Delete leaves the work buffer and list.
+  bool Update(const std::string& table, bool strict);
+  bool Delete(const std::string& table, bool strict);
+
+  // -- the row list, without the server --
+  // The work buffer replaces the current row; outside the list false, or 10002 (table) when strict.
+  bool UpdateBuffer(const std::string& table, bool strict);
+  // Removes the row at position; false for a position outside the list. The current index follows
+  // its record where it can; the work buffer follows a current row that moved or was dropped.
+  bool Drop(const std::string& table, int position);
+  // Drop at the current index.
+  bool DeleteBuffer(const std::string& table);
+  // LocatePos, then Drop of the row found; the position or -1.
+  int LocateAndDrop(const std::string& table, const std::string& field, const std::string& value,
+                    int start);
+  // Drops every matching row from start on.
+  void LocateAndDropAll(const std::string& table, const std::string& field,
+                        const std::string& value, int start);
+
+  // -- blobs by id (ids below 1 are never blobs) --
+  // A copy of the blob in a new array (caller's, delete[]) and its length. False for an id below 1
+  // or a blob the server lacks; other codes raised without arguments.
+  bool ReadLob(int id, void** data, int* length);
+  // Stores the bytes as a new blob and puts its id into *id. With drop, the blob *id named before
+  // is dropped once the new one is stored. Codes raised without arguments.
+  bool WriteLob(int* id, const void* data, int length, bool drop);
+  // Drops the blob and sets *id to -1; true at once for an id below 1; false when the server
+  // lacks it; other codes raised without arguments.
+  bool DropLob(int* id);
+
+  // -- blobs by table and field (the field holds the blob id; -1 none) --
+  // Reads the blob whose id the work buffer's field holds.
+  bool ReadLob(const std::string& table, const std::string& field, void** data, int* length);
+  // Writes a new blob and puts its id into the work buffer's field. With option 6 the write waits
+  // in the blob cache until the table's record is written. With drop, the blob the field named
+  // before is dropped only after a record carrying the new id has been stored, so a failure on the
+  // way leaves the stored record with a blob that exists.
+  bool WriteLob(const std::string& table, const std::string& field, const void* data, int length,
+                bool drop);
+  // Drops the field's blob and leaves -1 in the field (option 6: when the record is written).
+  bool DropLob(const std::string& table, const std::string& field);
+
+  // -- table options --
+  // Insert, erase, replace or copy the table's option set; a table without settings raises the
+  // missing-key error of KaMap (code 8).
+  void AddTableOption(const std::string& table, tagTqlTableOption option);
+  void DelTableOption(const std::string& table, tagTqlTableOption option);
+  void SetTableOptions(const std::string& table, const TqlTableOptions& options);
+  TqlTableOptions GetTableOptions(const std::string& table) const;
+
+  // -- transactions, counts, next ids, bookmarks (server state; nothing kept here) --
+  // Begins the client handle's transaction. One already active (10023): false, or raised (name)
+  // when strict; other codes raised (name).
+  bool TransactionBegin(const std::string& name, bool strict);
+  // Commits or rolls back; a failure is raised without arguments.
+  void TransactionEnd(bool commit);
+  // The server's number of records of the table (0 for none). 2002 (table); other codes, and a
+  // negative count, raised without arguments.
+  int32_t GetRecCount(const std::string& table);
+  // The next value of a server sequence; a failure is raised (name).
+  int32_t GetNextId(const std::string& sequence);
+  // A bookmark on the table's server position; *bookmark is -1 until the library writes one.
+  // Returns the library's code. 2002 (table).
+  int CreateBookmark(int* bookmark, const std::string& table);
+  // The library's code.
+  int DropBookmark(int bookmark);
+  int BookmarkOperation(int bookmark, uint8_t operation);
+
+  // -- ordering and aggregates over the row list --
+  // Sorts the list by the field (""; the stored order text), stably ascending, or descending with
+  // equal rows reversed; stores the field as the order text; the work buffer then holds the row at
+  // the current index (zero-filled outside the list). 2002 (table), 2003, 2006 (table, field).
+  void OrderBy(const std::string& table, const std::string& field, bool descending);
+  // The field the list was last ordered by, "" when none. 2002 (table).
+  std::string Order(const std::string& table) const;
+  // Count ("%d"), sum and average ("%g", "0" for no rows), maximum and minimum (the field's text;
+  // "0" for no rows) over the list. 2002 (table), 2003, 2006 (table, field), 2007 (table).
+  std::string DoAggregate(const std::string& table, const std::string& field, uint8_t operation);
+
+ private:
+  // A replaced blob waiting for a record that carries its successor to be stored.
+  struct _DbBlobDropData {
+    std::string table;  // upper case
+    std::string field;
+    int32_t oldId;      // dropped once the field of a stored record holds newId
+    int32_t newId;
+  };
+
+  // Record type and table index of a table; 2002 (table) at the procedure when it has none.
+  int _RequireTable(const std::string& table, const char* procedure, int line) const;
+  // Copies row index of the list into the work buffer; zero-fills the work buffer.
+  void _CopyRow(int tableIndex, int index);
+  void _ZeroRecBuffer(int tableIndex);
+  // The common find (next: FindRecNext) and select workers.
+  bool _Find(const std::string& table, bool replace, bool next);
+  bool _Select(const std::string& table, const std::string& keyField, uint8_t direction,
+               bool replace);
+  bool _SelectOr(const std::string& table, const std::string& keyField, uint8_t direction,
+                 bool replace);
+  bool _SelectGe(const std::string& table, const std::string& keyField, uint8_t direction,
+                 bool replace);
+  bool _SelectLe(const std::string& table, const std::string& keyField, uint8_t direction,
+                 bool replace);
+  bool _SelectNe(const std::string& table, const std::string& keyField, uint8_t direction,
+                 bool replace);
+  bool _SelectBetween(const std::string& table, const std::string& keyField, uint8_t direction,
+                      bool replace);
+  // The common end of the selects: the library's code, its row block and byte count into the
+  // list (replace: then direction), the block released. A block that is not whole rows is
+  // handled as a failure with 10036.
+  bool _SelectResult(int rc, const std::string& table, const std::string& keyField,
+                     int tableIndex, dbdesc::LibBlock& rows, int32_t bytes, uint8_t direction,
+                     bool replace, const char* procedure);
+  // Whether bytes is a block of whole rows of the table, with data when it is not empty.
+  bool _WholeRows(int tableIndex, const void* rows, int32_t bytes) const;
+  // After a failed select: the list emptied, the work buffer zero-filled.
+  void _FailSelect(int tableIndex);
+  // Update and Delete.
+  bool _Write(const std::string& table, bool strict, bool remove, const char* procedure);
+  // The blob id the work buffer's field holds.
+  int32_t _BlobId(const std::string& table, const std::string& field);
+  bool _CacheBlob(const std::string& table, const std::string& field, const void* data,
+                  int length, uint8_t operation);
+  void _FlushBlobCache(const std::string& table);
+  // After a record of the table was stored (or deleted): drops the blobs that its blob fields'
+  // new ids replaced.
+  void _DropReplacedBlobs(const std::string& table);
+
+  std::vector<_DbBlobDropData> blobDrops_;  // like the blob cache, never copied
 };

@@ -65,6 +65,8 @@ enum DbLibCode : int {
   kDbLibOutOfMemory = 10016,
   kDbLibAlreadyOpen = 10020,
   kDbLibTransactionActive = 10023,
+  kDbLibNoUniqueKey = 10028,          // a write by primary key on a table that has none
+  kDbLibBadRecordSize = 10036,        // a row block that is not whole rows
   kDbLibFunctionUnavailable = 10038,  // a client-library function is not bound
   kDbLibNoService = 10039,
   kDbLibUnknownCode = 10044,

@@ -1,0 +1,498 @@
+// DbDescription: navigation, keys, find, select and locate.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "DbDesc.h"
+#include "DbDescCall.h"
+#include "DbText.h"
+#include "TqlFld.h"
+
+using dbdesc::Args;
+using dbdesc::LibBlock;
+using dbdesc::Pos;
+
+// ---- shared workers ----
+
+int DbDescription::_RequireTable(const std::string& table, const char* procedure, int line) const {
+  const int index = _TableIndex(table);
+  if (index < 0) throw DbDescError(kDbErrTable, Pos(procedure, line), table);
+  return index;
+}
+
+void DbDescription::_ZeroRecBuffer(int tableIndex) {
+  std::vector<uint8_t>& buffer = recBuffers_[static_cast<size_t>(tableIndex)];
+  std::fill(buffer.begin(), buffer.end(), uint8_t{0});
+}
+
+void DbDescription::_CopyRow(int tableIndex, int index) {
+  const tRbf& list = rbf_[static_cast<size_t>(tableIndex)];
+  std::vector<uint8_t>& buffer = recBuffers_[static_cast<size_t>(tableIndex)];
+  std::memcpy(buffer.data(), list.Row(index), buffer.size());
+}
+
+bool DbDescription::_WholeRows(int tableIndex, const void* rows, int32_t bytes) const {
+  const int rowLength = rbf_[static_cast<size_t>(tableIndex)].rowLength;
+  if (bytes < 0 || rowLength <= 0) return false;
+  if (bytes % rowLength != 0) return false;
+  return bytes == 0 || rows != nullptr;
+}
+
+void DbDescription::_FailSelect(int tableIndex) {
+  _ResetBuffer(tableIndex);
+  _ZeroRecBuffer(tableIndex);
+}
+
+// ---- navigation ----
+
+bool DbDescription::Go(uint8_t direction, const std::string& table) {
+  static constexpr char kProc[] = "DbDescription::Go";
+  const int t = _RequireTable(table, kProc, __LINE__);
+  FncLoader::TFirstRec slot = nullptr;
+  const char* name = nullptr;
+  switch (direction) {
+    case kGoFirst: slot = fncLoader.pfFirstRec, name = "pfFirstRec"; break;
+    case kGoPrev: slot = fncLoader.pfPrevRec, name = "pfPrevRec"; break;
+    case kGoNext: slot = fncLoader.pfNextRec, name = "pfNextRec"; break;
+    case kGoLast: slot = fncLoader.pfLastRec, name = "pfLastRec"; break;
+    case kGoCurrent: slot = fncLoader.pfReadCurrentRec, name = "pfReadCurrentRec"; break;
+    default: throw DbDescError(kDbErrDirection, Pos(kProc, __LINE__), table);
+  }
+  auto fn = DbBound(slot, name, Pos(kProc, __LINE__));
+  const int rowLength = rbf_[static_cast<size_t>(t)].rowLength;
+  LibBlock row;
+  const int rc = fn(dbHandler_, GetDbId(), kRecTypeBase + t, rowLength, row.Out());
+  if (rc == kDbLibNotFound) {
+    if (direction == kGoFirst || direction == kGoLast) {
+      _ZeroRecBuffer(t);
+      _ResetBuffer(t);
+    }
+    return false;
+  }
+  if (rc != kDbOk) throw DbDescError(rc, Pos(kProc, __LINE__), {});
+  if (!_WholeRows(t, row.Get(), rowLength))
+    throw DbDescError(kDbLibBadRecordSize, Pos(kProc, __LINE__), table);
+  _StoreBuffer(t, row.Get(), rowLength);
+  row.Release(Pos(kProc, __LINE__));
+  Step(kStepFirst, table);
+  return true;
+}
+
+bool DbDescription::Step(uint8_t direction, const std::string& table) {
+  const int t = _RequireTable(table, "DbDescription::Step", __LINE__);
+  _ZeroRecBuffer(t);
+  tRbf& list = rbf_[static_cast<size_t>(t)];
+  const int count = list.Count();
+  if (count == 0) return false;
+  int index;
+  switch (direction) {
+    case kStepFirst:
+      index = 0;
+      break;
+    case kStepPrev: {
+      // Fetch leaves the index past the end; the row before "past the end" is the last one.
+      const int from = std::min(list.current, count);
+      if (from <= 0) return false;
+      index = from - 1;
+      break;
+    }
+    case kStepNext:
+      if (list.current >= count - 1) return false;
+      index = list.current + 1;
+      break;
+    case kStepLast:
+      index = count - 1;
+      break;
+    case kStepBeforeFirst:
+      list.current = -1;
+      return true;
+    default:
+      throw DbDescError(kDbErrDirection, Pos("DbDescription::Step", __LINE__), table);
+  }
+  list.current = index;
+  _CopyRow(t, index);
+  return true;
+}
+
+bool DbDescription::Fetch(const std::string& table) {
+  const int t = _RequireTable(table, "DbDescription::Fetch", __LINE__);
+  _ZeroRecBuffer(t);
+  tRbf& list = rbf_[static_cast<size_t>(t)];
+  if (list.current < INT_MAX) ++list.current;
+  if (list.current >= list.Count()) return false;
+  _CopyRow(t, list.current);
+  return true;
+}
+
+int DbDescription::GetCursorPos(const std::string& table) const {
+  const int t = _RequireTable(table, "DbDescription::GetCursorPos", __LINE__);
+  return rbf_[static_cast<size_t>(t)].current;
+}
+
+bool DbDescription::SetCursorPos(const std::string& table, int position) {
+  if (position < -1) return false;
+  const int t = _RequireTable(table, "DbDescription::SetCursorPos", __LINE__);
+  tRbf& list = rbf_[static_cast<size_t>(t)];
+  if (position >= list.Count()) return false;
+  list.current = position;
+  if (position == -1)
+    _ZeroRecBuffer(t);
+  else
+    _CopyRow(t, position);
+  return true;
+}
+
+bool DbDescription::ReRead(const std::string& table, bool strict) {
+  static constexpr char kProc[] = "DbDescription::ReRead";
+  const int t = _RequireTable(table, kProc, __LINE__);
+  auto fn = DbBound(DB_SLOT(ReadCurrentRec), Pos(kProc, __LINE__));
+  const int rowLength = rbf_[static_cast<size_t>(t)].rowLength;
+  LibBlock row;
+  const int rc = fn(dbHandler_, GetDbId(), kRecTypeBase + t, rowLength, row.Out());
+  if (rc == kDbLibNotFound && !strict) return false;
+  if (rc != kDbOk) throw DbDescError(rc, Pos(kProc, __LINE__), table);
+  if (!_WholeRows(t, row.Get(), rowLength) || !row.Get())
+    throw DbDescError(kDbLibBadRecordSize, Pos(kProc, __LINE__), table);
+  std::memcpy(recBuffers_[static_cast<size_t>(t)].data(), row.Get(), static_cast<size_t>(rowLength));
+  row.Release(Pos(kProc, __LINE__));
+  return true;
+}
+
+// ---- keys ----
+
+void DbDescription::SetIndex(const std::string& table, const std::string& keyField) {
+  static constexpr char kProc[] = "DbDescription::SetIndex";
+  const int t = _RequireTable(table, kProc, __LINE__);
+  int key = 1;
+  if (!keyField.empty()) {
+    key = GetFieldNumber(table, keyField);
+    if (key == -1) throw DbDescError(kDbErrField, Pos(kProc, __LINE__), Args(table, keyField));
+    if (GetFldEntry(key).keyKind == kKeyNone)
+      throw DbDescError(kDbErrNotIndex, Pos(kProc, __LINE__), Args(table, keyField));
+  }
+  auto fn = DbBound(DB_SLOT(DefineKey), Pos(kProc, __LINE__));
+  const int rc = fn(dbHandler_, GetDbId(), kRecTypeBase + t, key);
+  if (rc != kDbOk) throw DbDescError(rc, Pos(kProc, __LINE__), {});
+  recInfo_[DbUpper(table)].keyField = key;
+}
+
+std::string DbDescription::GetIndex(const std::string& table) const {
+  auto info = recInfo_.find(DbUpper(table));
+  if (info == recInfo_.end())
+    throw DbDescError(kDbErrTable, Pos("DbDescription::GetIndex", __LINE__), table);
+  const int key = info->second.keyField;
+  return key == 1 ? std::string() : GetFieldName(key);
+}
+
+bool DbDescription::SetPrimaryIndex(const std::string& table) {
+  const int number = GetPrimaryKeyField(table);
+  if (number == -1) return false;
+  SetIndex(table, GetFieldName(number));
+  return true;
+}
+
+// ---- find ----
+
+bool DbDescription::_Find(const std::string& table, bool replace, bool next) {
+  const char* proc = next ? "DbDescription::_FindNext" : "DbDescription::_Find";
+  const std::string upper = DbUpper(table);
+  const int t = _RequireTable(upper, proc, __LINE__);
+  std::vector<uint8_t> image = recBuffers_[static_cast<size_t>(t)];
+  auto fn = next ? DbBound(DB_SLOT(FindRecNext), Pos(proc, __LINE__))
+                 : DbBound(DB_SLOT(FindRec), Pos(proc, __LINE__));
+  void* p = image.data();
+  const int rc = fn(dbHandler_, GetDbId(), kRecTypeBase + t, static_cast<int32_t>(image.size()), &p);
+  if (rc != kDbOk) {
+    if (replace && recInfo_[upper].options.count(ttoClearOnFailedFind)) _ZeroRecBuffer(t);
+    _ResetBuffer(t);
+    if (rc == kDbLibNotFound) return false;
+    throw DbDescError(rc, Pos(proc, __LINE__), table);
+  }
+  if (replace) {
+    _StoreBuffer(t, image.data(), static_cast<int>(image.size()));
+    Step(kStepFirst, upper);
+  } else {
+    _AddToBuffer(t, image.data(), static_cast<int>(image.size()));
+  }
+  return true;
+}
+
+bool DbDescription::Find(const std::string& table, const std::string& keyField) {
+  SetIndex(table, keyField);
+  return _Find(table, true, false);
+}
+bool DbDescription::Find(const std::string& table) { return _Find(table, true, false); }
+bool DbDescription::Add_Find(const std::string& table, const std::string& keyField) {
+  SetIndex(table, keyField);
+  return _Find(table, false, false);
+}
+bool DbDescription::Add_Find(const std::string& table) { return _Find(table, false, false); }
+bool DbDescription::FindNext(const std::string& table, const std::string& keyField) {
+  SetIndex(table, keyField);
+  return _Find(table, true, true);
+}
+bool DbDescription::FindNext(const std::string& table) { return _Find(table, true, true); }
+bool DbDescription::Add_FindNext(const std::string& table, const std::string& keyField) {
+  SetIndex(table, keyField);
+  return _Find(table, false, true);
+}
+bool DbDescription::Add_FindNext(const std::string& table) { return _Find(table, false, true); }
+
+// ---- select ----
+
+bool DbDescription::_SelectResult(int rc, const std::string& table, const std::string& keyField,
+                                  int t, LibBlock& rows, int32_t bytes, uint8_t direction,
+                                  bool replace, const char* procedure) {
+  if (rc == kDbLibNotFound) {
+    if (replace) _FailSelect(t);
+    return false;
+  }
+  if (rc == kDbOk && !_WholeRows(t, rows.Get(), bytes)) rc = kDbLibBadRecordSize;
+  if (rc != kDbOk) {
+    _FailSelect(t);
+    throw DbDescError(rc, Pos(procedure, __LINE__), Args(table, keyField));
+  }
+  if (replace) {
+    _StoreBuffer(t, rows.Get(), bytes);
+    Step(direction, table);
+  } else {
+    _AddToBuffer(t, rows.Get(), bytes);
+  }
+  rows.Release(Pos(procedure, __LINE__));
+  return true;
+}
+
+namespace {
+
+// The field number of a key field that a select needs; 2003 (table, key field) when none.
+int RequireKey(const DbDescription& d, const std::string& table, const std::string& keyField,
+               const char* procedure, int line) {
+  const int key = d.GetFieldNumber(table, keyField);
+  if (key == -1) throw DbDescError(kDbErrField, Pos(procedure, line), Args(table, keyField));
+  return key;
+}
+
+}  // namespace
+
+bool DbDescription::_Select(const std::string& table, const std::string& keyField,
+                            uint8_t direction, bool replace) {
+  static constexpr char kProc[] = "DbDescription::_Select";
+  auto findList = DbBound(DB_SLOT(FindList), Pos(kProc, __LINE__));
+  DbBound(DB_SLOT(FreePtr), Pos(kProc, __LINE__));
+  auto getAll = DbBound(DB_SLOT(GetAllRec), Pos(kProc, __LINE__));
+  const int t = _RequireTable(table, kProc, __LINE__);
+  const int type = kRecTypeBase + t;
+  LibBlock rows;
+  int32_t bytes = rbf_[static_cast<size_t>(t)].rowLength;
+  int rc;
+  if (!keyField.empty()) {
+    const int key = RequireKey(*this, table, keyField, kProc, __LINE__);
+    std::vector<uint8_t> image = recBuffers_[static_cast<size_t>(t)];
+    void* p = image.data();
+    rc = findList(dbHandler_, &bytes, &p, rows.Out(), GetDbId(), type, key);
+  } else {
+    rc = getAll(dbHandler_, GetDbId(), type, &bytes, rows.Out());
+  }
+  return _SelectResult(rc, table, keyField, t, rows, bytes, direction, replace, kProc);
+}
+
+bool DbDescription::_SelectOr(const std::string& table, const std::string& keyField,
+                              uint8_t direction, bool replace) {
+  static constexpr char kProc[] = "DbDescription::_SelectOr";
+  auto findListOr = DbBound(DB_SLOT(FindListOr), Pos(kProc, __LINE__));
+  DbBound(DB_SLOT(FreePtr), Pos(kProc, __LINE__));
+  auto getAll = DbBound(DB_SLOT(GetAllRec), Pos(kProc, __LINE__));
+  const int t = _RequireTable(table, kProc, __LINE__);
+  const int type = kRecTypeBase + t;
+  LibBlock rows;
+  int32_t bytes = 0;
+  int rc;
+  if (!keyField.empty()) {
+    const int key = RequireKey(*this, table, keyField, kProc, __LINE__);
+    std::vector<uint8_t> keys = rbf_[static_cast<size_t>(t)].rows;
+    if (keys.empty()) {
+      rc = kDbLibNotFound;  // no key value to match
+    } else {
+      bytes = static_cast<int32_t>(keys.size());
+      void* p = keys.data();
+      rc = findListOr(dbHandler_, &bytes, &p, rows.Out(), GetDbId(), type, key);
+    }
+  } else {
+    rc = getAll(dbHandler_, GetDbId(), type, &bytes, rows.Out());
+  }
+  return _SelectResult(rc, table, keyField, t, rows, bytes, direction, replace, kProc);
+}
+
+bool DbDescription::_SelectGe(const std::string& table, const std::string& keyField,
+                              uint8_t direction, bool replace) {
+  static constexpr char kProc[] = "DbDescription::_SelectGe";
+  const int t = _RequireTable(table, kProc, __LINE__);
+  const int key = RequireKey(*this, table, keyField, kProc, __LINE__);
+  _ResetBuffer(t);
+  std::vector<uint8_t> image = recBuffers_[static_cast<size_t>(t)];
+  void* p = image.data();
+  LibBlock rows;
+  int32_t bytes = rbf_[static_cast<size_t>(t)].rowLength;
+  auto fn = DbBound(DB_SLOT(FindGreater), Pos(kProc, __LINE__));
+  const int rc = fn(dbHandler_, &bytes, &p, rows.Out(), GetDbId(), kRecTypeBase + t, key);
+  return _SelectResult(rc, table, keyField, t, rows, bytes, direction, replace, kProc);
+}
+
+bool DbDescription::_SelectLe(const std::string& table, const std::string& keyField,
+                              uint8_t direction, bool replace) {
+  static constexpr char kProc[] = "DbDescription::_SelectLe";
+  const int t = _RequireTable(table, kProc, __LINE__);
+  const int key = RequireKey(*this, table, keyField, kProc, __LINE__);
+  _ResetBuffer(t);
+  std::vector<uint8_t> image = recBuffers_[static_cast<size_t>(t)];
+  void* p = image.data();
+  LibBlock rows;
+  int32_t bytes = rbf_[static_cast<size_t>(t)].rowLength;
+  auto fn = DbBound(DB_SLOT(FindLess), Pos(kProc, __LINE__));
+  const int rc = fn(dbHandler_, &bytes, &p, rows.Out(), GetDbId(), kRecTypeBase + t, key);
+  return _SelectResult(rc, table, keyField, t, rows, bytes, direction, replace, kProc);
+}
+
+bool DbDescription::_SelectNe(const std::string& table, const std::string& keyField,
+                              uint8_t direction, bool replace) {
+  static constexpr char kProc[] = "DbDescription::_SelectNe";
+  TqlFld field(this, table, keyField, false);
+  const int t = _RequireTable(table, kProc, __LINE__);
+  const std::string keyValue = field;
+  auto fn = DbBound(DB_SLOT(GetAllRec), Pos(kProc, __LINE__));
+  LibBlock rows;
+  int32_t bytes = 0;
+  const int rc = fn(dbHandler_, GetDbId(), kRecTypeBase + t, &bytes, rows.Out());
+  if (rc == kDbLibNotFound) {
+    if (replace) _FailSelect(t);
+    return false;
+  }
+  if (rc != kDbOk || !_WholeRows(t, rows.Get(), bytes)) {
+    _FailSelect(t);
+    throw DbDescError(rc != kDbOk ? rc : static_cast<int>(kDbLibBadRecordSize),
+                      Pos(kProc, __LINE__), Args(table, keyField));
+  }
+  const size_t rowLength = static_cast<size_t>(rbf_[static_cast<size_t>(t)].rowLength);
+  std::vector<uint8_t> kept;
+  std::vector<uint8_t>& buffer = recBuffers_[static_cast<size_t>(t)];
+  for (int32_t at = 0; at < bytes; at += static_cast<int32_t>(rowLength)) {
+    std::memcpy(buffer.data(), rows.Bytes() + at, rowLength);
+    if (!(field == keyValue)) kept.insert(kept.end(), buffer.begin(), buffer.end());
+  }
+  if (replace) {
+    _StoreBuffer(t, kept.data(), static_cast<int>(kept.size()));
+    Step(direction, table);
+  } else {
+    _AddToBuffer(t, kept.data(), static_cast<int>(kept.size()));
+  }
+  rows.Release(Pos(kProc, __LINE__));
+  return true;
+}
+
+bool DbDescription::_SelectBetween(const std::string& table, const std::string& keyField,
+                                   uint8_t direction, bool replace) {
+  static constexpr char kProc[] = "DbDescription::_SelectBetween";
+  auto fn = DbBound(DB_SLOT(FindBetween), Pos(kProc, __LINE__));
+  DbBound(DB_SLOT(FreePtr), Pos(kProc, __LINE__));
+  const int t = _RequireTable(table, kProc, __LINE__);
+  const int key = RequireKey(*this, table, keyField, kProc, __LINE__);
+  tRbf& list = rbf_[static_cast<size_t>(t)];
+  if (list.rowLength <= 0 || list.Count() < 2)
+    throw DbDescError(kDbErrMissingFieldValue, Pos(kProc, __LINE__), Args(table, keyField));
+  const std::vector<uint8_t> low(list.Row(0), list.Row(0) + list.rowLength);
+  const std::vector<uint8_t> high(list.Row(1), list.Row(1) + list.rowLength);
+  _ResetBuffer(t);
+  LibBlock rows;
+  int32_t bytes = list.rowLength;
+  const int rc = fn(dbHandler_, GetDbId(), kRecTypeBase + t, low.data(), high.data(), rows.Out(),
+                    key, &bytes);
+  return _SelectResult(rc, table, keyField, t, rows, bytes, direction, replace, kProc);
+}
+
+bool DbDescription::Select(const std::string& table, const std::string& keyField, uint8_t direction) {
+  return _Select(table, keyField, direction, true);
+}
+bool DbDescription::Add_Select(const std::string& table, const std::string& keyField) {
+  return _Select(table, keyField, kStepBeforeFirst, false);
+}
+bool DbDescription::SelectOr(const std::string& table, const std::string& keyField, uint8_t direction) {
+  return _SelectOr(table, keyField, direction, true);
+}
+bool DbDescription::Add_SelectOr(const std::string& table, const std::string& keyField) {
+  return _SelectOr(table, keyField, kStepBeforeFirst, false);
+}
+bool DbDescription::SelectGe(const std::string& table, const std::string& keyField, uint8_t direction) {
+  return _SelectGe(table, keyField, direction, true);
+}
+bool DbDescription::Add_SelectGe(const std::string& table, const std::string& keyField) {
+  return _SelectGe(table, keyField, kStepBeforeFirst, false);
+}
+bool DbDescription::SelectLe(const std::string& table, const std::string& keyField, uint8_t direction) {
+  return _SelectLe(table, keyField, direction, true);
+}
+bool DbDescription::Add_SelectLe(const std::string& table, const std::string& keyField) {
+  return _SelectLe(table, keyField, kStepBeforeFirst, false);
+}
+bool DbDescription::SelectNe(const std::string& table, const std::string& keyField, uint8_t direction) {
+  return _SelectNe(table, keyField, direction, true);
+}
+bool DbDescription::Add_SelectNe(const std::string& table, const std::string& keyField) {
+  return _SelectNe(table, keyField, kStepBeforeFirst, false);
+}
+bool DbDescription::SelectBetween(const std::string& table, const std::string& keyField,
+                                  uint8_t direction) {
+  return _SelectBetween(table, keyField, direction, true);
+}
+bool DbDescription::Add_SelectBetween(const std::string& table, const std::string& keyField) {
+  return _SelectBetween(table, keyField, kStepBeforeFirst, false);
+}
+
+// ---- locate ----
+
+int DbDescription::LocatePos(const std::string& table, const std::string& field,
+                             const std::string& value, int start) {
+  return LocatePos(table, {{field, value}}, start);
+}
+
+int DbDescription::LocatePos(const std::string& table,
+                             const std::vector<std::pair<std::string, std::string>>& values,
+                             int start) {
+  if (start < 0) return -1;
+  const int t = _RequireTable(table, "DbDescription::LocatePos", __LINE__);
+  _ZeroRecBuffer(t);
+  const tRbf& list = rbf_[static_cast<size_t>(t)];
+  const int count = list.Count();
+  if (count == 0 || start >= count) return -1;
+
+  std::vector<TqlFld> wanted;
+  std::vector<TqlFld> bound;
+  wanted.reserve(values.size());
+  bound.reserve(values.size());
+  for (const auto& [name, value] : values) {
+    wanted.emplace_back(this, table, name, true);
+    wanted.back() = value;
+    bound.emplace_back(this, table, name, false);
+  }
+  int found = -1;
+  for (int i = start; i < count && found < 0; ++i) {
+    _CopyRow(t, i);
+    bool all = true;
+    for (size_t k = 0; k < bound.size() && all; ++k) all = bound[k] == wanted[k];
+    if (all) found = i;
+  }
+  if (list.current >= 0 && list.current < count) _CopyRow(t, list.current);
+  return found;
+}
+
+bool DbDescription::Locate(const std::string& table, const std::string& field,
+                           const std::string& value, int start) {
+  const int position = LocatePos(table, field, value, start);
+  return position >= 0 && SetCursorPos(table, position);
+}
+
+bool DbDescription::Locate(const std::string& table,
+                           const std::vector<std::pair<std::string, std::string>>& values,
+                           int start) {
+  const int position = LocatePos(table, values, start);
+  return position >= 0 && SetCursorPos(table, position);
+}
