@@ -297,16 +297,13 @@ bool DbDescription::_CacheBlob(const std::string& table, const std::string& fiel
     return e.table == table && e.field == field;
   });
   if (entry == blobCache_.end()) {
-    blobCache_.push_back({0, table, field, {}});
+    blobCache_.push_back({0, table, field, KavBuf()});
     entry = blobCache_.end() - 1;
   }
   // A pending drop (alone, or before a write) must survive a later write.
   if ((operation & 2) && (entry->operation & (1 | 4))) operation = 4;
   entry->operation = operation;
-  if (data && length > 0) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    entry->data.assign(bytes, bytes + length);
-  }
+  if (data && length > 0) entry->data.Assign(static_cast<const char*>(data), static_cast<uint32_t>(length));
   return true;
 }
 
@@ -338,13 +335,13 @@ void DbDescription::_FlushBlobCache(const std::string& table) {
       continue;
     }
     const _DbBlobCacheData entry = blobCache_[i];
-    const int length = static_cast<int>(entry.data.size());
+    const int length = static_cast<int>(entry.data.GetSize());
     switch (entry.operation) {
       case 2:
-        WriteLob(table, entry.field, entry.data.data(), length, false);
+        WriteLob(table, entry.field, entry.data.GetData(), length, false);
         break;
       case 4:
-        WriteLob(table, entry.field, entry.data.data(), length, true);
+        WriteLob(table, entry.field, entry.data.GetData(), length, true);
         break;
       case 1:
         DropLob(table, entry.field);

@@ -161,7 +161,7 @@ TEST_F(NavTest, AddFindAndFindNextCollectRowsWithoutTouchingTheBuffer) {
   AddItem(1, "x", 7);
   AddItem(2, "y", 7);
   AddItem(3, "z", 8);
-  db_.ClearBuffer("ITEM");
+  db_.ClearRecBuffer("ITEM");
   Set("ITEM", "GRP", 7);
   ASSERT_TRUE(db_.Add_Find("ITEM", "GRP"));
   EXPECT_EQ(GetInt("ITEM", "ID"), 0);  // the work buffer still holds only the key value
