@@ -86,7 +86,7 @@ std::string CompileDictionary(const TablespaceSchema& schema) {
       Put16(out, f.length);
       out.append(10, '\0');
       int32_t where = 0;
-      if (f.HasData()) where = kDictDataOffset + f.offset;
+      if (f.type != kTypeCompound) where = kDictDataOffset + f.offset;
       if (f.type == kTypeCompound) where = firstKey[firstField[ti] + static_cast<int32_t>(fi)];
       Put16(out, where);
       Put16(out, static_cast<int32_t>(ti));
@@ -162,7 +162,7 @@ TablespaceSchema ReadDictionary(const std::string& block) {
           if (comp < 0 || comp >= fields) Reader::Fail(ke + 2, "a key component outside the field table");
           f.components.push_back(names[tables + comp]);
         }
-      } else if (f.HasData()) {
+      } else {
         f.offset = where - dataOffset;
         if (f.length < 0 || f.offset < 0 || f.offset + f.length > t.rowLength)
           Reader::Fail(fe + 14, "field " + f.name + " lies outside its record");

@@ -195,12 +195,13 @@ class Parser {
   }
 
   void Group(const std::vector<std::string>& w) {
-    if (w.size() != 2) Fail(line_, "expected \"group NAME\"");
+    if (w.size() < 3) Fail(line_, "expected \"group NAME FIELD...\"");
     CheckNewField(w[1]);
     SchemaField f;
     f.name = w[1];
     f.type = kTypeGroup;
     f.line = line_;
+    f.components.assign(w.begin() + 2, w.end());
     extras_.push_back(f);
   }
 
@@ -232,28 +233,32 @@ class Parser {
     SchemaTable& t = Current();
     bool anyData = std::any_of(t.fields.begin(), t.fields.end(), [](const SchemaField& f) { return f.HasData(); });
     if (!anyData) Fail(t.line, "table \"" + t.name + "\" has no data field");
+    int32_t row = 0;
+    for (SchemaField& f : t.fields) {
+      f.offset = row;
+      row += f.length;
+    }
+    t.rowLength = row;
     for (SchemaField& k : extras_) {
-      if (k.type == kTypeCompound) {
-        int32_t length = 0;
-        for (const std::string& c : k.components) {
-          int idx = t.FindField(c);
-          if (idx < 0) Fail(k.line, "compound key \"" + k.name + "\" names \"" + c + "\", no data field of table \"" + t.name + "\"");
-          length += t.fields[idx].length;
-        }
-        k.length = length;
+      int32_t length = 0;
+      int previous = -1;
+      for (const std::string& c : k.components) {
+        int idx = t.FindField(c);
+        if (idx < 0 || !t.fields[idx].HasData())
+          Fail(k.line, std::string(k.type == kTypeGroup ? "group" : "compound key") + " \"" + k.name + "\" names \"" + c +
+                           "\", no data field of table \"" + t.name + "\"");
+        if (k.type == kTypeGroup && previous >= 0 && idx != previous + 1)
+          Fail(k.line, "group \"" + k.name + "\" must name consecutive fields in their order");
+        if (previous < 0) k.offset = t.fields[idx].offset;
+        previous = idx;
+        length += t.fields[idx].length;
       }
+      k.length = length;
       t.fields.push_back(k);
     }
     extras_.clear();
     if (t.fields.size() > kMaxFieldsPerTable)
       Fail(t.line, "table \"" + t.name + "\" has more than 1000 fields");
-    int32_t row = 0;
-    for (SchemaField& f : t.fields) {
-      if (!f.HasData()) continue;
-      f.offset = row;
-      row += f.length;
-    }
-    t.rowLength = row;
     if (row > kMaxRowLength) Fail(t.line, "the rows of table \"" + t.name + "\" are longer than " + std::to_string(kMaxRowLength) + " bytes");
   }
 

@@ -8,7 +8,7 @@
 //   table NAME                   starts a table; its fields follow
 //   field NAME TYPE [LENGTH] [key|unique] [unsigned]
 //                                TYPE is one of c s i l d f F; only c takes (and needs) a length
-//   group NAME                   a group field (no data of its own)
+//   group NAME FIELD...          a group field spanning consecutive data fields of the table
 //   key NAME [unique] FIELD...   a compound key over data fields of the same table
 #pragma once
 #include <cstdint>
@@ -42,11 +42,11 @@ constexpr size_t kMaxFieldsPerTable = 1000;
 struct SchemaField {
   std::string name;
   char type = kTypeText;
-  int32_t length = 0;       // bytes; for 'k' the sum of its components, for 'g' 0
-  int32_t offset = 0;       // data fields: where its bytes start in a row (packed, in field order)
+  int32_t length = 0;       // bytes; for 'k' and 'g' the sum of their components
+  int32_t offset = 0;       // data and group fields: where the bytes start in a row (packed, in order)
   char keyKind = kKeyNone;
   bool isUnsigned = false;
-  std::vector<std::string> components;  // 'k' only, in key order, as written
+  std::vector<std::string> components;  // 'k' in key order, 'g' in row order, as written
   int line = 0;                         // where it was declared; 0 when read from a block
 
   bool HasData() const { return type != kTypeGroup && type != kTypeCompound; }

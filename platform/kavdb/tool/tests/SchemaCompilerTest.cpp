@@ -26,7 +26,7 @@ table First
   field count l  unsigned
 table second
   field a s key
-  group g1
+  group g1 a b
   field b F
 )";
 
@@ -79,6 +79,8 @@ TEST(DictionaryBlock, LaysOutHeaderEntriesAndNames) {
   EXPECT_EQ(I16(b, field(4) + 16), 1);
   EXPECT_EQ(b[field(5) + 1], 'F');
   EXPECT_EQ(b[field(6) + 1], 'g');
+  EXPECT_EQ(I16(b, field(6) + 2), 10);  // spans a and b
+  EXPECT_EQ(I16(b, field(6) + 14), I16(b, rec + kDictRecordEntrySize + 4));
   // Key entries: compound field 3 over fields 0 and 2, in key order.
   EXPECT_EQ(I16(b, key), 3);
   EXPECT_EQ(I16(b, key + 2), 0);
@@ -112,8 +114,9 @@ TEST(DictionaryBlock, ReadsBackWhatItWrites) {
         EXPECT_EQ(r.fields[f].length, a.fields[f].length);
         EXPECT_EQ(r.fields[f].keyKind, a.fields[f].keyKind);
         EXPECT_EQ(r.fields[f].isUnsigned, a.fields[f].isUnsigned);
-        EXPECT_EQ(r.fields[f].components, a.fields[f].components);
-        if (a.fields[f].HasData()) {
+        if (a.fields[f].type == kTypeCompound) {
+          EXPECT_EQ(r.fields[f].components, a.fields[f].components);
+        } else {
           EXPECT_EQ(r.fields[f].offset, a.fields[f].offset);
         }
       }
@@ -180,7 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"tablespace x 5\ntable t\n  field a F unsigned\n", 3, "cannot be unsigned"},
         BadCase{"tablespace x 5\ntable t\n  field a l sorted\n", 3, "unknown word"},
         BadCase{"tablespace x 5\nfield a l\n", 2, "outside a table"},
-        BadCase{"tablespace x 5\ntable t\n  group g\ntable u\n  field a l\n", 2, "no data field"},
+        BadCase{"tablespace x 5\ntable t\n  group g a\ntable u\n  field a l\n", 2, "no data field"},
+        BadCase{"tablespace x 5\ntable t\n  field a l\n  field b l\n  field c l\n  group g a c\n", 6, "consecutive"},
+        BadCase{"tablespace x 5\ntable t\n  field a l\n  group g a q\n", 4, "names \"q\""},
+        BadCase{"tablespace x 5\ntable t\n  field a l\n  group g\n", 4, "expected \"group"},
         BadCase{"tablespace sysdb 20\n", 1, "must have the id 19"},
         BadCase{"tablespace other 19\n", 1, "belongs to the system"},
         BadCase{"tablespace x 0\n", 1, "bad tablespace id"},
