@@ -1,0 +1,179 @@
+#include "DbClient.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Machine.h"
+
+namespace kav {
+
+namespace {
+
+constexpr int32_t kNoHandle = 10014;
+constexpr size_t kBlockSize = 211;
+constexpr size_t kTextField = 32;
+
+template <typename Fn>
+void Bind(const DynLib& lib, const char* name, Fn& slot) {
+  slot = reinterpret_cast<Fn>(lib.Symbol(name));
+  if (slot == nullptr) throw DbToolError(std::string("the client library lacks the function ") + name, KAVDB_NOT_AVAILABLE);
+}
+
+void PutText(std::string& block, size_t at, const std::string& text) {
+  if (text.size() < kTextField) std::memcpy(&block[at], text.data(), text.size());
+}
+
+void Put32(std::string& block, size_t at, int32_t v) {
+  for (int i = 0; i < 4; ++i) block[at + i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+}
+
+// Releases a block of the library when it goes out of scope.
+struct LibBlock {
+  explicit LibBlock(const DbApi& api) : api(api) {}
+  ~LibBlock() {
+    if (data != nullptr) api.FreePtr(data);
+  }
+  const DbApi& api;
+  void* data = nullptr;
+};
+
+}  // namespace
+
+const DbApi& DbApi::Get() {
+  static DynLib lib;
+  static DbApi api;
+  static bool bound = false;
+  if (bound) return api;
+  std::string path = FindLibrary("KAV_DBCLI", "libkavdbcli.so");
+  if (!lib.Open(path)) throw DbToolError("cannot load the client library " + path + ": " + lib.Error(), KAVDB_NOT_AVAILABLE);
+  Bind(lib, "FreePtr", api.FreePtr);
+  Bind(lib, "CreateDbHandler", api.CreateDbHandler);
+  Bind(lib, "InitUserEx", api.InitUserEx);
+  Bind(lib, "FreeDbHandler", api.FreeDbHandler);
+  Bind(lib, "Connect", api.Connect);
+  Bind(lib, "CreateDatabase", api.CreateDatabase);
+  Bind(lib, "CreateTablespace", api.CreateTablespace);
+  Bind(lib, "OpenDbExA", api.OpenDbExA);
+  Bind(lib, "GetDbDescription", api.GetDbDescription);
+  Bind(lib, "GetAllRec", api.GetAllRec);
+  Bind(lib, "NewRec", api.NewRec);
+  Bind(lib, "GetCount", api.GetCount);
+  Bind(lib, "GetNextId", api.GetNextId);
+  Bind(lib, "NewBlob", api.NewBlob);
+  Bind(lib, "BeginTransaction", api.BeginTransaction);
+  Bind(lib, "EndTransaction", api.EndTransaction);
+  bound = true;
+  return api;
+}
+
+std::string ConnectionBlock(const std::string& dataDir, const std::string& service, const std::string& user) {
+  std::string block(kBlockSize, '\0');
+  Put32(block, 0, static_cast<int32_t>(kBlockSize));
+  Put32(block, 4, 2);
+  PutText(block, 8, user);
+  PutText(block, 40, ComputerName());
+  if (dataDir.size() < kTextField) {
+    PutText(block, 72, dataDir);
+  } else {
+    setenv("KAV_DATA_DIR", dataDir.c_str(), 1);
+  }
+  PutText(block, 104, service);
+  Put32(block, 203, ProcessId());
+  return block;
+}
+
+void DbSession::Check(int32_t status, const std::string& step) const {
+  if (status != KAVDB_OK) {
+    throw DbToolError(step + " failed on service " + service_ + " (status " + std::to_string(status) + ")", status);
+  }
+}
+
+DbSession::DbSession(const std::string& dataDir, const std::string& service) : api_(DbApi::Get()), service_(service) {
+  Check(api_.CreateDbHandler(&handle_), "CreateDbHandler");
+  std::string block = ConnectionBlock(dataDir, service, "KAVDB");
+  int32_t status = api_.InitUserEx(handle_, block.data());
+  if (status != KAVDB_OK) {
+    api_.FreeDbHandler(handle_);
+    handle_ = kNoHandle;
+    Check(status, "InitUserEx");
+  }
+}
+
+DbSession::~DbSession() {
+  if (handle_ != kNoHandle) api_.FreeDbHandler(handle_);
+}
+
+void DbSession::CreateService(const std::string& dataDir, const std::string& service) {
+  const DbApi& api = DbApi::Get();
+  int32_t h = kNoHandle;
+  int32_t status = api.CreateDbHandler(&h);
+  if (status == KAVDB_OK) {
+    status = api.Connect(h, dataDir.c_str());
+    if (status == KAVDB_OK) status = api.CreateDatabase(h, service.c_str(), "", "");
+    api.FreeDbHandler(h);
+  }
+  if (status != KAVDB_OK)
+    throw DbToolError("CreateDatabase of " + service + " in " + dataDir + " failed (status " + std::to_string(status) + ")",
+                      status);
+}
+
+void DbSession::CreateTablespace(const std::string& dbdPath) {
+  Check(api_.CreateTablespace(handle_, dbdPath.c_str()), "CreateTablespace " + dbdPath);
+}
+
+void DbSession::Open(int32_t dbId, const std::string& name) {
+  int32_t status = api_.OpenDbExA(handle_, dbId, name.c_str(), 0);
+  if (status != KAVDB_ALREADY_OPEN) Check(status, "OpenDbExA " + name);
+}
+
+std::string DbSession::Dictionary(int32_t dbId) {
+  LibBlock block(api_);
+  int32_t length = 0;
+  Check(api_.GetDbDescription(handle_, dbId, &block.data, &length), "GetDbDescription");
+  return std::string(static_cast<const char*>(block.data), static_cast<size_t>(length));
+}
+
+int32_t DbSession::Append(int32_t dbId, int32_t recordType, const std::string& image) {
+  std::string copy = image;  // the library writes the stored image back
+  void* p = copy.data();
+  int32_t status = api_.NewRec(handle_, dbId, recordType, static_cast<int32_t>(copy.size()), &p);
+  if (status != KAVDB_DUPLICATE) Check(status, "NewRec");
+  return status;
+}
+
+std::string DbSession::AllRows(int32_t dbId, int32_t recordType) {
+  LibBlock rows(api_);
+  int32_t length = 0;
+  int32_t status = api_.GetAllRec(handle_, dbId, recordType, &length, &rows.data);
+  if (status == KAVDB_NOT_FOUND) return std::string();
+  Check(status, "GetAllRec");
+  return std::string(static_cast<const char*>(rows.data), static_cast<size_t>(length));
+}
+
+int32_t DbSession::Count(int32_t dbId, int32_t recordType) {
+  int32_t count = 0;
+  int32_t status = api_.GetCount(handle_, dbId, recordType, &count);
+  if (status == KAVDB_NOT_FOUND) return 0;
+  Check(status, "GetCount");
+  return count;
+}
+
+int32_t DbSession::NextId(const std::string& sequence) {
+  int32_t value = 0;
+  Check(api_.GetNextId(handle_, sequence.c_str(), &value), "GetNextId " + sequence);
+  return value;
+}
+
+int32_t DbSession::NewBlob(const std::string& bytes) {
+  int32_t id = 0;
+  Check(api_.NewBlob(handle_, &id, static_cast<int32_t>(bytes.size()), bytes.data()), "NewBlob");
+  return id;
+}
+
+void DbSession::Begin() { Check(api_.BeginTransaction(handle_, "kavdb", 0, 0), "BeginTransaction"); }
+
+void DbSession::End(bool commit) { Check(api_.EndTransaction(handle_, commit ? 1 : 0), commit ? "Commit" : "Rollback"); }
+
+}  // namespace kav

@@ -1,0 +1,561 @@
+#include "DemoData.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "Cp1250.h"
+#include "ServiceBuilder.h"
+
+namespace kav {
+
+namespace {
+
+using Rng = std::mt19937;
+
+// Ids of the inspection database's reference data, as the queries compare them.
+constexpr int32_t kCertificateTypeRegister = 1;  // the type the register lists
+constexpr int32_t kCertificateTypeOther = 2;
+constexpr int32_t kMeasureBaseIdle = 5;
+constexpr int32_t kMeasureRaisedIdle = 8;
+constexpr int32_t kFactoryValue = 1;
+constexpr int32_t kRegulatoryValue = 2;
+constexpr int32_t kPartnerSupplier = 1;
+constexpr int32_t kPartnerOwnCompany = 2;
+constexpr int32_t kPartnerClient = 3;
+constexpr int32_t kPaperA4 = 9;
+constexpr int32_t kPortrait = 1;
+
+std::string Id(int64_t n) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%023lld", static_cast<long long>(n));
+  return buf;
+}
+
+std::string Cp(const char* utf8) { return Utf8ToCp1250(utf8); }
+
+int Uniform(Rng& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+bool Chance(Rng& rng, double p) { return std::bernoulli_distribution(p)(rng); }
+template <typename T, size_t N>
+const T& Pick(Rng& rng, const T (&items)[N]) {
+  return items[Uniform(rng, 0, static_cast<int>(N) - 1)];
+}
+
+// Dates as days since the epoch and back.
+int32_t DaysOf(int32_t yyyymmdd) {
+  using namespace std::chrono;
+  year_month_day d{year{yyyymmdd / 10000}, month{static_cast<unsigned>(yyyymmdd / 100 % 100)},
+                   day{static_cast<unsigned>(yyyymmdd % 100)}};
+  return static_cast<int32_t>(sys_days(d).time_since_epoch().count());
+}
+
+int32_t DateOf(int32_t days) {
+  using namespace std::chrono;
+  year_month_day d{sys_days{std::chrono::days{days}}};
+  return static_cast<int32_t>(int(d.year()) * 10000 + unsigned(d.month()) * 100 + unsigned(d.day()));
+}
+
+// "0,12": CO percentages as Hungarian texts.
+std::string Percent(double v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  std::string s = buf;
+  for (char& c : s)
+    if (c == '.') c = ',';
+  return s;
+}
+
+// --- Reference texts (UTF-8 here, code page 1250 in the database) ----------------------------------
+
+const char* const kSurnames[] = {
+    "Nagy", "Kovács", "Tóth", "Szabó", "Horváth", "Varga", "Kiss", "Molnár", "Németh", "Farkas", "Balogh",
+    "Papp", "Takács", "Juhász", "Lakatos", "Mészáros", "Oláh", "Simon", "Rácz", "Fekete", "Szilágyi",
+    "Török", "Fehér", "Balázs", "Gál", "Szűcs", "Kocsis", "Pintér", "Fodor", "Szalai", "Sipos", "Magyar",
+    "Lukács", "Gulyás", "Bíró", "Király", "Katona", "László", "Jakab", "Sándor", "Boros", "Fazekas",
+    "Kelemen", "Antal", "Orosz", "Somogyi", "Fülöp", "Veres", "Vincze", "Hegedűs", "Deák", "Budai", "Bálint",
+    "Illés", "Vörös", "Szőke", "Fábián", "Vass", "Lengyel", "Bognár", "Szekeres", "Hajdú", "Halász", "Máté",
+    "Székely", "Gáspár", "Dudás", "Kozma", "Pásztor", "Bakos", "Hegyi", "Virág", "Orbán", "Barta", "Lőrincz",
+};
+const char* const kMaleNames[] = {
+    "László", "István", "József", "János", "Zoltán", "Sándor", "Gábor", "Ferenc", "Attila", "Péter", "Tamás",
+    "Zsolt", "Tibor", "András", "Csaba", "Imre", "Lajos", "György", "Balázs", "Gyula", "Mihály", "Róbert",
+    "Károly", "Norbert", "Ádám", "Dávid", "Dániel", "Béla", "Jenő", "Győző", "Ödön", "Levente",
+};
+const char* const kFemaleNames[] = {
+    "Mária", "Erzsébet", "Katalin", "Ilona", "Éva", "Anna", "Zsuzsanna", "Margit", "Judit", "Ágnes", "Andrea",
+    "Erika", "Krisztina", "Márta", "Edit", "Gabriella", "Szilvia", "Anita", "Mónika", "Tímea", "Eszter", "Réka",
+    "Zsófia", "Dóra", "Enikő", "Ildikó", "Piroska", "Rózsa",
+};
+
+struct City {
+  const char* name;
+  int postalFrom, postalTo;
+};
+const City kCities[] = {
+    {"Budapest", 1011, 1239},     {"Debrecen", 4024, 4032},      {"Szeged", 6720, 6729},
+    {"Miskolc", 3525, 3535},      {"Pécs", 7621, 7634},          {"Győr", 9021, 9030},
+    {"Nyíregyháza", 4400, 4405},  {"Kecskemét", 6000, 6008},     {"Székesfehérvár", 8000, 8000},
+    {"Szombathely", 9700, 9700},  {"Szolnok", 5000, 5008},       {"Tatabánya", 2800, 2800},
+    {"Kaposvár", 7400, 7400},     {"Érd", 2030, 2030},           {"Veszprém", 8200, 8200},
+    {"Békéscsaba", 5600, 5600},   {"Zalaegerszeg", 8900, 8900},  {"Sopron", 9400, 9400},
+    {"Eger", 3300, 3300},         {"Nagykanizsa", 8800, 8800},   {"Hódmezővásárhely", 6800, 6800},
+    {"Salgótarján", 3100, 3100},  {"Cegléd", 2700, 2700},        {"Gödöllő", 2100, 2100},
+    {"Szekszárd", 7100, 7100},    {"Gyöngyös", 3200, 3200},      {"Hajdúböszörmény", 4220, 4220},
+    {"Kiskunfélegyháza", 6100, 6100}, {"Jászberény", 5100, 5100}, {"Orosháza", 5900, 5900},
+    {"Siófok", 8600, 8600},       {"Keszthely", 8360, 8360},     {"Esztergom", 2500, 2500},
+    {"Mosonmagyaróvár", 9200, 9200}, {"Kalocsa", 6300, 6300},    {"Őrbottyán", 2162, 2162},
+};
+const char* const kStreets[] = {
+    "Kossuth Lajos utca", "Petőfi Sándor utca", "Rákóczi út", "Dózsa György út", "Széchenyi István tér",
+    "Ady Endre utca", "Arany János utca", "József Attila utca", "Béke utca", "Fő utca", "Jókai Mór utca",
+    "Bajcsy-Zsilinszky út", "Vörösmarty utca", "Táncsics Mihály utca", "Szabadság tér", "Hunyadi János utca",
+    "Bem József utca", "Deák Ferenc utca", "Kölcsey Ferenc utca", "Móricz Zsigmond körút", "Madách Imre utca",
+    "Mikszáth Kálmán utca", "Erkel Ferenc utca", "Liszt Ferenc utca", "Bartók Béla út", "Tavasz utca",
+    "Rózsa utca", "Virág utca", "Kert utca", "Dankó Pista utca", "Szőlőhegy utca", "Űrhajós utca",
+};
+
+struct Model {
+  const char* make;
+  const char* type;
+  const char* wmi;
+  const char* engine;
+  int yearFrom, yearTo;
+};
+const Model kModels[] = {
+    {"Opel", "Astra F 1.6 GL", "W0L", "C16NZ", 1992, 1998},
+    {"Opel", "Astra G 1.4 16V Club", "W0L", "X14XE", 1998, 2004},
+    {"Opel", "Corsa B 1.2 Swing", "W0L", "X12SZ", 1993, 2000},
+    {"Opel", "Vectra B 1.8 16V CD", "W0L", "X18XE", 1995, 2002},
+    {"Suzuki", "Swift 1.3 GLX", "TSM", "G13BB", 1992, 2003},
+    {"Suzuki", "Ignis 1.3 GC", "TSM", "M13A", 2000, 2005},
+    {"Suzuki", "Wagon R+ 1.3 GL", "TSM", "G13BB", 1998, 2004},
+    {"Volkswagen", "Golf IV 1.4 Comfortline", "WVW", "AKQ", 1998, 2004},
+    {"Volkswagen", "Passat 1.8 T Highline", "WVW", "AEB", 1996, 2005},
+    {"Volkswagen", "Polo 1.4 Trendline", "WVW", "AUA", 1999, 2005},
+    {"Škoda", "Octavia 1.6 GLX", "TMB", "AEE", 1997, 2004},
+    {"Škoda", "Fabia 1.4 Classic", "TMB", "AQW", 2000, 2005},
+    {"Škoda", "Felicia 1.3 LXi", "TMB", "136B", 1995, 2001},
+    {"Ford", "Focus 1.6 Ambiente", "WF0", "FYDB", 1998, 2005},
+    {"Ford", "Fiesta 1.25 Zetec", "WF0", "DHA", 1996, 2002},
+    {"Ford", "Mondeo 2.0 Ghia", "WF0", "NGA", 1993, 2000},
+    {"Renault", "Clio II 1.2 RN", "VF1", "D7F", 1998, 2005},
+    {"Renault", "Mégane 1.6 RT", "VF1", "K7M", 1996, 2002},
+    {"Renault", "Thalia 1.4 Authentique", "VF1", "K7J", 1999, 2005},
+    {"Toyota", "Corolla 1.4 VVT-i Terra", "SB1", "4ZZ-FE", 2000, 2005},
+    {"Toyota", "Yaris 1.0 Sol", "VNK", "1SZ-FE", 1999, 2005},
+    {"Peugeot", "206 1.4 XR", "VF3", "KFW", 1998, 2005},
+    {"Peugeot", "306 1.6 XT", "VF3", "NFZ", 1993, 2001},
+    {"Fiat", "Punto 1.2 SX", "ZFA", "188A4000", 1999, 2005},
+    {"Fiat", "Uno 45 S", "ZFA", "146C7000", 1985, 1995},
+    {"Fiat", "Seicento 1.1 Sporting", "ZFA", "176B2000", 1998, 2005},
+    {"Daewoo", "Lanos 1.5 SE", "KLA", "A15SMS", 1997, 2005},
+    {"Daewoo", "Nexia 1.5 GLE", "KLA", "G15MF", 1995, 1999},
+    {"Daewoo", "Matiz 0.8 SE", "KLA", "F8CV", 1998, 2005},
+    {"Lada", "2107 1500 S", "XTA", "2103", 1985, 2005},
+    {"Lada", "Samara 1.5", "XTA", "21083", 1986, 2004},
+    {"Dacia", "Logan 1.4 Ambiance", "UU1", "K7J", 2004, 2005},
+    {"Citroën", "Xsara 1.4i SX", "VF7", "KFX", 1997, 2004},
+    {"Citroën", "C4 1.6 16V SX", "VF7", "TU5JP4", 2004, 2005},
+    {"Seat", "Ibiza 1.4 Stella", "VSS", "AUD", 1999, 2002},
+    {"Seat", "Cordoba 1.6 SX", "VSS", "AEE", 1996, 2002},
+    {"Honda", "Civic 1.4i S", "SHH", "D14A4", 1995, 2000},
+    {"Hyundai", "Accent 1.3 GLS", "KMH", "G4EA", 1995, 2000},
+    {"Mazda", "323 1.5 GLX", "JMZ", "Z5", 1994, 1998},
+    {"Nissan", "Almera 1.5 Visia", "SJN", "QG15DE", 2000, 2005},
+    {"Trabant", "1.1 Limousine", "WTA", "EA 1.1", 1990, 1991},
+};
+
+const char* const kUsageModes[] = {"Magánhasználat", "Taxi", "Bérgépkocsi", "Oktató jármű", "Közületi"};
+const double kUsageWeights[] = {80, 6, 4, 4, 6};
+
+// One client of the inspection station.
+struct Client {
+  int64_t id;
+  std::string name, postal, city, street;
+};
+
+// One vehicle with its owner.
+struct Vehicle {
+  int64_t id;
+  size_t owner;
+  const Model* model;
+  int year;
+  int32_t firstRegistration;
+  std::string plate, vin;
+  bool gas;
+  bool catalyst;
+  int32_t oldestIssue = 0;  // yyyymmdd of its earliest certificate so far
+};
+
+class Generator {
+ public:
+  Generator(ServiceTables& t, const DemoOptions& o) : t_(t), o_(o), rng_(o.seed) {
+    today_ = o.today != 0 ? o.today : LocalToday();
+    todayDays_ = DaysOf(today_);
+  }
+
+  DemoSummary Run() {
+    UsageModes();
+    Partners();
+    int32_t n = std::max<int32_t>(o_.certificates, 0);
+    int32_t vehicles = n == 0 ? 0 : std::max<int32_t>(1, static_cast<int32_t>(n * 0.75));
+    int32_t clients = vehicles == 0 ? 0 : std::max<int32_t>(1, static_cast<int32_t>(vehicles * 0.9));
+    for (int32_t i = 0; i < clients; ++i) AddClient();
+    for (int32_t i = 0; i < vehicles; ++i) AddVehicle();
+    // Every vehicle has its latest certificate; the rest are the earlier ones of some vehicles.
+    for (int32_t i = 0; i < n; ++i) {
+      size_t v = i < vehicles ? static_cast<size_t>(i) : static_cast<size_t>(Uniform(rng_, 0, vehicles - 1));
+      Certificate(vehicles_[v], i >= vehicles);
+    }
+    Rights();
+    Template();
+    return summary_;
+  }
+
+ private:
+  std::string UsageMode() {
+    std::discrete_distribution<int> d(std::begin(kUsageWeights), std::end(kUsageWeights));
+    return Id(d(rng_) + 1);
+  }
+
+  void UsageModes() {
+    int i = 1;
+    for (const char* m : kUsageModes) {
+      RecordImage r = t_.NewRow("ZKKNAPLO", "szolg_hasz");
+      r.Set("szh_id", Id(i++));
+      r.Set("szh_nev", Cp(m));
+      t_.Append("ZKKNAPLO", "szolg_hasz", r);
+    }
+  }
+
+  void Address(int64_t id, const char* postal, const char* city, const char* street, const char* number) {
+    RecordImage c = t_.NewRow("ZKKALAP", "cimek");
+    c.Set("cim_id", Id(id));
+    c.Set("cim_irszam", postal);
+    c.Set("cim_telepules", Cp(city));
+    c.Set("cim_kozter", Cp(street));
+    c.Set("cim_hazszam", number);
+    t_.Append("ZKKALAP", "cimek", c);
+  }
+
+  void Partner(int64_t id, int32_t type, const char* name, bool deleted, int64_t address) {
+    RecordImage p = t_.NewRow("ZKKALAP", "partner");
+    p.Set("par_id", Id(id));
+    p.Set("pat_id", Id(type));
+    p.Set("par_nev", Cp(name));
+    p.Set("par_torolt", deleted ? "0x01" : "0x00");
+    p.Set("cim_id", Id(address));
+    t_.Append("ZKKALAP", "partner", p);
+  }
+
+  void Partners() {
+    const char* types[] = {"Beszállító", "Saját cég", "Ügyfél"};
+    for (int i = 0; i < 3; ++i) {
+      RecordImage r = t_.NewRow("ZKKALAP", "partnertipus");
+      r.Set("pat_id", Id(i + 1));
+      r.Set("pat_nev", Cp(types[i]));
+      t_.Append("ZKKALAP", "partnertipus", r);
+    }
+    Address(1, "4026", "Debrecen", "Bem tér", "5.");
+    Address(2, "4031", "Debrecen", "Határ út", "1/B");
+    Address(3, "1117", "Budapest", "Budafoki út", "56.");
+    Address(4, "4030", "Debrecen", "Szoboszlói út", "12.");
+    Partner(1, kPartnerOwnCompany, "Zöldút Autószerviz és Vizsgaállomás Kft.", false, 1);
+    Partner(2, kPartnerOwnCompany, "Zöldút Autójavító Bt.", true, 2);  // the company's former form
+    Partner(3, kPartnerSupplier, "Műszerház Mérőeszköz Kereskedelmi Kft.", false, 3);
+    Partner(4, kPartnerClient, "Hajdú Volán Zrt.", false, 4);
+  }
+
+  std::string PersonName() {
+    std::string surname = Pick(rng_, kSurnames);
+    std::string name;
+    if (Chance(rng_, 0.55)) {
+      name = surname + " " + Pick(rng_, kMaleNames);
+    } else if (Chance(rng_, 0.3)) {
+      name = surname + " " + Pick(rng_, kMaleNames) + "né";  // a married woman's name
+    } else {
+      name = surname + " " + Pick(rng_, kFemaleNames);
+    }
+    if (Chance(rng_, 0.04)) name = "dr. " + name;
+    return Cp(name.c_str());
+  }
+
+  void AddClient() {
+    const City& c = Pick(rng_, kCities);
+    int postal = Uniform(rng_, c.postalFrom, c.postalTo);
+    std::string number = std::to_string(Uniform(rng_, 1, 140)) + ".";
+    if (Chance(rng_, 0.15)) number = std::to_string(Uniform(rng_, 1, 60)) + "/" + std::string(1, "ABC"[Uniform(rng_, 0, 2)]);
+    if (Chance(rng_, 0.2)) number += " " + std::to_string(Uniform(rng_, 1, 10)) + ". em. " + std::to_string(Uniform(rng_, 1, 12)) + ".";
+    Client cl{static_cast<int64_t>(clients_.size() + 1), PersonName(), std::to_string(postal), Cp(c.name),
+              Cp(Pick(rng_, kStreets)) + " " + number};
+    RecordImage r = t_.NewRow("ZKKNAPLO", "ugyfel");
+    r.Set("uf_id", Id(cl.id));
+    r.Set("uf_nev", cl.name);
+    r.Set("uf_irszam", cl.postal);
+    r.Set("uf_telepul", cl.city);
+    r.Set("uf_kozterhsz", cl.street);
+    t_.Append("ZKKNAPLO", "ugyfel", r);
+    clients_.push_back(std::move(cl));
+    ++summary_.clients;
+  }
+
+  std::string Plate() {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPRSTUVZ";
+    for (;;) {
+      std::string p;
+      for (int i = 0; i < 3; ++i) p.push_back(kLetters[Uniform(rng_, 0, sizeof kLetters - 2)]);
+      char digits[8];
+      std::snprintf(digits, sizeof digits, "%03d", Uniform(rng_, 1, 999));
+      p += digits;
+      if (plates_.insert(p).second) return p;
+    }
+  }
+
+  std::string Vin(const Model& m, int year) {
+    static const char kChars[] = "ABCDEFGHJKLMNPRSTUVWXYZ0123456789";
+    static const char kYears[] = "ABCDEFGHJKLMNPRSTVWXY123456789";  // 1980 onwards, 30 a turn
+    std::string v = m.wmi;
+    for (int i = 0; i < 5; ++i) v.push_back(kChars[Uniform(rng_, 0, sizeof kChars - 2)]);
+    v.push_back(static_cast<char>('0' + Uniform(rng_, 0, 9)));  // check digit
+    v.push_back(kYears[(year - 1980) % 30]);
+    v.push_back(kChars[Uniform(rng_, 0, 22)]);
+    char serial[8];
+    std::snprintf(serial, sizeof serial, "%06d", Uniform(rng_, 0, 999999));
+    return v + serial;
+  }
+
+  void AddVehicle() {
+    const Model& m = Pick(rng_, kModels);
+    int thisYear = today_ / 10000;
+    int year = Uniform(rng_, m.yearFrom, std::min(m.yearTo, thisYear - 1));
+    Vehicle v;
+    v.id = static_cast<int64_t>(vehicles_.size() + 1);
+    v.owner = static_cast<size_t>(Uniform(rng_, 0, static_cast<int>(clients_.size()) - 1));
+    v.model = &m;
+    v.year = year;
+    int regYear = Chance(rng_, 0.7) ? year : year + Uniform(rng_, 1, 6);  // imported used cars come later
+    regYear = std::min(regYear, thisYear);
+    v.firstRegistration = regYear * 10000 + Uniform(rng_, 1, 12) * 100 + Uniform(rng_, 1, 28);
+    v.plate = Plate();
+    v.vin = Vin(m, year);
+    v.catalyst = year >= 1993;
+    v.gas = v.catalyst && Chance(rng_, 0.08);  // converted to LPG as well
+    RecordImage r = t_.NewRow("ZKKNAPLO", "gepjarmu");
+    r.Set("gj_id", Id(v.id));
+    r.Set("gj_rendszam", v.plate);
+    r.Set("gj_gyartmany", Cp(m.make));
+    r.Set("gj_tipuskivitel", Cp(m.type));
+    r.Set("gj_gyartasi_ev", std::to_string(year));
+    r.Set("gj_alvazszam", v.vin);
+    r.Set("gj_motorkod", m.engine);
+    t_.Append("ZKKNAPLO", "gepjarmu", r);
+    RecordImage link = t_.NewRow("ZKKNAPLO", "gepj_ugyfel");
+    link.Set("gu_id", Id(++links_));
+    link.Set("gj_id", Id(v.id));
+    link.Set("uf_id", Id(clients_[v.owner].id));
+    link.Set("gj_aktiv", "0x01");
+    t_.Append("ZKKNAPLO", "gepj_ugyfel", link);
+    if (Chance(rng_, 0.2)) {  // a former owner
+      RecordImage old = link;
+      old.Set("gu_id", Id(++links_));
+      old.Set("uf_id", Id(clients_[static_cast<size_t>(Uniform(rng_, 0, static_cast<int>(clients_.size()) - 1))].id));
+      old.Set("gj_aktiv", "0x00");
+      t_.Append("ZKKNAPLO", "gepj_ugyfel", old);
+    }
+    vehicles_.push_back(std::move(v));
+    ++summary_.vehicles;
+  }
+
+  // Validity of a green card: two years for vehicles with a catalyst, one year for the others.
+  static int ValidityDays(const Vehicle& v) { return v.catalyst ? 730 : 365; }
+
+  void Certificate(Vehicle& v, bool earlier) {
+    // The latest certificates were issued from two years ago up to the next weeks, so both
+    // queries find rows in their first intervals; earlier ones a validity before them.
+    int32_t issue = todayDays_ + Uniform(rng_, -725, 20);
+    if (earlier) issue = DaysOf(v.oldestIssue) - ValidityDays(v) + Uniform(rng_, -20, 0);
+    v.oldestIssue = DateOf(issue);
+    int32_t expiry = issue + ValidityDays(v);
+    const Client& c = clients_[v.owner];
+    int64_t id = ++certificates_;
+    RecordImage r = t_.NewRow("ZKKNAPLO", "tanusitvany");
+    r.Set("tan_id", Id(id));
+    r.Set("igt_id", Id(Chance(rng_, 0.9) ? kCertificateTypeRegister : kCertificateTypeOther));
+    r.Set("szh_id", UsageMode());
+    r.Set("uf_id", Id(c.id));
+    r.Set("gj_id", Id(v.id));
+    r.SetNumber("tan_kiallitas", DateOf(issue));
+    r.SetNumber("tan_ervenyes", DateOf(expiry));
+    r.Set("tan_rendszam", v.plate);
+    r.Set("tan_gyartmany", Cp(v.model->make));
+    r.Set("tan_tipuskivitel", Cp(v.model->type));
+    r.Set("tan_gyartasi_ev", std::to_string(v.year));
+    r.SetNumber("tan_forgalomba", v.firstRegistration);
+    r.Set("tan_alvazszam", v.vin);
+    r.Set("tan_motorkod", v.model->engine);
+    r.Set("tan_uf_nev", c.name);
+    r.Set("tan_uf_irszam", c.postal);
+    r.Set("tan_uf_telepul", c.city);
+    r.Set("tan_uf_kuzterhsz", c.street);
+    t_.Append("ZKKNAPLO", "tanusitvany", r);
+    ++summary_.certificates;
+    if (expiry >= todayDays_ + 14 && expiry <= todayDays_ + 28) ++summary_.expiringSoon;
+
+    Measurements(id, v, kMeasureBaseIdle, false);
+    Measurements(id, v, kMeasureRaisedIdle, false);
+    if (v.gas) {
+      Measurements(id, v, kMeasureBaseIdle, true);
+      Measurements(id, v, kMeasureRaisedIdle, true);
+    }
+  }
+
+  // One measurement kind of a certificate: now and then a failed try before the one that passed.
+  void Measurements(int64_t certificate, const Vehicle& v, int32_t kind, bool gas) {
+    bool raised = kind == kMeasureRaisedIdle;
+    double limit = v.catalyst ? (raised ? 0.2 : 0.3) : (v.year >= 1986 ? 3.5 : 4.5);
+    double factory = v.catalyst ? (raised ? 0.1 + 0.05 * Uniform(rng_, 0, 2) : 0.2 + 0.05 * Uniform(rng_, 0, 2))
+                                : 1.0 + 0.5 * Uniform(rng_, 0, 3);
+    if (Chance(rng_, 0.06)) Measurement(certificate, kind, gas, false, limit * (1.1 + Uniform(rng_, 0, 80) / 100.0), factory, limit);
+    double measured = limit * Uniform(rng_, 3, 85) / 100.0;
+    Measurement(certificate, kind, gas, true, measured, factory, limit);
+  }
+
+  void Measurement(int64_t certificate, int32_t kind, bool gas, bool passed, double value, double factory, double limit) {
+    int64_t id = ++measurements_;
+    RecordImage m = t_.NewRow("ZKKNAPLO", "meresi_eredmeny");
+    m.Set("mee_id", Id(id));
+    m.Set("tan_id", Id(certificate));
+    m.Set("mtip_id", Id(kind));
+    m.SetNumber("mee_sikeres", passed ? 1 : 0);
+    m.SetNumber("mee_gaz", gas ? 1 : 0);
+    m.Set("mee_eredmeny", Percent(value));
+    t_.Append("ZKKNAPLO", "meresi_eredmeny", m);
+    ++summary_.measurements;
+    for (auto [kindOfValue, v] : {std::pair{kFactoryValue, factory}, std::pair{kRegulatoryValue, limit}}) {
+      RecordImage g = t_.NewRow("ZKKNAPLO", "gyari_adat");
+      g.Set("gya_id", Id(++factoryRows_));
+      g.Set("mee_id", Id(id));
+      g.Set("adf_id", Id(kindOfValue));
+      g.Set("gya_ertek", Percent(v));
+      t_.Append("ZKKNAPLO", "gyari_adat", g);
+    }
+  }
+
+  void Command(int32_t id, int32_t parent, const char* shortName, const char* name, bool enabled) {
+    RecordImage c = t_.NewRow("APPRIGHT", "commands");
+    c.SetNumber("cmd_id", id);
+    c.Set("cmd_shortname", shortName);
+    c.SetNumber("cmd_cmd_id", parent);
+    c.Set("cmd_name", Cp(name));
+    c.SetNumber("cmd_enabled", enabled ? 1 : 0);
+    t_.Append("APPRIGHT", "commands", c);
+  }
+
+  void Grant(int32_t who, int32_t command) {
+    RecordImage r = t_.NewRow("APPRIGHT", "rights");
+    r.SetNumber("apu_id", who);
+    r.SetNumber("cmd_id", command);
+    t_.Append("APPRIGHT", "rights", r);
+  }
+
+  void Rights() {
+    Command(1, 0, "VIMORKAALKALMAZ", "Környezetvédelmi lekérdezések", true);
+    Command(2, 1, "EKH5_9", "5/2002. KFF. Szabályzat 5. § (9) szerinti nyilvántartás", true);
+    Command(3, 1, "ZKLEJAR", "Lejáró zöldkártyák lekérdezése", true);
+    Command(4, 3, "LISTA", "Lista nyomtatás", true);
+    Command(5, 3, "LEVEL", "Levelek nyomtatása", true);
+    Command(6, 3, "SZERKESZT", "Alapdokumentum szerkesztése", true);
+    Command(7, 1, "NEVJEGY", "Névjegy", true);
+    Command(8, 1, "KARBANTARTAS", "Adatkarbantartás (nem használt)", false);
+
+    // The queries come through a role; the register is granted to the user directly as well.
+    int32_t role = AddUser(t_, NewUser{"LEKERDEZO", "", true, true});
+    summary_.userId = AddUser(t_, NewUser{o_.userName, o_.password, false, true});
+    for (int32_t cmd = 1; cmd <= 8; ++cmd) Grant(role, cmd);
+    Grant(summary_.userId, 2);
+    RecordImage link = t_.NewRow("APPRIGHT", "userlink");
+    link.SetNumber("apu_id", summary_.userId);
+    link.SetNumber("role_id", role);
+    t_.Append("APPRIGHT", "userlink", link);
+  }
+
+  // RTF with every non-ASCII byte of the code page written as \'hh and every line a paragraph.
+  static std::string Rtf(const std::string& utf8) {
+    std::string out = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238 Arial;}}\n\\f0\\fs24 ";
+    for (unsigned char ch : Utf8ToCp1250(utf8)) {
+      if (ch == '\n') {
+        out += "\\par\n";
+      } else if (ch >= 0x80) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\'%02x", ch);
+        out += buf;
+      } else if (ch == '\\' || ch == '{' || ch == '}') {
+        out += '\\';
+        out += static_cast<char>(ch);
+      } else {
+        out += static_cast<char>(ch);
+      }
+    }
+    return out + "\\par\n}";
+  }
+
+  void Template() {
+    const char* letter =
+        "<<CEG_NEV>>\n<<CEG_IRANYITOSZAM>> <<CEG_VAROS>>\n<<CEG_UTCASZAM>>\n\n"
+        "<<UGYFEL_NEV>> részére\n<<UGYFEL_IRANYITOSZAM>> <<UGYFEL_VAROS>>\n<<UGYFEL_UTCASZAM>>\n\n"
+        "Tárgy: környezetvédelmi igazolólap (zöldkártya) lejárata\n\n"
+        "Tisztelt <<UGYFEL_NEV>>!\n\n"
+        "Értesítjük, hogy <<RENDSZAM>> forgalmi rendszámú gépjárműve környezetvédelmi igazolólapjának "
+        "érvényessége <<ZK_ERVENYES>> napon lejár. Kérjük, a lejárat előtt keresse fel vizsgálóállomásunkat, "
+        "hogy a környezetvédelmi felülvizsgálatot időben elvégezhessük.\n\n"
+        "Nyitvatartás: hétfőtől péntekig 7:30 és 17:00 óra között.\n\n"
+        "Tisztelettel:\n\n<<CEG_NEV>>\n";
+    std::string rtf = Rtf(letter);
+    RecordImage d = t_.NewRow("APPRIGHT", "doctemplates");
+    d.SetNumber("doc_id", 1);
+    d.Set("doc_name", Cp("Értesítés ZK lejáratról"));
+    // Blobs are stored with their terminating zero byte, as the template editor writes them.
+    d.SetNumber("doc_doc", t_.Session().NewBlob(rtf + std::string(1, '\0')));
+    d.SetNumber("doc_describe",
+                t_.Session().NewBlob(Cp("Levél az ügyfeleknek a lejáró zöldkártyáról") + std::string(1, '\0')));
+    d.SetNumber("DOC_TOP_MARGIN", 35);
+    d.SetNumber("DOC_LEFT_MARGIN", 20);
+    d.SetNumber("DOC_BOTTOM_MARGIN", 35);
+    d.SetNumber("DOC_RIGHT_MARGIN", 20);
+    d.SetNumber("DOC_PAPER_ID", kPaperA4);
+    d.SetNumber("DOC_ORIENTATION", kPortrait);
+    t_.Append("APPRIGHT", "doctemplates", d);
+    RecordImage counter = t_.NewRow("APPRIGHT", "appsys");
+    counter.Set("table_name", "DOCTEMPLATES");
+    counter.SetNumber("nextid", 2);
+    t_.Append("APPRIGHT", "appsys", counter);
+  }
+
+  ServiceTables& t_;
+  const DemoOptions& o_;
+  Rng rng_;
+  int32_t today_ = 0;
+  int32_t todayDays_ = 0;
+  std::vector<Client> clients_;
+  std::vector<Vehicle> vehicles_;
+  std::set<std::string> plates_;
+  int64_t certificates_ = 0, measurements_ = 0, factoryRows_ = 0, links_ = 0;
+  DemoSummary summary_;
+};
+
+}  // namespace
+
+int32_t LocalToday() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+DemoSummary FillDemo(ServiceTables& tables, const DemoOptions& options) { return Generator(tables, options).Run(); }
+
+}  // namespace kav

@@ -1,0 +1,339 @@
+// kavdb: the admin tool of the embedded database. Creates services from the tablespace
+// definitions, adds users, dumps tables and builds the demo database. Console text is UTF-8;
+// everything stored is code page 1250.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Console.h"
+#include "Cp1250.h"
+#include "DemoData.h"
+#include "KaCode.h"
+#include "KaPassword.h"
+#include "Registry.h"
+#include "ServiceBuilder.h"
+
+namespace fs = std::filesystem;
+using namespace kav;
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kDefaultService = "vimorka";
+constexpr const char* kDemoConnection = "VIMORKA";
+constexpr const char* kDemoUser = "DEMO";
+constexpr const char* kConnectionsKey = "HKEY_LOCAL_MACHINE\\software\\kadbclients\\";
+constexpr size_t kGeneratedPasswordLength = 12;
+
+const char* const kUsage =
+    "Usage: kavdb COMMAND [OPTIONS]\n"
+    "  create  [--data-dir DIR] [--service NAME] [--schema DIR] [--force]\n"
+    "          a service with the tablespaces of the definitions and no users\n"
+    "  adduser [--data-dir DIR] [--service NAME | --connection NAME] [--role] [--locked] USER\n"
+    "          a user (password asked for, or one line of standard input) or a role\n"
+    "  dump    [--data-dir DIR] [--service NAME | --connection NAME] TABLESPACE TABLE\n"
+    "          every row of a table, tab-separated\n"
+    "  demo    [--data-dir DIR] [--service NAME] [--schema DIR] [--certificates N] [--password P] [--force]\n"
+    "          the demo database with generated data and the connection VIMORKA\n"
+    "Defaults: data directory $KAV_DATA_DIR, else ~/.local/share/kav; service vimorka; connection VIMORKA.\n";
+
+struct Args {
+  std::string command;
+  std::map<std::string, std::string> options;  // "--name" -> value ("" for flags)
+  std::vector<std::string> words;
+
+  bool Has(const std::string& o) const { return options.count(o) != 0; }
+  std::string Get(const std::string& o, const std::string& fallback = "") const {
+    auto it = options.find(o);
+    return it == options.end() ? fallback : it->second;
+  }
+};
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+Args Parse(int argc, char** argv) {
+  static const std::map<std::string, bool> kKnown = {
+      {"--data-dir", true}, {"--service", true},  {"--connection", true}, {"--schema", true},
+      {"--certificates", true}, {"--password", true}, {"--force", false}, {"--role", false}, {"--locked", false}};
+  Args a;
+  if (argc < 2) throw UsageError("no command given");
+  a.command = argv[1];
+  for (int i = 2; i < argc; ++i) {
+    std::string w = argv[i];
+    if (w.rfind("--", 0) != 0) {
+      a.words.push_back(w);
+      continue;
+    }
+    std::string value;
+    size_t eq = w.find('=');
+    if (eq != std::string::npos) {
+      value = w.substr(eq + 1);
+      w = w.substr(0, eq);
+    }
+    auto known = kKnown.find(w);
+    if (known == kKnown.end()) throw UsageError("unknown option " + w);
+    if (known->second && eq == std::string::npos) {
+      if (i + 1 >= argc) throw UsageError(w + " needs a value");
+      value = argv[++i];
+    }
+    a.options[w] = value;
+  }
+  return a;
+}
+
+std::string DefaultDataDir() {
+  const char* env = std::getenv("KAV_DATA_DIR");
+  if (env != nullptr && *env != '\0') return env;
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr ? home : ".") + "/.local/share/kav";
+}
+
+std::string SchemaDir(const Args& a) {
+  if (a.Has("--schema")) return a.Get("--schema");
+  const char* env = std::getenv("KAV_SCHEMA_DIR");
+  if (env != nullptr && *env != '\0') return env;
+  return KAV_DEFAULT_SCHEMA_DIR;
+}
+
+// Where a command works: an explicit service, or the one a registry connection names.
+struct Target {
+  std::string dataDir;
+  std::string service;
+};
+
+Target Resolve(const Args& a) {
+  Target t{a.Get("--data-dir", DefaultDataDir()), a.Get("--service")};
+  std::error_code ec;
+  fs::path absolute = fs::absolute(t.dataDir, ec);
+  if (!ec) t.dataDir = absolute.lexically_normal().string();
+  while (t.dataDir.size() > 1 && t.dataDir.back() == '/') t.dataDir.pop_back();
+  if (!t.service.empty() || a.command == "create" || a.command == "demo") {
+    if (t.service.empty()) t.service = kDefaultService;
+    return t;
+  }
+  std::string connection = UpperAscii(a.Get("--connection", kDemoConnection));
+  Registry reg;
+  std::string key = kConnectionsKey + connection;
+  RegValue service, server;
+  if (reg.QueryValue(key, "Service", service) != kRegOk)
+    throw DbToolError("the connection " + connection + " is not in the registry " + reg.Path() +
+                          " (give --service, or run kavdb demo)",
+                      KAVDB_NO_SUCH_SERVICE);
+  t.service = Cp1250ToUtf8(service.AsText());
+  if (!a.Has("--data-dir") && reg.QueryValue(key, "Server", server) == kRegOk && !server.AsText().empty())
+    t.dataDir = Cp1250ToUtf8(server.AsText());
+  if (t.service.empty()) throw DbToolError("the connection " + connection + " names no service", KAVDB_NO_SUCH_SERVICE);
+  return t;
+}
+
+void RequireExistingService(const Target& t) {
+  std::error_code ec;
+  if (!fs::is_directory(t.dataDir, ec)) throw DbToolError("the data directory " + t.dataDir + " does not exist", KAVDB_NO_DIRECTORY);
+  if (!fs::exists(ServiceFile(t.dataDir, t.service), ec))
+    throw DbToolError("there is no service " + ServiceFile(t.dataDir, t.service), KAVDB_NO_SUCH_SERVICE);
+}
+
+// Control bytes would garble the console: shown as \xHH, like tab and line feed.
+std::string Printable(const std::string& cp1250) {
+  std::string out;
+  for (unsigned char c : cp1250) {
+    if (c < 0x20 || c == 0x7F || c == '\\') {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return Cp1250ToUtf8(out);
+}
+
+int CmdCreate(const Args& a) {
+  std::vector<TablespaceSchema> schemas = LoadSchemaDir(SchemaDir(a));
+  Target t = Resolve(a);
+  BuildService(t.dataDir, t.service, schemas, a.Has("--force"), nullptr);
+  std::cout << "Created " << ServiceFile(t.dataDir, t.service) << " with";
+  for (const TablespaceSchema& s : schemas) std::cout << " " << s.name << " (" << s.id << ")";
+  std::cout << ".\n";
+  return kExitOk;
+}
+
+int CmdAddUser(const Args& a) {
+  if (a.words.size() != 1) throw UsageError("adduser needs exactly one user name");
+  Target t = Resolve(a);
+  RequireExistingService(t);
+  NewUser u;
+  u.name = ExternalToCp1250(a.words[0]);
+  u.role = a.Has("--role");
+  u.enabled = !a.Has("--locked");
+  if (!u.role) {
+    std::string error;
+    std::optional<std::string> pw = ReadPassword("Password of " + a.words[0] + ": ", true, error);
+    if (!pw) {
+      std::cerr << "kavdb: " << error << "; no user added.\n";
+      return kExitFailed;
+    }
+    u.password = ExternalToCp1250(*pw);
+  }
+  DbSession session(t.dataDir, t.service);
+  ServiceTables tables(session);
+  session.Begin();
+  int32_t id = AddUser(tables, u);
+  session.End(true);
+  std::cout << (u.role ? "Role " : "User ") << Cp1250ToUtf8(UpperAscii(u.name)) << " added with id " << id << ".\n";
+  return kExitOk;
+}
+
+int CmdDump(const Args& a) {
+  if (a.words.size() != 2) throw UsageError("dump needs a tablespace and a table");
+  Target t = Resolve(a);
+  RequireExistingService(t);
+  DbSession session(t.dataDir, t.service);
+  ServiceTables tables(session);
+  const SchemaTable& table = tables.Table(a.words[0], a.words[1]);
+  bool users = UpperAscii(a.words[0]) == kSysDbName && UpperAscii(table.name) == "DBUSER";
+  std::vector<size_t> columns;
+  for (size_t i = 0; i < table.fields.size(); ++i)
+    if (table.fields[i].HasData()) columns.push_back(i);
+  for (size_t c = 0; c < columns.size(); ++c) std::cout << (c ? "\t" : "") << table.fields[columns[c]].name;
+  std::cout << "\n";
+  SecurityCode code;
+  for (const RecordImage& row : tables.Rows(a.words[0], a.words[1])) {
+    for (size_t c = 0; c < columns.size(); ++c) {
+      const std::string& field = table.fields[columns[c]].name;
+      std::string value = row.GetAt(columns[c]);
+      if (users && UpperAscii(field) == "NAME") {
+        code.Decode(static_cast<int32_t>(value.size()), value.data());
+      } else if (users && UpperAscii(field) == "PSW") {
+        // Never shown: only which form it has.
+        value = value.empty() ? "" : KaPassword::IsHash(value) ? "(hash)" : "(scrambled)";
+      }
+      std::cout << (c ? "\t" : "") << Printable(value);
+    }
+    std::cout << "\n";
+  }
+  return kExitOk;
+}
+
+void WriteConnection(const Target& t) {
+  Registry reg;
+  std::string key = kConnectionsKey + std::string(kDemoConnection);
+  struct Value {
+    const char* name;
+    RegValue value;
+  } values[] = {
+      {"Service", RegValue::Text(Utf8ToCp1250(t.service))},
+      {"Server", RegValue::Text(Utf8ToCp1250(t.dataDir))},
+      {"DefaultUser", RegValue::Text(kDemoUser)},
+      {"Openmode", RegValue::Text("")},
+      {"UseBlob", RegValue::Dword(1)},
+      {"Timeout", RegValue::Dword(30)},
+      {"EnableEvents", RegValue::Dword(0)},
+      {"UseLock", RegValue::Dword(0)},
+  };
+  for (const Value& v : values) {
+    if (reg.SetValue(key, v.name, v.value) != kRegOk)
+      throw DbToolError("cannot write the connection " + std::string(kDemoConnection) + " into the registry " + reg.Path() +
+                            ": " + reg.LastError(),
+                        KAVDB_WRITE_ERROR);
+  }
+  if (t.dataDir.size() >= 32 && t.dataDir != DefaultDataDir())
+    std::cout << "Note: the client carries a data directory of at most 31 bytes; for this one set KAV_DATA_DIR="
+              << t.dataDir << " for the programs.\n";
+}
+
+int CmdDemo(const Args& a) {
+  std::vector<TablespaceSchema> schemas = LoadSchemaDir(SchemaDir(a));
+  Target t = Resolve(a);
+  DemoOptions o;
+  if (a.Has("--certificates")) {
+    std::string n = a.Get("--certificates");
+    char* end = nullptr;
+    long v = std::strtol(n.c_str(), &end, 10);
+    if (n.empty() || *end != '\0' || v < 1 || v > 5000000) throw UsageError("--certificates needs a number from 1 to 5000000");
+    o.certificates = static_cast<int32_t>(v);
+  }
+  std::string file = ServiceFile(t.dataDir, t.service);
+  std::error_code ec;
+  if (!a.Has("--force") && fs::exists(file, ec)) {
+    std::cout << "The demo service " << file << " exists already and is left as it is (kavdb demo --force rebuilds it).\n";
+    Registry reg;
+    if (!reg.KeyExists(kConnectionsKey + std::string(kDemoConnection))) WriteConnection(t);
+    return kExitOk;
+  }
+
+  bool generated = false;
+  std::string password;
+  if (a.Has("--password")) {
+    password = a.Get("--password");
+    if (password.empty()) throw UsageError("--password needs a value");
+  } else if (StdinIsTerminal()) {
+    std::string error;
+    std::optional<std::string> pw = ReadPassword("Password of the demo user " + std::string(kDemoUser) + ": ", true, error);
+    if (!pw) {
+      std::cerr << "kavdb: " << error << "; nothing created.\n";
+      return kExitFailed;
+    }
+    password = *pw;
+  } else {
+    password = GeneratePassword(kGeneratedPasswordLength);
+    generated = true;
+  }
+  o.userName = kDemoUser;
+  o.password = ExternalToCp1250(password);
+
+  DemoSummary summary;
+  BuildService(t.dataDir, t.service, schemas, a.Has("--force"),
+               [&](ServiceTables& tables) { summary = FillDemo(tables, o); });
+  WriteConnection(t);
+  std::cout << "Demo service " << file << ": " << summary.certificates << " certificates, " << summary.measurements
+            << " measurements, " << summary.vehicles << " vehicles, " << summary.clients << " clients ("
+            << summary.expiringSoon << " green cards expire in 14 to 28 days).\n"
+            << "Connection " << kDemoConnection << " written to " << Registry().Path() << ".\n"
+            << "User " << kDemoUser << " (id " << summary.userId << ")";
+  if (generated) {
+    std::cout << ", password: " << password << "\n(shown only this once; kavdb demo --force builds a new demo)\n";
+  } else {
+    std::cout << ".\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    Args a = Parse(argc, argv);
+    if (a.command == "create") return CmdCreate(a);
+    if (a.command == "adduser") return CmdAddUser(a);
+    if (a.command == "dump") return CmdDump(a);
+    if (a.command == "demo") return CmdDemo(a);
+    if (a.command == "--help" || a.command == "help") {
+      std::cout << kUsage;
+      return kExitOk;
+    }
+    throw UsageError("unknown command " + a.command);
+  } catch (const UsageError& e) {
+    std::cerr << "kavdb: " << e.what() << "\n" << kUsage;
+    return kExitUsage;
+  } catch (const SchemaError& e) {
+    std::cerr << "kavdb: " << e.what() << "\nNothing was written.\n";
+    return kExitFailed;
+  } catch (const DbToolError& e) {
+    std::cerr << "kavdb: " << e.what() << "\n";
+    return kExitFailed;
+  } catch (const std::exception& e) {
+    std::cerr << "kavdb: " << Printable(e.what()) << "\n";
+    return kExitFailed;
+  }
+}

@@ -1,0 +1,182 @@
+#include "ServiceBuilder.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "DictionaryBlock.h"
+#include "KaCode.h"
+#include "KaPassword.h"
+
+namespace kav {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUserSequence = "SYSDB_DBUSER";
+constexpr size_t kMaxUserName = 31;
+constexpr const char* kUserType = "0x00";
+constexpr const char* kRoleType = "0x01";
+constexpr const char* kEnabled = "0x01";
+constexpr const char* kLocked = "0x00";
+
+// The system privileges that GRANT and REVOKE name.
+const char* const kSystemPrivileges[] = {
+    "CREATE SESSION", "CREATE USER",     "DROP USER",        "CREATE ROLE",      "DROP ROLE",
+    "CREATE SEQUENCE", "ALTER SEQUENCE", "DROP SEQUENCE",    "SELECT ANY TABLE", "INSERT ANY TABLE",
+    "UPDATE ANY TABLE", "DELETE ANY TABLE", "GRANT ANY PRIVILEGE",
+};
+
+// The files a service leaves beside its database file while it is open.
+void RemoveServiceFiles(const std::string& file) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(file + suffix, ec);
+}
+
+// Removes the temporary service and description files unless the build completed.
+struct Cleanup {
+  std::string serviceFile;
+  std::string dbdDir;
+  bool keepService = false;
+  ~Cleanup() {
+    std::error_code ec;
+    if (!keepService && !serviceFile.empty()) RemoveServiceFiles(serviceFile);
+    if (!dbdDir.empty()) fs::remove_all(dbdDir, ec);
+  }
+};
+
+void WriteSystemRows(ServiceTables& t, const std::vector<TablespaceSchema>& schemas) {
+  for (const TablespaceSchema& s : schemas) {
+    RecordImage row = t.NewRow(kSysDbName, "tablespace");
+    row.Set("name", s.name);
+    row.SetNumber("dbid", s.id);
+    row.SetNumber("vermajor", s.version[0]);
+    row.SetNumber("verminor", s.version[1]);
+    row.SetNumber("versub", s.version[2]);
+    row.SetNumber("verbuild", s.version[3]);
+    t.Append(kSysDbName, "tablespace", row);
+  }
+  RecordImage seq = t.NewRow(kSysDbName, "sequencies");
+  seq.Set("seq_name", kUserSequence);
+  seq.SetNumber("seq_id", 1);
+  seq.SetNumber("seq_step", 1);
+  seq.SetNumber("seq_min", 1);
+  t.Append(kSysDbName, "sequencies", seq);
+  int32_t id = 1;
+  for (const char* name : kSystemPrivileges) {
+    RecordImage p = t.NewRow(kSysDbName, "sysprivilegdict");
+    p.SetNumber("spid", id++);
+    p.Set("spname", name);
+    t.Append(kSysDbName, "sysprivilegdict", p);
+  }
+}
+
+}  // namespace
+
+std::string ServiceFile(const std::string& dataDir, const std::string& service) {
+  return (fs::path(dataDir) / (service + ".kdb")).string();
+}
+
+bool IsValidServiceName(const std::string& service) {
+  if (service.empty() || service.size() >= 32) return false;
+  return std::all_of(service.begin(), service.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+  });
+}
+
+void BuildService(const std::string& dataDir, const std::string& service, const std::vector<TablespaceSchema>& schemas,
+                  bool replace, const std::function<void(ServiceTables&)>& fill) {
+  if (!IsValidServiceName(service))
+    throw DbToolError("bad service name \"" + service + "\" (letters, digits, _ - . and at most 31 of them)",
+                      KAVDB_NO_SUCH_SERVICE);
+  if (schemas.empty() || schemas.front().name != kSysDbName)
+    throw DbToolError("the definitions hold no system tablespace SYSDB", KAVDB_DICT_MISSING);
+  std::string target = ServiceFile(dataDir, service);
+  std::error_code ec;
+  if (!replace && fs::exists(target, ec))
+    throw DbToolError("the service " + target + " exists already", KAVDB_DUPLICATE);
+  fs::create_directories(dataDir, ec);
+  if (ec) throw DbToolError("cannot create the data directory " + dataDir + ": " + ec.message(), KAVDB_NO_DIRECTORY);
+
+  std::string building = service + ".new" + std::to_string(getpid());
+  Cleanup cleanup;
+  cleanup.serviceFile = ServiceFile(dataDir, building);
+  RemoveServiceFiles(cleanup.serviceFile);
+  cleanup.dbdDir = (fs::path(dataDir) / (building + ".dbd")).string();
+  fs::create_directories(cleanup.dbdDir, ec);
+  if (ec) throw DbToolError("cannot write into the data directory " + dataDir + ": " + ec.message(), KAVDB_NO_DIRECTORY);
+  for (const TablespaceSchema& s : schemas) {
+    std::ofstream out(fs::path(cleanup.dbdDir) / (s.name + ".dbd"), std::ios::binary);
+    out << CompileDictionary(s);
+    if (!out.flush()) throw DbToolError("cannot write the description of " + s.name + " into " + cleanup.dbdDir, KAVDB_WRITE_ERROR);
+  }
+
+  DbSession::CreateService(dataDir, building);
+  {
+    DbSession session(dataDir, building);
+    session.CreateTablespace((fs::path(cleanup.dbdDir) / (schemas.front().name + ".dbd")).string());
+    session.Open(kSysDbId, kSysDbName);
+    {
+      // SYSDB's rows come first: the other tablespaces take their ids from them.
+      ServiceTables sys(session);
+      session.Begin();
+      WriteSystemRows(sys, schemas);
+      session.End(true);
+    }
+    for (size_t i = 1; i < schemas.size(); ++i)
+      session.CreateTablespace((fs::path(cleanup.dbdDir) / (schemas[i].name + ".dbd")).string());
+    ServiceTables tables(session);
+    for (const TablespaceSchema& s : schemas) {
+      if (tables.Find(s.name).id != s.id)
+        throw DbToolError("tablespace " + s.name + " was created under another id", KAVDB_BAD_DB_ID);
+    }
+    if (fill) {
+      session.Begin();
+      fill(tables);
+      session.End(true);
+    }
+  }
+  // Every handle is released: the file is complete and closed.
+  fs::rename(cleanup.serviceFile, target, ec);
+  if (ec) throw DbToolError("cannot move the new service to " + target + ": " + ec.message(), KAVDB_WRITE_ERROR);
+  cleanup.keepService = true;
+}
+
+int32_t AddUser(ServiceTables& tables, const NewUser& user) {
+  std::string name = UpperAscii(user.name);
+  if (name.empty() || name.size() > kMaxUserName)
+    throw DbToolError("a user name must have 1 to 31 bytes", KAVDB_NAME_TOO_LONG);
+  if (name.find_first_of(std::string("\0 \t\r\n", 5)) != std::string::npos)
+    throw DbToolError("a user name cannot hold blanks or control characters", KAVDB_NAME_TOO_LONG);
+  if (!user.role && user.password.empty()) throw DbToolError("a user needs a password", KAVDB_BAD_POINTER);
+  for (const auto& [existing, id] : ListUsers(tables))
+    if (existing == name) throw DbToolError("user or role " + name + " exists already", KAVDB_DUPLICATE);
+
+  std::string scrambled = name;
+  SecurityCode().Encode(static_cast<int32_t>(scrambled.size()), reinterpret_cast<unsigned char*>(scrambled.data()));
+  int32_t id = tables.Session().NextId(kUserSequence);
+  RecordImage row = tables.NewRow(kSysDbName, "dbuser");
+  row.Set("name", scrambled);
+  row.SetNumber("userid", id);
+  row.Set("type", user.role ? kRoleType : kUserType);
+  row.Set("enabled", user.enabled ? kEnabled : kLocked);
+  if (!user.role) row.Set("psw", KaPassword::Hash(UpperAscii(user.password)));
+  tables.Append(kSysDbName, "dbuser", row);
+  return id;
+}
+
+std::vector<std::pair<std::string, int32_t>> ListUsers(ServiceTables& tables) {
+  std::vector<std::pair<std::string, int32_t>> out;
+  SecurityCode code;
+  for (const RecordImage& row : tables.Rows(kSysDbName, "dbuser")) {
+    std::string name = row.Get("name");
+    code.Decode(static_cast<int32_t>(name.size()), name.data());
+    out.emplace_back(name, static_cast<int32_t>(std::atol(row.Get("userid").c_str())));
+  }
+  return out;
+}
+
+}  // namespace kav

@@ -1,0 +1,289 @@
+// The kavdb tool run as a program against the real client library, each test in a directory
+// and registry file of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "Cp1250.h"
+#include "DemoData.h"
+#include "KaPassword.h"
+#include "Registry.h"
+#include "ServiceBuilder.h"
+
+namespace kav {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Outcome {
+  int exit = -1;
+  std::string out, err;
+};
+
+class KavDbTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("KAV_TEST_TMP");
+    root_ = fs::path(tmp ? tmp : "/tmp") / (std::string("kavdb_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    data_ = root_ / "data";
+    registry_ = root_ / "registry.reg";
+    setenv("KAV_REGISTRY", registry_.c_str(), 1);
+    setenv("KAV_DATA_DIR", data_.c_str(), 1);
+    // The library's placeholder build answers every call with 10038: nothing to test against.
+    int32_t handle = 0;
+    const DbApi& api = DbApi::Get();
+    if (api.CreateDbHandler(&handle) == KAVDB_NOT_AVAILABLE) GTEST_SKIP() << "the client library is a placeholder";
+    api.FreeDbHandler(handle);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(root_);
+  }
+
+  // Runs kavdb with the arguments (already shell-safe) and the text on standard input.
+  Outcome Kavdb(const std::string& args, const std::string& input = "") {
+    std::ofstream(root_ / "stdin") << input;
+    const char* bin = std::getenv("KAV_BIN_DIR");
+    std::string cmd = std::string(bin ? bin : ".") + "/kavdb " + args + " <" + (root_ / "stdin").string() + " >" +
+                      (root_ / "stdout").string() + " 2>" + (root_ / "stderr").string();
+    int status = std::system(cmd.c_str());
+    Outcome r;
+    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadAll(root_ / "stdout");
+    r.err = ReadAll(root_ / "stderr");
+    return r;
+  }
+
+  std::string DataArg() const { return "--data-dir " + data_.string(); }
+
+  std::vector<std::string> FilesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path root_, data_, registry_;
+};
+
+TEST_F(KavDbTool, DemoBuildsAServiceTheEngineOpens) {
+  Outcome r = Kavdb("demo " + DataArg() + " --certificates 120 --password titok");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(r.out.find("120 certificates"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("titok"), std::string::npos) << "a given password is never echoed";
+  EXPECT_EQ(FilesIn(data_), std::vector<std::string>{"vimorka.kdb"}) << "no building leftovers";
+
+  // The connection: all eight values, the data directory as "Server".
+  Registry reg;
+  const std::string key = "HKEY_LOCAL_MACHINE\\software\\kadbclients\\VIMORKA";
+  std::vector<std::string> values;
+  ASSERT_EQ(reg.EnumValues(key, values), kRegOk);
+  EXPECT_EQ(values.size(), 8u);
+  RegValue v;
+  ASSERT_EQ(reg.QueryValue(key, "Service", v), kRegOk);
+  EXPECT_EQ(v.AsText(), "vimorka");
+  ASSERT_EQ(reg.QueryValue(key, "Server", v), kRegOk);
+  EXPECT_EQ(v.AsText(), data_.string());
+
+  DbSession session(data_.string(), "vimorka");
+  ServiceTables t(session);
+  ASSERT_EQ(t.Spaces().size(), 4u);
+  EXPECT_EQ(t.Find("zkknaplo").id, 20);
+  EXPECT_EQ(t.Find("zkkalap").id, 21);
+  EXPECT_EQ(t.Find("appright").id, 22);
+  std::vector<RecordImage> spaces = t.Rows("SYSDB", "tablespace");
+  ASSERT_EQ(spaces.size(), 4u);
+  for (const RecordImage& row : spaces) {
+    EXPECT_EQ(row.Get("name"), UpperAscii(row.Get("name")));
+    EXPECT_EQ(row.Get("vermajor"), "1");
+  }
+  EXPECT_EQ(t.Count("ZKKNAPLO", "tanusitvany"), 120);
+
+  // Certificates around today; every measurement belongs to one; the CO texts are Hungarian.
+  int32_t today = LocalToday();
+  std::set<std::string> certificateIds;
+  for (const RecordImage& c : t.Rows("ZKKNAPLO", "tanusitvany")) {
+    certificateIds.insert(c.Get("tan_id"));
+    EXPECT_EQ(c.Get("tan_id").size(), 23u);
+    int32_t issued = std::atoi(c.Get("tan_kiallitas").c_str());
+    EXPECT_GT(issued, today - 100000) << "within ten years";
+    EXPECT_LE(issued, today + 10000);
+    EXPECT_GT(std::atoi(c.Get("tan_ervenyes").c_str()), issued);
+    int32_t registered = std::atoi(c.Get("tan_forgalomba").c_str());
+    EXPECT_GE(registered / 10000, 1985);
+    EXPECT_LE(registered, today);
+  }
+  bool base = false, raised = false;
+  for (const RecordImage& m : t.Rows("ZKKNAPLO", "meresi_eredmeny")) {
+    EXPECT_EQ(certificateIds.count(m.Get("tan_id")), 1u);
+    base |= m.Get("mtip_id") == "00000000000000000000005";
+    raised |= m.Get("mtip_id") == "00000000000000000000008";
+    EXPECT_NE(m.Get("mee_eredmeny").find(','), std::string::npos);
+  }
+  EXPECT_TRUE(base && raised);
+
+  // The own company: partner type 2, not deleted, with its address.
+  int own = 0;
+  for (const RecordImage& p : t.Rows("ZKKALAP", "partner"))
+    if (p.Get("pat_id") == "00000000000000000000002" && p.Get("par_torolt").empty()) ++own;
+  EXPECT_EQ(own, 1);
+
+  // The demo user logs in with the upper-case password; its rights come through a role.
+  int32_t demoId = -1;
+  for (const auto& [name, id] : ListUsers(t))
+    if (name == "DEMO") demoId = id;
+  ASSERT_GT(demoId, 0);
+  for (const RecordImage& u : t.Rows("SYSDB", "dbuser")) {
+    if (std::atoi(u.Get("userid").c_str()) != demoId) continue;
+    EXPECT_TRUE(KaPassword::IsHash(u.Get("psw")));
+    EXPECT_TRUE(KaPassword::Verify(u.Get("psw"), "TITOK"));
+    EXPECT_EQ(u.Get("enabled"), "\x01");
+  }
+  bool linked = false;
+  for (const RecordImage& l : t.Rows("APPRIGHT", "userlink")) linked |= std::atoi(l.Get("apu_id").c_str()) == demoId;
+  EXPECT_TRUE(linked);
+  std::vector<RecordImage> counters = t.Rows("APPRIGHT", "appsys");
+  ASSERT_EQ(counters.size(), 1u);
+  EXPECT_EQ(counters[0].Get("table_name"), "DOCTEMPLATES");
+  EXPECT_EQ(t.Count("APPRIGHT", "doctemplates"), 1);
+}
+
+TEST_F(KavDbTool, SecondDemoLeavesTheServiceAloneUnlessForced) {
+  Outcome first = Kavdb("demo " + DataArg() + " --certificates 30");
+  ASSERT_EQ(first.exit, 0) << first.err;
+  // Without a terminal and without --password the password is generated and shown once.
+  size_t at = first.out.find("password: ");
+  ASSERT_NE(at, std::string::npos) << first.out;
+  std::string password = first.out.substr(at + 10, 12);
+  std::string before = ReadAll(data_ / "vimorka.kdb");
+
+  Outcome second = Kavdb("demo " + DataArg() + " --certificates 50 --password other");
+  EXPECT_EQ(second.exit, 0) << second.err;
+  EXPECT_NE(second.out.find("exists already"), std::string::npos) << second.out;
+  EXPECT_EQ(ReadAll(data_ / "vimorka.kdb"), before);
+
+  Outcome forced = Kavdb("demo " + DataArg() + " --certificates 50 --password other --force");
+  ASSERT_EQ(forced.exit, 0) << forced.err;
+  EXPECT_EQ(forced.out.find("password: "), std::string::npos);
+  DbSession session(data_.string(), "vimorka");
+  ServiceTables t(session);
+  EXPECT_EQ(t.Count("ZKKNAPLO", "tanusitvany"), 50);
+  for (const RecordImage& u : t.Rows("SYSDB", "dbuser")) {
+    if (u.Get("psw").empty()) continue;  // the role
+    EXPECT_TRUE(KaPassword::Verify(u.Get("psw"), "OTHER"));
+    EXPECT_FALSE(KaPassword::Verify(u.Get("psw"), password));
+  }
+}
+
+TEST_F(KavDbTool, DumpDecodesThroughTheDictionaryAndHidesPasswords) {
+  ASSERT_EQ(Kavdb("demo " + DataArg() + " --certificates 10 --password titok").exit, 0);
+  Outcome modes = Kavdb("dump ZKKNAPLO szolg_hasz");  // through the connection VIMORKA
+  ASSERT_EQ(modes.exit, 0) << modes.err;
+  EXPECT_EQ(modes.out.rfind("szh_id\tszh_nev\n", 0), 0u) << modes.out;
+  EXPECT_NE(modes.out.find("00000000000000000000001\tMagánhasználat\n"), std::string::npos) << modes.out;
+  EXPECT_NE(modes.out.find("Oktató jármű"), std::string::npos);
+
+  Outcome users = Kavdb("dump --service vimorka " + DataArg() + " sysdb DBUSER");
+  ASSERT_EQ(users.exit, 0) << users.err;
+  EXPECT_NE(users.out.find("DEMO\t"), std::string::npos) << users.out;
+  EXPECT_NE(users.out.find("(hash)"), std::string::npos);
+  EXPECT_EQ(users.out.find("argon2"), std::string::npos);
+
+  Outcome missing = Kavdb("dump ZKKNAPLO nosuchtable");
+  EXPECT_EQ(missing.exit, 1);
+  EXPECT_NE(missing.err.find("no table nosuchtable"), std::string::npos) << missing.err;
+}
+
+TEST_F(KavDbTool, DamagedSchemaIsRefusedWithNothingWritten) {
+  fs::path schema = root_ / "schema";
+  fs::copy(fs::path(std::getenv("KAV_SOURCE_DIR")) / "schema", schema);
+  std::string text = ReadAll(schema / "zkkalap.tsd");
+  int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  std::ofstream(schema / "zkkalap.tsd", std::ios::app) << "  field cim_megye q 3\n";
+  for (const char* command : {"create", "demo"}) {
+    Outcome r = Kavdb(std::string(command) + " " + DataArg() + " --schema " + schema.string() + " --password x");
+    EXPECT_EQ(r.exit, 1) << command;
+    EXPECT_NE(r.err.find("zkkalap.tsd:" + std::to_string(lines + 1) + ": bad type \"q\""), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(data_)) << command;
+    EXPECT_FALSE(fs::exists(registry_)) << command;
+  }
+}
+
+TEST_F(KavDbTool, AddUserTakesThePasswordFromStandardInput) {
+  ASSERT_EQ(Kavdb("create " + DataArg()).exit, 0);
+  std::string svc = "--service vimorka " + DataArg();
+  Outcome added = Kavdb("adduser " + svc + " kiss", "Jelszo1\n");
+  ASSERT_EQ(added.exit, 0) << added.err;
+  EXPECT_NE(added.out.find("User KISS added with id 1"), std::string::npos) << added.out;
+
+  Outcome empty = Kavdb("adduser " + svc + " nagy", "\n");
+  EXPECT_EQ(empty.exit, 1);
+  EXPECT_NE(empty.err.find("empty"), std::string::npos) << empty.err;
+  Outcome none = Kavdb("adduser " + svc + " nagy", "");
+  EXPECT_EQ(none.exit, 1);
+  Outcome twice = Kavdb("adduser " + svc + " KISS", "x\n");
+  EXPECT_EQ(twice.exit, 1);
+  EXPECT_NE(twice.err.find("exists already"), std::string::npos) << twice.err;
+  Outcome role = Kavdb("adduser " + svc + " --role lekerdezo");
+  EXPECT_EQ(role.exit, 0) << role.err;
+
+  DbSession session(data_.string(), "vimorka");
+  ServiceTables t(session);
+  std::vector<std::pair<std::string, int32_t>> users = ListUsers(t);
+  ASSERT_EQ(users.size(), 2u);
+  EXPECT_EQ(users[0], std::make_pair(std::string("KISS"), 1));
+  EXPECT_EQ(users[1], std::make_pair(std::string("LEKERDEZO"), 2));
+  std::vector<RecordImage> rows = t.Rows("SYSDB", "dbuser");
+  EXPECT_TRUE(KaPassword::Verify(rows[0].Get("psw"), "JELSZO1"));
+  EXPECT_NE(rows[0].Get("name"), "KISS") << "names are stored scrambled";
+  EXPECT_EQ(rows[1].Get("type"), "\x01");
+  EXPECT_EQ(rows[1].Get("psw"), "");
+}
+
+TEST_F(KavDbTool, MissingDataDirectoryAndServiceAreReported) {
+  Outcome dump = Kavdb("dump --data-dir " + (root_ / "nowhere").string() + " --service x SYSDB dbuser");
+  EXPECT_EQ(dump.exit, 1);
+  EXPECT_NE(dump.err.find("does not exist"), std::string::npos) << dump.err;
+  Outcome noConnection = Kavdb("adduser someone", "pw\n");
+  EXPECT_EQ(noConnection.exit, 1);
+  EXPECT_NE(noConnection.err.find("not in the registry"), std::string::npos) << noConnection.err;
+  Outcome usage = Kavdb("demo --bogus");
+  EXPECT_EQ(usage.exit, 2);
+}
+
+TEST_F(KavDbTool, FailedBuildLeavesNoFileAndKeepsTheOldService) {
+  std::vector<TablespaceSchema> schemas = LoadSchemaDir(std::string(std::getenv("KAV_SOURCE_DIR")) + "/schema");
+  auto failing = [](ServiceTables& t) {
+    RecordImage r = t.NewRow("ZKKNAPLO", "szolg_hasz");
+    r.Set("szh_id", "1");
+    t.Append("ZKKNAPLO", "szolg_hasz", r);
+    t.Append("ZKKNAPLO", "szolg_hasz", r);  // a duplicate unique key
+  };
+  EXPECT_THROW(BuildService(data_.string(), "svc", schemas, false, failing), DbToolError);
+  EXPECT_TRUE(FilesIn(data_).empty());
+
+  BuildService(data_.string(), "svc", schemas, false, nullptr);
+  std::string before = ReadAll(data_ / "svc.kdb");
+  EXPECT_THROW(BuildService(data_.string(), "svc", schemas, false, nullptr), DbToolError);
+  EXPECT_THROW(BuildService(data_.string(), "svc", schemas, true, failing), DbToolError);
+  EXPECT_EQ(FilesIn(data_), std::vector<std::string>{"svc.kdb"});
+  EXPECT_EQ(ReadAll(data_ / "svc.kdb"), before);
+}
+
+}  // namespace
+}  // namespace kav
