@@ -195,7 +195,7 @@ class Parser {
   }
 
   void Group(const std::vector<std::string>& w) {
-    if (w.size() < 3) Fail(line_, "expected \"group NAME FIELD...\"");
+    if (w.size() < 2) Fail(line_, "expected \"group NAME [FIELD...]\"");
     CheckNewField(w[1]);
     SchemaField f;
     f.name = w[1];
@@ -240,6 +240,8 @@ class Parser {
     }
     t.rowLength = row;
     for (SchemaField& k : extras_) {
+      if (k.type == kTypeGroup && k.components.empty())
+        for (const SchemaField& f : t.fields) k.components.push_back(f.name);
       int32_t length = 0;
       int previous = -1;
       for (const std::string& c : k.components) {

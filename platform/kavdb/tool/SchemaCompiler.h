@@ -8,7 +8,7 @@
 //   table NAME                   starts a table; its fields follow
 //   field NAME TYPE [LENGTH] [key|unique] [unsigned]
 //                                TYPE is one of c s i l d f F; only c takes (and needs) a length
-//   group NAME FIELD...          a group field spanning consecutive data fields of the table
+//   group NAME [FIELD...]        a group field spanning consecutive data fields (all when none named)
 //   key NAME [unique] FIELD...   a compound key over data fields of the same table
 #pragma once
 #include <cstdint>

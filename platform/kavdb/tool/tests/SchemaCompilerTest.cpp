@@ -79,6 +79,8 @@ TEST(DictionaryBlock, LaysOutHeaderEntriesAndNames) {
   EXPECT_EQ(I16(b, field(4) + 16), 1);
   EXPECT_EQ(b[field(5) + 1], 'F');
   EXPECT_EQ(b[field(6) + 1], 'g');
+  EXPECT_EQ(ParseSchema("tablespace x 5\ntable t\n  field a l\n  field b s\n  group all\n", "g.tsd").tables[0].fields[2].length, 6)
+      << "a group naming no field spans the whole row";
   EXPECT_EQ(I16(b, field(6) + 2), 10);  // spans a and b
   EXPECT_EQ(I16(b, field(6) + 14), I16(b, rec + kDictRecordEntrySize + 4));
   // Key entries: compound field 3 over fields 0 and 2, in key order.
@@ -186,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"tablespace x 5\ntable t\n  group g a\ntable u\n  field a l\n", 2, "no data field"},
         BadCase{"tablespace x 5\ntable t\n  field a l\n  field b l\n  field c l\n  group g a c\n", 6, "consecutive"},
         BadCase{"tablespace x 5\ntable t\n  field a l\n  group g a q\n", 4, "names \"q\""},
-        BadCase{"tablespace x 5\ntable t\n  field a l\n  group g\n", 4, "expected \"group"},
+        BadCase{"tablespace x 5\ntable t\n  field a l\n  group\n", 4, "expected \"group"},
         BadCase{"tablespace sysdb 20\n", 1, "must have the id 19"},
         BadCase{"tablespace other 19\n", 1, "belongs to the system"},
         BadCase{"tablespace x 0\n", 1, "bad tablespace id"},
