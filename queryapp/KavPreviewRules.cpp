@@ -24,7 +24,9 @@ void KavPreviewRules::ZoomIn() {
 }
 
 void KavPreviewRules::ZoomOut() {
-  if (CanZoomOut()) zoom_ = static_cast<int>((static_cast<int64_t>(zoom_) * kTwoThirdsNumerator) >> kTwoThirdsShift);
+  if (CanZoomOut())
+    zoom_ =
+        static_cast<int>((static_cast<int64_t>(zoom_) * kTwoThirdsNumerator) >> kTwoThirdsShift);
 }
 
 QString KavPreviewRules::PageText() const {

@@ -96,7 +96,8 @@ void KavPrintControl::DialogToSettings(QPrinter& printer) {
   dialog.Set(KavDialogOptions::kPrintToFile, toFile);
   DialogOptionsToPrintOptions(dialog, options_);
 
-  const int copies = options_.count(kpoCopiesFromReport) ? report_->Settings().copies : printer.copyCount();
+  const int copies =
+      options_.count(kpoCopiesFromReport) ? report_->Settings().copies : printer.copyCount();
   printer.setPageOrientation(QtOrientation(*report_));  // the report's orientation wins
 
   working_.copies = copies;

@@ -14,10 +14,10 @@ class QPrintDialog;
 
 // One set of a report's print settings.
 struct _KavPrintResult {
-  bool printed = false;   // the report was printed from the preview
-  int firstPage = 0;      // 0: not set
-  int lastPage = 0;       // 0: not set
-  int pageCount = 0;      // pages of the prepared report
+  bool printed = false;  // the report was printed from the preview
+  int firstPage = 0;     // 0: not set
+  int lastPage = 0;      // 0: not set
+  int pageCount = 0;     // pages of the prepared report
   int copies = 0;
   std::string printerName;  // cp1250; empty: the current printer
   bool collate = false;

@@ -49,7 +49,7 @@ class TfrmElsoPrint {
   // appends one with NUM = 1 and nothing else.
   void AddEmptyRowIfNone();
 
-  kavreport::KavDataSet cds;      // the rows; fields as the register lists them
+  kavreport::KavDataSet cds;        // the rows; fields as the register lists them
   kavreport::BandReport QuickRep1;  // reads cds
 };
 

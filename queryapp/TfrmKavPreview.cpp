@@ -28,8 +28,10 @@ TfrmKavPreview::TfrmKavPreview(QWidget* owner)
   aLast = MakeAction("Utolsó", "Utolsó oldal", &TfrmKavPreview::aLastExecute);
   aPrint = MakeAction("Nyomtat", "Nyomtat", &TfrmKavPreview::aPrintExecute);
   aPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-  aPrintSetup = MakeAction("Nyomtatóbeállítás", "Nyomtatóbeállítás", &TfrmKavPreview::aPrintSetupExecute);
-  aPageSetup = MakeAction("Oldalbeállítások", "Oldalbeállítások", &TfrmKavPreview::aPageSetupExecute);
+  aPrintSetup =
+      MakeAction("Nyomtatóbeállítás", "Nyomtatóbeállítás", &TfrmKavPreview::aPrintSetupExecute);
+  aPageSetup =
+      MakeAction("Oldalbeállítások", "Oldalbeállítások", &TfrmKavPreview::aPageSetupExecute);
   aZoomIn = MakeAction("Nagyítás", "Nagyítás", &TfrmKavPreview::aZoomInExecute);
   aZoomOut = MakeAction("Kicsinyítés", "Kicsinyítés", &TfrmKavPreview::aZoomOutExecute);
 
@@ -63,7 +65,8 @@ TfrmKavPreview::TfrmKavPreview(QWidget* owner)
 
 TfrmKavPreview::~TfrmKavPreview() = default;
 
-QAction* TfrmKavPreview::MakeAction(const char* caption, const char* hint, void (TfrmKavPreview::*slot)()) {
+QAction* TfrmKavPreview::MakeAction(const char* caption, const char* hint,
+                                    void (TfrmKavPreview::*slot)()) {
   auto* action = new QAction(QString::fromUtf8(caption), this);
   action->setToolTip(QString::fromUtf8(hint));
   connect(action, &QAction::triggered, this, slot);
@@ -126,7 +129,9 @@ void TfrmKavPreview::aZoomOutExecute() {
   });
 }
 
-void TfrmKavPreview::aExitExecute() { reject(); }
+void TfrmKavPreview::aExitExecute() {
+  reject();
+}
 
 void TfrmKavPreview::aFirstExecute() {
   RunGuarded([&] {
@@ -178,7 +183,8 @@ void TfrmKavPreview::aPrintExecute() {
   RunGuarded([&] {
     if (control_.Print(printer_) == KavPrintControl::PrintOutcome::kBadRange) {
       QMessageBox box(QMessageBox::Critical, QString::fromUtf8("Nyomtatási hiba"),
-                      QString::fromUtf8("A kiválasztott nyomtatási mód nem megfelelő!"), QMessageBox::Ok, this);
+                      QString::fromUtf8("A kiválasztott nyomtatási mód nem megfelelő!"),
+                      QMessageBox::Ok, this);
       box.setWindowFlag(Qt::WindowStaysOnTopHint);
       box.exec();
       return;

@@ -53,7 +53,7 @@ class TfrmKavPreview : public QDialog {
   QAction* aPageSetup;
 
  protected:
-  void showEvent(QShowEvent* event) override;    // FormShow
+  void showEvent(QShowEvent* event) override;     // FormShow
   void keyPressEvent(QKeyEvent* event) override;  // FormKeyPress: Esc closes
 
  private slots:

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "Cp1250.h"
 #include "QtText.h"
 #include "ReportError.h"
 
@@ -66,7 +67,8 @@ void DrawText(QPainter& painter, const MmMapper& mm, const ReportItem& item, dou
   painter.setClipRect(box);
   painter.setFont(MakeFont(item.font));
   QTextOption option(item.alignment);
-  option.setWrapMode(item.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  option.setWrapMode(item.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                   : QTextOption::NoWrap);
   painter.drawText(inner, text, option);
   painter.restore();
 }
@@ -141,7 +143,8 @@ std::vector<int> BandReport::BindFields() const {
         if (band.kind == BandKind::kDetail) bound.push_back(-1);
         continue;
       }
-      if (band.kind != BandKind::kDetail) throw ReportError("data field " + item.text + " outside the detail band");
+      if (band.kind != BandKind::kDetail)
+        throw ReportError("data field " + item.text + " outside the detail band");
       if (!data_) throw ReportError("data field " + item.text + " without a row store");
       const int index = data_->FindField(item.text);
       if (index < 0) throw ReportError("field " + item.text + " not found");
@@ -188,17 +191,20 @@ void BandReport::RenderPage(QPainter& painter, int page) const {
       switch (item.kind) {
         case ItemKind::kVerticalRule: {
           const double x = mm.X(left + item.left);
-          painter.drawLine(QPointF(x, mm.Y(top + item.top)), QPointF(x, mm.Y(top + item.top + item.height)));
+          painter.drawLine(QPointF(x, mm.Y(top + item.top)),
+                           QPointF(x, mm.Y(top + item.top + item.height)));
           break;
         }
         case ItemKind::kLabel:
           DrawText(painter, mm, item, left, top, Cp1250ToQString(item.text));
           break;
         case ItemKind::kPageNumber:
-          DrawText(painter, mm, item, left, top, Cp1250ToQString(item.text) + QString::number(page));
+          DrawText(painter, mm, item, left, top,
+                   Cp1250ToQString(item.text) + QString::number(page));
           break;
         case ItemKind::kField:
-          if (row >= 0) DrawText(painter, mm, item, left, top, Cp1250ToQString(data_->DisplayText(row, field)));
+          if (row >= 0)
+            DrawText(painter, mm, item, left, top, Cp1250ToQString(data_->DisplayText(row, field)));
           break;
       }
     }
@@ -209,7 +215,8 @@ void BandReport::RenderPage(QPainter& painter, int page) const {
     if (const Band* b = FindBand(BandKind::kTitle)) drawBand(*b, plan.titleTop, -1);
   if (const Band* b = FindBand(BandKind::kColumnHeader)) drawBand(*b, plan.columnHeaderTop, -1);
   if (const Band* b = FindBand(BandKind::kDetail))
-    for (int i = 0; i < plan.rowCount; ++i) drawBand(*b, plan.firstDetailTop + i * b->height, plan.firstRow + i);
+    for (int i = 0; i < plan.rowCount; ++i)
+      drawBand(*b, plan.firstDetailTop + i * b->height, plan.firstRow + i);
   if (const Band* b = FindBand(BandKind::kPageFooter)) drawBand(*b, plan.pageFooterTop, -1);
   painter.restore();
 }
@@ -238,8 +245,9 @@ void BandReport::Print(QPrinter& printer) {
 
   printer.setFullPage(true);
   const QPageLayout layout(QPageSize(QPageSize::A4),
-                           page_.GetOrientation() == Orientation::kLandscape ? QPageLayout::Landscape
-                                                                             : QPageLayout::Portrait,
+                           page_.GetOrientation() == Orientation::kLandscape
+                               ? QPageLayout::Landscape
+                               : QPageLayout::Portrait,
                            QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
   printer.setPageLayout(layout);
   if (!settings_.title.empty()) printer.setDocName(Cp1250ToQString(settings_.title));
@@ -252,7 +260,13 @@ void BandReport::Print(QPrinter& printer) {
   }
 
   QPainter painter;
-  if (!painter.begin(&printer)) throw ReportError("the printer could not be started");
+  if (!painter.begin(&printer)) {
+    const QString target = printer.outputFileName().isEmpty() ? printer.printerName()
+                                                              : printer.outputFileName();
+    throw ReportError(kav::Utf8ToCp1250("A nyomtatás nem indult el (") +
+                      QStringToCp1250(target) +
+                      kav::Utf8ToCp1250("). Válasszon nyomtatót vagy fájlt a nyomtatóbeállításban."));
+  }
   bool first = true;
   auto put = [&](int page) {
     if (!first) printer.newPage();

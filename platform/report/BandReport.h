@@ -45,10 +45,12 @@ struct ReportItem {
   ItemKind kind = ItemKind::kLabel;
   std::string name;  // how the form finds a label to set its caption; may be empty
   std::string text;  // label: the caption (cp1250); field: the field's name; page number: a prefix
-  double left = 0, top = 0, width = 0, height = 0;  // mm inside the band; a rule uses left and height
+  // Millimetres inside the band; a rule uses left, top and height.
+  double left = 0, top = 0, width = 0, height = 0;
   ReportFont font;
   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-  bool wordWrap = false;  // break at word boundaries, inside a word only when it is longer than a line
+  // Break at word boundaries, inside a word only when it is longer than a line.
+  bool wordWrap = false;
 };
 
 struct Band {
@@ -71,12 +73,12 @@ struct Band {
 
 // What the report prints with; the preview saves these on opening and puts them back on closing.
 struct PrinterSettings {
-  int firstPage = 0;      // 0: from the first page
-  int lastPage = 0;       // 0: to the last page
+  int firstPage = 0;  // 0: from the first page
+  int lastPage = 0;   // 0: to the last page
   int copies = 1;
   int printerIndex = -1;  // index in the printer list; -1: the current printer
   bool collate = false;
-  std::string title;      // the print job's name (cp1250)
+  std::string title;  // the print job's name (cp1250)
 };
 
 class BandReport {
@@ -114,7 +116,10 @@ class BandReport {
   void Prepare();
   bool IsPrepared() const { return prepared_; }
   // Forgets the pages (the next use prepares again).
-  void Unprepare() { prepared_ = false; pages_.clear(); }
+  void Unprepare() {
+    prepared_ = false;
+    pages_.clear();
+  }
   int PageCount() const { return static_cast<int>(pages_.size()); }
   const std::vector<PagePlan>& Pages() const { return pages_; }
 

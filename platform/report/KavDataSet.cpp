@@ -76,7 +76,8 @@ std::string FormatDate(const QDate& date) {
 void KavDataSet::AddField(const std::string& name, FieldType type, int size) {
   if (!rows_.empty()) throw ReportError("field " + name + " added to a store that holds rows");
   if (FindField(name) >= 0) throw ReportError("field " + name + " defined twice");
-  if (type == FieldType::kText && size < 1) throw ReportError("text field " + name + " without a size");
+  if (type == FieldType::kText && size < 1)
+    throw ReportError("text field " + name + " without a size");
   fields_.push_back(FieldDef{name, type, type == FieldType::kText ? size : 0});
 }
 

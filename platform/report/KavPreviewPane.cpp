@@ -31,7 +31,8 @@ void KavPreviewPane::SetZoom(int percent) {
 }
 
 void KavPreviewPane::Redraw() {
-  if (!report_ || !report_->IsPrepared() || page_ < 1 || page_ > report_->PageCount() || zoom_ <= 0) {
+  if (!report_ || !report_->IsPrepared() || page_ < 1 || page_ > report_->PageCount() ||
+      zoom_ <= 0) {
     view_->clear();
     view_->resize(0, 0);
     return;

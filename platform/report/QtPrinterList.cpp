@@ -8,7 +8,8 @@ namespace kavreport {
 
 std::vector<std::string> QtPrinterList::Names() const {
   std::vector<std::string> names;
-  for (const QString& name : QPrinterInfo::availablePrinterNames()) names.push_back(QStringToCp1250(name));
+  for (const QString& name : QPrinterInfo::availablePrinterNames())
+    names.push_back(QStringToCp1250(name));
   return names;
 }
 

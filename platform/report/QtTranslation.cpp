@@ -8,7 +8,8 @@ namespace kavreport {
 
 bool InstallQtHungarian(QCoreApplication& app) {
   auto* translator = new QTranslator(&app);  // lives as long as the application
-  if (!translator->load(QStringLiteral("qtbase_hu"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+  if (!translator->load(QStringLiteral("qtbase_hu"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     delete translator;
     return false;
   }

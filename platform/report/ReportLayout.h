@@ -41,13 +41,13 @@ struct BandHeights {
 
 // Where the bands of one page stand. Y positions are from the top of the paper, in mm.
 struct PagePlan {
-  int number = 1;        // 1-based
+  int number = 1;  // 1-based
   bool hasTitle = false;
   double titleTop = 0;
   double columnHeaderTop = 0;
   double firstDetailTop = 0;
-  int firstRow = 0;      // index of the first detail row on the page
-  int rowCount = 0;      // detail rows on the page
+  int firstRow = 0;  // index of the first detail row on the page
+  int rowCount = 0;  // detail rows on the page
   double pageFooterTop = 0;
 };
 

@@ -49,13 +49,15 @@ BoxSeen Guard(Work work) {
 TEST(KavErrorBox, GuardShowsTheFamilyInTheStandardBoxAndOthersInThePlainOne) {
   kavreport::testing::EnsureApp();
   QApplication::setApplicationDisplayName(QString::fromUtf8("Környezetvédelmi lekérdezések"));
-  const BoxSeen standard = Guard([] { throw KavExceptBase(8, KavErrPos("TqlTable", "TqlTable::Find", 7)); });
+  const BoxSeen standard =
+      Guard([] { throw KavExceptBase(8, KavErrPos("TqlTable", "TqlTable::Find", 7)); });
   EXPECT_EQ(standard.title, QString::fromUtf8("Hiba történt!"));
   EXPECT_EQ(standard.icon, QMessageBox::NoIcon);
   EXPECT_TRUE(standard.onTop);
   EXPECT_TRUE(standard.text.contains("TqlTable::Find"));
 
-  const BoxSeen plain = Guard([] { throw kavreport::ReportError("'19a8' is not a valid integer value"); });
+  const BoxSeen plain =
+      Guard([] { throw kavreport::ReportError("'19a8' is not a valid integer value"); });
   EXPECT_EQ(plain.title, QString::fromUtf8("Környezetvédelmi lekérdezések"));
   EXPECT_EQ(plain.icon, QMessageBox::Critical);
   EXPECT_EQ(plain.text, "'19a8' is not a valid integer value");

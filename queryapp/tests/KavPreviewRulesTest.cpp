@@ -8,7 +8,7 @@ TEST(KavPreviewRules, ZoomStepsAndTheirBounds) {
   struct Case {
     bool in;
     std::vector<int> zooms;  // after each step from 100
-    bool offeredAfter;      // the same step is still offered at the end
+    bool offeredAfter;       // the same step is still offered at the end
   } cases[] = {
       {true, {150, 225, 337, 505}, false},
       {false, {66, 43, 28, 18}, false},

@@ -41,7 +41,8 @@ class KavPrintControlTest : public ::testing::Test {
 
 TEST_F(KavPrintControlTest, OpeningPreparesTheReportAndSavesItsSettings) {
   KavPrintControl control;
-  EXPECT_EQ(control.Options(), (KavPrintOptions{kpoCloseAfterPrint, kpoCopiesFromReport, kpoHidePageSetup}));
+  EXPECT_EQ(control.Options(),
+            (KavPrintOptions{kpoCloseAfterPrint, kpoCopiesFromReport, kpoHidePageSetup}));
   form_.QuickRep1.Settings().copies = 2;
   form_.QuickRep1.Settings().lastPage = 2;
   control.Begin(form_.QuickRep1);

@@ -21,7 +21,9 @@ using kavreport::testing::PdfText;
 using kavreport::testing::TestDir;
 
 constexpr double kDpi = 1200;  // the PDF printer's resolution
-double Px(double mm) { return mm * kDpi / 25.4; }
+double Px(double mm) {
+  return mm * kDpi / 25.4;
+}
 
 // Lines `text` takes in a cell `widthMm` wide, wrapped as the report wraps.
 int LinesNeeded(const QFont& font, const QString& text, double widthMm) {
@@ -56,12 +58,12 @@ TEST(TfrmElsoPrint, StoreHoldsTheRegisterFieldsInOrder) {
     FieldType type;
     int size;
   } expected[] = {
-      {"NUM", FieldType::kInteger, 0},        {"GYARTMANY", FieldType::kText, 15},
-      {"KIVITEL", FieldType::kText, 60},      {"GYART_EV", FieldType::kText, 4},
-      {"FORG_HELY_EV", FieldType::kInteger, 0}, {"ALVAZSZAM", FieldType::kText, 30},
-      {"MOTORKOD", FieldType::kText, 30},     {"GYARI_ADAT", FieldType::kText, 30},
+      {"NUM", FieldType::kInteger, 0},           {"GYARTMANY", FieldType::kText, 15},
+      {"KIVITEL", FieldType::kText, 60},         {"GYART_EV", FieldType::kText, 4},
+      {"FORG_HELY_EV", FieldType::kInteger, 0},  {"ALVAZSZAM", FieldType::kText, 30},
+      {"MOTORKOD", FieldType::kText, 30},        {"GYARI_ADAT", FieldType::kText, 30},
       {"RENDELETI_ERTEK", FieldType::kText, 30}, {"MERT_BENZIN", FieldType::kText, 30},
-      {"MERT_GAZ", FieldType::kText, 30},     {"RENDSZAM", FieldType::kText, 8},
+      {"MERT_GAZ", FieldType::kText, 30},        {"RENDSZAM", FieldType::kText, 8},
   };
   ASSERT_EQ(form.cds.FieldCount(), 12);
   for (int i = 0; i < 12; ++i) {
@@ -86,8 +88,8 @@ TEST(TfrmElsoPrint, ColumnsFillTheLandscapeWidthAndEveryColumnIsReadable) {
   }
   EXPECT_DOUBLE_EQ(total, form.QuickRep1.Page().ContentWidth());
   EXPECT_EQ(fields, (std::vector<std::string>{"NUM", "RENDSZAM", "GYARTMANY", "KIVITEL", "GYART_EV",
-                                               "FORG_HELY_EV", "ALVAZSZAM", "MOTORKOD", "GYARI_ADAT",
-                                               "RENDELETI_ERTEK", "MERT_BENZIN", "MERT_GAZ"}));
+                                              "FORG_HELY_EV", "ALVAZSZAM", "MOTORKOD", "GYARI_ADAT",
+                                              "RENDELETI_ERTEK", "MERT_BENZIN", "MERT_GAZ"}));
 
   const QFont bold = kavreport::MakeFont({TfrmElsoPrint::kDetailPoints, true, false});
   const QFont plain = kavreport::MakeFont({TfrmElsoPrint::kDetailPoints, false, false});
@@ -112,7 +114,8 @@ TEST(TfrmElsoPrint, ColumnsFillTheLandscapeWidthAndEveryColumnIsReadable) {
       {"RENDSZAM", "MMM-9999", 1},
       {"GYARTMANY", "MERCEDES-BENZ W", 2},
       {"GYARTMANY", QString(15, '0'), 2},
-      {"KIVITEL", QString::fromUtf8("Sprinter 316 CDI zárt furgon, magas tető, hosszú tengelytáv"), 2},
+      {"KIVITEL", QString::fromUtf8("Sprinter 316 CDI zárt furgon, magas tető, hosszú tengelytáv"),
+       2},
       {"KIVITEL", QString(60, '0'), 2},
       {"GYART_EV", "2024", 1},
       {"FORG_HELY_EV", "2024", 1},
@@ -125,9 +128,11 @@ TEST(TfrmElsoPrint, ColumnsFillTheLandscapeWidthAndEveryColumnIsReadable) {
       {"MERT_GAZ", "12,345/12,345", 1},
   };
   for (const auto& s : samples) {
-    const auto it = std::find_if(columns.begin(), columns.end(), [&](const auto& c) { return c.field == s.field; });
+    const auto it = std::find_if(columns.begin(), columns.end(),
+                                 [&](const auto& c) { return c.field == s.field; });
     ASSERT_NE(it, columns.end());
-    EXPECT_LE(LinesNeeded(plain, s.value, it->width), s.maxLines) << s.field << ": " << s.value.toStdString();
+    EXPECT_LE(LinesNeeded(plain, s.value, it->width), s.maxLines)
+        << s.field << ": " << s.value.toStdString();
   }
 }
 
@@ -171,7 +176,8 @@ TEST_F(TfrmElsoPrintPdf, RegisterPrintsOnLandscapePagesWithTitleHeaderRowsAndPag
   // 21 rows on the first page (the title takes room), 25 on each after.
   EXPECT_EQ(form_.QuickRep1.PageCount(), 3);
   EXPECT_EQ(PdfInfo(pdf, "Pages"), "3");
-  EXPECT_TRUE(PdfInfo(pdf, "Page size").startsWith("842 x 595 pts")) << PdfInfo(pdf, "Page size").toStdString();
+  EXPECT_TRUE(PdfInfo(pdf, "Page size").startsWith("842 x 595 pts"))
+      << PdfInfo(pdf, "Page size").toStdString();
 
   const QString first = PdfText(pdf, 1, 1);
   EXPECT_TRUE(first.contains(QString::fromUtf8(
@@ -187,8 +193,9 @@ TEST_F(TfrmElsoPrintPdf, RegisterPrintsOnLandscapePagesWithTitleHeaderRowsAndPag
   EXPECT_TRUE(first.contains(QString::fromUtf8("ötajtós")));
   for (int p = 1; p <= 3; ++p) {
     const QString text = PdfText(pdf, p, p);
-    for (const char* head : {"Nr.", "Rendszám", "Gyártmány", "Kivitel", "Gy. év", "Forg. h.", "Alvázszám",
-                             "Motorkód", "Gyári CO", "Rendeleti CO", "Mért CO", "Gázos CO", "alap / emelt"})
+    for (const char* head :
+         {"Nr.", "Rendszám", "Gyártmány", "Kivitel", "Gy. év", "Forg. h.", "Alvázszám", "Motorkód",
+          "Gyári CO", "Rendeleti CO", "Mért CO", "Gázos CO", "alap / emelt"})
       EXPECT_TRUE(text.contains(QString::fromUtf8(head))) << head << " on page " << p;
     EXPECT_EQ(text.contains("KFF."), p == 1) << "page " << p;
     EXPECT_EQ(text.trimmed().split('\n').last().trimmed(), QString::number(p));

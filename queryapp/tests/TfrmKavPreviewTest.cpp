@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPrintDialog>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,28 @@ TEST_F(TfrmKavPreviewTest, EscClosesAOnePageReportWithoutPrinting) {
   EXPECT_FALSE(printed);
   EXPECT_FALSE(QFile::exists(pdf_));
   EXPECT_FALSE(form_.QuickRep1.IsPrepared());
+}
+
+TEST_F(TfrmKavPreviewTest, PrinterSetupDialogKeepsTheReportsCopiesAndPrintsToTheChosenFile) {
+  AddRows(30);  // two pages
+  form_.QuickRep1.Settings().copies = 1;
+  const bool printed = PreviewWith([this] {
+    QTimer::singleShot(0, &preview_, [] {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintPageRange));
+      EXPECT_TRUE(dialog->testOption(QAbstractPrintDialog::PrintToFile));
+      dialog->printer()->setCopyCount(4);  // what the user types; the report's copies win
+      dialog->accept();
+    });
+    preview_.aPrintSetup->trigger();
+    EXPECT_EQ(preview_.Control().Working().copies, 1);
+    EXPECT_TRUE(preview_.Control().Working().printToFile);
+    EXPECT_EQ(Status1(), QString::fromUtf8("Oldalak száma: 2"));
+    preview_.aPrint->trigger();
+  });
+  EXPECT_TRUE(printed);
+  EXPECT_EQ(PdfInfo(pdf_, "Pages"), "2");
 }
 
 }  // namespace

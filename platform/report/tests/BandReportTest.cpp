@@ -77,7 +77,8 @@ TEST_F(BandReportTest, PrintedPdfHoldsTitleOnceHeaderEveryPageRowsAndPageNumbers
 
   const QString pdf = PrintToPdf("three.pdf");
   EXPECT_EQ(PdfInfo(pdf, "Pages"), "3");
-  EXPECT_TRUE(PdfInfo(pdf, "Page size").startsWith("842 x 595 pts")) << PdfInfo(pdf, "Page size").toStdString();
+  EXPECT_TRUE(PdfInfo(pdf, "Page size").startsWith("842 x 595 pts"))
+      << PdfInfo(pdf, "Page size").toStdString();
 
   const QString page1 = PdfText(pdf, 1, 1);
   EXPECT_TRUE(page1.contains(QString::fromUtf8("Teszt árvíztűrő")));
@@ -114,11 +115,9 @@ TEST_F(BandReportTest, PageRangeAndCopiesDecideThePagesPrinted) {
     bool collate;
     std::vector<int> pages;  // the page numbers printed, in order
   } cases[] = {
-      {0, 0, 1, false, {1, 2, 3}},
-      {2, 3, 1, false, {2, 3}},
+      {0, 0, 1, false, {1, 2, 3}},    {2, 3, 1, false, {2, 3}},
       {2, 9, 1, false, {2, 3}},  // cut to the pages there are
-      {1, 2, 2, false, {1, 1, 2, 2}},
-      {1, 2, 2, true, {1, 2, 1, 2}},
+      {1, 2, 2, false, {1, 1, 2, 2}}, {1, 2, 2, true, {1, 2, 1, 2}},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -139,6 +138,16 @@ TEST_F(BandReportTest, PageRangeAndCopiesDecideThePagesPrinted) {
 TEST_F(BandReportTest, MisuseRaises) {
   report_.Settings().firstPage = 5;
   EXPECT_THROW(PrintToPdf("none.pdf"), ReportError);  // one page only
+  report_.Settings().firstPage = 0;
+  QPrinter unwritable(QPrinter::HighResolution);
+  unwritable.setOutputFormat(QPrinter::PdfFormat);
+  unwritable.setOutputFileName(TestDir() + "/no/such/dir/out.pdf");
+  try {
+    report_.Print(unwritable);
+    ADD_FAILURE() << "printed into a missing directory";
+  } catch (const ReportError& e) {
+    EXPECT_NE(std::string(e.what()).find("no/such/dir/out.pdf"), std::string::npos) << e.what();
+  }
   EXPECT_THROW(report_.SetCaption("nothing", "x"), ReportError);
   EXPECT_THROW(report_.AddBand(BandKind::kDetail, 5), ReportError);
   report_.FindBand(BandKind::kDetail)->AddField("MISSING", 0, 0, 10, 5);

@@ -32,10 +32,16 @@ TEST_F(KavDataSetTest, TextConvertsToTheFieldType) {
     const char* text;
     const char* shown;
   } cases[] = {
-      {"NUM", "1998", "1998"},          {"NUM", " -42 ", "-42"},      {"NUM", "+7", "7"},
-      {"NUM", "", ""},                  {"NUM", "2147483647", "2147483647"},
-      {"VALUE", "0,5", "0.5"},          {"VALUE", "3.25", "3.25"},   {"VALUE", " ", ""},
-      {"WHEN", "2024.02.29.", "2024.02.29."}, {"WHEN", "2024.03.01", "2024.03.01."},
+      {"NUM", "1998", "1998"},
+      {"NUM", " -42 ", "-42"},
+      {"NUM", "+7", "7"},
+      {"NUM", "", ""},
+      {"NUM", "2147483647", "2147483647"},
+      {"VALUE", "0,5", "0.5"},
+      {"VALUE", "3.25", "3.25"},
+      {"VALUE", " ", ""},
+      {"WHEN", "2024.02.29.", "2024.02.29."},
+      {"WHEN", "2024.03.01", "2024.03.01."},
   };
   for (const Case& c : cases) {
     data_.Append();
@@ -49,7 +55,7 @@ TEST_F(KavDataSetTest, TextThatIsNoValueOfTheTypeRaisesAndKeepsTheCell) {
   const struct {
     const char* field;
     const char* text;
-  } cases[] = {{"NUM", "19a8"}, {"NUM", "2147483648"}, {"NUM", "-"}, {"NUM", "1.5"},
+  } cases[] = {{"NUM", "19a8"},   {"NUM", "2147483648"},   {"NUM", "-"},          {"NUM", "1.5"},
                {"VALUE", "1e5x"}, {"WHEN", "2023.02.29."}, {"WHEN", "29.02.2024"}};
   data_.Append();
   data_.SetInteger("NUM", 5);

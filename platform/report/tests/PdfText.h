@@ -15,7 +15,8 @@ inline QString TestDir() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   QString base = qEnvironmentVariable("KAV_TEST_TMP");
   if (base.isEmpty()) base = QDir::tempPath();
-  QString name = QString::fromLatin1(info->test_suite_name()) + "." + QString::fromLatin1(info->name());
+  QString name =
+      QString::fromLatin1(info->test_suite_name()) + "." + QString::fromLatin1(info->name());
   name.replace('/', '_');
   QDir dir(base + "/" + name);
   dir.removeRecursively();

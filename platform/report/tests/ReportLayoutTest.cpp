@@ -44,11 +44,7 @@ TEST(PlanPages, RowsFlowOverPagesWithHeaderEveryPageAndTitleOnce) {
     std::vector<int> perPage;
   } cases[] = {
       {0, {0}},  // printed even when empty: one page
-      {1, {1}},
-      {28, {28}},
-      {29, {28, 1}},
-      {28 + 34, {28, 34}},
-      {28 + 34 + 1, {28, 34, 1}},
+      {1, {1}}, {28, {28}}, {29, {28, 1}}, {28 + 34, {28, 34}}, {28 + 34 + 1, {28, 34, 1}},
   };
   for (const Case& c : cases) {
     const std::vector<PagePlan> pages = PlanPages(kLandscape, kBands, c.rows);
