@@ -1,0 +1,242 @@
+#include "Handle.h"
+
+#include <cstdlib>
+
+#include "Locks.h"
+#include "Status.h"
+
+namespace kavdb {
+
+Handle::Handle(int32_t id) : id_(id) {}
+
+Handle::~Handle() {
+  if (inTransaction_) {
+    try {
+      End(false);
+    } catch (...) {
+      // Closing the connection rolls back whatever is left.
+    }
+  }
+  if (locks_) {
+    try {
+      locks_->ReleaseAll();
+    } catch (...) {
+    }
+  }
+  open_.clear();  // statements of the tables go before the connection
+}
+
+void Handle::BindDirectory(const std::string& server) {
+  dir_ = DataDirectory(server);
+  dirBound_ = true;
+}
+
+void Handle::BindService(const std::string& server, const std::string& service, const std::string& user,
+                         int timeoutMs) {
+  if (conn_) Fail(KAVDB_ALREADY_OPEN);
+  if (!IsServiceName(service)) Fail(KAVDB_NO_SUCH_SERVICE);
+  const std::string dir = DataDirectory(server);
+  auto conn = Connection::Open(ServicePath(dir, service), false, timeoutMs);
+  CheckCatalogue(*conn);
+  ConfigureConnection(*conn);
+  dir_ = dir;
+  dirBound_ = true;
+  service_ = service;
+  user_ = user;
+  timeoutMs_ = timeoutMs;
+  conn_ = std::move(conn);
+}
+
+const std::string& Handle::Directory() const {
+  if (!dirBound_) Fail(KAVDB_BAD_CONNECTION);
+  return dir_;
+}
+
+Connection& Handle::Conn() {
+  if (!conn_) Fail(KAVDB_BAD_CONNECTION);
+  return *conn_;
+}
+
+void Handle::Open(int32_t dbId, const std::string& name) {
+  Connection& c = Conn();
+  if (open_.count(dbId)) Fail(KAVDB_ALREADY_OPEN);
+  auto ts = FindTablespace(c, Upper(name));
+  if (!ts) Fail(KAVDB_NO_SUCH_TABLESPACE);
+  if (ts->id != dbId) Fail(KAVDB_BAD_DB_ID);
+  CheckTablespace(c, *ts);
+  OpenDb db;
+  db.ts = std::move(*ts);
+  for (size_t t = 0; t < db.ts.dict->TableCount(); ++t)
+    db.tables.push_back(std::make_unique<TableStore>(c, dbId, *db.ts.dict->Table(int32_t(10000 + t))));
+  open_.emplace(dbId, std::move(db));
+}
+
+const OpenDb& Handle::Db(int32_t dbId) {
+  auto it = open_.find(dbId);
+  if (it == open_.end()) Fail(KAVDB_DB_CLOSED);
+  return it->second;
+}
+
+void Handle::ReloadOpenDbs() {
+  std::vector<std::pair<int32_t, std::string>> was;
+  for (auto& [id, db] : open_) was.emplace_back(id, db.ts.name);
+  open_.clear();
+  states_.clear();
+  cursors_.clear();
+  bookmarks_.clear();
+  conn_->DropCachedStatements();
+  for (auto& [id, name] : was) {
+    try {
+      Open(id, name);
+    } catch (const DbFailure&) {
+      // Not in the restored service: the database is closed on this handle now.
+    }
+  }
+}
+
+Handle::Target Handle::Resolve(int32_t dbId, int32_t type) {
+  auto it = open_.find(dbId);
+  if (it == open_.end()) Fail(KAVDB_DB_CLOSED);
+  OpenDb& db = it->second;
+  const TableDef* def = db.ts.dict->Table(type);
+  if (!def) Fail(KAVDB_BAD_TABLE);
+  const int32_t index = type - 10000;
+  return Target{db, *db.tables[size_t(index)], *def, index, states_[{dbId, type}]};
+}
+
+void Handle::Begin() {
+  Connection& c = Conn();
+  if (inTransaction_) Fail(KAVDB_TRANSACTION_ACTIVE);
+  c.Exec("BEGIN IMMEDIATE");
+  try {
+    c.Exec("SAVEPOINT kav_user");
+  } catch (...) {
+    sqlite3_exec(c.Raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  inTransaction_ = true;
+  pendingSequences_.clear();
+}
+
+void Handle::End(bool commit) {
+  if (!inTransaction_) return;
+  Connection& c = Conn();
+  inTransaction_ = false;
+  auto sequences = std::move(pendingSequences_);
+  pendingSequences_.clear();
+  try {
+    if (commit) {
+      c.Exec("RELEASE kav_user");
+      c.Exec("COMMIT");
+      return;
+    }
+    c.Exec("ROLLBACK TO kav_user");
+    c.Exec("RELEASE kav_user");
+    // Sequence values handed out stay handed out.
+    if (!sequences.empty()) {
+      auto sys = FindTablespace(c, kSysDbId);
+      const int32_t t = sys ? sys->dict->FindTable("SEQUENCIES") : -1;
+      if (t >= 0) {
+        TableStore store(c, kSysDbId, *sys->dict->Table(10000 + t));
+        for (auto& [rowid, image] : sequences)
+          if (store.Read(rowid)) store.Update(rowid, reinterpret_cast<const unsigned char*>(image.data()));
+      }
+    }
+    c.Exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(c.Raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+LockStore& Handle::Locks() {
+  if (!locks_) locks_ = std::make_unique<LockStore>(ServicePath(Directory(), service_), timeoutMs_, id_, user_);
+  return *locks_;
+}
+
+HandleRegistry& HandleRegistry::Instance() {
+  static HandleRegistry* registry = new HandleRegistry;
+  return *registry;
+}
+
+int32_t HandleRegistry::Create() {
+  // 10014 is the callers' "no handle"; never hand it out.
+  while (next_ == KAVDB_NO_USER || next_ <= 0 || handles_.count(next_)) next_ = next_ <= 0 ? 1 : next_ + 1;
+  const int32_t id = next_++;
+  handles_.emplace(id, std::make_unique<Handle>(id));
+  return id;
+}
+
+Handle& HandleRegistry::Get(int32_t id) {
+  auto it = handles_.find(id);
+  if (it == handles_.end()) Fail(KAVDB_NO_USER);
+  return *it->second;
+}
+
+void HandleRegistry::Free(int32_t id) {
+  auto it = handles_.find(id);
+  if (it == handles_.end()) Fail(KAVDB_NO_USER);
+  handles_.erase(it);
+}
+
+namespace {
+
+int64_t NumberField(const TableDef& t, int32_t f, const unsigned char* row, int64_t fallback) {
+  if (f < 0) return fallback;
+  const FieldDef& field = t.fields[size_t(f)];
+  if (field.type == 'c' && field.length > 1) return std::strtoll(ReadText(field, row).c_str(), nullptr, 10);
+  return ReadNumber(field, row);
+}
+
+void SetNumberField(const TableDef& t, int32_t f, unsigned char* row, int64_t v) {
+  const FieldDef& field = t.fields[size_t(f)];
+  if (field.type == 'c' && field.length > 1)
+    WriteText(field, row, std::to_string(v));
+  else
+    WriteNumber(field, row, v);
+}
+
+}  // namespace
+
+int32_t NextSequenceValue(Handle& h, const std::string& name) {
+  Connection& c = h.Conn();
+  WriteScope w(c, h.InTransaction());
+  auto sys = FindTablespace(c, kSysDbId);
+  if (!sys) Fail(KAVDB_SEQUENCE_FAILED);
+  const int32_t t = sys->dict->FindTable("SEQUENCIES");
+  if (t < 0) Fail(KAVDB_SEQUENCE_FAILED);
+  const TableDef& def = *sys->dict->Table(10000 + t);
+  const int32_t fName = FieldIndex(def, "SEQ_NAME"), fValue = FieldIndex(def, "SEQ_ID");
+  if (fName < 0 || fValue < 0) Fail(KAVDB_SEQUENCE_FAILED);
+  TableStore store(c, kSysDbId, def);
+  const std::string wanted = Upper(name);
+  int64_t rowid = 0;
+  std::string image;
+  store.ForEach([&](int64_t id, const unsigned char* row, int bytes) {
+    if (rowid == 0 && bytes == def.rowLength && Upper(ReadText(def.fields[size_t(fName)], row)) == wanted) {
+      rowid = id;
+      image.assign(reinterpret_cast<const char*>(row), size_t(bytes));
+    }
+  });
+  if (rowid == 0) Fail(KAVDB_SEQUENCE_FAILED);
+  auto* row = reinterpret_cast<unsigned char*>(image.data());
+  int64_t step = NumberField(def, FieldIndex(def, "SEQ_STEP"), row, 1);
+  if (step == 0) step = 1;
+  const int64_t max = NumberField(def, FieldIndex(def, "SEQ_MAX"), row, 0);
+  const int64_t min = NumberField(def, FieldIndex(def, "SEQ_MIN"), row, 0);
+  const bool cycle = NumberField(def, FieldIndex(def, "SEQ_RECYCLE"), row, 0) == 1;
+  int64_t value = NumberField(def, fValue, row, 1);
+  const bool past = (step > 0 && max != 0 && value > max) || (step < 0 && min != 0 && value < min);
+  if (past) {
+    if (!cycle) Fail(KAVDB_SEQUENCE_FAILED);
+    value = step > 0 ? min : max;
+  }
+  if (value < INT32_MIN || value > INT32_MAX) Fail(KAVDB_SEQUENCE_FAILED);
+  SetNumberField(def, fValue, row, value + step);
+  store.Update(rowid, row);
+  if (h.InTransaction()) h.KeepOnRollback(rowid, image);
+  w.Commit();
+  return int32_t(value);
+}
+
+}  // namespace kavdb

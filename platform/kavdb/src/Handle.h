@@ -1,0 +1,120 @@
+// Handle: everything a client handle holds: its binding to a data directory and service, its own SQLite
+// connection (so its transaction is its own), the tablespaces it opened, and per (database, table) the
+// defined key and the current record. Copies of a description on the client side share all of this,
+// since it lives here, per handle. Handles are created and found through HandleRegistry; callers hold
+// the registry's lock for the whole call.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Connection.h"
+#include "Service.h"
+#include "TableStore.h"
+
+namespace kavdb {
+
+class LockStore;
+
+struct OpenDb {
+  StoredTablespace ts;
+  std::vector<std::unique_ptr<TableStore>> tables;  // by table index
+};
+
+struct TableState {
+  int32_t keyField = 1;  // 1: no key, insertion order
+  std::vector<int32_t> keyFields;
+  std::optional<Position> current;
+};
+
+struct ServerCursor {
+  int32_t dbId, type;
+  std::vector<int32_t> keyFields;
+  std::optional<Position> at;
+};
+
+struct Bookmark {
+  int32_t dbId, type;
+  std::optional<int64_t> rowid;
+};
+
+class Handle {
+ public:
+  explicit Handle(int32_t id);
+  ~Handle();
+  int32_t Id() const { return id_; }
+
+  // Binding. BindService opens the service's file (10039 when missing, 10065 when foreign).
+  void BindDirectory(const std::string& server);
+  void BindService(const std::string& server, const std::string& service, const std::string& user, int timeoutMs);
+  const std::string& Directory() const;  // 10015 when unbound
+  const std::string& ServiceName() const { return service_; }
+  const std::string& User() const { return user_; }
+  int TimeoutMs() const { return timeoutMs_; }
+  Connection& Conn();  // 10015 unless bound to a service
+  bool HasService() const { return conn_ != nullptr; }
+  void SetCode(std::string code) { code_ = std::move(code); }
+
+  // Tablespaces open on this handle.
+  void Open(int32_t dbId, const std::string& name);
+  const OpenDb& Db(int32_t dbId);  // 10004 when not open
+  void ReloadOpenDbs();           // after a restore: stored dictionaries may differ
+
+  struct Target {
+    OpenDb& db;
+    TableStore& store;
+    const TableDef& def;
+    int32_t tableIndex;
+    TableState& state;
+  };
+  Target Resolve(int32_t dbId, int32_t type);  // 10004, 10012
+
+  // Transactions: one per handle.
+  bool InTransaction() const { return inTransaction_; }
+  void Begin();
+  void End(bool commit);
+  // A sequence row written inside the transaction, re-applied when it rolls back.
+  void KeepOnRollback(int64_t rowid, std::string image) { pendingSequences_[rowid] = std::move(image); }
+
+  std::map<int32_t, ServerCursor>& Cursors() { return cursors_; }
+  std::map<int32_t, Bookmark>& Bookmarks() { return bookmarks_; }
+  int32_t NewObjectId() { return nextObject_++; }
+  LockStore& Locks();
+
+ private:
+  int32_t id_;
+  std::string dir_, service_, user_, code_;
+  bool dirBound_ = false;
+  int timeoutMs_ = 10000;
+  std::unique_ptr<Connection> conn_;
+  std::map<int32_t, OpenDb> open_;
+  std::map<std::pair<int32_t, int32_t>, TableState> states_;
+  bool inTransaction_ = false;
+  std::map<int64_t, std::string> pendingSequences_;
+  std::map<int32_t, ServerCursor> cursors_;
+  std::map<int32_t, Bookmark> bookmarks_;
+  int32_t nextObject_ = 1;
+  std::unique_ptr<LockStore> locks_;
+};
+
+// The process's handles. Never destroyed: a forked child that exits must not close its parent's files.
+class HandleRegistry {
+ public:
+  static HandleRegistry& Instance();
+  int32_t Create();
+  Handle& Get(int32_t id);  // 10014 when unknown
+  void Free(int32_t id);    // 10014 when unknown
+
+ private:
+  std::map<int32_t, std::unique_ptr<Handle>> handles_;
+  int32_t next_ = 1;
+};
+
+// The rows of a sequence table live in SYSDB; advancing one is a write of the handle.
+int32_t NextSequenceValue(Handle& h, const std::string& name);
+
+}  // namespace kavdb

@@ -1,0 +1,115 @@
+#include "Service.h"
+
+#include <cstdlib>
+
+#include "Status.h"
+#include "TableStore.h"
+
+namespace kavdb {
+namespace {
+
+constexpr const char* kFormat = "kavdb-1";
+
+StoredTablespace FromRow(Stmt& s) {
+  StoredTablespace ts;
+  ts.id = int32_t(s.Int(0));
+  ts.name = s.Text(1);
+  ts.dict = Dictionary::Parse(s.Blob(2), size_t(s.Bytes(2)));
+  return ts;
+}
+
+}  // namespace
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::string DataDirectory(const std::string& server) {
+  if (!server.empty()) return server;
+  if (const char* env = std::getenv("KAV_DATA_DIR"); env && *env) return env;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.local/share/kav";
+}
+
+bool IsServiceName(const std::string& name) {
+  if (name.empty() || name.size() > 31 || name[0] == '.') return false;
+  for (unsigned char c : name)
+    if (!(c < 0x80 && (std::isalnum(c) || c == '_' || c == '-' || c == '.'))) return false;
+  return true;
+}
+
+std::string ServicePath(const std::string& dir, const std::string& service) {
+  return dir + "/" + service + kServiceExtension;
+}
+
+void ConfigureConnection(Connection& c) { c.Exec("PRAGMA synchronous=NORMAL"); }
+
+void CreateCatalogue(Connection& c) {
+  c.Exec("PRAGMA journal_mode=WAL");
+  c.Exec(
+      "BEGIN IMMEDIATE;"
+      "CREATE TABLE kav_meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+      "CREATE TABLE kav_tablespace(dbid INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, dict BLOB NOT NULL);"
+      "CREATE TABLE kav_blob(id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL);"
+      "CREATE TABLE kav_data(id INTEGER PRIMARY KEY AUTOINCREMENT, dbid INTEGER NOT NULL, kind INTEGER NOT NULL,"
+      " owner INTEGER NOT NULL, value INTEGER NOT NULL);"
+      "CREATE INDEX kav_data_owner ON kav_data(dbid, kind, owner);");
+  c.Prepare("INSERT INTO kav_meta(key, value) VALUES('format', ?1)").BindText(1, kFormat).Step();
+  c.Exec("COMMIT");
+}
+
+void CheckCatalogue(Connection& c) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(c.Raw(), "SELECT value FROM kav_meta WHERE key='format'", -1, &s, nullptr);
+  bool ok = false;
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(s);
+    ok = rc == SQLITE_ROW && std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == kFormat;
+  }
+  sqlite3_finalize(s);
+  if (ok) return;
+  if ((rc & 0xff) == SQLITE_BUSY) Fail(KAVDB_TIMEOUT);
+  Fail(KAVDB_DAMAGED);
+}
+
+std::optional<StoredTablespace> FindTablespace(Connection& c, const std::string& upperName) {
+  Stmt s = c.Prepare("SELECT dbid, name, dict FROM kav_tablespace WHERE name=?1");
+  s.BindText(1, upperName);
+  if (!s.Step()) return std::nullopt;
+  return FromRow(s);
+}
+
+std::optional<StoredTablespace> FindTablespace(Connection& c, int32_t id) {
+  Stmt s = c.Prepare("SELECT dbid, name, dict FROM kav_tablespace WHERE dbid=?1");
+  s.Bind(1, int64_t(id));
+  if (!s.Step()) return std::nullopt;
+  return FromRow(s);
+}
+
+std::vector<StoredTablespace> AllTablespaces(Connection& c) {
+  std::vector<StoredTablespace> out;
+  Stmt s = c.Prepare("SELECT dbid, name, dict FROM kav_tablespace ORDER BY name");
+  while (s.Step()) out.push_back(FromRow(s));
+  return out;
+}
+
+void AddTablespace(Connection& c, int32_t id, const std::string& upperName, const Dictionary& dict) {
+  Stmt s = c.Prepare("INSERT INTO kav_tablespace(dbid, name, dict) VALUES(?1, ?2, ?3)");
+  s.Bind(1, int64_t(id)).BindText(2, upperName).BindBlob(3, dict.Block().data(), int(dict.Block().size()));
+  s.Step();
+  for (size_t t = 0; t < dict.TableCount(); ++t) TableStore::Create(c, id, *dict.Table(int32_t(10000 + t)));
+}
+
+void RemoveTablespace(Connection& c, const StoredTablespace& ts) {
+  for (size_t t = 0; t < ts.dict->TableCount(); ++t) TableStore::Drop(c, ts.id, *ts.dict->Table(int32_t(10000 + t)));
+  c.Prepare("DELETE FROM kav_tablespace WHERE dbid=?1").Bind(1, int64_t(ts.id)).Step();
+}
+
+void CheckTablespace(Connection& c, const StoredTablespace& ts) {
+  for (size_t t = 0; t < ts.dict->TableCount(); ++t)
+    TableStore(c, ts.id, *ts.dict->Table(int32_t(10000 + t))).Check();
+}
+
+}  // namespace kavdb

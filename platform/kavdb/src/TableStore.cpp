@@ -1,0 +1,224 @@
+#include "TableStore.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Status.h"
+
+namespace kavdb {
+namespace {
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string ColumnOf(const FieldDef& f) { return Quoted("k_" + f.name); }
+
+}  // namespace
+
+RowBlock::~RowBlock() { std::free(data_); }
+
+void RowBlock::Append(const void* image, int bytes) {
+  if (bytes != rowLength_ || !image) Fail(KAVDB_DICT_MISMATCH);
+  if (used_ + size_t(bytes) > capacity_) {
+    size_t next = capacity_ ? capacity_ * 2 : size_t(rowLength_) * 64;
+    while (next < used_ + size_t(bytes)) next *= 2;
+    void* grown = std::realloc(data_, next);
+    if (!grown) Fail(KAVDB_NO_MEMORY);
+    data_ = static_cast<unsigned char*>(grown);
+    capacity_ = next;
+  }
+  std::memcpy(data_ + used_, image, size_t(bytes));
+  used_ += size_t(bytes);
+}
+
+void* RowBlock::Release() {
+  if (used_ == 0) return nullptr;
+  void* exact = std::realloc(data_, used_);
+  void* out = exact ? exact : data_;
+  data_ = nullptr;
+  used_ = capacity_ = 0;
+  return out;
+}
+
+std::string TableStore::StoredName(int32_t dbId, const TableDef& table) {
+  return Quoted("t" + std::to_string(dbId) + "_" + table.name);
+}
+
+TableStore::TableStore(Connection& c, int32_t dbId, const TableDef& table)
+    : c_(c), table_(table), name_(StoredName(dbId, table)) {
+  std::string cols = "img", params = "?1", sets = "img=?1", keySets;
+  int i = 2;
+  for (int32_t f : table.columnFields) {
+    const std::string col = ColumnOf(table.fields[size_t(f)]);
+    const std::string p = "?" + std::to_string(i++);
+    cols += "," + col;
+    params += "," + p;
+    sets += "," + col + "=" + p;
+    keySets += (keySets.empty() ? "" : ",") + col + "=" + p;
+  }
+  const std::string idParam = "?" + std::to_string(i);
+  insertSql_ = "INSERT INTO " + name_ + "(" + cols + ") VALUES(" + params + ")";
+  updateSql_ = "UPDATE " + name_ + " SET " + sets + " WHERE id=" + idParam;
+  rewriteSql_ = keySets.empty() ? "" : "UPDATE " + name_ + " SET " + keySets + " WHERE id=" + idParam;
+}
+
+void TableStore::Create(Connection& c, int32_t dbId, const TableDef& table) {
+  const std::string name = StoredName(dbId, table);
+  std::string sql = "CREATE TABLE " + name + "(id INTEGER PRIMARY KEY, img BLOB NOT NULL";
+  for (int32_t f : table.columnFields) sql += "," + ColumnOf(table.fields[size_t(f)]) + " NOT NULL";
+  sql += ")";
+  c.Exec(sql.c_str());
+  for (size_t f = 0; f < table.fields.size(); ++f) {
+    const FieldDef& field = table.fields[f];
+    if (!field.IsKey()) continue;
+    std::vector<int32_t> cols = field.type == 'k' ? field.components : std::vector<int32_t>{int32_t(f)};
+    std::string list;
+    for (int32_t col : cols) list += (list.empty() ? "" : ",") + ColumnOf(table.fields[size_t(col)]);
+    const std::string index = Quoted("x" + std::to_string(dbId) + "_" + table.name + "_" + field.name);
+    sql = std::string(field.keyKind == 'u' ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + index + " ON " + name +
+          "(" + list + ")";
+    c.Exec(sql.c_str());
+  }
+}
+
+void TableStore::Drop(Connection& c, int32_t dbId, const TableDef& table) {
+  c.Exec(("DROP TABLE IF EXISTS " + StoredName(dbId, table)).c_str());
+}
+
+void TableStore::Check() {
+  std::string cols = "img";
+  for (int32_t f : table_.columnFields) cols += "," + ColumnOf(table_.fields[size_t(f)]);
+  Stmt s = c_.Prepare("SELECT id," + cols + " FROM " + name_ + " LIMIT 0");
+  s.Step();
+}
+
+void TableStore::BindColumns(Stmt& s, int first, const unsigned char* image) {
+  for (int32_t f : table_.columnFields) s.Bind(first++, FieldKey(table_.fields[size_t(f)], image));
+}
+
+int64_t TableStore::Insert(const unsigned char* image) {
+  Stmt s = c_.Prepare(insertSql_);
+  s.BindBlob(1, image, table_.rowLength);
+  BindColumns(s, 2, image);
+  s.Step();
+  return sqlite3_last_insert_rowid(c_.Raw());
+}
+
+void TableStore::Update(int64_t rowid, const unsigned char* image) {
+  Stmt s = c_.Prepare(updateSql_);
+  s.BindBlob(1, image, table_.rowLength);
+  BindColumns(s, 2, image);
+  s.Bind(2 + int(table_.columnFields.size()), rowid);
+  s.Step();
+}
+
+void TableStore::RewriteKeys(int64_t rowid, const unsigned char* image) {
+  if (rewriteSql_.empty()) return;
+  Stmt s = c_.Prepare(rewriteSql_);
+  BindColumns(s, 2, image);
+  s.Bind(2 + int(table_.columnFields.size()), rowid);
+  s.Step();
+}
+
+void TableStore::Delete(int64_t rowid) {
+  Stmt s = c_.Prepare("DELETE FROM " + name_ + " WHERE id=?1");
+  s.Bind(1, rowid);
+  s.Step();
+}
+
+std::optional<Row> TableStore::One(Stmt& s) {
+  if (!s.Step()) return std::nullopt;
+  if (s.Bytes(1) != table_.rowLength) Fail(KAVDB_DICT_MISMATCH);
+  Row row;
+  row.rowid = s.Int(0);
+  row.image.assign(static_cast<const char*>(s.Blob(1)), size_t(s.Bytes(1)));
+  return row;
+}
+
+std::optional<Row> TableStore::Read(int64_t rowid) {
+  Stmt s = c_.Prepare("SELECT id, img FROM " + name_ + " WHERE id=?1");
+  s.Bind(1, rowid);
+  return One(s);
+}
+
+int64_t TableStore::Count() {
+  Stmt s = c_.Prepare("SELECT count(*) FROM " + name_);
+  s.Step();
+  return s.Int(0);
+}
+
+std::string TableStore::Columns(const std::vector<int32_t>& keyFields, const char* suffix) const {
+  std::string out;
+  for (int32_t f : keyFields) out += ColumnOf(table_.fields[size_t(f)]) + suffix + ",";
+  return out + "id" + suffix;
+}
+
+std::string TableStore::Params(int first, size_t n) const {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += (i ? ",?" : "?") + std::to_string(first + int(i));
+  return out;
+}
+
+std::optional<Row> TableStore::First(const std::vector<int32_t>& keyFields, bool last) {
+  Stmt s = c_.Prepare("SELECT id, img FROM " + name_ + " ORDER BY " + Columns(keyFields, last ? " DESC" : "") +
+                      " LIMIT 1");
+  return One(s);
+}
+
+std::optional<Row> TableStore::Step(const std::vector<int32_t>& keyFields, const Position& from, bool forward) {
+  const size_t n = keyFields.size() + 1;
+  Stmt s = c_.Prepare("SELECT id, img FROM " + name_ + " WHERE (" + Columns(keyFields, "") + ")" +
+                      (forward ? ">" : "<") + "(" + Params(1, n) + ") ORDER BY " +
+                      Columns(keyFields, forward ? "" : " DESC") + " LIMIT 1");
+  const int next = s.BindTuple(1, from.key);
+  s.Bind(next, from.rowid);
+  return One(s);
+}
+
+std::optional<Row> TableStore::FindEqual(const std::vector<int32_t>& keyFields, const KeyTuple& key,
+                                         const Position* after) {
+  const size_t n = keyFields.size();
+  std::string keyCols = Columns(keyFields, "");
+  keyCols.resize(keyCols.size() - 3);  // without ",id"
+  std::string sql = "SELECT id, img FROM " + name_ + " WHERE (" + keyCols + ")=(" + Params(1, n) + ")";
+  if (after) sql += " AND (" + Columns(keyFields, "") + ")>(" + Params(int(n) + 1, n + 1) + ")";
+  sql += " ORDER BY " + Columns(keyFields, "") + " LIMIT 1";
+  Stmt s = c_.Prepare(sql);
+  int next = s.BindTuple(1, key);
+  if (after) {
+    next = s.BindTuple(next, after->key);
+    s.Bind(next, after->rowid);
+  }
+  return One(s);
+}
+
+void TableStore::Select(const std::vector<int32_t>& keyFields, Range range, const KeyTuple& low,
+                        const KeyTuple& high, RowBlock& out) {
+  const size_t n = keyFields.size();
+  std::string keyCols = Columns(keyFields, "");
+  keyCols.resize(keyCols.size() - 3);
+  std::string sql = "SELECT img FROM " + name_;
+  switch (range) {
+    case Range::kAll: break;
+    case Range::kEqual: sql += " WHERE (" + keyCols + ")=(" + Params(1, n) + ")"; break;
+    case Range::kGreaterEqual: sql += " WHERE (" + keyCols + ")>=(" + Params(1, n) + ")"; break;
+    case Range::kLessEqual: sql += " WHERE (" + keyCols + ")<=(" + Params(1, n) + ")"; break;
+    case Range::kBetween:
+      sql += " WHERE (" + keyCols + ")>=(" + Params(1, n) + ") AND (" + keyCols + ")<=(" + Params(int(n) + 1, n) + ")";
+      break;
+  }
+  sql += " ORDER BY " + (range == Range::kAll ? std::string("id") : Columns(keyFields, ""));
+  Stmt s = c_.Prepare(sql);
+  if (range != Range::kAll) {
+    const int next = s.BindTuple(1, low);
+    if (range == Range::kBetween) s.BindTuple(next, high);
+  }
+  while (s.Step()) out.Append(s.Blob(0), s.Bytes(0));
+}
+
+Position TableStore::PositionOf(const std::vector<int32_t>& keyFields, const Row& row) const {
+  Position p;
+  p.rowid = row.rowid;
+  p.key = KeyOf(table_, keyFields, reinterpret_cast<const unsigned char*>(row.image.data()));
+  return p;
+}
+
+}  // namespace kavdb

@@ -1,0 +1,99 @@
+// TableStore: one table of one tablespace as stored in the service file: a SQLite table with the whole
+// record image and one column per key field, an index per key (unique keys unique). Every index also
+// orders by the row id, so records with equal keys keep their insertion order. Names of stored tables,
+// columns and indexes come only from validated dictionary names.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Connection.h"
+#include "Dictionary.h"
+
+namespace kavdb {
+
+// A place in a table's key order: the key value and row id of a record (which may be gone since).
+struct Position {
+  int64_t rowid = 0;
+  KeyTuple key;
+};
+
+struct Row {
+  int64_t rowid = 0;
+  std::string image;
+};
+
+// A growing block of row images for the library's callers: malloc'd, doubling, handed out as is.
+class RowBlock {
+ public:
+  explicit RowBlock(int32_t rowLength) : rowLength_(rowLength) {}
+  ~RowBlock();
+  RowBlock(const RowBlock&) = delete;
+  RowBlock& operator=(const RowBlock&) = delete;
+  void Append(const void* image, int bytes);  // 10031 when bytes is not the row length
+  size_t Bytes() const { return used_; }
+  void* Release();  // the block (FreePtr frees it); null when empty
+
+ private:
+  int32_t rowLength_;
+  unsigned char* data_ = nullptr;
+  size_t used_ = 0, capacity_ = 0;
+};
+
+class TableStore {
+ public:
+  TableStore(Connection& c, int32_t dbId, const TableDef& table);
+
+  const TableDef& Def() const { return table_; }
+  static std::string StoredName(int32_t dbId, const TableDef& table);
+
+  // Schema. Create makes the table and its indexes; Check fails with 10031 when the stored table
+  // lacks a column the dictionary asks for.
+  static void Create(Connection& c, int32_t dbId, const TableDef& table);
+  static void Drop(Connection& c, int32_t dbId, const TableDef& table);
+  void Check();
+
+  int64_t Insert(const unsigned char* image);      // 10005 on a duplicate unique key
+  void Update(int64_t rowid, const unsigned char* image);
+  void Delete(int64_t rowid);
+  std::optional<Row> Read(int64_t rowid);
+  int64_t Count();
+
+  // Navigation along keyFields (empty: insertion order).
+  std::optional<Row> First(const std::vector<int32_t>& keyFields, bool last);
+  std::optional<Row> Step(const std::vector<int32_t>& keyFields, const Position& from, bool forward);
+  // The first record with this key value after `after` (or the first of all when after is null).
+  std::optional<Row> FindEqual(const std::vector<int32_t>& keyFields, const KeyTuple& key, const Position* after);
+
+  enum class Range { kEqual, kGreaterEqual, kLessEqual, kBetween, kAll };
+  // Appends the images of the records in range to out, in key order (kAll: insertion order).
+  void Select(const std::vector<int32_t>& keyFields, Range range, const KeyTuple& low, const KeyTuple& high,
+              RowBlock& out);
+  // Every record: (rowid, image) to fn, for rebuilding key columns.
+  template <class Fn>
+  void ForEach(Fn fn);
+  void RewriteKeys(int64_t rowid, const unsigned char* image);
+
+  Position PositionOf(const std::vector<int32_t>& keyFields, const Row& row) const;
+
+ private:
+  std::string Columns(const std::vector<int32_t>& keyFields, const char* suffix) const;
+  std::string Params(int first, size_t n) const;
+  void BindColumns(Stmt& s, int first, const unsigned char* image);
+  std::optional<Row> One(Stmt& s);
+
+  Connection& c_;
+  const TableDef& table_;
+  std::string name_;
+  std::string insertSql_, updateSql_, rewriteSql_;
+};
+
+template <class Fn>
+void TableStore::ForEach(Fn fn) {
+  Stmt s = c_.Prepare("SELECT id, img FROM " + name_ + " ORDER BY id");
+  while (s.Step()) fn(s.Int(0), static_cast<const unsigned char*>(s.Blob(1)), s.Bytes(1));
+}
+
+}  // namespace kavdb

@@ -1,0 +1,276 @@
+// Handles, tablespaces, administration, locks, data items and bad input.
+#include <sqlite3.h>
+
+#include <fstream>
+
+#include "KavDbTestSupport.h"
+
+namespace kavdbtest {
+namespace {
+
+using AdminTest = DbTest;
+
+TEST_F(AdminTest, ExportsAllFunctionsAndRefusesTheOnesNotOffered) {
+  int bound = 0;
+#define KAVDB_FN(name) bound += api.name != nullptr;
+#include "KavDbFunctions.inc"
+#undef KAVDB_FN
+  EXPECT_EQ(bound, 79);
+  EXPECT_EQ(dlsym(api.module, "_ZN5kavdb4FailEi"), nullptr);  // nothing internal is exported
+  int32_t i = 0;
+  void* p = nullptr;
+  EXPECT_EQ(api.SqlOperation(h, "select", &p), KAVDB_NOT_AVAILABLE);
+  EXPECT_EQ(api.SqlGetResult(h, 0, 0, 0, 0, 0), KAVDB_NOT_AVAILABLE);
+  EXPECT_EQ(api.SqlGetResultText(h, &p), KAVDB_NOT_AVAILABLE);
+  EXPECT_EQ(api.StepToRelative(h, appId, kPersonType, 1), KAVDB_NOT_AVAILABLE);
+  EXPECT_EQ(api.GetMaxuser(&i), KAVDB_NOT_AVAILABLE);
+  EXPECT_EQ(api.GetConditionedCount(h, 0, 0, 0, 0, 0, 0, 0), KAVDB_NOT_AVAILABLE);
+  EXPECT_EQ(api.OpenDbEx(h, appId, "APP"), KAVDB_NOT_AVAILABLE);
+  EXPECT_EQ(api.SetUserInfo(h, 0), KAVDB_NOT_AVAILABLE);
+}
+
+TEST_F(AdminTest, HandlesNeverTakeTheNoHandleValue) {
+  std::vector<int32_t> made;
+  for (int i = 0; i < 10100; ++i) {
+    int32_t x = 0;
+    ASSERT_EQ(api.CreateDbHandler(&x), 0);
+    ASSERT_NE(x, 10014);
+    made.push_back(x);
+  }
+  for (int32_t x : made) ASSERT_EQ(api.FreeDbHandler(x), 0);
+  EXPECT_EQ(api.FreeDbHandler(made[0]), KAVDB_NO_USER);
+  EXPECT_EQ(api.FreeDbHandler(10014), KAVDB_NO_USER);
+}
+
+TEST_F(AdminTest, ConnectionBlockAndServiceErrors) {
+  int32_t x = 0;
+  ASSERT_EQ(api.CreateDbHandler(&x), 0);
+  handles.push_back(x);
+  auto block = ConnectionBlock("", "svc", "U", 1);
+  block[0] = 200;
+  EXPECT_EQ(api.InitUserEx(x, block.data()), KAVDB_BAD_CONNECTION);
+  block = ConnectionBlock("", "nosuch", "U", 1);
+  EXPECT_EQ(api.InitUserEx(x, block.data()), KAVDB_NO_SUCH_SERVICE);
+  block = ConnectionBlock("", "../svc", "U", 1);
+  EXPECT_EQ(api.InitUserEx(x, block.data()), KAVDB_NO_SUCH_SERVICE);
+  WriteFile(dir + "/junk.kdb", std::string(4096, 'j'));
+  block = ConnectionBlock("", "junk", "U", 1);
+  EXPECT_EQ(api.InitUserEx(x, block.data()), KAVDB_DAMAGED);
+  sqlite3* foreign = nullptr;  // a sound SQLite file of someone else's
+  ASSERT_EQ(sqlite3_open((dir + "/other.kdb").c_str(), &foreign), SQLITE_OK);
+  sqlite3_exec(foreign, "CREATE TABLE t(a)", nullptr, nullptr, nullptr);
+  sqlite3_close(foreign);
+  block = ConnectionBlock("", "other", "U", 1);
+  EXPECT_EQ(api.InitUserEx(x, block.data()), KAVDB_DAMAGED);
+  void* row = nullptr;
+  EXPECT_EQ(api.FirstRec(x, appId, kPersonType, kPersonRow, &row), KAVDB_DB_CLOSED);
+  EXPECT_EQ(api.OpenDbExA(x, appId, "APP", 0), KAVDB_BAD_CONNECTION);
+}
+
+TEST_F(AdminTest, OpeningTablespaces) {
+  const int32_t x = NewHandle();
+  void* block = nullptr;
+  int32_t n = 0;
+  EXPECT_EQ(api.GetDbDescription(x, appId, &block, &n), KAVDB_DB_CLOSED);
+  EXPECT_EQ(api.OpenDbExA(x, appId, "nosuch", 0), KAVDB_NO_SUCH_TABLESPACE);
+  EXPECT_EQ(api.OpenDbExA(x, appId + 1, "APP", 0), KAVDB_BAD_DB_ID);
+  ASSERT_EQ(api.OpenDbExA(x, appId, "App", 0), 0);
+  EXPECT_EQ(api.OpenDbExA(x, appId, "APP", 0), KAVDB_ALREADY_OPEN);
+  ASSERT_EQ(api.GetDbDescription(x, appId, &block, &n), 0);
+  EXPECT_EQ(std::string(static_cast<char*>(block), size_t(n)), AppDictionary());
+  api.FreePtr(block);
+}
+
+TEST_F(AdminTest, CreateTablespaceAssignsIdsAndWritesTheVersionRow) {
+  // SYSDB's "tablespace" table now lists APP with the dictionary's version.
+  Image row(52);
+  Image key(52);
+  key.Text(0, "APP");
+  void* p = key.Ptr();
+  ASSERT_EQ(api.DefineKey(h, 19, 10000, 0), 0);
+  ASSERT_EQ(api.FindRec(h, 19, 10000, 52, &p), 0);
+  EXPECT_EQ(key.GetI32(32), appId);
+  EXPECT_EQ(key.GetI32(36), 3);
+  EXPECT_EQ(key.GetI32(48), 15);
+  // A name that SYSDB lists already keeps its listed id.
+  Image listed(52);
+  listed.Text(0, "LISTED");
+  listed.I32(32, 42);
+  p = listed.Ptr();
+  ASSERT_EQ(api.NewRec(h, 19, 10000, 52, &p), 0);
+  WriteFile(dir + "/LISTED.dbd", AppDictionary());
+  ASSERT_EQ(api.CreateTablespace(h, "listed"), 0);
+  EXPECT_EQ(api.OpenDbExA(h, 42, "LISTED", 0), 0);
+  WriteFile(dir + "/sub.dbd", AppDictionary());
+  ASSERT_EQ(api.CreateTablespace(h, "sub.dbd"), 0);
+  EXPECT_EQ(api.OpenDbExA(h, 43, "SUB", 0), 0);
+  EXPECT_EQ(api.CreateTablespace(h, "APP"), KAVDB_DUPLICATE);
+  EXPECT_EQ(api.CreateTablespace(h, "missing"), KAVDB_DICT_MISSING);
+  WriteFile(dir + "/BAD.dbd", AppDictionary().substr(0, 40));
+  EXPECT_EQ(api.CreateTablespace(h, "BAD"), KAVDB_DICT_MISMATCH);
+  DictBuilder evil;
+  evil.Table("x\"; DROP TABLE kav_blob; --");
+  evil.Field("a", 'l', 4, 'u');
+  WriteFile(dir + "/EVIL.dbd", evil.Build());
+  EXPECT_EQ(api.CreateTablespace(h, "EVIL"), KAVDB_DICT_MISMATCH);
+}
+
+TEST_F(AdminTest, DictionaryNotMatchingTheStoredTablesIsRefused) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir + "/svc.kdb").c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "ALTER TABLE \"t20_NOTE\" RENAME COLUMN \"k_NID\" TO other", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  const int32_t x = NewHandle();
+  EXPECT_EQ(api.OpenDbExA(x, appId, "APP", 0), KAVDB_DICT_MISMATCH);
+  EXPECT_EQ(api.OpenDbExA(x, 19, "SYSDB", 0), 0);
+}
+
+TEST_F(AdminTest, DropDatabaseRemovesATablespace) {
+  Add(h, Person(1, "a"));
+  EXPECT_EQ(api.DropDatabase(h, "SYSDB"), KAVDB_SYSTEM_RECORD);
+  EXPECT_EQ(api.DropDatabase(h, "nosuch"), KAVDB_NO_SUCH_TABLESPACE);
+  ASSERT_EQ(api.DropDatabase(h, "app"), 0);
+  void* row = nullptr;
+  EXPECT_EQ(api.FirstRec(h, appId, kPersonType, kPersonRow, &row), KAVDB_DB_CLOSED);
+  const int32_t x = NewHandle();
+  EXPECT_EQ(api.OpenDbExA(x, appId, "APP", 0), KAVDB_NO_SUCH_TABLESPACE);
+}
+
+TEST_F(AdminTest, ArchiveAndRestore) {
+  Add(h, Person(1, "kept"));
+  ASSERT_EQ(api.ArchiveDb(h), 0);
+  Add(h, Person(2, "later"));
+  ASSERT_EQ(api.ArchiveDb(h), 0);
+  Add(h, Person(3, "latest"));
+  EXPECT_EQ(api.RestoreArchive(h, 9), KAVDB_NOT_FOUND);
+  ASSERT_EQ(api.RestoreArchive(h, 1), 0);
+  EXPECT_EQ(Walk(h), (std::vector<int32_t>{1}));
+  ASSERT_EQ(api.RestoreArchive(h, 0), 0);  // the newest
+  EXPECT_EQ(Walk(h), (std::vector<int32_t>{1, 2}));
+  ASSERT_EQ(api.BeginTransaction(h, "T", 0, 0), 0);
+  EXPECT_EQ(api.ArchiveDb(h), KAVDB_TRANSACTION_ACTIVE);
+  EXPECT_EQ(api.EndTransaction(h, 0), 0);
+}
+
+TEST_F(AdminTest, ReindexKeepsKeysWorking) {
+  Add(h, Person(2, "b"));
+  Add(h, Person(1, "a"));
+  ASSERT_EQ(api.Reindex(h), 0);
+  ASSERT_EQ(api.DefineKey(h, appId, kPersonType, kKeyName), 0);
+  EXPECT_EQ(Walk(h), (std::vector<int32_t>{1, 2}));
+}
+
+TEST_F(AdminTest, ServiceListDescriptorsAndFileInformation) {
+  int32_t admin = 0;
+  ASSERT_EQ(api.CreateDbHandler(&admin), 0);
+  handles.push_back(admin);
+  ASSERT_EQ(api.Connect(admin, dir.c_str()), 0);
+  ASSERT_EQ(api.CreateDatabase(admin, "second", nullptr, nullptr), 0);
+  EXPECT_EQ(api.CreateDatabase(admin, "second", nullptr, nullptr), KAVDB_DUPLICATE);
+  EXPECT_EQ(api.CreateDatabase(admin, "../escape", nullptr, nullptr), KAVDB_NO_SUCH_SERVICE);
+  void* block = nullptr;
+  int32_t bytes = 0, count = 0;
+  ASSERT_EQ(api.GetServiceNames(admin, &block, &bytes, &count), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(std::string(static_cast<char*>(block), size_t(bytes)), std::string("second\0svc\0", 11));
+  api.FreePtr(block);
+  ASSERT_EQ(api.GetAllBinaryDescriptor(admin, "svc", &block, &bytes), 0);
+  const auto* b = static_cast<const unsigned char*>(block);
+  int32_t n = 0, len = 0;
+  std::memcpy(&n, b, 4);
+  EXPECT_EQ(n, 2);
+  EXPECT_STREQ(reinterpret_cast<const char*>(b + 4), "APP");
+  std::memcpy(&len, b + 4 + 260, 4);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + 268), size_t(len)), AppDictionary());
+  api.FreePtr(block);
+  std::string entry(60, '\0');
+  int32_t first = -1, second = -1, third = -1;
+  ASSERT_EQ(api.GetV3FileInfo(admin, "svc", entry.data(), &first, &second, &third), 0);
+  EXPECT_EQ(first, 0);
+  EXPECT_GT(third, 0);
+  EXPECT_EQ(api.RestoreTimestamps(admin, "svc", "", ""), 0);
+  EXPECT_EQ(api.RestoreTimestamps(admin, "nosuch", "", ""), KAVDB_NO_SUCH_SERVICE);
+}
+
+TEST_F(AdminTest, RecordLocksBelongToTheirHandle) {
+  const int32_t other = NewHandle(5, "OTHER");
+  OpenAll(other);
+  ASSERT_EQ(api.LockRecord(h, appId, kPersonType, 7), 0);
+  EXPECT_EQ(api.LockRecord(h, appId, kPersonType, 7), 0);
+  EXPECT_EQ(api.LockRecord(other, appId, kPersonType, 7), KAVDB_DUPLICATE);
+  char holder[32];
+  ASSERT_EQ(api.WhoMadeLock(other, appId, kPersonType, 7, holder), 0);
+  EXPECT_STREQ(holder, "TESTER");
+  EXPECT_EQ(api.WhoMadeLock(other, appId, kPersonType, 8, holder), KAVDB_NOT_FOUND);
+  EXPECT_EQ(api.UnlockRecord(other, appId, kPersonType, 7), KAVDB_NOT_FOUND);
+  int32_t bytes = 0;
+  void* block = nullptr;
+  ASSERT_EQ(api.GetRecLocks(other, &bytes, &block), 0);
+  ASSERT_EQ(bytes, 28);
+  int32_t fields[3];
+  std::memcpy(fields, block, sizeof fields);
+  EXPECT_EQ(fields[0], appId);
+  EXPECT_EQ(fields[1], kPersonType);
+  EXPECT_EQ(fields[2], 7);
+  api.FreePtr(block);
+  ASSERT_EQ(api.FreeDbHandler(h), 0);  // releases its locks
+  handles.erase(handles.begin());
+  EXPECT_EQ(api.LockRecord(other, appId, kPersonType, 7), 0);
+  EXPECT_EQ(api.UnlockRecord(other, appId, kPersonType, 7), 0);
+}
+
+TEST_F(AdminTest, DataItemsAreKeptPerDatabaseKindAndOwner) {
+  int32_t item = 0;
+  ASSERT_EQ(api.WriteData(h, 5, &item, 123, appId, 'd'), 0);
+  EXPECT_GT(item, 0);
+  int32_t again = item;
+  ASSERT_EQ(api.WriteData(h, 5, &again, 456, appId, 'd'), 0);
+  int32_t bytes = 0;
+  void* block = nullptr;
+  ASSERT_EQ(api.FindData(h, &bytes, &block, 5, 0, appId, 'd'), 0);
+  ASSERT_EQ(bytes, 8);
+  int32_t pair[2];
+  std::memcpy(pair, block, 8);
+  EXPECT_EQ(pair[0], item);
+  EXPECT_EQ(pair[1], 456);
+  api.FreePtr(block);
+  EXPECT_EQ(api.FindData(h, &bytes, &block, 6, 0, appId, 'd'), KAVDB_NOT_FOUND);
+  EXPECT_EQ(api.FindData(h, &bytes, &block, 5, 0, 99, 'd'), KAVDB_DB_CLOSED);
+}
+
+TEST_F(AdminTest, NullPointersAreRefusedWithoutSideEffects) {
+  int32_t n = kPersonRow, i = 0;
+  void* p = nullptr;
+  void* nullImage = nullptr;
+  const std::vector<std::pair<const char*, int32_t>> cases = {
+      {"FreePtr", api.FreePtr(nullptr)},
+      {"CreateDbHandler", api.CreateDbHandler(nullptr)},
+      {"InitUserEx", api.InitUserEx(h, nullptr)},
+      {"OpenDbExA", api.OpenDbExA(h, appId, nullptr, 0)},
+      {"GetDbDescription", api.GetDbDescription(h, appId, nullptr, &n)},
+      {"FirstRec", api.FirstRec(h, appId, kPersonType, kPersonRow, nullptr)},
+      {"FindRec", api.FindRec(h, appId, kPersonType, kPersonRow, nullptr)},
+      {"FindRec null image", api.FindRec(h, appId, kPersonType, kPersonRow, &nullImage)},
+      {"NewRec", api.NewRec(h, appId, kPersonType, kPersonRow, &nullImage)},
+      {"FindGreater", api.FindGreater(h, &n, nullptr, &p, appId, kPersonType, kKeyName)},
+      {"FindBetween", api.FindBetween(h, appId, kPersonType, nullptr, nullptr, &p, kKeyName, &n)},
+      {"GetAllRec", api.GetAllRec(h, appId, kPersonType, nullptr, &p)},
+      {"FindBlob", api.FindBlob(h, 1, nullptr, &p)},
+      {"NewBlob", api.NewBlob(h, nullptr, 0, nullptr)},
+      {"NewBlob data", api.NewBlob(h, &i, 5, nullptr)},
+      {"GetCount", api.GetCount(h, appId, kPersonType, nullptr)},
+      {"GetNextId", api.GetNextId(h, nullptr, &i)},
+      {"GetServerTime", api.GetServerTime(h, nullptr)},
+      {"WhoMadeLock", api.WhoMadeLock(h, appId, kPersonType, 1, nullptr)},
+      {"CursorOperation", api.CursorOperation(h, 1, 0, kPersonRow, nullptr)},
+      {"GetServiceNames", api.GetServiceNames(h, nullptr, &n, &i)},
+      {"CreateTablespace", api.CreateTablespace(h, nullptr)},
+  };
+  for (const auto& [what, rc] : cases) EXPECT_EQ(rc, KAVDB_BAD_POINTER) << what;
+  int32_t count = -1;
+  EXPECT_EQ(api.GetCount(h, appId, kPersonType, &count), KAVDB_NOT_FOUND);
+}
+
+}  // namespace
+}  // namespace kavdbtest

@@ -1,0 +1,319 @@
+// Records through the library: key order, navigation, finds, selects and writes.
+#include <functional>
+
+#include "KavDbTestSupport.h"
+
+namespace kavdbtest {
+namespace {
+
+class RecordTest : public DbTest {
+ protected:
+  // Runs a select and returns the ids, or the code when it fails.
+  std::vector<int32_t> Greater(int32_t handle, Image key, int32_t keyField, int32_t* rc = nullptr) {
+    int32_t length = kPersonRow;
+    void* k = key.Ptr();
+    void* rows = nullptr;
+    const int32_t r = api.FindGreater(handle, &length, &k, &rows, appId, kPersonType, keyField);
+    if (rc) *rc = r;
+    if (r != 0) return {};
+    auto ids = Ids(rows, length);
+    api.FreePtr(rows);
+    return ids;
+  }
+  void Define(int32_t handle, int32_t key) { ASSERT_EQ(api.DefineKey(handle, appId, kPersonType, key), 0); }
+};
+
+TEST_F(RecordTest, SelectsOrderKeysAsTheirTypesSay) {
+  // Text: bytes up to the first zero, unsigned, case-sensitive ("B" < "a" < "a\x01" < 0xE1).
+  Image junk = Person(5, "a");
+  junk.bytes[kPName + 3] = 'Z';  // bytes after the terminator never count
+  Add(h, Person(1, "a"));
+  Add(h, Person(2, "\xE1"));
+  Add(h, Person(3, "B"));
+  Add(h, Person(4, "a\x01"));
+  Add(h, junk);
+  EXPECT_EQ(Greater(h, Person(0, ""), kKeyName), (std::vector<int32_t>{3, 1, 5, 4, 2}));
+}
+
+TEST_F(RecordTest, NumbersOrderAsSignedOrUnsignedNumbers) {
+  Add(h, Person(1, "x", "", 3, 1));
+  Add(h, Person(2, "x", "", -5, 0xFFFFFFFFu));
+  Add(h, Person(3, "x", "", 300, 0x80000000u));
+  Add(h, Person(4, "x", "", -5, 2));
+  EXPECT_EQ(Greater(h, Person(0, "", "", -32768), kKeyScore), (std::vector<int32_t>{2, 4, 1, 3}));
+  EXPECT_EQ(Greater(h, Person(0, "", "", 0, 0), kKeyCode), (std::vector<int32_t>{1, 4, 3, 2}));
+  EXPECT_EQ(Greater(h, Person(0, "", "", 0, 0x80000000u), kKeyCode), (std::vector<int32_t>{3, 2}));
+}
+
+TEST_F(RecordTest, CompoundKeysCompareComponentByComponentAndTiesKeepInsertionOrder) {
+  Add(h, Person(1, "b", "Pecs"));
+  Add(h, Person(2, "a", "Pecs"));
+  Add(h, Person(3, "z", "Eger"));
+  Add(h, Person(4, "a", "Pecs"));
+  EXPECT_EQ(Greater(h, Person(0, "", ""), kKeyCityName), (std::vector<int32_t>{3, 2, 4, 1}));
+  EXPECT_EQ(Greater(h, Person(0, "a", "Pecs"), kKeyCityName), (std::vector<int32_t>{2, 4, 1}));
+}
+
+TEST_F(RecordTest, SelectFamilies) {
+  for (int i = 1; i <= 6; ++i) Add(h, Person(i, std::string(1, char('a' + (i - 1) / 2))));  // a a b b c c
+  struct Case {
+    const char* what;
+    std::function<int32_t(int32_t*, void**)> run;
+    std::vector<int32_t> ids;
+    int32_t rc;
+  };
+  Image b = Person(0, "b"), c = Person(0, "c"), zz = Person(0, "zz");
+  std::vector<unsigned char> orKeys(kPersonRow * 3);
+  std::memcpy(orKeys.data(), c.Ptr(), kPersonRow);
+  std::memcpy(orKeys.data() + kPersonRow, Person(0, "a").Ptr(), kPersonRow);
+  std::memcpy(orKeys.data() + 2 * kPersonRow, c.Ptr(), kPersonRow);
+  const std::vector<Case> cases = {
+      {"list", [&](int32_t* n, void** r) { void* k = b.Ptr(); *n = kPersonRow; return api.FindList(h, n, &k, r, appId, kPersonType, kKeyName); }, {3, 4}, 0},
+      {"greater", [&](int32_t* n, void** r) { void* k = b.Ptr(); *n = kPersonRow; return api.FindGreater(h, n, &k, r, appId, kPersonType, kKeyName); }, {3, 4, 5, 6}, 0},
+      {"less ascending", [&](int32_t* n, void** r) { void* k = b.Ptr(); *n = kPersonRow; return api.FindLess(h, n, &k, r, appId, kPersonType, kKeyName); }, {1, 2, 3, 4}, 0},
+      {"between inclusive", [&](int32_t* n, void** r) { *n = kPersonRow; return api.FindBetween(h, appId, kPersonType, b.Ptr(), c.Ptr(), r, kKeyName, n); }, {3, 4, 5, 6}, 0},
+      {"or, each key once", [&](int32_t* n, void** r) { void* k = orKeys.data(); *n = int32_t(orKeys.size()); return api.FindListOr(h, n, &k, r, appId, kPersonType, kKeyName); }, {5, 6, 1, 2}, 0},
+      {"all", [&](int32_t* n, void** r) { return api.GetAllRec(h, appId, kPersonType, n, r); }, {1, 2, 3, 4, 5, 6}, 0},
+      {"none found", [&](int32_t* n, void** r) { void* k = zz.Ptr(); *n = kPersonRow; return api.FindGreater(h, n, &k, r, appId, kPersonType, kKeyName); }, {}, KAVDB_NOT_FOUND},
+      {"wrong length", [&](int32_t* n, void** r) { void* k = b.Ptr(); *n = kPersonRow - 1; return api.FindList(h, n, &k, r, appId, kPersonType, kKeyName); }, {}, KAVDB_BAD_RECORD_SIZE},
+      {"not a key", [&](int32_t* n, void** r) { void* k = b.Ptr(); *n = kPersonRow; return api.FindList(h, n, &k, r, appId, kPersonType, 2); }, {}, KAVDB_BAD_KEY},
+      {"other table's field", [&](int32_t* n, void** r) { void* k = b.Ptr(); *n = kPersonRow; return api.FindList(h, n, &k, r, appId, kPersonType, kKeyNoteId); }, {}, KAVDB_BAD_KEY},
+  };
+  for (const Case& tc : cases) {
+    int32_t n = 0;
+    void* rows = reinterpret_cast<void*>(0x1);  // untouched on failure
+    EXPECT_EQ(tc.run(&n, &rows), tc.rc) << tc.what;
+    if (tc.rc == 0) {
+      EXPECT_EQ(Ids(rows, n), tc.ids) << tc.what;
+      EXPECT_EQ(api.FreePtr(rows), 0);
+    } else {
+      EXPECT_EQ(rows, reinterpret_cast<void*>(0x1)) << tc.what;
+    }
+  }
+}
+
+TEST_F(RecordTest, SelectsChangeNeitherTheDefinedKeyNorTheCurrentRecord) {
+  for (int i : {3, 1, 2}) Add(h, Person(i, std::string(1, char('a' + i))));
+  Define(h, kKeyId);
+  void* row = nullptr;
+  ASSERT_EQ(api.FirstRec(h, appId, kPersonType, kPersonRow, &row), 0);
+  api.FreePtr(row);
+  EXPECT_EQ(Greater(h, Person(0, ""), kKeyName), (std::vector<int32_t>{1, 2, 3}));
+  int32_t n = 0;
+  ASSERT_EQ(api.GetAllRec(h, appId, kPersonType, &n, &row), 0);
+  api.FreePtr(row);
+  ASSERT_EQ(api.NextRec(h, appId, kPersonType, kPersonRow, &row), 0);
+  EXPECT_EQ(Ids(row, kPersonRow)[0], 2);  // still along id, from id 1
+  api.FreePtr(row);
+}
+
+TEST_F(RecordTest, KeyAndCurrentRecordArePerHandle) {
+  for (int i : {2, 1, 3}) Add(h, Person(i, std::string(1, char('d' - i))));  // names b, c, a
+  const int32_t other = NewHandle();
+  OpenAll(other);
+  Define(h, kKeyName);
+  EXPECT_EQ(Walk(h), (std::vector<int32_t>{3, 2, 1}));
+  EXPECT_EQ(Walk(other), (std::vector<int32_t>{2, 1, 3}));  // insertion order: no key on this handle
+  Define(other, kKeyId);
+  EXPECT_EQ(Walk(other), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(Walk(h, false), (std::vector<int32_t>{1, 2, 3}));
+  // The key number 1 means "no key".
+  Define(h, 1);
+  EXPECT_EQ(Walk(h), (std::vector<int32_t>{2, 1, 3}));
+  EXPECT_EQ(api.DefineKey(h, appId, kPersonType, 2), KAVDB_BAD_KEY);  // city is no key
+}
+
+TEST_F(RecordTest, NavigationEndsAndReadCurrent) {
+  void* row = nullptr;
+  EXPECT_EQ(api.FirstRec(h, appId, kPersonType, kPersonRow, &row), KAVDB_NOT_FOUND);
+  EXPECT_EQ(api.ReadCurrentRec(h, appId, kPersonType, kPersonRow, &row), KAVDB_NOT_FOUND);
+  Add(h, Person(1, "a"));
+  Add(h, Person(2, "b"));
+  ASSERT_EQ(api.LastRec(h, appId, kPersonType, kPersonRow, &row), 0);
+  api.FreePtr(row);
+  EXPECT_EQ(api.NextRec(h, appId, kPersonType, kPersonRow, &row), KAVDB_NOT_FOUND);
+  ASSERT_EQ(api.ReadCurrentRec(h, appId, kPersonType, kPersonRow, &row), 0);
+  EXPECT_EQ(Ids(row, kPersonRow)[0], 2);
+  api.FreePtr(row);
+  EXPECT_EQ(api.FirstRec(h, appId, kPersonType, kPersonRow - 1, &row), KAVDB_BAD_RECORD_SIZE);
+  EXPECT_EQ(api.FirstRec(h, appId, 10005, kPersonRow, &row), KAVDB_BAD_TABLE);
+  EXPECT_EQ(api.FirstRec(h, 77, kPersonType, kPersonRow, &row), KAVDB_DB_CLOSED);
+}
+
+TEST_F(RecordTest, FindRecAndFindRecNextWalkDuplicatesInInsertionOrder) {
+  Add(h, Person(1, "anna"));
+  Add(h, Person(2, "bela"));
+  Add(h, Person(3, "anna"));
+  Image key = Person(0, "anna");
+  void* p = key.Ptr();
+  EXPECT_EQ(api.FindRec(h, appId, kPersonType, kPersonRow, &p), KAVDB_NO_KEY);
+  Define(h, kKeyName);
+  ASSERT_EQ(api.FindRec(h, appId, kPersonType, kPersonRow, &p), 0);
+  EXPECT_EQ(p, key.Ptr());
+  EXPECT_EQ(key.GetI32(kPId), 1);
+  ASSERT_EQ(api.FindRecNext(h, appId, kPersonType, kPersonRow, &p), 0);
+  EXPECT_EQ(key.GetI32(kPId), 3);
+  EXPECT_EQ(api.FindRecNext(h, appId, kPersonType, kPersonRow, &p), KAVDB_NOT_FOUND);
+  Image missing = Person(0, "zoli");
+  p = missing.Ptr();
+  EXPECT_EQ(api.FindRec(h, appId, kPersonType, kPersonRow, &p), KAVDB_NOT_FOUND);
+  // The found record is current.
+  p = key.Ptr();
+  ASSERT_EQ(api.FindRec(h, appId, kPersonType, kPersonRow, &p), 0);
+  void* row = nullptr;
+  ASSERT_EQ(api.NextRec(h, appId, kPersonType, kPersonRow, &row), 0);
+  EXPECT_EQ(Ids(row, kPersonRow)[0], 3);
+  api.FreePtr(row);
+}
+
+TEST_F(RecordTest, WritesNormaliseTextAndWriteTheStoredImageBack) {
+  Image p = Person(1, "abc");
+  std::memset(p.bytes.data() + kPName + 4, 'x', 12);  // garbage after the terminator, no room for a zero
+  void* ptr = p.Ptr();
+  ASSERT_EQ(api.NewRec(h, appId, kPersonType, kPersonRow, &ptr), 0);
+  EXPECT_EQ(ptr, p.Ptr());
+  for (int i = 3; i < 16; ++i) EXPECT_EQ(p.bytes[size_t(kPName + i)], 0) << i;
+  Image q = Person(2, "");
+  std::memset(q.bytes.data() + kPCity, 'y', 12);  // a text without terminator loses its last byte
+  ptr = q.Ptr();
+  ASSERT_EQ(api.NewRec(h, appId, kPersonType, kPersonRow, &ptr), 0);
+  EXPECT_EQ(q.GetText(kPCity), std::string(11, 'y'));
+  int32_t n = 0;
+  void* rows = nullptr;
+  ASSERT_EQ(api.GetAllRec(h, appId, kPersonType, &n, &rows), 0);
+  EXPECT_EQ(std::memcmp(rows, p.Ptr(), kPersonRow), 0);
+  EXPECT_EQ(std::memcmp(static_cast<char*>(rows) + kPersonRow, q.Ptr(), kPersonRow), 0);
+  api.FreePtr(rows);
+}
+
+TEST_F(RecordTest, UniqueKeysRefuseDuplicatesOnNewRecAndModRec) {
+  Add(h, Person(1, "a"));
+  Add(h, Person(2, "b"));
+  Image dup = Person(1, "c");
+  void* p = dup.Ptr();
+  EXPECT_EQ(api.NewRec(h, appId, kPersonType, kPersonRow, &p), KAVDB_DUPLICATE);
+  Define(h, kKeyName);
+  Image change = Person(1, "b");  // name b found, id changed to the taken 1
+  p = change.Ptr();
+  EXPECT_EQ(api.ModRec(h, appId, kPersonType, kPersonRow, &p), KAVDB_DUPLICATE);
+  EXPECT_EQ(api.NewRec(h, appId, kPersonType, kPersonRow + 1, &p), KAVDB_BAD_RECORD_SIZE);
+  int32_t count = 0;
+  ASSERT_EQ(api.GetCount(h, appId, kPersonType, &count), 0);
+  EXPECT_EQ(count, 2);
+}
+
+TEST_F(RecordTest, ModRecAndDelRecByKeyOrCurrentRecord) {
+  Add(h, Person(1, "a", "Pecs"));
+  Add(h, Person(2, "b", "Eger"));
+  Define(h, kKeyId);
+  Image change = Person(2, "bb", "Gyor");
+  void* p = change.Ptr();
+  ASSERT_EQ(api.ModRec(h, appId, kPersonType, kPersonRow, &p), 0);
+  Image gone = Person(9, "x");
+  p = gone.Ptr();
+  EXPECT_EQ(api.ModRec(h, appId, kPersonType, kPersonRow, &p), KAVDB_NOT_FOUND);
+  EXPECT_EQ(api.DelRec(h, appId, kPersonType, kPersonRow, &p), KAVDB_NOT_FOUND);
+  // No key: the current record is the one changed, whatever the image's key fields say.
+  Define(h, 1);
+  void* row = nullptr;
+  ASSERT_EQ(api.FirstRec(h, appId, kPersonType, kPersonRow, &row), 0);
+  api.FreePtr(row);
+  Image current = Person(7, "seven");
+  p = current.Ptr();
+  ASSERT_EQ(api.ModRec(h, appId, kPersonType, kPersonRow, &p), 0);
+  EXPECT_EQ(Walk(h), (std::vector<int32_t>{7, 2}));
+  int32_t n = 0;
+  ASSERT_EQ(api.GetAllRec(h, appId, kPersonType, &n, &row), 0);
+  EXPECT_EQ(std::string(static_cast<char*>(row) + kPersonRow + kPName), "bb");
+  api.FreePtr(row);
+}
+
+TEST_F(RecordTest, DeleteAllAndUpdateAllLoopsWalkAsTheyGo) {
+  for (int i = 1; i <= 5; ++i) Add(h, Person(i, "n"));
+  void* row = nullptr;
+  int visited = 0;
+  for (int32_t rc = api.FirstRec(h, appId, kPersonType, kPersonRow, &row); rc == 0;
+       rc = api.NextRec(h, appId, kPersonType, kPersonRow, &row)) {
+    Image img(kPersonRow);
+    std::memcpy(img.Ptr(), row, kPersonRow);
+    api.FreePtr(row);
+    img.Text(kPCity, "Vac");
+    void* p = img.Ptr();
+    ASSERT_EQ(api.ModRec(h, appId, kPersonType, kPersonRow, &p), 0);
+    ++visited;
+  }
+  EXPECT_EQ(visited, 5);
+  // After a delete, Next yields the record that followed and Prev the one before.
+  ASSERT_EQ(api.FirstRec(h, appId, kPersonType, kPersonRow, &row), 0);
+  api.FreePtr(row);
+  ASSERT_EQ(api.NextRec(h, appId, kPersonType, kPersonRow, &row), 0);
+  api.FreePtr(row);
+  Image any(kPersonRow);
+  void* p = any.Ptr();
+  ASSERT_EQ(api.DelRec(h, appId, kPersonType, kPersonRow, &p), 0);
+  EXPECT_EQ(any.GetI32(kPId), 2);
+  EXPECT_EQ(api.ReadCurrentRec(h, appId, kPersonType, kPersonRow, &row), KAVDB_NOT_FOUND);
+  ASSERT_EQ(api.PrevRec(h, appId, kPersonType, kPersonRow, &row), 0);
+  EXPECT_EQ(Ids(row, kPersonRow)[0], 1);
+  api.FreePtr(row);
+  int deleted = 0;
+  for (int32_t rc = api.FirstRec(h, appId, kPersonType, kPersonRow, &row); rc == 0;
+       rc = api.NextRec(h, appId, kPersonType, kPersonRow, &row)) {
+    EXPECT_EQ(std::string(static_cast<char*>(row) + kPCity), "Vac");
+    api.FreePtr(row);
+    ASSERT_EQ(api.DelRec(h, appId, kPersonType, kPersonRow, &p), 0);
+    ++deleted;
+  }
+  EXPECT_EQ(deleted, 4);
+  int32_t count = -1;
+  EXPECT_EQ(api.GetCount(h, appId, kPersonType, &count), KAVDB_NOT_FOUND);
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(RecordTest, CursorsMoveOnTheirOwnKeyWithoutMovingTheHandle) {
+  for (int i : {3, 1, 2}) Add(h, Person(i, std::string(1, char('a' + i))));
+  int32_t cursor = -1;
+  ASSERT_EQ(api.CursorCreate(h, appId, kPersonType, kKeyId, &cursor), 0);
+  Image img(kPersonRow);
+  std::vector<int32_t> seen;
+  for (int32_t op = 0; api.CursorOperation(h, cursor, op, kPersonRow, img.Ptr()) == 0; op = 2)
+    seen.push_back(img.GetI32(kPId));
+  EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(api.CursorOperation(h, cursor, 3, kPersonRow, img.Ptr()), 0);
+  EXPECT_EQ(img.GetI32(kPId), 3);
+  EXPECT_EQ(api.CursorOperation(h, cursor, 9, kPersonRow, img.Ptr()), KAVDB_BAD_DIRECTION);
+  EXPECT_EQ(api.CursorOperation(h, cursor, 0, kPersonRow - 2, img.Ptr()), KAVDB_BAD_RECORD_SIZE);
+  void* row = nullptr;
+  EXPECT_EQ(api.ReadCurrentRec(h, appId, kPersonType, kPersonRow, &row), KAVDB_NOT_FOUND);
+  EXPECT_EQ(api.CursorDrop(h, cursor), 0);
+  EXPECT_EQ(api.CursorOperation(h, cursor, 0, kPersonRow, img.Ptr()), KAVDB_NOT_FOUND);
+  EXPECT_EQ(api.CursorCreate(h, appId, kPersonType, 2, &cursor), KAVDB_BAD_KEY);
+}
+
+TEST_F(RecordTest, BookmarksReturnToTheMarkedRecord) {
+  for (int i : {1, 2, 3}) Add(h, Person(i, "x"));
+  void* row = nullptr;
+  ASSERT_EQ(api.FirstRec(h, appId, kPersonType, kPersonRow, &row), 0);
+  api.FreePtr(row);
+  int32_t mark = -1;
+  ASSERT_EQ(api.BookmarkCreate(h, appId, kPersonType, &mark), 0);
+  ASSERT_EQ(api.LastRec(h, appId, kPersonType, kPersonRow, &row), 0);
+  api.FreePtr(row);
+  ASSERT_EQ(api.BookmarkOperation(h, mark, 1), 0);
+  ASSERT_EQ(api.NextRec(h, appId, kPersonType, kPersonRow, &row), 0);
+  EXPECT_EQ(Ids(row, kPersonRow)[0], 2);
+  api.FreePtr(row);
+  ASSERT_EQ(api.BookmarkOperation(h, mark, 0), 0);  // now at 2
+  ASSERT_EQ(api.LastRec(h, appId, kPersonType, kPersonRow, &row), 0);
+  api.FreePtr(row);
+  ASSERT_EQ(api.BookmarkOperation(h, mark, 1), 0);
+  ASSERT_EQ(api.ReadCurrentRec(h, appId, kPersonType, kPersonRow, &row), 0);
+  EXPECT_EQ(Ids(row, kPersonRow)[0], 2);
+  api.FreePtr(row);
+  EXPECT_EQ(api.BookmarkOperation(h, mark, 7), KAVDB_BAD_DIRECTION);
+  EXPECT_EQ(api.BookmarkDrop(h, mark), 0);
+  EXPECT_EQ(api.BookmarkOperation(h, mark, 1), KAVDB_NOT_FOUND);
+}
+
+}  // namespace
+}  // namespace kavdbtest

@@ -1,0 +1,59 @@
+// A second process on a test's service, started by the process tests:
+//   kavdb_test_child write <dbId>  appends 200 records in transactions of ten, exits 0 when all worked
+//   kavdb_test_child hold <dbId>   appends 100 records in an open transaction, locks record 1, prints
+//                                  the lock's code on stdout and waits to be killed
+// The data directory comes from $KAV_DATA_DIR, like the tests' own handles.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "KavDbTestSupport.h"
+
+using namespace kavdbtest;
+
+namespace {
+
+Image Row(int32_t id) {
+  Image p(kPersonRow);
+  p.I32(kPId, id);
+  p.Text(kPName, "child");
+  return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  const std::string mode = argv[1];
+  const int32_t db = std::stoi(argv[2]);
+  Api& api = Api::Get();
+  if (!api.module) return 2;
+  int32_t h = 0;
+  auto block = ConnectionBlock("", "svc", "CHILD", 10);
+  if (api.CreateDbHandler(&h) || api.InitUserEx(h, block.data()) || api.OpenDbExA(h, db, "APP", 0)) return 3;
+  if (mode == "write") {
+    for (int batch = 0; batch < 20; ++batch) {
+      if (api.BeginTransaction(h, "C", 0, 0)) return 4;
+      for (int i = 0; i < 10; ++i) {
+        Image p = Row(1000 + batch * 10 + i);
+        void* ptr = p.Ptr();
+        if (api.NewRec(h, db, kPersonType, kPersonRow, &ptr)) return 5;
+      }
+      if (api.EndTransaction(h, 1)) return 6;
+    }
+    return api.FreeDbHandler(h) ? 7 : 0;
+  }
+  if (mode == "hold") {
+    if (api.BeginTransaction(h, "C", 0, 0)) return 4;
+    for (int i = 0; i < 100; ++i) {
+      Image p = Row(100 + i);
+      void* ptr = p.Ptr();
+      if (api.NewRec(h, db, kPersonType, kPersonRow, &ptr)) return 5;
+    }
+    std::printf("%d\n", api.LockRecord(h, db, kPersonType, 1));
+    std::fflush(stdout);
+    pause();
+  }
+  return 2;
+}

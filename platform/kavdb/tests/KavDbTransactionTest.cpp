@@ -1,0 +1,228 @@
+// Transactions, blobs, sequences, and two handles or two processes on one service.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+
+#include "KavDbTestSupport.h"
+
+namespace kavdbtest {
+namespace {
+
+class TransactionTest : public DbTest {
+ protected:
+  int32_t Count(int32_t handle) {
+    int32_t n = -1;
+    const int32_t rc = api.GetCount(handle, appId, kPersonType, &n);
+    EXPECT_TRUE(rc == 0 || rc == KAVDB_NOT_FOUND);
+    return n;
+  }
+  bool BlobExists(int32_t handle, int32_t id) {
+    int32_t n = 0;
+    void* data = nullptr;
+    if (api.FindBlob(handle, id, &n, &data) != 0) return false;
+    api.FreePtr(data);
+    return true;
+  }
+};
+
+TEST_F(TransactionTest, BeginEndOutcomes) {
+  EXPECT_EQ(api.EndTransaction(h, 1), 0);  // nothing open
+  ASSERT_EQ(api.BeginTransaction(h, "T", 0, 0), 0);
+  EXPECT_EQ(api.BeginTransaction(h, "T", 0, 0), KAVDB_TRANSACTION_ACTIVE);
+  EXPECT_EQ(api.EndTransaction(h, 1), 0);
+  EXPECT_EQ(api.EndTransaction(h, 0), 0);
+  EXPECT_EQ(api.BeginTransaction(12345, "T", 0, 0), KAVDB_NO_USER);
+}
+
+TEST_F(TransactionTest, RollbackUndoesRecordsAndBlobsButNotSequences) {
+  SeedSequence("APP_person_NextID", 10, 1, 0, false);
+  Add(h, Person(1, "kept"));
+  ASSERT_EQ(api.BeginTransaction(h, "T", 0, 0), 0);
+  Add(h, Person(2, "lost"));
+  int32_t blob = 0, seq = 0;
+  const char data[] = "blob";
+  ASSERT_EQ(api.NewBlob(h, &blob, 4, data), 0);
+  ASSERT_EQ(api.GetNextId(h, "app_PERSON_nextid", &seq), 0);
+  EXPECT_EQ(seq, 10);
+  ASSERT_EQ(api.EndTransaction(h, 0), 0);
+  EXPECT_EQ(Count(h), 1);
+  EXPECT_FALSE(BlobExists(h, blob));
+  ASSERT_EQ(api.GetNextId(h, "APP_person_NextID", &seq), 0);
+  EXPECT_EQ(seq, 11);
+  ASSERT_EQ(api.BeginTransaction(h, "T", 0, 0), 0);
+  Add(h, Person(3, "committed"));
+  ASSERT_EQ(api.NewBlob(h, &blob, 4, data), 0);
+  ASSERT_EQ(api.EndTransaction(h, 1), 0);
+  EXPECT_EQ(Count(h), 2);
+  EXPECT_TRUE(BlobExists(h, blob));
+}
+
+TEST_F(TransactionTest, FreeDbHandlerRollsBackWhatIsOpen) {
+  const int32_t other = NewHandle();
+  OpenAll(other);
+  ASSERT_EQ(api.BeginTransaction(other, "T", 0, 0), 0);
+  Add(other, Person(1, "open"));
+  ASSERT_EQ(api.FreeDbHandler(other), 0);
+  handles.pop_back();
+  EXPECT_EQ(Count(h), 0);
+  Add(h, Person(1, "again"));  // the write lock went with the handle
+}
+
+TEST_F(TransactionTest, WritesOutsideATransactionCommitOnTheirOwn) {
+  const int32_t other = NewHandle();
+  OpenAll(other);
+  Add(h, Person(1, "a"));
+  EXPECT_EQ(Count(other), 1);
+}
+
+TEST_F(TransactionTest, BusyDatabaseWaitsForTheTimeoutThenGivesUp) {
+  const int32_t other = NewHandle(1);
+  OpenAll(other);
+  ASSERT_EQ(api.BeginTransaction(h, "T", 0, 0), 0);
+  Add(h, Person(1, "a"));
+  Image p = Person(2, "b");
+  void* ptr = p.Ptr();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(api.NewRec(other, appId, kPersonType, kPersonRow, &ptr), KAVDB_TIMEOUT);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  EXPECT_EQ(api.BeginTransaction(other, "T", 0, 0), KAVDB_TIMEOUT);
+  EXPECT_EQ(Count(other), 0);  // readers are not blocked
+  ASSERT_EQ(api.EndTransaction(h, 1), 0);
+  EXPECT_EQ(api.NewRec(other, appId, kPersonType, kPersonRow, &ptr), 0);
+}
+
+TEST_F(TransactionTest, BlobIdsStartAtOneAndLargeBlobsRoundTrip) {
+  int32_t n = 0;
+  void* data = nullptr;
+  for (int32_t bad : {0, -1}) {
+    EXPECT_EQ(api.FindBlob(h, bad, &n, &data), KAVDB_NOT_FOUND);
+    EXPECT_EQ(api.DelBlob(h, bad), KAVDB_NOT_FOUND);
+  }
+  std::string big(5 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = char(i * 131 % 251);
+  int32_t first = 77, second = 77;
+  ASSERT_EQ(api.NewBlob(h, &first, int32_t(big.size()), big.data()), 0);
+  EXPECT_EQ(first, 1);
+  ASSERT_EQ(api.NewBlob(h, &second, 3, "abc"), 0);  // an id passed in makes no difference
+  EXPECT_EQ(second, 2);
+  ASSERT_EQ(api.FindBlob(h, first, &n, &data), 0);
+  ASSERT_EQ(n, int32_t(big.size()));
+  EXPECT_EQ(std::memcmp(data, big.data(), big.size()), 0);
+  api.FreePtr(data);
+  int32_t empty = 0;
+  ASSERT_EQ(api.NewBlob(h, &empty, 0, nullptr), 0);
+  ASSERT_EQ(api.FindBlob(h, empty, &n, &data), 0);
+  EXPECT_EQ(n, 0);
+  api.FreePtr(data);
+  EXPECT_EQ(api.DelBlob(h, first), 0);
+  EXPECT_EQ(api.DelBlob(h, first), KAVDB_NOT_FOUND);
+  EXPECT_EQ(api.FindBlob(h, first, &n, &data), KAVDB_NOT_FOUND);
+}
+
+TEST_F(TransactionTest, SequencesAdvanceWrapOrRunOut) {
+  SeedSequence("PLAIN", 1, 1, 0, false);
+  SeedSequence("TENS", 10, 10, 30, false);
+  SeedSequence("WRAP", 2, 1, 3, true);
+  struct Case {
+    const char* name;
+    std::vector<int32_t> values;
+    int32_t then;
+  };
+  const std::vector<Case> cases = {
+      {"plain", {1, 2, 3}, 0},
+      {"TENS", {10, 20, 30}, KAVDB_SEQUENCE_FAILED},
+      {"wrap", {2, 3, 1, 2}, 0},
+      {"unknown", {}, KAVDB_SEQUENCE_FAILED},
+  };
+  for (const Case& c : cases) {
+    int32_t v = 0;
+    for (int32_t expected : c.values) {
+      ASSERT_EQ(api.GetNextId(h, c.name, &v), 0) << c.name;
+      EXPECT_EQ(v, expected) << c.name;
+    }
+    if (c.then) {
+      EXPECT_EQ(api.GetNextId(h, c.name, &v), c.then) << c.name;
+    }
+  }
+}
+
+TEST_F(TransactionTest, ServerTimeIsTodayAsYyyymmdd) {
+  int32_t v = 0;
+  ASSERT_EQ(api.GetServerTime(h, &v), 0);
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  EXPECT_EQ(v, (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday);
+}
+
+// A second process is a program of its own (kavdb_test_child), so no open file crosses a fork.
+class ProcessTest : public TransactionTest {
+ protected:
+  // Starts the child; its stdout comes back through *out when asked for.
+  pid_t Start(const char* mode, int* out = nullptr) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const std::string program = std::string(std::getenv("KAV_BIN_DIR")) + "/kavdb_test_child";
+    const std::string db = std::to_string(appId);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      execl(program.c_str(), program.c_str(), mode, db.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    if (out)
+      *out = fds[0];
+    else
+      close(fds[0]);
+    return pid;
+  }
+};
+
+TEST_F(ProcessTest, TwoProcessesWorkOnOneServiceAtOnce) {
+  const pid_t child = Start("write");
+  ASSERT_GT(child, 0);
+  for (int i = 0; i < 50; ++i) {
+    Add(h, Person(i + 1, "parent"));
+    int32_t n = 0;
+    void* rows = nullptr;
+    ASSERT_EQ(api.GetAllRec(h, appId, kPersonType, &n, &rows), 0);
+    EXPECT_EQ(n % kPersonRow, 0);
+    api.FreePtr(rows);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Count(h), 250);
+}
+
+TEST_F(ProcessTest, AProcessKilledInATransactionLosesOnlyThatTransaction) {
+  Add(h, Person(1, "before"));
+  int out = -1;
+  const pid_t child = Start("hold", &out);
+  ASSERT_GT(child, 0);
+  char line[32] = {0};
+  ASSERT_GT(read(out, line, sizeof line - 1), 0);
+  close(out);
+  EXPECT_EQ(std::atoi(line), 0);
+  EXPECT_EQ(api.LockRecord(h, appId, kPersonType, 1), KAVDB_DUPLICATE);
+  char holder[32];
+  ASSERT_EQ(api.WhoMadeLock(h, appId, kPersonType, 1, holder), 0);
+  EXPECT_STREQ(holder, "CHILD");
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  const int32_t fresh = NewHandle();
+  OpenAll(fresh);
+  EXPECT_EQ(Count(fresh), 1);
+  Add(fresh, Person(2, "after"));
+  EXPECT_EQ(api.LockRecord(h, appId, kPersonType, 1), 0);  // the dead holder's lock is gone
+}
+
+}  // namespace
+}  // namespace kavdbtest
