@@ -74,6 +74,9 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, bool creat
     Fail(rc == SQLITE_CANTOPEN ? KAVDB_NO_SUCH_SERVICE : CodeOfSqlite(rc));
   }
   std::unique_ptr<Connection> c(new Connection(db));
+  // A double-quoted name that matches no column must be an error, never a string.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_busy_timeout(db, timeoutMs);
   sqlite3_extended_result_codes(db, 1);
   return c;

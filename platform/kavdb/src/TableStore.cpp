@@ -151,6 +151,12 @@ std::string TableStore::Columns(const std::vector<int32_t>& keyFields, const cha
   return out + "id" + suffix;
 }
 
+std::string TableStore::KeyColumns(const std::vector<int32_t>& keyFields) const {
+  std::string out;
+  for (int32_t f : keyFields) out += (out.empty() ? "" : ",") + ColumnOf(table_.fields[size_t(f)]);
+  return out;
+}
+
 std::string TableStore::Params(int first, size_t n) const {
   std::string out;
   for (size_t i = 0; i < n; ++i) out += (i ? ",?" : "?") + std::to_string(first + int(i));
@@ -176,8 +182,7 @@ std::optional<Row> TableStore::Step(const std::vector<int32_t>& keyFields, const
 std::optional<Row> TableStore::FindEqual(const std::vector<int32_t>& keyFields, const KeyTuple& key,
                                          const Position* after) {
   const size_t n = keyFields.size();
-  std::string keyCols = Columns(keyFields, "");
-  keyCols.resize(keyCols.size() - 3);  // without ",id"
+  const std::string keyCols = KeyColumns(keyFields);
   std::string sql = "SELECT id, img FROM " + name_ + " WHERE (" + keyCols + ")=(" + Params(1, n) + ")";
   if (after) sql += " AND (" + Columns(keyFields, "") + ")>(" + Params(int(n) + 1, n + 1) + ")";
   sql += " ORDER BY " + Columns(keyFields, "") + " LIMIT 1";
@@ -193,8 +198,7 @@ std::optional<Row> TableStore::FindEqual(const std::vector<int32_t>& keyFields, 
 void TableStore::Select(const std::vector<int32_t>& keyFields, Range range, const KeyTuple& low,
                         const KeyTuple& high, RowBlock& out) {
   const size_t n = keyFields.size();
-  std::string keyCols = Columns(keyFields, "");
-  keyCols.resize(keyCols.size() - 3);
+  const std::string keyCols = KeyColumns(keyFields);
   std::string sql = "SELECT img FROM " + name_;
   switch (range) {
     case Range::kAll: break;

@@ -80,6 +80,7 @@ class TableStore {
 
  private:
   std::string Columns(const std::vector<int32_t>& keyFields, const char* suffix) const;
+  std::string KeyColumns(const std::vector<int32_t>& keyFields) const;
   std::string Params(int first, size_t n) const;
   void BindColumns(Stmt& s, int first, const unsigned char* image);
   std::optional<Row> One(Stmt& s);

@@ -76,7 +76,7 @@ TEST_F(RecordTest, SelectFamilies) {
       {"all", [&](int32_t* n, void** r) { return api.GetAllRec(h, appId, kPersonType, n, r); }, {1, 2, 3, 4, 5, 6}, 0},
       {"none found", [&](int32_t* n, void** r) { void* k = zz.Ptr(); *n = kPersonRow; return api.FindGreater(h, n, &k, r, appId, kPersonType, kKeyName); }, {}, KAVDB_NOT_FOUND},
       {"wrong length", [&](int32_t* n, void** r) { void* k = b.Ptr(); *n = kPersonRow - 1; return api.FindList(h, n, &k, r, appId, kPersonType, kKeyName); }, {}, KAVDB_BAD_RECORD_SIZE},
-      {"not a key", [&](int32_t* n, void** r) { void* k = b.Ptr(); *n = kPersonRow; return api.FindList(h, n, &k, r, appId, kPersonType, 2); }, {}, KAVDB_BAD_KEY},
+      {"not a key", [&](int32_t* n, void** r) { void* k = b.Ptr(); *n = kPersonRow; return api.FindList(h, n, &k, r, appId, kPersonType, kNotAKey); }, {}, KAVDB_BAD_KEY},
       {"other table's field", [&](int32_t* n, void** r) { void* k = b.Ptr(); *n = kPersonRow; return api.FindList(h, n, &k, r, appId, kPersonType, kKeyNoteId); }, {}, KAVDB_BAD_KEY},
   };
   for (const Case& tc : cases) {
@@ -120,7 +120,7 @@ TEST_F(RecordTest, KeyAndCurrentRecordArePerHandle) {
   // The key number 1 means "no key".
   Define(h, 1);
   EXPECT_EQ(Walk(h), (std::vector<int32_t>{2, 1, 3}));
-  EXPECT_EQ(api.DefineKey(h, appId, kPersonType, 2), KAVDB_BAD_KEY);  // city is no key
+  EXPECT_EQ(api.DefineKey(h, appId, kPersonType, kNotAKey), KAVDB_BAD_KEY);
 }
 
 TEST_F(RecordTest, NavigationEndsAndReadCurrent) {
@@ -283,11 +283,13 @@ TEST_F(RecordTest, CursorsMoveOnTheirOwnKeyWithoutMovingTheHandle) {
   EXPECT_EQ(img.GetI32(kPId), 3);
   EXPECT_EQ(api.CursorOperation(h, cursor, 9, kPersonRow, img.Ptr()), KAVDB_BAD_DIRECTION);
   EXPECT_EQ(api.CursorOperation(h, cursor, 0, kPersonRow - 2, img.Ptr()), KAVDB_BAD_RECORD_SIZE);
-  void* row = nullptr;
-  EXPECT_EQ(api.ReadCurrentRec(h, appId, kPersonType, kPersonRow, &row), KAVDB_NOT_FOUND);
+  void* row = nullptr;  // the handle still stands on the record added last
+  ASSERT_EQ(api.ReadCurrentRec(h, appId, kPersonType, kPersonRow, &row), 0);
+  EXPECT_EQ(Ids(row, kPersonRow)[0], 2);
+  api.FreePtr(row);
   EXPECT_EQ(api.CursorDrop(h, cursor), 0);
   EXPECT_EQ(api.CursorOperation(h, cursor, 0, kPersonRow, img.Ptr()), KAVDB_NOT_FOUND);
-  EXPECT_EQ(api.CursorCreate(h, appId, kPersonType, 2, &cursor), KAVDB_BAD_KEY);
+  EXPECT_EQ(api.CursorCreate(h, appId, kPersonType, kNotAKey, &cursor), KAVDB_BAD_KEY);
 }
 
 TEST_F(RecordTest, BookmarksReturnToTheMarkedRecord) {

@@ -149,8 +149,8 @@ std::string AppDictionary() {
   b.Version(3, 1, 4, 15);
   b.Table("person");
   b.Field("id", 'l', 4, 'u');
-  b.Field("name", 'c', 16, 'd');
   b.Field("city", 'c', 12);
+  b.Field("name", 'c', 16, 'd');
   b.Field("score", 's', 2, 'd');
   b.Field("code", 'l', 4, 'd', true);
   b.Field("amount", 'F', 8);

@@ -80,12 +80,13 @@ void WriteFile(const std::string& path, const std::string& data);
 std::string SysDbDictionary();
 std::string AppDictionary();
 
-// person row layout (row length kPersonRow): id l u @0, name c16 d @4, city c12 n @20, score s d @32,
-// code l unsigned d @34, amount F n @38, blob l n @46, key city_name k(city,name) d.
+// person row layout (row length kPersonRow): id l u @0, city c12 n @4, name c16 d @16, score s d @32,
+// code l unsigned d @34, amount F n @38, blob l n @46, key city_name k(city,name) d. Field number 1 (city)
+// is no key: DefineKey reads 1 as "no key".
 constexpr int kPersonRow = 50;
-constexpr int kPId = 0, kPName = 4, kPCity = 20, kPScore = 32, kPCode = 34, kPAmount = 38, kPBlob = 46;
+constexpr int kPId = 0, kPCity = 4, kPName = 16, kPScore = 32, kPCode = 34, kPAmount = 38, kPBlob = 46;
 constexpr int32_t kPersonType = 10000;
-constexpr int32_t kKeyId = 0, kKeyName = 1, kKeyCity = 2, kKeyScore = 3, kKeyCode = 4, kKeyCityName = 7;
+constexpr int32_t kKeyId = 0, kKeyCity = 1, kKeyName = 2, kNotAKey = 5, kKeyScore = 3, kKeyCode = 4, kKeyCityName = 7;
 // note row: nid l u @0, text c40 n @4. Type 10001.
 constexpr int kNoteRow = 44;
 constexpr int32_t kNoteType = 10001, kKeyNoteId = 1000;
