@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QTimer>
 
@@ -137,6 +138,31 @@ TEST_F(TfrmKavPreviewTest, PrinterSetupDialogKeepsTheReportsCopiesAndPrintsToThe
   });
   EXPECT_TRUE(printed);
   EXPECT_EQ(PdfInfo(pdf_, "Pages"), "2");
+}
+
+TEST_F(TfrmKavPreviewTest, SelectionRangeShowsTheErrorAndKeepsThePreviewOpen) {
+  AddRows(3);
+  const bool printed = PreviewWith([this] {
+    preview_.Printer().setPrintRange(QPrinter::Selection);  // as the dialog would leave it
+    preview_.Control().DialogToSettings(preview_.Printer());
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, &preview_, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      title = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      box->accept();
+    });
+    preview_.aPrint->trigger();
+    EXPECT_EQ(title, QString::fromUtf8("Nyomtatási hiba"));
+    EXPECT_EQ(text, QString::fromUtf8("A kiválasztott nyomtatási mód nem megfelelő!"));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_TRUE(preview_.isVisible());
+  });
+  EXPECT_FALSE(printed);
+  EXPECT_FALSE(QFile::exists(pdf_));
 }
 
 }  // namespace
