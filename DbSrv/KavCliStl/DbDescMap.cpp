@@ -1,0 +1,149 @@
+#include "DbDescMap.h"
+
+#include "DbErrorReport.h"
+#include "DbText.h"
+#include "FunctionLoader.h"
+#include "TqlTable.h"
+
+namespace {
+
+constexpr uint8_t kDirBeforeFirst = 5;
+constexpr char kTablespaceTable[] = "TABLESPACE";
+
+KavErrPos Pos(const char* procedure, int line) {
+  return KavErrPos(kDbDescMapModule, procedure, line);
+}
+
+}  // namespace
+
+DbDescMap::DbDescMap() = default;
+
+DbDescMap::~DbDescMap() = default;
+
+bool DbDescMap::IsRegistered(std::string name) const { return descs_.count(DbUpper(name)) != 0; }
+
+bool DbDescMap::OpenAllTablespaces() {
+  if (!IsRegistered(kSysDbName) && !_OpenTablespace(kSysDbName, kSysDbId, 0, true)) return false;
+  DbDescription sysdb = (*this)[std::string(kSysDbName)];
+  TqlTable spaces(&sysdb, kTablespaceTable);
+  if (!spaces.Select("", kDirBeforeFirst)) return false;
+  while (spaces.Fetch()) {
+    const std::string name = DbUpper(static_cast<std::string>(spaces["name"]));
+    const int32_t id = static_cast<long>(spaces["dbid"]);
+    _OpenTablespace(name.c_str(), id, 0, true);
+  }
+  return true;
+}
+
+bool DbDescMap::OpenTablespace(const char* name, int32_t id, uint8_t mode, bool quiet) {
+  if (!IsRegistered(kSysDbName) && !_OpenTablespace(kSysDbName, kSysDbId, 0, quiet)) return false;
+  const std::string wanted = DbUpper(name);
+  if (wanted != kSysDbName) {
+    DbDescription sysdb = (*this)[std::string(kSysDbName)];
+    TqlTable spaces(&sysdb, kTablespaceTable);
+    if (spaces.Select("", kDirBeforeFirst)) {
+      while (spaces.Fetch()) {
+        if (DbUpper(static_cast<std::string>(spaces["name"])) == wanted) {
+          id = static_cast<long>(spaces["dbid"]);
+          break;
+        }
+      }
+    }
+  }
+  return _OpenTablespace(name, id, mode, quiet);
+}
+
+bool DbDescMap::_OpenTablespace(const char* name, int32_t id, uint8_t mode, bool quiet) {
+  if (AddDescriptor(id, name)) return true;
+  const int32_t code = DbBound(DB_SLOT(OpenDbExA), Pos("DbDescMap::_OpenTablespace", __LINE__))(
+      dbHandler_, id, name, mode);
+  if (code == kDbOk || code == kDbLibAlreadyOpen) return AddDescriptor(id, name);
+  if (quiet) return false;
+  throw DbDescError(code, Pos("DbDescMap::_OpenTablespace", __LINE__), StringVector(name));
+}
+
+bool DbDescMap::AddDescriptor(int32_t id, const char* name) {
+  auto getDescription =
+      DbBound(DB_SLOT(GetDbDescription), Pos("DbDescMap::AddDescriptor", __LINE__));
+  void* block = nullptr;
+  int32_t length = 0;
+  if (getDescription(dbHandler_, id, &block, &length) != kDbOk) return false;
+  bool result = false;
+  try {
+    result = BuildDescriptor(static_cast<const char*>(block), length, name, id);
+  } catch (...) {
+    if (fncLoader.pfFreePtr) fncLoader.pfFreePtr(block);
+    throw;
+  }
+  DbBound(DB_SLOT(FreePtr), Pos("DbDescMap::AddDescriptor", __LINE__))(block);
+  return result;
+}
+
+bool DbDescMap::BuildDescriptor(const char* block, int32_t length, const char* name, int32_t id) {
+  const std::string upper = DbUpper(name);
+  DbDescription desc;
+  desc.SetDbHandler(dbHandler_);
+  DbStruct& dict = dicts_[upper];
+  dict.Clear();
+  desc.SetDbStruct(&dict);
+  desc.LoadDictionary(block, length, name, id);
+  try {
+    _ReadVersionRow(desc, name);
+  } catch (const KavExceptBase& e) {
+    DbReportError(e);
+  }
+  return SetDescriptor(desc);
+}
+
+void DbDescMap::_ReadVersionRow(DbDescription& desc, const std::string& name) {
+  // SYSDB reads its own row; every other tablespace reads SYSDB's registered copy.
+  DbDescription sysdbCopy;
+  DbDescription* sysdb = &desc;
+  if (DbUpper(name) != kSysDbName) {
+    sysdbCopy = (*static_cast<const DbDescMap*>(this))[std::string(kSysDbName)];
+    sysdb = &sysdbCopy;
+  }
+  TqlTable spaces(sysdb, kTablespaceTable);
+  spaces["name"] = name;
+  if (!spaces.Find("name", kDirBeforeFirst)) return;
+  const int32_t build = static_cast<long>(spaces["verbuild"]);
+  const int32_t sub = static_cast<long>(spaces["versub"]);
+  const int32_t minor = static_cast<long>(spaces["verminor"]);
+  const int32_t major = static_cast<long>(spaces["vermajor"]);
+  desc.SetVersion(major, minor, sub, build);
+}
+
+bool DbDescMap::SetDescriptor(const DbDescription& description) {
+  const std::string name = DbUpper(description.GetName());
+  descs_.erase(name);
+  return descs_.emplace(name, description).second;
+}
+
+bool DbDescMap::RemoveDescriptor(std::string name) { return descs_.erase(DbUpper(name)) != 0; }
+
+DbDescription& DbDescMap::GetDescriptor(std::string name) {
+  name = DbUpper(name);
+  auto it = descs_.find(name);
+  if (it == descs_.end()) {
+    throw DbDescError(kDbErrTablespace, Pos("DbDescMap::GetDescriptor", __LINE__), StringVector(name));
+  }
+  return it->second;
+}
+
+DbDescription& DbDescMap::operator[](std::string name) {
+  name = DbUpper(name);
+  auto it = descs_.find(name);
+  if (it == descs_.end()) {
+    throw DbDescError(kDbErrTablespace, Pos("DbDescMap::operator []", __LINE__), StringVector(name));
+  }
+  return it->second;
+}
+
+DbDescription DbDescMap::operator[](std::string name) const {
+  name = DbUpper(name);
+  auto it = descs_.find(name);
+  if (it == descs_.end()) {
+    throw DbDescError(kDbErrTablespace, Pos("DbDescMap::operator []", __LINE__), StringVector(name));
+  }
+  return it->second;
+}

@@ -1,0 +1,290 @@
+#include "KaConn.h"
+
+#include <cstring>
+
+#include "Cp1250.h"
+#include "DbText.h"
+#include "FunctionLoader.h"
+#include "KaCode.h"
+#include "KaPassword.h"
+#include "Machine.h"
+#include "Registry.h"
+#include "Reporter.h"
+#include "TqlLogin.h"
+
+namespace {
+
+constexpr uint8_t kDirBeforeFirst = 5;
+constexpr char kUserTable[] = "dbuser";
+constexpr char kEnabled = 1;
+// "Adatbázis zárva!": SYSDB could not be opened.
+constexpr int kSysDbClosed = 10004;
+
+KavErrPos Pos(const char* procedure, int line) { return KavErrPos(kKaConnModule, procedure, line); }
+
+void PutU32(ConnectionBlock& block, size_t offset, uint32_t value) {
+  for (size_t i = 0; i < 4; ++i) block[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A text into a 32-byte field when it is shorter than 32 characters; otherwise the field stays 0.
+void PutText(ConnectionBlock& block, size_t offset, const std::string& text) {
+  if (text.size() >= kaconn::kTextField) return;
+  std::memcpy(block.data() + offset, text.data(), text.size());
+}
+
+// The raw data of a value as a Windows query with a 260-byte buffer gets it; false when the value
+// is missing or does not fit.
+bool QueryRaw(kav::Registry& reg, const std::string& key, const char* name, kav::RegValue& out) {
+  if (reg.QueryValue(key, name, out) != kav::kRegOk) return false;
+  return out.data.size() <= kaconn::kValueBuffer;
+}
+
+// A text value: its text up to the first zero; false for a value of another type.
+bool QueryText(kav::Registry& reg, const std::string& key, const char* name, std::string& out) {
+  kav::RegValue value;
+  if (!QueryRaw(reg, key, name, value)) return false;
+  if (value.type != kav::kRegTypeSz && value.type != kav::kRegTypeExpandSz) return false;
+  out = value.AsText();
+  return true;
+}
+
+// The first byte of a value's data, whatever its type ("1" as text gives 0x31, 1 as a number 1).
+uint8_t QueryByte(kav::Registry& reg, const std::string& key, const char* name) {
+  kav::RegValue value;
+  if (!QueryRaw(reg, key, name, value) || value.data.empty()) return 0;
+  return static_cast<uint8_t>(value.data[0]);
+}
+
+// The first four bytes of a value's data as a little-endian number (missing bytes zero).
+uint32_t QueryU32(kav::Registry& reg, const std::string& key, const char* name) {
+  kav::RegValue value;
+  if (!QueryRaw(reg, key, name, value)) return 0;
+  uint32_t result = 0;
+  for (size_t i = 0; i < 4 && i < value.data.size(); ++i) {
+    result |= static_cast<uint32_t>(static_cast<uint8_t>(value.data[i])) << (8 * i);
+  }
+  return result;
+}
+
+void ReportRefusal(const char* utf8) {
+  kav::Report(kav::Utf8ToCp1250("Bejelentkezés"), kav::Utf8ToCp1250(utf8));
+}
+
+// Overwrites a secret before its memory is given back.
+void Wipe(std::string& secret) {
+  volatile char* p = secret.data();
+  for (size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+  secret.clear();
+}
+
+}  // namespace
+
+TKaLogin::TKaLogin() { LoginDialog() = nullptr; }
+
+TKaLogin::~TKaLogin() {
+  if (connected_) Destroy();
+  Wipe(password_);
+  block_.fill(0);
+}
+
+bool TKaLogin::Login(std::string connection, std::string user, std::string password,
+                     bool showDialog, std::string code) {
+  try {
+    hookPending_ = true;
+    // The old connection goes first: Destroy empties the values this login is about to use.
+    if (connected_) Destroy();
+    user_ = DbUpper(user);
+    password_ = DbUpper(password);
+    connection_ = DbUpper(connection);
+    code_ = code;
+    Wipe(password);
+    std::vector<std::string> names;
+    GetConnectionList(names);
+    if (!LoginDialog()) LoginDialog() = new TTqlLogin();
+    LoginDialog()->SetDatabaseList(names);
+    LoginDialog()->SetDatabase(connection_);
+    LoginDialog()->SetUser(user_);
+    LoginDialog()->SetPassword(password_);
+    while (Connect(showDialog) && !connected_) {
+    }
+    if (connected_) {
+      delete LoginDialog();
+      LoginDialog() = nullptr;
+    } else {
+      Destroy();
+    }
+    return connected_;
+  } catch (const DbDescError& e) {
+    Destroy();
+    throw DbDescError(e);
+  } catch (...) {
+    // Anything else (a damaged registry value, no memory) must not leave a handle behind either.
+    Destroy();
+    throw;
+  }
+}
+
+bool TKaLogin::Connect(bool showDialog) {
+  withDialog_ = showDialog;
+  if (showDialog) {
+    TTqlLogin* dialog = LoginDialog();
+    if (!dialog || !dialog->Execute()) return false;
+    user_ = dialog->GetUser();
+    password_ = dialog->GetPassword();
+    connection_ = dialog->GetDatabase();
+  }
+  FireConnectHook();
+
+  if (!ReadConnectionInfo(connection_, block_)) {
+    throw DbDescError(kDbLibNoService, Pos("TKaLogin::Connect", __LINE__), StringVector(connection_));
+  }
+  // The block's user field holds 31 bytes and its zero; a longer name is no user of the table.
+  if (user_.size() >= kaconn::kTextField) {
+    if (withDialog_) ReportRefusal("Ismeretlen a felhasználónév vagy hibás a jelszó!");
+    _Refuse();
+    return showDialog;
+  }
+  std::memset(block_.data() + kaconn::kOffUser, 0, kaconn::kTextField);
+  std::memcpy(block_.data() + kaconn::kOffUser, user_.data(), user_.size());
+
+  auto createHandler = DbBound(DB_SLOT(CreateDbHandler), Pos("TKaLogin::Connect", __LINE__));
+  auto initUser = DbBound(DB_SLOT(InitUserEx), Pos("TKaLogin::Connect", __LINE__));
+  int32_t code = createHandler(&dbHandler_);
+  if (code != kDbOk) {
+    StringVector args;
+    args << connection_ << "CreateDbHandler";
+    throw DbDescError(code, Pos("TKaLogin::Connect", __LINE__), args);
+  }
+  code = initUser(dbHandler_, reinterpret_cast<const char*>(block_.data()));
+  if (code != kDbOk) {
+    StringVector args;
+    args << connection_ << "InitUserEx";
+    throw DbDescError(code, Pos("TKaLogin::Connect", __LINE__), args);
+  }
+  if (!code_.empty()) {
+    code = DbBound(DB_SLOT(SetCode), Pos("TKaLogin::Connect", __LINE__))(
+        dbHandler_, static_cast<int32_t>(code_.size()), code_.c_str());
+    if (code != kDbOk) {
+      StringVector args;
+      args << connection_ << "SetCode";
+      throw DbDescError(code, Pos("TKaLogin::Connect", __LINE__), args);
+    }
+  }
+
+  map_.SetDbHandler(dbHandler_);
+  if (!map_.OpenTablespace(kSysDbName, kSysDbId, 0, false)) {
+    StringVector args;
+    args << connection_ << "OpenTablespace: SYSDB";
+    throw DbDescError(kSysDbClosed, Pos("TKaLogin::Connect", __LINE__), args);
+  }
+  sysdb_ = map_[std::string(kSysDbName)];
+  userTable_ = TqlTable(&sysdb_, kUserTable);
+
+  connected_ = CheckUser(user_.c_str(), password_.c_str());
+  if (connected_) return true;
+  _Refuse();
+  return showDialog;
+}
+
+void TKaLogin::_Refuse() {
+  if (dbHandler_ != kNoDbHandle) {
+    DbBound(DB_SLOT(FreeDbHandler), Pos("TKaLogin::Connect", __LINE__))(dbHandler_);
+  }
+  dbHandler_ = kNoDbHandle;
+  user_.clear();
+  Wipe(password_);
+  connection_.clear();
+}
+
+bool TKaLogin::CheckUser(const char* user, const char* password) {
+  if (!userTable_.Select("", kDirBeforeFirst)) {
+    if (withDialog_) ReportRefusal("Ismeretlen a felhasználónév vagy hibás a jelszó!");
+    return false;
+  }
+  SecurityCode scrambler;
+  const std::string wanted = DbUpper(user);
+  while (userTable_.Fetch()) {
+    std::string name = userTable_["NAME"];
+    scrambler.Decode(static_cast<int32_t>(name.size()), name.data());
+    if (DbUpper(name) != wanted) continue;
+    std::string stored = userTable_["psw"];
+    const bool verified = KaPassword::Verify(stored, password);
+    Wipe(stored);
+    if (!verified) continue;
+    userId_ = static_cast<long>(userTable_["userid"]);
+    if (static_cast<char>(userTable_["enabled"]) != kEnabled) {
+      if (withDialog_) ReportRefusal("A felhasználó tiltott!");
+      return false;
+    }
+    return true;
+  }
+  if (withDialog_) ReportRefusal("Ismeretlen a felhasználónév vagy hibás a jelszó!");
+  return false;
+}
+
+void TKaLogin::Destroy() {
+  try {
+    DbBound(DB_SLOT(FreeDbHandler), Pos("TKaLogin::Destroy", __LINE__))(dbHandler_);
+  } catch (const KavExceptBase&) {
+  }
+  dbHandler_ = kNoDbHandle;
+  connected_ = false;
+  service_.clear();
+  userId_ = -1;
+  user_.clear();
+  Wipe(password_);
+  connection_.clear();
+  block_.fill(0);
+  delete LoginDialog();
+  LoginDialog() = nullptr;
+}
+
+bool TKaLogin::ReadConnectionInfo(std::string connection, ConnectionBlock& block) {
+  using namespace kaconn;
+  block.fill(0);
+  kav::Registry reg;
+  const std::string key = std::string(kConnectionsKey) + connection;
+  // A connection is one subkey: an empty name (the parent key) or a path is none.
+  if (connection.empty() || connection.find('\\') != std::string::npos || !reg.KeyExists(key)) {
+    return false;
+  }
+
+  std::string text;
+  if (QueryText(reg, key, "Service", text) && text.size() < kTextField) {
+    PutText(block, kOffService, text);
+    service_ = text;
+  }
+  if (QueryText(reg, key, "Server", text)) PutText(block, kOffServer, text);
+  if (QueryText(reg, key, "DefaultUser", text)) PutText(block, kOffUser, text);
+  if (QueryText(reg, key, "Openmode", text)) PutText(block, kOffOpenmode, text);
+  block[kOffUseBlob] = QueryByte(reg, key, "UseBlob");
+  PutU32(block, kOffTimeout, QueryU32(reg, key, "Timeout"));
+  block[kOffEnableEvents] = QueryByte(reg, key, "EnableEvents");
+  block[kOffUseLock] = QueryByte(reg, key, "UseLock");
+
+  PutText(block, kOffComputer, kav::ComputerName().substr(0, 15));
+  PutU32(block, kOffProcessId, static_cast<uint32_t>(kav::ProcessId()));
+  PutU32(block, kOffLength, static_cast<uint32_t>(kBlockSize));
+  PutU32(block, kOffVersion, kBlockVersion);
+  return true;
+}
+
+void TKaLogin::GetConnectionList(std::vector<std::string>& out) {
+  kav::Registry reg;
+  std::vector<std::string> names;
+  std::string key = kConnectionsKey;
+  key.pop_back();  // the key itself, without the separator
+  if (reg.EnumSubKeys(key, names) != kav::kRegOk) return;
+  for (const std::string& name : names) {
+    if (name.size() <= 259) out.push_back(name);
+  }
+}
+
+void TKaLogin::FireConnectHook() {
+  if (!hookPending_ || !hook_) return;
+  hookPending_ = false;
+  try {
+    hook_();
+  } catch (...) {
+  }
+}

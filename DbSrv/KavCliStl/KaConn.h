@@ -1,0 +1,110 @@
+// TKaLogin: the login of a program to the database. It reads a named connection's settings from
+// the registry (HKEY_LOCAL_MACHINE\software\kadbclients\<CONNECTION>), asks the client library
+// for a client handle, hands it the 211-byte connection block, opens "SYSDB" in a tablespace
+// registry of its own and checks the user against SYSDB's user table "dbuser" (names scrambled,
+// passwords as KaPassword stores them). The handle it holds is the program's; the login releases
+// it when destroyed. No password, hash or connection block is ever printed or logged.
+// One thread.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DbDesc.h"
+#include "DbDescMap.h"
+#include "TqlTable.h"
+
+// The module text of the login's error positions.
+inline constexpr char kKaConnModule[] = "KaConn";
+
+// Where the connections live; each connection is a subkey.
+inline constexpr char kConnectionsKey[] = "HKEY_LOCAL_MACHINE\\software\\kadbclients\\";
+
+// The connection-info block handed to the client library: 211 bytes, no padding, numbers
+// little-endian, zero-filled before it is filled.
+namespace kaconn {
+constexpr size_t kBlockSize = 211;
+constexpr size_t kOffLength = 0;       // 4: 211
+constexpr size_t kOffVersion = 4;      // 4: 2
+constexpr size_t kOffUser = 8;         // 32: "DefaultUser", then the login's user name
+constexpr size_t kOffComputer = 40;    // 32: the computer's name
+constexpr size_t kOffServer = 72;      // 32: "Server"
+constexpr size_t kOffService = 104;    // 32: "Service"
+constexpr size_t kOffReserved = 136;   // 32: zero
+constexpr size_t kOffOpenmode = 168;   // 32: "Openmode"
+constexpr size_t kOffUseBlob = 200;    // 1
+constexpr size_t kOffUseLock = 201;    // 1
+constexpr size_t kOffEnableEvents = 202;  // 1
+constexpr size_t kOffProcessId = 203;  // 4
+constexpr size_t kOffTimeout = 207;    // 4
+constexpr size_t kTextField = 32;      // a text field holds at most 31 bytes and its zero
+constexpr uint32_t kBlockVersion = 2;
+// A registry value is read with a buffer of this many bytes; a longer one counts as missing.
+constexpr size_t kValueBuffer = 260;
+}  // namespace kaconn
+
+using ConnectionBlock = std::array<uint8_t, kaconn::kBlockSize>;
+
+class TKaLogin {
+ public:
+  // Not connected, handle 10014, user id -1; clears the global dialog object.
+  TKaLogin();
+  TKaLogin(const TKaLogin&) = delete;
+  TKaLogin& operator=(const TKaLogin&) = delete;
+  // Destroy when connected.
+  ~TKaLogin();
+
+  // Logs in to the connection (upper-cased, as are user and password). With showDialog the login
+  // dialog asks for the values and is shown again after a refused user until it is cancelled;
+  // without it one attempt is made. code, when not empty, is handed to the library (SetCode).
+  // Returns whether connected. A DbDescError (10039 for a connection missing from the registry,
+  // 10038 for a missing library function, the library's code with the connection and the step,
+  // 10004 when SYSDB cannot be opened) destroys the login and passes on.
+  bool Login(std::string connection, std::string user, std::string password, bool showDialog,
+             std::string code);
+  // One attempt; returns whether to try again (a refused user with the dialog shown).
+  bool Connect(bool showDialog);
+  // Releases the handle (errors swallowed) and resets the login; deletes the dialog object.
+  void Destroy();
+  // Whether the user exists in "dbuser", the password verifies and the user is enabled; sets the
+  // user id. Refusals are reported ("Bejelentkezés") only while the dialog is in use.
+  bool CheckUser(const char* user, const char* password);
+  // Reads the connection's registry key into block (zero-filled in any case); false when the key
+  // cannot be opened. Text values of 32 bytes or more, values of another type and values longer
+  // than the 260-byte read buffer leave their field zero.
+  bool ReadConnectionInfo(std::string connection, ConnectionBlock& block);
+  // Appends the names of the connections (subkeys of kConnectionsKey) in enumeration order.
+  void GetConnectionList(std::vector<std::string>& out);
+
+  bool IsConnected() const { return connected_; }
+  int32_t GetHandle() const { return dbHandler_; }
+  int32_t GetUserId() const { return userId_; }
+  const std::string& GetService() const { return service_; }
+  const std::string& GetUser() const { return user_; }
+  const std::string& GetConnection() const { return connection_; }
+  DbDescMap& GetDescMap() { return map_; }
+
+  // A hook called once per Login, right after the dialog is confirmed (or before the attempt
+  // without dialog); its exceptions are swallowed.
+  using ConnectHook = void (*)();
+  void SetConnectHook(ConnectHook hook) { hook_ = hook; }
+  void FireConnectHook();
+
+ private:
+  // Releases the handle after a refused attempt and empties the entered values.
+  void _Refuse();
+
+  int32_t dbHandler_ = kNoDbHandle;
+  bool connected_ = false;
+  ConnectionBlock block_{};
+  std::string service_;
+  int32_t userId_ = -1;
+  ConnectHook hook_ = nullptr;
+  bool hookPending_ = false;
+  std::string user_, password_, connection_, code_;
+  DbDescMap map_;
+  DbDescription sysdb_;
+  TqlTable userTable_;
+  bool withDialog_ = false;  // whether refusals are reported
+};
