@@ -302,3 +302,27 @@ TEST_F(NavTest, LocateFindsRowsByOneOrSeveralFields) {
 
 }  // namespace
 }  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+TEST_F(NavTest, AnUnboundFunctionRaises10038NamingItsSlot) {
+  AddItems(2);
+  {
+    SlotSwap swap(fncLoader.pfFindRec, FncLoader::TFindRec{});
+    StringVector args;
+    EXPECT_EQ(CodeOf([&] { db_.Find("ITEM", "ID"); }, &args), kDbLibFunctionUnavailable);
+    EXPECT_EQ(args, StringVector("pfFindRec"));
+  }
+  {
+    // The equal select tests all three of its functions first, even the one it would not call.
+    SlotSwap swap(fncLoader.pfGetAllRec, FncLoader::TGetAllRec{});
+    StringVector args;
+    Set("ITEM", "GRP", 1);
+    EXPECT_EQ(CodeOf([&] { db_.Select("ITEM", "GRP", 0); }, &args), kDbLibFunctionUnavailable);
+    EXPECT_EQ(args, StringVector("pfGetAllRec"));
+  }
+}
+
+}  // namespace
+}  // namespace enginetest
