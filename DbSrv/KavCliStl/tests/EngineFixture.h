@@ -94,9 +94,7 @@ class EngineDb : public ::testing::Test {
     Write(dir_ + "/ENGINE.dbd", kav::CompileDictionary(kav::ParseSchema(kEngineSchema, "engine")));
 
     int32_t admin = 0;
-    const int32_t created = fncLoader.pfCreateDbHandler(&admin);
-    if (created == kDbLibFunctionUnavailable) GTEST_SKIP() << "the client library keeps no data yet";
-    ASSERT_EQ(created, 0);
+    ASSERT_EQ(fncLoader.pfCreateDbHandler(&admin), 0);
     ASSERT_EQ(fncLoader.pfConnect(admin, dir_.c_str()), 0);
     ASSERT_EQ(fncLoader.pfCreateDatabase(admin, "svc", "", ""), 0);
     ASSERT_EQ(fncLoader.pfFreeDbHandler(admin), 0);
