@@ -36,7 +36,8 @@ bool DbDescMap::OpenAllTablespaces() {
 }
 
 bool DbDescMap::OpenTablespace(const char* name, int32_t id, uint8_t mode, bool quiet) {
-  if (!IsRegistered(kSysDbName) && !_OpenTablespace(kSysDbName, kSysDbId, 0, quiet)) return false;
+  // SYSDB itself is opened quietly: a refusal here is the false result, whatever quiet says.
+  if (!IsRegistered(kSysDbName) && !_OpenTablespace(kSysDbName, kSysDbId, 0, true)) return false;
   const std::string wanted = DbUpper(name);
   if (wanted != kSysDbName) {
     DbDescription sysdb = (*this)[std::string(kSysDbName)];

@@ -88,6 +88,14 @@ TEST_F(DbDescMapTest, WithoutAHandleNothingOpensAndNothingIsShown) {
   EXPECT_TRUE(map.Descriptions().empty());
 }
 
+TEST(DbDescMapEmptyTest, ASysdbThatListsNothingIsAFailedStart) {
+  testsvc::Service svc(std::vector<std::string>{});  // SYSDB alone: its "tablespace" table is empty
+  DbDescMap map;
+  map.SetDbHandler(svc.Handle());
+  EXPECT_FALSE(map.OpenAllTablespaces());
+  EXPECT_EQ(Names(map), std::vector<std::string>{"SYSDB"});
+}
+
 TEST_F(DbDescMapTest, AnUnreadableVersionRowIsReportedAndTheTablespaceStillRegistered) {
   SetDbErrorReporter(&CaptureError);
   const int32_t h = svc_.OpenHandle();

@@ -178,6 +178,47 @@ TEST_F(KaConnTest, ConnectionMissingFromTheRegistryRaises10039) {
   EXPECT_EQ(LoginDialog(), nullptr);
 }
 
+TEST_F(KaConnTest, RefusalsOfTheLibraryNameTheConnectionAndTheStep) {
+  kav::Registry reg;
+  const std::string base = "HKEY_LOCAL_MACHINE\\software\\kadbclients\\";
+  reg.SetValue(base + "GHOST", "Service", kav::RegValue::Text("ghost"));  // no such service
+  reg.SetValue(base + "URES", "Service", kav::RegValue::Text("ures"));    // a service without SYSDB
+  int32_t h = 0;
+  ASSERT_EQ(fncLoader.pfCreateDbHandler(&h), 0);
+  ASSERT_EQ(fncLoader.pfConnect(h, ""), 0);
+  ASSERT_EQ(fncLoader.pfCreateDatabase(h, "ures", "", ""), 0);
+  fncLoader.pfFreeDbHandler(h);
+
+  struct Case {
+    const char* connection;
+    int code;
+    StringVector args;
+  };
+  const Case cases[] = {
+      {"ghost", kDbLibNoService, StringVector() << "GHOST" << "InitUserEx"},
+      {"ures", 10004, StringVector() << "URES" << "OpenTablespace: SYSDB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.connection);
+    TKaLogin login;
+    StringVector args;
+    EXPECT_EQ(ErrorOf([&] { login.Login(c.connection, "ANNA", "TITOK", false, ""); }, &args),
+              c.code);
+    EXPECT_EQ(args, c.args);
+    EXPECT_FALSE(login.IsConnected());
+    EXPECT_EQ(login.GetHandle(), kNoDbHandle);
+  }
+
+  // Without the client library the first function the login needs is named.
+  fncLoader.Unload();
+  TKaLogin login;
+  StringVector args;
+  const int code = ErrorOf([&] { login.Login("KAVTEST", "ANNA", "TITOK", false, ""); }, &args);
+  fncLoader.Load();
+  EXPECT_EQ(code, kDbLibFunctionUnavailable);
+  EXPECT_EQ(args, StringVector("pfCreateDbHandler"));
+}
+
 TEST_F(KaConnTest, ASecondLoginReleasesTheFirstHandle) {
   svc_.AddUser("ANNA", 11, 1, KaPassword::Hash("TITOK"));
   TKaLogin login;
