@@ -31,6 +31,7 @@ constexpr int32_t kPartnerOwnCompany = 2;
 constexpr int32_t kPartnerClient = 3;
 constexpr int32_t kPaperA4 = 9;
 constexpr int32_t kPortrait = 1;
+constexpr int32_t kCertificatesPerCommit = 20000;
 
 std::string Id(int64_t n) {
   char buf[32];
@@ -109,6 +110,12 @@ class Generator {
     for (int32_t i = 0; i < n; ++i) {
       size_t v = i < vehicles ? static_cast<size_t>(i) : static_cast<size_t>(Uniform(rng_, 0, vehicles - 1));
       Certificate(vehicles_[v], i >= vehicles);
+      if ((i + 1) % kCertificatesPerCommit == 0) {
+        // Large demos commit in steps so the journal stays small; the service is still being
+        // built under its temporary name.
+        t_.Session().End(true);
+        t_.Session().Begin();
+      }
     }
     Rights();
     Template();

@@ -28,8 +28,9 @@ struct DemoSummary {
   int32_t expiringSoon = 0;  // green cards expiring in the green-card query's first interval
 };
 
-// Fills a service freshly built from the schema definitions (inside the caller's transaction).
-// Throws DbToolError or RecordError.
+// Fills a service freshly built from the schema definitions, inside the caller's transaction,
+// which it commits and begins again every few thousand certificates (the service is complete
+// only when the builder renames it into place). Throws DbToolError or RecordError.
 DemoSummary FillDemo(ServiceTables& tables, const DemoOptions& options);
 
 // Today's local date as yyyymmdd.

@@ -1,10 +1,17 @@
 #include "ServiceBuilder.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "DictionaryBlock.h"
 #include "KaCode.h"
@@ -47,6 +54,26 @@ struct Cleanup {
     if (!dbdDir.empty()) fs::remove_all(dbdDir, ec);
   }
 };
+
+// A build that was killed leaves its files behind: <service>.new<pid>.kdb (and its journal
+// files) and <service>.new<pid>.dbd. Those of processes that no longer run are removed.
+void RemoveStaleBuilds(const std::string& dataDir, const std::string& service) {
+  std::error_code ec;
+  const std::string prefix = service + ".new";
+  std::vector<fs::path> stale;
+  for (const auto& entry : fs::directory_iterator(dataDir, ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    size_t end = name.find_first_not_of("0123456789", prefix.size());
+    if (end == std::string::npos || end == prefix.size() || end - prefix.size() > 9) continue;
+    std::string rest = name.substr(end);
+    if (rest != ".dbd" && rest != ".kdb" && rest != ".kdb-wal" && rest != ".kdb-shm" && rest != ".kdb-journal") continue;
+    pid_t pid = static_cast<pid_t>(std::stol(name.substr(prefix.size(), end - prefix.size())));
+    if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    stale.push_back(entry.path());
+  }
+  for (const fs::path& p : stale) fs::remove_all(p, ec);
+}
 
 void WriteSystemRows(ServiceTables& t, const std::vector<TablespaceSchema>& schemas) {
   for (const TablespaceSchema& s : schemas) {
@@ -101,6 +128,7 @@ void BuildService(const std::string& dataDir, const std::string& service, const 
   fs::create_directories(dataDir, ec);
   if (ec) throw DbToolError("cannot create the data directory " + dataDir + ": " + ec.message(), KAVDB_NO_DIRECTORY);
 
+  RemoveStaleBuilds(dataDir, service);
   std::string building = service + ".new" + std::to_string(getpid());
   Cleanup cleanup;
   cleanup.serviceFile = ServiceFile(dataDir, building);
@@ -139,9 +167,14 @@ void BuildService(const std::string& dataDir, const std::string& service, const 
       session.End(true);
     }
   }
-  // Every handle is released: the file is complete and closed.
-  fs::rename(cleanup.serviceFile, target, ec);
-  if (ec) throw DbToolError("cannot move the new service to " + target + ": " + ec.message(), KAVDB_WRITE_ERROR);
+  // Every handle is released: the file is complete and closed. Without `replace` a service
+  // that appeared meanwhile (another kavdb) is not overwritten.
+  unsigned flags = replace ? 0 : RENAME_NOREPLACE;
+  if (renameat2(AT_FDCWD, cleanup.serviceFile.c_str(), AT_FDCWD, target.c_str(), flags) != 0) {
+    int err = errno;
+    if (err == EEXIST) throw DbToolError("the service " + target + " exists already", KAVDB_DUPLICATE);
+    throw DbToolError("cannot move the new service to " + target + ": " + std::strerror(err), KAVDB_WRITE_ERROR);
+  }
   cleanup.keepService = true;
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "Cp1250.h"
 #include "DemoData.h"
@@ -283,6 +284,23 @@ TEST_F(KavDbTool, FailedBuildLeavesNoFileAndKeepsTheOldService) {
   EXPECT_THROW(BuildService(data_.string(), "svc", schemas, true, failing), DbToolError);
   EXPECT_EQ(FilesIn(data_), std::vector<std::string>{"svc.kdb"});
   EXPECT_EQ(ReadAll(data_ / "svc.kdb"), before);
+}
+
+TEST_F(KavDbTool, LeftoversOfAKilledBuildAreRemoved) {
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  std::string stale = "svc.new" + std::to_string(gone);
+  fs::create_directories(data_ / (stale + ".dbd"));
+  std::ofstream(data_ / (stale + ".dbd") / "SYSDB.dbd") << "x";
+  for (const char* suffix : {".kdb", ".kdb-wal", ".kdb-shm"}) std::ofstream(data_ / (stale + suffix)) << "x";
+  std::ofstream(data_ / "svc.newabc.kdb") << "x";
+  std::ofstream(data_ / "other.new1.kdb") << "x";
+
+  std::vector<TablespaceSchema> schemas = LoadSchemaDir(std::string(std::getenv("KAV_SOURCE_DIR")) + "/schema");
+  BuildService(data_.string(), "svc", schemas, false, nullptr);
+  EXPECT_EQ(FilesIn(data_), (std::vector<std::string>{"other.new1.kdb", "svc.kdb", "svc.newabc.kdb"}));
 }
 
 }  // namespace
