@@ -12,10 +12,13 @@
 #include <unistd.h>
 
 #include "Cp1250.h"
+#include "DbDescMap.h"
 #include "DemoData.h"
+#include "KaConn.h"
 #include "KaPassword.h"
 #include "Registry.h"
 #include "ServiceBuilder.h"
+#include "TqlTable.h"
 
 namespace kav {
 namespace {
@@ -162,6 +165,60 @@ TEST_F(KavDbTool, DemoBuildsAServiceTheEngineOpens) {
   ASSERT_EQ(counters.size(), 1u);
   EXPECT_EQ(counters[0].Get("table_name"), "DOCTEMPLATES");
   EXPECT_EQ(t.Count("APPRIGHT", "doctemplates"), 1);
+}
+
+// The demo as the programs meet it: the client's login through the connection VIMORKA, every
+// tablespace opened from SYSDB, and the keys the queries select and find by.
+TEST_F(KavDbTool, ClientLogsInToTheDemoAndFindsWhatTheQueriesLookFor) {
+  ASSERT_EQ(Kavdb("demo " + DataArg() + " --certificates 60 --password titok").exit, 0);
+  {
+    TKaLogin refused;
+    EXPECT_FALSE(refused.Login("vimorka", "demo", "wrong", false, ""));
+    EXPECT_FALSE(refused.Login("vimorka", "lekerdezo", "", false, "")) << "a role has no password to log in with";
+  }
+  TKaLogin login;
+  ASSERT_TRUE(login.Login("vimorka", "demo", "titok", false, ""));
+  EXPECT_GT(login.GetUserId(), 0);
+  DbDescMap map;
+  map.SetDbHandler(login.GetHandle());
+  ASSERT_TRUE(map.OpenAllTablespaces());
+  EXPECT_EQ(map.GetDescriptor("zkknaplo").GetDbId(), 20);
+  EXPECT_EQ(map.GetDescriptor("zkkalap").GetDbId(), 21);
+
+  // The own company: not deleted (the character 0), partner type 2.
+  DbDescription alap = map.GetDescriptor("ZKKALAP");
+  TqlTable partner(&alap, "partner");
+  partner["par_torolt"] = static_cast<char>(0);
+  ASSERT_TRUE(partner.Select("par_torolt", 5));
+  std::string own;
+  while (partner.Fetch())
+    if (static_cast<std::string>(partner["pat_id"]) == "00000000000000000000002") own = static_cast<std::string>(partner["par_nev"]);
+  EXPECT_EQ(own, Utf8ToCp1250("Zöldút Autószerviz és Vizsgaállomás Kft."));
+
+  // The register: certificates from a day on, and their base idle measurements by "tan_mtip".
+  DbDescription naplo = map.GetDescriptor("ZKKNAPLO");
+  TqlTable certificates(&naplo, "tanusitvany");
+  TqlTable measurements(&naplo, "meresi_eredmeny");
+  measurements.SetIndex("tan_mtip");
+  certificates["tan_kiallitas"] = static_cast<long>(19900101);
+  ASSERT_TRUE(certificates.SelectGe("tan_kiallitas", 5));
+  EXPECT_EQ(certificates.Size(), 60);
+  ASSERT_TRUE(certificates.Fetch());
+  measurements["tan_id"] = static_cast<std::string>(certificates["tan_id"]);
+  measurements["mtip_id"] = "00000000000000000000005";
+  ASSERT_TRUE(measurements.Select("tan_mtip", 5));
+  ASSERT_TRUE(measurements.Fetch());
+  long gas = measurements["mee_gaz"];
+  EXPECT_TRUE(gas == 0 || gas == 1);
+
+  // The command tree below the root, by short name and parent.
+  DbDescription right = map.GetDescriptor("APPRIGHT");
+  TqlTable commands(&right, "commands");
+  commands.SetIndex("cmdunique");
+  commands["cmd_shortname"] = "VIMORKAALKALMAZ";
+  commands["cmd_cmd_id"] = static_cast<long>(0);
+  ASSERT_TRUE(commands.Find(5));
+  EXPECT_EQ(static_cast<long>(commands["cmd_id"]), 1);
 }
 
 TEST_F(KavDbTool, SecondDemoLeavesTheServiceAloneUnlessForced) {
