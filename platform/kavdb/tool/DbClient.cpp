@@ -58,6 +58,9 @@ const DbApi& DbApi::Get() {
   Bind(lib, "OpenDbExA", api.OpenDbExA);
   Bind(lib, "GetDbDescription", api.GetDbDescription);
   Bind(lib, "GetAllRec", api.GetAllRec);
+  Bind(lib, "DefineKey", api.DefineKey);
+  Bind(lib, "FirstRec", api.FirstRec);
+  Bind(lib, "NextRec", api.NextRec);
   Bind(lib, "NewRec", api.NewRec);
   Bind(lib, "GetCount", api.GetCount);
   Bind(lib, "GetNextId", api.GetNextId);
@@ -150,6 +153,20 @@ std::string DbSession::AllRows(int32_t dbId, int32_t recordType) {
   if (status == KAVDB_NOT_FOUND) return std::string();
   Check(status, "GetAllRec");
   return std::string(static_cast<const char*>(rows.data), static_cast<size_t>(length));
+}
+
+void DbSession::EachRow(int32_t dbId, int32_t recordType, int32_t rowLength,
+                        const std::function<void(std::string_view)>& row) {
+  constexpr int32_t kNaturalOrder = 1;
+  Check(api_.DefineKey(handle_, dbId, recordType, kNaturalOrder), "DefineKey");
+  for (bool first = true;; first = false) {
+    LibBlock image(api_);
+    int32_t status = first ? api_.FirstRec(handle_, dbId, recordType, rowLength, &image.data)
+                           : api_.NextRec(handle_, dbId, recordType, rowLength, &image.data);
+    if (status == KAVDB_NOT_FOUND) return;
+    Check(status, first ? "FirstRec" : "NextRec");
+    row(std::string_view(static_cast<const char*>(image.data), static_cast<size_t>(rowLength)));
+  }
 }
 
 int32_t DbSession::Count(int32_t dbId, int32_t recordType) {

@@ -4,8 +4,10 @@
 // One thread.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "DynLoad.h"
 #include "kavdbcli.h"
@@ -33,6 +35,9 @@ struct DbApi {
   decltype(&::OpenDbExA) OpenDbExA = nullptr;
   decltype(&::GetDbDescription) GetDbDescription = nullptr;
   decltype(&::GetAllRec) GetAllRec = nullptr;
+  decltype(&::DefineKey) DefineKey = nullptr;
+  decltype(&::FirstRec) FirstRec = nullptr;
+  decltype(&::NextRec) NextRec = nullptr;
   decltype(&::NewRec) NewRec = nullptr;
   decltype(&::GetCount) GetCount = nullptr;
   decltype(&::GetNextId) GetNextId = nullptr;
@@ -72,6 +77,9 @@ class DbSession {
   int32_t Append(int32_t dbId, int32_t recordType, const std::string& image);
   // Every record image of a table, laid end to end.
   std::string AllRows(int32_t dbId, int32_t recordType);
+  // Calls `row` with each record image in insertion order, one at a time (for tables too large
+  // to hold at once).
+  void EachRow(int32_t dbId, int32_t recordType, int32_t rowLength, const std::function<void(std::string_view)>& row);
   int32_t Count(int32_t dbId, int32_t recordType);
   int32_t NextId(const std::string& sequence);
   // Stores bytes as a blob; returns its id.

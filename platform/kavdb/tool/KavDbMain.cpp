@@ -208,7 +208,7 @@ int CmdDump(const Args& a) {
   for (size_t c = 0; c < columns.size(); ++c) std::cout << (c ? "\t" : "") << table.fields[columns[c]].name;
   std::cout << "\n";
   SecurityCode code;
-  for (const RecordImage& row : tables.Rows(a.words[0], a.words[1])) {
+  tables.EachRow(a.words[0], a.words[1], [&](const RecordImage& row) {
     for (size_t c = 0; c < columns.size(); ++c) {
       const std::string& field = table.fields[columns[c]].name;
       std::string value = row.GetAt(columns[c]);
@@ -221,7 +221,7 @@ int CmdDump(const Args& a) {
       std::cout << (c ? "\t" : "") << Printable(value);
     }
     std::cout << "\n";
-  }
+  });
   return kExitOk;
 }
 

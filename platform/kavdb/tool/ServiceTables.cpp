@@ -78,6 +78,17 @@ std::vector<RecordImage> ServiceTables::Rows(const std::string& space, const std
   return out;
 }
 
+void ServiceTables::EachRow(const std::string& space, const std::string& table,
+                            const std::function<void(const RecordImage&)>& row) {
+  const Space& s = Find(space);
+  const SchemaTable& t = Table(space, table);
+  RecordImage image(t);
+  session_.EachRow(s.id, RecordType(s, table), t.rowLength, [&](std::string_view bytes) {
+    image.Assign(bytes);
+    row(image);
+  });
+}
+
 int32_t ServiceTables::Count(const std::string& space, const std::string& table) {
   const Space& s = Find(space);
   return session_.Count(s.id, RecordType(s, table));

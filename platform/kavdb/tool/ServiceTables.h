@@ -3,6 +3,7 @@
 // Rows are built and read through RecordImage by table name. One thread.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ class ServiceTables {
   void Append(const std::string& space, const std::string& table, const RecordImage& row);
   // Every row of a table, in insertion order.
   std::vector<RecordImage> Rows(const std::string& space, const std::string& table);
+  // Calls `row` with each row in insertion order, one at a time.
+  void EachRow(const std::string& space, const std::string& table, const std::function<void(const RecordImage&)>& row);
   int32_t Count(const std::string& space, const std::string& table);
 
   DbSession& Session() { return session_; }
