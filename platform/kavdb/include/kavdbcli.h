@@ -4,7 +4,7 @@
 // but are serialised inside; a client handle belongs to the caller that created it.
 //
 // Memory: a block handed out through a `void**` argument is allocated by the library and released by the
-// caller with FreePtr. On a non-zero return nothing is allocated and out pointers are left untouched. The
+// caller with FreePtr; on success the block is never null, even when it holds no bytes. On a non-zero return nothing is allocated and out pointers are left untouched. The
 // in-place calls (FindRec, FindRecNext, NewRec, ModRec, DelRec, CursorOperation) write into the caller's
 // buffer and never replace the caller's pointer. A null pointer argument gives KAVDB_BAD_POINTER.
 //
@@ -113,7 +113,7 @@ KAVDB_API int32_t RestoreArchive(int32_t handle, int32_t archive);
 // Rebuilds the key columns of every table of the service from the stored images, then every index.
 KAVDB_API int32_t Reindex(int32_t handle);
 // Lists the services of the handle's data directory: *block (library's, FreePtr) holds *count
-// zero-terminated names, *bytes long. An empty list is 0 with a null block and zero counts.
+// zero-terminated names, *bytes long (0 and *count 0 when there is none).
 KAVDB_API int32_t GetServiceNames(int32_t handle, void** block, int32_t* bytes, int32_t* count);
 // Checks that `service` in the handle's data directory is a sound database of this library (quick
 // integrity check): 0, 10039 when missing, 10065 when damaged. first and second are not used.
@@ -233,7 +233,7 @@ KAVDB_API int32_t UnlockRecord(int32_t handle, int32_t dbId, int32_t type, int32
 // The holder's user name into holder (caller's, 32 bytes, zero-terminated); 10002 when not locked.
 KAVDB_API int32_t WhoMadeLock(int32_t handle, int32_t dbId, int32_t type, int32_t key, char* holder);
 // Every lock of the service: *block (library's, FreePtr) of 28-byte entries, *bytes long: int32 dbId,
-// type, key, holder process id, holder handle, then 8 zero bytes. Empty list: 0, null block, 0 bytes.
+// type, key, holder process id, holder handle, then 8 zero bytes. No lock: 0 bytes.
 KAVDB_API int32_t GetRecLocks(int32_t handle, int32_t* bytes, void** block);
 
 // --- Server cursors and bookmarks ---------------------------------------------------------------------

@@ -198,6 +198,7 @@ void SetNumberField(const TableDef& t, int32_t f, unsigned char* row, int64_t v)
 
 }  // namespace
 
+// An unknown sequence, and one past its maximum that does not cycle, give 10061.
 int32_t NextSequenceValue(Handle& h, const std::string& name) {
   Connection& c = h.Conn();
   WriteScope w(c, h.InTransaction());

@@ -173,6 +173,7 @@ KAVDB_API int32_t InitUserEx(int32_t handle, const void* connectionBlock) {
     Handle& h = H(handle);
     const auto* b = static_cast<const unsigned char*>(connectionBlock);
     if (ReadU32(b) != uint32_t(kBlockLength)) return int32_t(KAVDB_BAD_CONNECTION);
+    // A busy database is waited for up to "Timeout" seconds, then the call gives 10054.
     int timeout = int32_t(ReadU32(b + 207));
     if (timeout <= 0) timeout = kDefaultTimeoutSeconds;
     if (timeout > kMaxTimeoutSeconds) timeout = kMaxTimeoutSeconds;

@@ -1,0 +1,399 @@
+// Each engine case runs beside the same work done with plain prepared SQLite statements on a table of
+// the same shape (image column, one column per key, the same indexes, WAL, synchronous=NORMAL). The
+// ratio engine/plain is printed at the end. Memory: the peak resident growth of a select of N rows is
+// reported against N times the row length.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kavdbcli.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kFinds = 10000;
+constexpr int kDataOffset = 4;
+// Row: id l u @0, name c16 d @4, score s d @20, amount F @22, city c24 @30, filler c10 @54.
+constexpr int kRow = 64;
+constexpr int32_t kType = 10000, kKeyId = 0, kKeyName = 1, kKeyScore = 2, kDb = 20;
+
+void Put16(std::string& s, int v) {
+  s.push_back(char(v & 0xff));
+  s.push_back(char((v >> 8) & 0xff));
+}
+
+std::string Dictionary(bool sys) {
+  struct F { const char* name; char kind, type; int len; };
+  std::vector<F> fields = sys ? std::vector<F>{{"name", 'u', 'c', 32}, {"dbid", 'n', 'l', 4}}
+                              : std::vector<F>{{"id", 'u', 'l', 4},     {"name", 'd', 'c', 16},
+                                               {"score", 'd', 's', 2},  {"amount", 'n', 'F', 8},
+                                               {"city", 'n', 'c', 24},  {"filler", 'n', 'c', 10}};
+  std::string out;
+  for (int v : {1, 0, 0, 0}) Put16(out, v);
+  for (int c : {1, 1, int(fields.size()), 0, 0, 0, 0}) Put16(out, c);
+  out.append(60, '\0');
+  int row = 0;
+  for (const F& f : fields) row += f.len;
+  for (int v : {0, kDataOffset + row, kDataOffset, 0, 0, 0}) Put16(out, v);
+  int off = kDataOffset;
+  for (const F& f : fields) {
+    out.push_back(f.kind);
+    out.push_back(f.type);
+    Put16(out, f.len);
+    out.append(10, '\0');
+    Put16(out, off);
+    Put16(out, 0);
+    Put16(out, 0);
+    off += f.len;
+  }
+  out += sys ? "tablespace\n" : "item\n";
+  for (const F& f : fields) out += std::string(f.name) + "\n";
+  return out;
+}
+
+std::vector<unsigned char> Image(int i) {
+  std::vector<unsigned char> r(kRow, 0);
+  const int32_t id = i;
+  std::memcpy(r.data(), &id, 4);
+  std::snprintf(reinterpret_cast<char*>(r.data() + 4), 16, "name%08d", (i * 7919) % kRows);
+  const int16_t score = int16_t(i % 1000);
+  std::memcpy(r.data() + 20, &score, 2);
+  const double amount = i * 1.5;
+  std::memcpy(r.data() + 22, &amount, 8);
+  std::snprintf(reinterpret_cast<char*>(r.data() + 30), 24, "city%d", i % 97);
+  return r;
+}
+
+std::string NameKey(const unsigned char* row) { return std::string(reinterpret_cast<const char*>(row + 4)); }
+
+// --- The engine ----------------------------------------------------------------------------------------
+
+struct Engine {
+  std::string dir;
+  int32_t h = 0;
+
+  Engine() {
+    char tmpl[] = "/tmp/kavdb_bench.XXXXXX";
+    dir = mkdtemp(tmpl);
+    setenv("KAV_DATA_DIR", dir.c_str(), 1);
+    std::ofstream(dir + "/SYSDB.dbd", std::ios::binary) << Dictionary(true);
+    std::ofstream(dir + "/APP.dbd", std::ios::binary) << Dictionary(false);
+    int32_t admin = 0;
+    CreateDbHandler(&admin);
+    Connect(admin, dir.c_str());
+    CreateDatabase(admin, "bench", "", "");
+    FreeDbHandler(admin);
+    std::vector<unsigned char> block(211, 0);
+    const int32_t len = 211;
+    std::memcpy(block.data(), &len, 4);
+    std::memcpy(block.data() + 104, "bench", 5);
+    CreateDbHandler(&h);
+    if (InitUserEx(h, block.data()) || CreateTablespace(h, "SYSDB") || CreateTablespace(h, "APP") ||
+        OpenDbExA(h, kDb, "APP", 0))
+      std::abort();
+  }
+  ~Engine() {
+    FreeDbHandler(h);
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (std::system(cmd.c_str())) {
+    }
+  }
+  void Fill() {
+    BeginTransaction(h, "fill", 0, 0);
+    for (int i = 0; i < kRows; ++i) {
+      auto r = Image(i);
+      void* p = r.data();
+      if (NewRec(h, kDb, kType, kRow, &p)) std::abort();
+    }
+    EndTransaction(h, 1);
+  }
+  void Clear() {
+    BeginTransaction(h, "clear", 0, 0);
+    DefineKey(h, kDb, kType, 1);
+    std::vector<unsigned char> any(kRow);
+    void* p = nullptr;
+    while (FirstRec(h, kDb, kType, kRow, &p) == 0) {
+      FreePtr(p);
+      void* a = any.data();
+      DelRec(h, kDb, kType, kRow, &a);
+    }
+    EndTransaction(h, 1);
+  }
+};
+
+// --- Plain SQLite ------------------------------------------------------------------------------------
+
+struct Plain {
+  sqlite3* db = nullptr;
+  std::string path;
+  std::map<std::string, sqlite3_stmt*> cache;
+
+  Plain() {
+    char tmpl[] = "/tmp/kavdb_plain.XXXXXX";
+    path = std::string(mkdtemp(tmpl)) + "/plain.db";
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                 "CREATE TABLE t(id INTEGER PRIMARY KEY, img BLOB NOT NULL, k_ID NOT NULL, k_NAME NOT NULL,"
+                 " k_SCORE NOT NULL);"
+                 "CREATE UNIQUE INDEX x_id ON t(k_ID); CREATE INDEX x_name ON t(k_NAME);"
+                 "CREATE INDEX x_score ON t(k_SCORE);",
+                 nullptr, nullptr, nullptr);
+  }
+  ~Plain() {
+    for (auto& [s, st] : cache) sqlite3_finalize(st);
+    sqlite3_close(db);
+    std::string cmd = "rm -rf '" + path.substr(0, path.rfind('/')) + "'";
+    if (std::system(cmd.c_str())) {
+    }
+  }
+  sqlite3_stmt* S(const char* sql) {
+    auto it = cache.find(sql);
+    if (it != cache.end()) return it->second;
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    cache[sql] = s;
+    return s;
+  }
+  void Fill() {
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = S("INSERT INTO t(img, k_ID, k_NAME, k_SCORE) VALUES(?1,?2,?3,?4)");
+    for (int i = 0; i < kRows; ++i) {
+      auto r = Image(i);
+      const std::string name = NameKey(r.data());
+      int16_t score;
+      std::memcpy(&score, r.data() + 20, 2);
+      sqlite3_bind_blob(s, 1, r.data(), kRow, SQLITE_STATIC);
+      sqlite3_bind_int64(s, 2, i);
+      sqlite3_bind_blob(s, 3, name.data(), int(name.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(s, 4, score);
+      if (sqlite3_step(s) != SQLITE_DONE) std::abort();
+      sqlite3_reset(s);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  void Clear() { sqlite3_exec(db, "DELETE FROM t", nullptr, nullptr, nullptr); }
+  // Rows of a statement into one malloc'd block, as a client library hands them out.
+  size_t Collect(sqlite3_stmt* s) {
+    size_t used = 0, cap = 0;
+    unsigned char* block = nullptr;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      const int n = sqlite3_column_bytes(s, 0);
+      if (used + size_t(n) > cap) {
+        cap = cap ? cap * 2 : size_t(kRow) * 64;
+        block = static_cast<unsigned char*>(realloc(block, cap));
+      }
+      std::memcpy(block + used, sqlite3_column_blob(s, 0), size_t(n));
+      used += size_t(n);
+    }
+    sqlite3_reset(s);
+    free(block);
+    return used;
+  }
+};
+
+Engine* engine;
+Plain* plain;
+
+void BM_Append_Engine(benchmark::State& st) {
+  for (auto _ : st) {
+    st.PauseTiming();
+    engine->Clear();
+    st.ResumeTiming();
+    engine->Fill();
+  }
+  st.SetItemsProcessed(st.iterations() * kRows);
+}
+
+void BM_Append_Plain(benchmark::State& st) {
+  for (auto _ : st) {
+    st.PauseTiming();
+    plain->Clear();
+    st.ResumeTiming();
+    plain->Fill();
+  }
+  st.SetItemsProcessed(st.iterations() * kRows);
+}
+
+// Score key: values 0..999; >= 900 selects 10%, >= 0 all.
+void BM_FindGreater_Engine(benchmark::State& st) {
+  std::vector<unsigned char> key(kRow, 0);
+  const int16_t from = int16_t(st.range(0));
+  std::memcpy(key.data() + 20, &from, 2);
+  for (auto _ : st) {
+    int32_t len = kRow;
+    void* k = key.data();
+    void* rows = nullptr;
+    if (FindGreater(engine->h, &len, &k, &rows, kDb, kType, kKeyScore)) std::abort();
+    benchmark::DoNotOptimize(rows);
+    FreePtr(rows);
+  }
+}
+
+void BM_FindGreater_Plain(benchmark::State& st) {
+  sqlite3_stmt* s = plain->S("SELECT img FROM t WHERE k_SCORE>=?1 ORDER BY k_SCORE,id");
+  for (auto _ : st) {
+    sqlite3_bind_int64(s, 1, st.range(0));
+    benchmark::DoNotOptimize(plain->Collect(s));
+  }
+}
+
+void BM_GetAllRec_Engine(benchmark::State& st) {
+  for (auto _ : st) {
+    int32_t len = 0;
+    void* rows = nullptr;
+    if (GetAllRec(engine->h, kDb, kType, &len, &rows)) std::abort();
+    FreePtr(rows);
+  }
+}
+
+void BM_GetAllRec_Plain(benchmark::State& st) {
+  sqlite3_stmt* s = plain->S("SELECT img FROM t ORDER BY id");
+  for (auto _ : st) benchmark::DoNotOptimize(plain->Collect(s));
+}
+
+void BM_FindRec_Engine(benchmark::State& st) {
+  DefineKey(engine->h, kDb, kType, kKeyId);
+  std::vector<unsigned char> img(kRow, 0);
+  for (auto _ : st) {
+    for (int i = 0; i < kFinds; ++i) {
+      const int32_t id = (i * 7) % kRows;
+      std::memcpy(img.data(), &id, 4);
+      void* p = img.data();
+      if (FindRec(engine->h, kDb, kType, kRow, &p)) std::abort();
+    }
+  }
+  st.SetItemsProcessed(st.iterations() * kFinds);
+}
+
+void BM_FindRec_Plain(benchmark::State& st) {
+  sqlite3_stmt* s = plain->S("SELECT id, img FROM t WHERE k_ID=?1 ORDER BY id LIMIT 1");
+  std::vector<unsigned char> img(kRow, 0);
+  for (auto _ : st) {
+    for (int i = 0; i < kFinds; ++i) {
+      sqlite3_bind_int64(s, 1, (i * 7) % kRows);
+      if (sqlite3_step(s) != SQLITE_ROW) std::abort();
+      std::memcpy(img.data(), sqlite3_column_blob(s, 1), kRow);
+      sqlite3_reset(s);
+    }
+  }
+  st.SetItemsProcessed(st.iterations() * kFinds);
+}
+
+// A walk along the name key, record by record, each handed out in its own block.
+void BM_NextRecWalk_Engine(benchmark::State& st) {
+  DefineKey(engine->h, kDb, kType, kKeyName);
+  for (auto _ : st) {
+    int n = 0;
+    void* row = nullptr;
+    for (int32_t rc = FirstRec(engine->h, kDb, kType, kRow, &row); rc == 0;
+         rc = NextRec(engine->h, kDb, kType, kRow, &row)) {
+      FreePtr(row);
+      ++n;
+    }
+    if (n != kRows) std::abort();
+  }
+  st.SetItemsProcessed(st.iterations() * kRows);
+}
+
+void BM_NextRecWalk_Plain(benchmark::State& st) {
+  sqlite3_stmt* s = plain->S("SELECT img FROM t ORDER BY k_NAME,id");
+  for (auto _ : st) {
+    int n = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      void* row = malloc(kRow);
+      std::memcpy(row, sqlite3_column_blob(s, 0), kRow);
+      free(row);
+      ++n;
+    }
+    sqlite3_reset(s);
+    if (n != kRows) std::abort();
+  }
+  st.SetItemsProcessed(st.iterations() * kRows);
+}
+
+BENCHMARK(BM_Append_Engine)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Append_Plain)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FindGreater_Engine)->Arg(900)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindGreater_Plain)->Arg(900)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetAllRec_Engine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetAllRec_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindRec_Engine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindRec_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextRecWalk_Engine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextRecWalk_Plain)->Unit(benchmark::kMillisecond);
+
+// Collects each run's time and prints engine/plain per case.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      const std::string name = r.benchmark_name();
+      for (const char* side : {"_Engine", "_Plain"}) {
+        const size_t at = name.find(side);
+        if (at == std::string::npos) continue;
+        const std::string key = name.substr(0, at) + name.substr(at + std::strlen(side));
+        (side[1] == 'E' ? engine_ : plain_)[key] = r.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\n%-28s %12s %12s %8s\n", "case", "engine", "plain", "ratio");
+    for (auto& [key, e] : engine_)
+      if (plain_.count(key)) std::printf("%-28s %12.3f %12.3f %8.2f\n", key.c_str(), e, plain_[key], e / plain_[key]);
+  }
+
+ private:
+  std::map<std::string, double> engine_, plain_;
+};
+
+long ResidentKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  return -1;
+}
+
+// Peak resident growth of one FindGreater of every row, against N times the row length.
+void ReportSelectMemory() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long before = ResidentKb("VmRSS:");
+  std::vector<unsigned char> key(kRow, 0);
+  int32_t len = kRow;
+  void* k = key.data();
+  void* rows = nullptr;
+  if (FindGreater(engine->h, &len, &k, &rows, kDb, kType, kKeyScore)) std::abort();
+  const long peak = ResidentKb("VmHWM:");
+  FreePtr(rows);
+  const double nl = double(kRows) * kRow / 1024.0;
+  std::printf("select of %d rows: N*rowlength %.0f KiB, peak growth %ld KiB (%.2f x)\n", kRows, nl, peak - before,
+              double(peak - before) / nl);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  engine = new Engine;
+  plain = new Plain;
+  engine->Fill();
+  plain->Fill();
+  ReportSelectMemory();
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  delete plain;
+  delete engine;
+  return 0;
+}
