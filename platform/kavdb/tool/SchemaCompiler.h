@@ -10,6 +10,10 @@
 //                                TYPE is one of c s i l d f F; only c takes (and needs) a length
 //   group NAME [FIELD...]        a group field spanning consecutive data fields (all when none named)
 //   key NAME [unique] FIELD...   a compound key over data fields of the same table
+// "key" makes a key with duplicates, "unique" a unique one (a table's first unique field is its
+// primary key). In the dictionary a table's data fields come first, in the order written, then its
+// group and compound-key fields. The second field of the first table can be no key: the field
+// number 1 means "no key" to the clients.
 #pragma once
 #include <cstdint>
 #include <stdexcept>
