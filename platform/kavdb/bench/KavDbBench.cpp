@@ -32,11 +32,15 @@ void Put16(std::string& s, int v) {
 }
 
 std::string Dictionary(bool sys) {
-  struct F { const char* name; char kind, type; int len; };
-  std::vector<F> fields = sys ? std::vector<F>{{"name", 'u', 'c', 32}, {"dbid", 'n', 'l', 4}}
-                              : std::vector<F>{{"id", 'u', 'l', 4},     {"name", 'd', 'c', 16},
-                                               {"score", 'd', 's', 2},  {"amount", 'n', 'F', 8},
-                                               {"city", 'n', 'c', 24},  {"filler", 'n', 'c', 10}};
+  struct F {
+    const char* name;
+    char kind, type;
+    int len;
+  };
+  std::vector<F> fields =
+      sys ? std::vector<F>{{"name", 'u', 'c', 32}, {"dbid", 'n', 'l', 4}}
+          : std::vector<F>{{"id", 'u', 'l', 4},     {"name", 'd', 'c', 16}, {"score", 'd', 's', 2},
+                           {"amount", 'n', 'F', 8}, {"city", 'n', 'c', 24}, {"filler", 'n', 'c', 10}};
   std::string out;
   for (int v : {1, 0, 0, 0}) Put16(out, v);
   for (int c : {1, 1, int(fields.size()), 0, 0, 0, 0}) Put16(out, c);

@@ -4,9 +4,10 @@
 // but are serialised inside; a client handle belongs to the caller that created it.
 //
 // Memory: a block handed out through a `void**` argument is allocated by the library and released by the
-// caller with FreePtr; on success the block is never null, even when it holds no bytes. On a non-zero return nothing is allocated and out pointers are left untouched. The
-// in-place calls (FindRec, FindRecNext, NewRec, ModRec, DelRec, CursorOperation) write into the caller's
-// buffer and never replace the caller's pointer. A null pointer argument gives KAVDB_BAD_POINTER.
+// caller with FreePtr; on success the block is never null, even when it holds no bytes. On a non-zero return nothing is
+// allocated and out pointers are left untouched. The in-place calls (FindRec, FindRecNext, NewRec, ModRec, DelRec,
+// CursorOperation) write into the caller's buffer and never replace the caller's pointer. A null pointer argument gives
+// KAVDB_BAD_POINTER.
 //
 // Storage: a client handle is bound to one service by InitUserEx (the 211-byte connection block): the
 // block's "Server" text is the data directory (empty: $KAV_DATA_DIR, else ~/.local/share/kav), its
@@ -57,12 +58,12 @@ enum KavDbCodes {
   KAVDB_NOT_AVAILABLE = 10038,       // function not offered by this library
   KAVDB_NO_SUCH_SERVICE = 10039,     // service file missing or bad service name
   KAVDB_NAME_TOO_LONG = 10049,
-  KAVDB_BAD_POINTER = 10050,         // a required pointer argument is null
-  KAVDB_TIMEOUT = 10054,             // the database stayed busy past the connection's Timeout
-  KAVDB_INTERNAL = 10057,            // unexpected failure inside the library
-  KAVDB_NO_DIRECTORY = 10058,        // data directory missing or not writable
-  KAVDB_SEQUENCE_FAILED = 10061,     // unknown sequence, or a sequence past its maximum without cycle
-  KAVDB_DAMAGED = 10065              // the file is no database of this library or is damaged
+  KAVDB_BAD_POINTER = 10050,      // a required pointer argument is null
+  KAVDB_TIMEOUT = 10054,          // the database stayed busy past the connection's Timeout
+  KAVDB_INTERNAL = 10057,         // unexpected failure inside the library
+  KAVDB_NO_DIRECTORY = 10058,     // data directory missing or not writable
+  KAVDB_SEQUENCE_FAILED = 10061,  // unknown sequence, or a sequence past its maximum without cycle
+  KAVDB_DAMAGED = 10065           // the file is no database of this library or is damaged
 };
 
 // --- Connection --------------------------------------------------------------------------------------
@@ -166,18 +167,18 @@ KAVDB_API int32_t FindRecNext(int32_t handle, int32_t dbId, int32_t type, int32_
 // compound keys component by component; ties in insertion order.
 
 // Rows whose key equals the key in *keyImage (caller's), in insertion order.
-KAVDB_API int32_t FindList(int32_t handle, int32_t* length, void** keyImage, void** rows, int32_t dbId,
-                           int32_t type, int32_t keyField);
+KAVDB_API int32_t FindList(int32_t handle, int32_t* length, void** keyImage, void** rows, int32_t dbId, int32_t type,
+                           int32_t keyField);
 // Rows whose key equals any key of the images in *keyImages (caller's; *length on entry is their byte
 // count): for each key in the order given, its rows in insertion order, each row once.
-KAVDB_API int32_t FindListOr(int32_t handle, int32_t* length, void** keyImages, void** rows, int32_t dbId,
-                             int32_t type, int32_t keyField);
+KAVDB_API int32_t FindListOr(int32_t handle, int32_t* length, void** keyImages, void** rows, int32_t dbId, int32_t type,
+                             int32_t keyField);
 // Rows whose key is >= the key in *keyImage, ascending.
-KAVDB_API int32_t FindGreater(int32_t handle, int32_t* length, void** keyImage, void** rows, int32_t dbId,
-                              int32_t type, int32_t keyField);
+KAVDB_API int32_t FindGreater(int32_t handle, int32_t* length, void** keyImage, void** rows, int32_t dbId, int32_t type,
+                              int32_t keyField);
 // Rows whose key is <= the key in *keyImage, ascending.
-KAVDB_API int32_t FindLess(int32_t handle, int32_t* length, void** keyImage, void** rows, int32_t dbId,
-                           int32_t type, int32_t keyField);
+KAVDB_API int32_t FindLess(int32_t handle, int32_t* length, void** keyImage, void** rows, int32_t dbId, int32_t type,
+                           int32_t keyField);
 // Rows whose key lies between the keys of low and high (caller's images), both bounds included,
 // ascending.
 KAVDB_API int32_t FindBetween(int32_t handle, int32_t dbId, int32_t type, const void* low, const void* high,
@@ -262,31 +263,33 @@ KAVDB_API int32_t FindData(int32_t handle, int32_t* bytes, void** block, int32_t
                            uint8_t kind);
 
 // --- Not offered: each returns KAVDB_NOT_AVAILABLE (10038) ------------------------------------------
-KAVDB_API int32_t SqlOperation(int32_t handle, const char* sql, void** result);
-KAVDB_API int32_t SqlGetResult(int32_t handle, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e);
+KAVDB_API int32_t SqlOperation(int32_t handle, const char* sql, int32_t* query);
+KAVDB_API int32_t SqlGetResult(int32_t handle, int32_t query, int32_t row, int32_t* bytes, void** block,
+                               int32_t* count);
 KAVDB_API int32_t SqlGetResultText(int32_t handle, void** text);
 KAVDB_API int32_t StepToRelative(int32_t handle, int32_t dbId, int32_t type, int32_t steps);
 KAVDB_API int32_t SetEventPtr(int32_t handle, void* callback);
-KAVDB_API int32_t SetEventCookie(int32_t handle, int32_t cookie);
+KAVDB_API int32_t SetEventCookie(int32_t handle, void* cookie);
 KAVDB_API int32_t OpenExtPackage(int32_t handle, const char* name);
 KAVDB_API int32_t CloseExtPackage(int32_t handle, int32_t package);
-KAVDB_API int32_t CallExtFnc(int32_t handle, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e);
+KAVDB_API int32_t CallExtFnc(int32_t handle, int32_t package, const char* function, const void* in, int32_t* bytes,
+                             void** out);
 KAVDB_API int32_t CloseDb(int32_t handle, int32_t dbId);
 KAVDB_API int32_t OpenDbEx(int32_t handle, int32_t dbId, const char* name);
 KAVDB_API int32_t GetKavVersion(int32_t handle, int32_t* major, int32_t* minor);
 KAVDB_API int32_t AddToTransaction(int32_t handle, int32_t dbId, int32_t type);
-KAVDB_API int32_t GetServerParam(int32_t handle, int32_t a, int32_t b);
-KAVDB_API int32_t GetStatuses(int32_t handle, int32_t a, int32_t b);
-KAVDB_API int32_t RaimaStatistic(int32_t handle, int32_t a, int32_t b, int32_t c);
+KAVDB_API int32_t GetServerParam(int32_t handle, const char* name, void** value);
+KAVDB_API int32_t GetStatuses(int32_t handle, int32_t* bytes, void** block);
+KAVDB_API int32_t RaimaStatistic(int32_t handle, int32_t dbId, int32_t* bytes, void** block);
 KAVDB_API int32_t KillUser(int32_t handle, int32_t user);
 KAVDB_API int32_t GetMaxuser(int32_t* count);
-KAVDB_API int32_t GetCompanyDataFile(int32_t handle, int32_t a, int32_t b);
-KAVDB_API int32_t GetConditionedCount(int32_t handle, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
-                                      int32_t f, int32_t g);
-KAVDB_API int32_t Restructure(int32_t handle, int32_t a, int32_t b, int32_t c);
-KAVDB_API int32_t SetServerParam(int32_t handle, int32_t a, int32_t b);
-KAVDB_API int32_t LockRecords(int32_t handle, int32_t a, int32_t b);
-KAVDB_API int32_t SetUserInfo(int32_t handle, int32_t a);
+KAVDB_API int32_t GetCompanyDataFile(int32_t handle, int32_t* bytes, void** block);
+KAVDB_API int32_t GetConditionedCount(int32_t handle, int32_t dbId, int32_t type, int32_t keyField, int32_t length,
+                                      const void* low, const void* high, int32_t* count);
+KAVDB_API int32_t Restructure(int32_t handle, const char* service, const void* block, int32_t bytes);
+KAVDB_API int32_t SetServerParam(int32_t handle, const char* name, const char* value);
+KAVDB_API int32_t LockRecords(int32_t handle, int32_t count, const void* keys);
+KAVDB_API int32_t SetUserInfo(int32_t handle, const char* info);
 
 #ifdef __cplusplus
 }

@@ -8,12 +8,25 @@ namespace kavdb {
 
 int32_t CodeOfSqlite(int rc) {
   switch (rc & 0xff) {
-    case SQLITE_BUSY: case SQLITE_LOCKED: return KAVDB_TIMEOUT;
-    case SQLITE_CORRUPT: case SQLITE_NOTADB: case SQLITE_FORMAT: return KAVDB_DAMAGED;
-    case SQLITE_CONSTRAINT: return KAVDB_DUPLICATE;
-    case SQLITE_NOMEM: case SQLITE_TOOBIG: return KAVDB_NO_MEMORY;
-    case SQLITE_FULL: case SQLITE_IOERR: case SQLITE_READONLY: case SQLITE_CANTOPEN: return KAVDB_WRITE_ERROR;
-    default: return KAVDB_INTERNAL;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return KAVDB_TIMEOUT;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+      return KAVDB_DAMAGED;
+    case SQLITE_CONSTRAINT:
+      return KAVDB_DUPLICATE;
+    case SQLITE_NOMEM:
+    case SQLITE_TOOBIG:
+      return KAVDB_NO_MEMORY;
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+      return KAVDB_WRITE_ERROR;
+    default:
+      return KAVDB_INTERNAL;
   }
 }
 

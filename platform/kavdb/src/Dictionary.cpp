@@ -10,8 +10,8 @@ namespace kavdb {
 namespace {
 
 constexpr size_t kHeaderSize = 22;
-constexpr size_t kFileEntry = 60, kRecordEntry = 12, kFieldEntry = 20, kSetEntry = 12, kMemberEntry = 8,
-                 kSortEntry = 4, kKeyEntry = 8;
+constexpr size_t kFileEntry = 60, kRecordEntry = 12, kFieldEntry = 20, kSetEntry = 12, kMemberEntry = 8, kSortEntry = 4,
+                 kKeyEntry = 8;
 constexpr int kUnsignedFlag = 4;
 constexpr size_t kMaxNameLength = 64;
 
@@ -44,11 +44,20 @@ bool IsStorableName(const std::string& s) {
 
 size_t MinLength(char type) {
   switch (type) {
-    case 's': return 2;
-    case 'i': case 'l': case 'd': case 'f': return 4;
-    case 'F': return 8;
-    case 'c': case 'g': return 1;
-    default: return 0;
+    case 's':
+      return 2;
+    case 'i':
+    case 'l':
+    case 'd':
+    case 'f':
+      return 4;
+    case 'F':
+      return 8;
+    case 'c':
+    case 'g':
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -191,8 +200,10 @@ KeyValue FieldKey(const FieldDef& f, const unsigned char* row) {
       std::memcpy(&v, p, sizeof v);
       return v;
     }
-    case 'g': return std::string(reinterpret_cast<const char*>(p), size_t(f.length));
-    default: return ReadNumber(f, row);
+    case 'g':
+      return std::string(reinterpret_cast<const char*>(p), size_t(f.length));
+    default:
+      return ReadNumber(f, row);
   }
 }
 
@@ -220,10 +231,14 @@ int64_t ReadNumber(const FieldDef& f, const unsigned char* row) {
       const uint16_t v = uint16_t(p[0] | (p[1] << 8));
       return f.isUnsigned ? int64_t(v) : int64_t(int16_t(v));
     }
-    case 'i': return int32_t(U32(p));
-    case 'l': return f.isUnsigned ? int64_t(U32(p)) : int64_t(int32_t(U32(p)));
-    case 'd': return int64_t(U32(p));
-    case 'c': return p[0];
+    case 'i':
+      return int32_t(U32(p));
+    case 'l':
+      return f.isUnsigned ? int64_t(U32(p)) : int64_t(int32_t(U32(p)));
+    case 'd':
+      return int64_t(U32(p));
+    case 'c':
+      return p[0];
     case 'f': {
       float v;
       std::memcpy(&v, p, sizeof v);
@@ -234,19 +249,38 @@ int64_t ReadNumber(const FieldDef& f, const unsigned char* row) {
       std::memcpy(&v, p, sizeof v);
       return int64_t(v);
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
 void WriteNumber(const FieldDef& f, unsigned char* row, int64_t value) {
   unsigned char* p = row + f.rowOffset;
   switch (f.type) {
-    case 's': p[0] = static_cast<unsigned char>(value); p[1] = static_cast<unsigned char>(value >> 8); break;
-    case 'i': case 'l': case 'd': PutU32(p, static_cast<uint32_t>(value)); break;
-    case 'c': p[0] = static_cast<unsigned char>(value); break;
-    case 'f': { const float v = float(value); std::memcpy(p, &v, sizeof v); break; }
-    case 'F': { const double v = double(value); std::memcpy(p, &v, sizeof v); break; }
-    default: break;
+    case 's':
+      p[0] = static_cast<unsigned char>(value);
+      p[1] = static_cast<unsigned char>(value >> 8);
+      break;
+    case 'i':
+    case 'l':
+    case 'd':
+      PutU32(p, static_cast<uint32_t>(value));
+      break;
+    case 'c':
+      p[0] = static_cast<unsigned char>(value);
+      break;
+    case 'f': {
+      const float v = float(value);
+      std::memcpy(p, &v, sizeof v);
+      break;
+    }
+    case 'F': {
+      const double v = double(value);
+      std::memcpy(p, &v, sizeof v);
+      break;
+    }
+    default:
+      break;
   }
 }
 

@@ -12,11 +12,11 @@ namespace kavdb {
 
 // One field of a table; offsets are inside the row image (record offset minus data offset).
 struct FieldDef {
-  std::string name;   // upper case
+  std::string name;    // upper case
   char keyKind = 'n';  // 'n' no key, 'u' unique, other: key with duplicates
   char type = 'c';
   int32_t length = 0;
-  int32_t rowOffset = 0;            // data fields only
+  int32_t rowOffset = 0;  // data fields only
   bool isUnsigned = false;
   std::vector<int32_t> components;  // compound key ('k'): positions of the component fields
   bool IsData() const { return type != 'k'; }

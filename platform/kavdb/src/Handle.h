@@ -62,7 +62,7 @@ class Handle {
   // Tablespaces open on this handle.
   void Open(int32_t dbId, const std::string& name);
   const OpenDb& Db(int32_t dbId);  // 10004 when not open
-  void ReloadOpenDbs();           // after a restore: stored dictionaries may differ
+  void ReloadOpenDbs();            // after a restore: stored dictionaries may differ
 
   struct Target {
     OpenDb& db;

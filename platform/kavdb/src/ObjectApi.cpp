@@ -12,12 +12,23 @@ int32_t StepCursor(Handle& h, ServerCursor& c, int32_t operation, int32_t length
   CheckRowLength(t.def, length);
   std::optional<Row> r;
   switch (operation) {
-    case 0: r = t.store.First(c.keyFields, false); break;
-    case 1: r = c.at ? t.store.Step(c.keyFields, *c.at, false) : t.store.First(c.keyFields, true); break;
-    case 2: r = c.at ? t.store.Step(c.keyFields, *c.at, true) : t.store.First(c.keyFields, false); break;
-    case 3: r = t.store.First(c.keyFields, true); break;
-    case 4: r = c.at ? t.store.Read(c.at->rowid) : std::nullopt; break;
-    default: return KAVDB_BAD_DIRECTION;
+    case 0:
+      r = t.store.First(c.keyFields, false);
+      break;
+    case 1:
+      r = c.at ? t.store.Step(c.keyFields, *c.at, false) : t.store.First(c.keyFields, true);
+      break;
+    case 2:
+      r = c.at ? t.store.Step(c.keyFields, *c.at, true) : t.store.First(c.keyFields, false);
+      break;
+    case 3:
+      r = t.store.First(c.keyFields, true);
+      break;
+    case 4:
+      r = c.at ? t.store.Read(c.at->rowid) : std::nullopt;
+      break;
+    default:
+      return KAVDB_BAD_DIRECTION;
   }
   if (!r) return KAVDB_NOT_FOUND;
   std::memcpy(image, r->image.data(), r->image.size());
@@ -222,31 +233,33 @@ KAVDB_API int32_t FindData(int32_t handle, int32_t* bytes, void** block, int32_t
 }
 
 // Not offered: no caller needs them, and the SQL text interface belongs to a server.
-KAVDB_API int32_t SqlOperation(int32_t, const char*, void**) { return KAVDB_NOT_AVAILABLE; }
-KAVDB_API int32_t SqlGetResult(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return KAVDB_NOT_AVAILABLE; }
+KAVDB_API int32_t SqlOperation(int32_t, const char*, int32_t*) { return KAVDB_NOT_AVAILABLE; }
+KAVDB_API int32_t SqlGetResult(int32_t, int32_t, int32_t, int32_t*, void**, int32_t*) { return KAVDB_NOT_AVAILABLE; }
 KAVDB_API int32_t SqlGetResultText(int32_t, void**) { return KAVDB_NOT_AVAILABLE; }
 KAVDB_API int32_t StepToRelative(int32_t, int32_t, int32_t, int32_t) { return KAVDB_NOT_AVAILABLE; }
 KAVDB_API int32_t SetEventPtr(int32_t, void*) { return KAVDB_NOT_AVAILABLE; }
-KAVDB_API int32_t SetEventCookie(int32_t, int32_t) { return KAVDB_NOT_AVAILABLE; }
+KAVDB_API int32_t SetEventCookie(int32_t, void*) { return KAVDB_NOT_AVAILABLE; }
 KAVDB_API int32_t OpenExtPackage(int32_t, const char*) { return KAVDB_NOT_AVAILABLE; }
 KAVDB_API int32_t CloseExtPackage(int32_t, int32_t) { return KAVDB_NOT_AVAILABLE; }
-KAVDB_API int32_t CallExtFnc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return KAVDB_NOT_AVAILABLE; }
+KAVDB_API int32_t CallExtFnc(int32_t, int32_t, const char*, const void*, int32_t*, void**) {
+  return KAVDB_NOT_AVAILABLE;
+}
 KAVDB_API int32_t CloseDb(int32_t, int32_t) { return KAVDB_NOT_AVAILABLE; }
 KAVDB_API int32_t OpenDbEx(int32_t, int32_t, const char*) { return KAVDB_NOT_AVAILABLE; }
 KAVDB_API int32_t GetKavVersion(int32_t, int32_t*, int32_t*) { return KAVDB_NOT_AVAILABLE; }
 KAVDB_API int32_t AddToTransaction(int32_t, int32_t, int32_t) { return KAVDB_NOT_AVAILABLE; }
-KAVDB_API int32_t GetServerParam(int32_t, int32_t, int32_t) { return KAVDB_NOT_AVAILABLE; }
-KAVDB_API int32_t GetStatuses(int32_t, int32_t, int32_t) { return KAVDB_NOT_AVAILABLE; }
-KAVDB_API int32_t RaimaStatistic(int32_t, int32_t, int32_t, int32_t) { return KAVDB_NOT_AVAILABLE; }
+KAVDB_API int32_t GetServerParam(int32_t, const char*, void**) { return KAVDB_NOT_AVAILABLE; }
+KAVDB_API int32_t GetStatuses(int32_t, int32_t*, void**) { return KAVDB_NOT_AVAILABLE; }
+KAVDB_API int32_t RaimaStatistic(int32_t, int32_t, int32_t*, void**) { return KAVDB_NOT_AVAILABLE; }
 KAVDB_API int32_t KillUser(int32_t, int32_t) { return KAVDB_NOT_AVAILABLE; }
 KAVDB_API int32_t GetMaxuser(int32_t*) { return KAVDB_NOT_AVAILABLE; }
-KAVDB_API int32_t GetCompanyDataFile(int32_t, int32_t, int32_t) { return KAVDB_NOT_AVAILABLE; }
-KAVDB_API int32_t GetConditionedCount(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
+KAVDB_API int32_t GetCompanyDataFile(int32_t, int32_t*, void**) { return KAVDB_NOT_AVAILABLE; }
+KAVDB_API int32_t GetConditionedCount(int32_t, int32_t, int32_t, int32_t, int32_t, const void*, const void*, int32_t*) {
   return KAVDB_NOT_AVAILABLE;
 }
-KAVDB_API int32_t Restructure(int32_t, int32_t, int32_t, int32_t) { return KAVDB_NOT_AVAILABLE; }
-KAVDB_API int32_t SetServerParam(int32_t, int32_t, int32_t) { return KAVDB_NOT_AVAILABLE; }
-KAVDB_API int32_t LockRecords(int32_t, int32_t, int32_t) { return KAVDB_NOT_AVAILABLE; }
-KAVDB_API int32_t SetUserInfo(int32_t, int32_t) { return KAVDB_NOT_AVAILABLE; }
+KAVDB_API int32_t Restructure(int32_t, const char*, const void*, int32_t) { return KAVDB_NOT_AVAILABLE; }
+KAVDB_API int32_t SetServerParam(int32_t, const char*, const char*) { return KAVDB_NOT_AVAILABLE; }
+KAVDB_API int32_t LockRecords(int32_t, int32_t, const void*) { return KAVDB_NOT_AVAILABLE; }
+KAVDB_API int32_t SetUserInfo(int32_t, const char*) { return KAVDB_NOT_AVAILABLE; }
 
 }  // extern "C"

@@ -41,11 +41,21 @@ int32_t Navigate(int32_t handle, int32_t dbId, int32_t type, int32_t length, voi
     const auto& cur = t.state.current;
     std::optional<Row> r;
     switch (nav) {
-      case Nav::kFirst: r = t.store.First(keys, false); break;
-      case Nav::kLast: r = t.store.First(keys, true); break;
-      case Nav::kNext: r = cur ? t.store.Step(keys, *cur, true) : t.store.First(keys, false); break;
-      case Nav::kPrev: r = cur ? t.store.Step(keys, *cur, false) : t.store.First(keys, true); break;
-      case Nav::kCurrent: r = cur ? t.store.Read(cur->rowid) : std::nullopt; break;
+      case Nav::kFirst:
+        r = t.store.First(keys, false);
+        break;
+      case Nav::kLast:
+        r = t.store.First(keys, true);
+        break;
+      case Nav::kNext:
+        r = cur ? t.store.Step(keys, *cur, true) : t.store.First(keys, false);
+        break;
+      case Nav::kPrev:
+        r = cur ? t.store.Step(keys, *cur, false) : t.store.First(keys, true);
+        break;
+      case Nav::kCurrent:
+        r = cur ? t.store.Read(cur->rowid) : std::nullopt;
+        break;
     }
     if (!r) return int32_t(KAVDB_NOT_FOUND);
     void* out = CopyOut(r->image.data(), r->image.size());
@@ -275,8 +285,8 @@ KAVDB_API int32_t FindLess(int32_t h, int32_t* length, void** keyImage, void** r
   return SelectByKey(h, length, keyImage, rows, db, type, keyField, TableStore::Range::kLessEqual);
 }
 
-KAVDB_API int32_t FindListOr(int32_t handle, int32_t* length, void** keyImages, void** rows, int32_t dbId,
-                             int32_t type, int32_t keyField) {
+KAVDB_API int32_t FindListOr(int32_t handle, int32_t* length, void** keyImages, void** rows, int32_t dbId, int32_t type,
+                             int32_t keyField) {
   return Guard([&] {
     Need(length);
     Need(keyImages);

@@ -108,8 +108,7 @@ void RemoveTablespace(Connection& c, const StoredTablespace& ts) {
 }
 
 void CheckTablespace(Connection& c, const StoredTablespace& ts) {
-  for (size_t t = 0; t < ts.dict->TableCount(); ++t)
-    TableStore(c, ts.id, *ts.dict->Table(int32_t(10000 + t))).Check();
+  for (size_t t = 0; t < ts.dict->TableCount(); ++t) TableStore(c, ts.id, *ts.dict->Table(int32_t(10000 + t))).Check();
 }
 
 }  // namespace kavdb

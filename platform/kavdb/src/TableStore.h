@@ -55,7 +55,7 @@ class TableStore {
   static void Drop(Connection& c, int32_t dbId, const TableDef& table);
   void Check();
 
-  int64_t Insert(const unsigned char* image);      // 10005 on a duplicate unique key
+  int64_t Insert(const unsigned char* image);  // 10005 on a duplicate unique key
   void Update(int64_t rowid, const unsigned char* image);
   void Delete(int64_t rowid);
   std::optional<Row> Read(int64_t rowid);
@@ -80,16 +80,29 @@ class TableStore {
 
  private:
   std::string Columns(const std::vector<int32_t>& keyFields, const char* suffix) const;
+  std::string SelectSql(const std::vector<int32_t>& keyFields, Range range) const;
   std::string KeyColumns(const std::vector<int32_t>& keyFields) const;
   std::string Params(int first, size_t n) const;
   void BindColumns(Stmt& s, int first, const unsigned char* image);
   std::optional<Row> One(Stmt& s);
+  // SQL texts along a key, built once per (key, kind).
+  template <class Build>
+  const std::string& Sql(const std::vector<int32_t>& keyFields, int kind, Build build);
 
   Connection& c_;
   const TableDef& table_;
   std::string name_;
   std::string insertSql_, updateSql_, rewriteSql_;
+  std::map<std::pair<std::vector<int32_t>, int>, std::string> sql_;
 };
+
+template <class Build>
+const std::string& TableStore::Sql(const std::vector<int32_t>& keyFields, int kind, Build build) {
+  auto key = std::make_pair(keyFields, kind);
+  auto it = sql_.find(key);
+  if (it == sql_.end()) it = sql_.emplace(std::move(key), build()).first;
+  return it->second;
+}
 
 template <class Fn>
 void TableStore::ForEach(Fn fn) {

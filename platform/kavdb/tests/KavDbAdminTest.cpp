@@ -19,14 +19,15 @@ TEST_F(AdminTest, ExportsAllFunctionsAndRefusesTheOnesNotOffered) {
   EXPECT_EQ(dlsym(api.module, "_ZN5kavdb4FailEi"), nullptr);  // nothing internal is exported
   int32_t i = 0;
   void* p = nullptr;
-  EXPECT_EQ(api.SqlOperation(h, "select", &p), KAVDB_NOT_AVAILABLE);
-  EXPECT_EQ(api.SqlGetResult(h, 0, 0, 0, 0, 0), KAVDB_NOT_AVAILABLE);
+  EXPECT_EQ(api.SqlOperation(h, "select", &i), KAVDB_NOT_AVAILABLE);
+  EXPECT_EQ(api.SqlGetResult(h, 0, 0, &i, &p, &i), KAVDB_NOT_AVAILABLE);
   EXPECT_EQ(api.SqlGetResultText(h, &p), KAVDB_NOT_AVAILABLE);
   EXPECT_EQ(api.StepToRelative(h, appId, kPersonType, 1), KAVDB_NOT_AVAILABLE);
   EXPECT_EQ(api.GetMaxuser(&i), KAVDB_NOT_AVAILABLE);
-  EXPECT_EQ(api.GetConditionedCount(h, 0, 0, 0, 0, 0, 0, 0), KAVDB_NOT_AVAILABLE);
+  EXPECT_EQ(api.GetConditionedCount(h, appId, kPersonType, kKeyId, kPersonRow, nullptr, nullptr, &i),
+            KAVDB_NOT_AVAILABLE);
   EXPECT_EQ(api.OpenDbEx(h, appId, "APP"), KAVDB_NOT_AVAILABLE);
-  EXPECT_EQ(api.SetUserInfo(h, 0), KAVDB_NOT_AVAILABLE);
+  EXPECT_EQ(api.SetUserInfo(h, "u"), KAVDB_NOT_AVAILABLE);
 }
 
 TEST_F(AdminTest, HandlesNeverTakeTheNoHandleValue) {

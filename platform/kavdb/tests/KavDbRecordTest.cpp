@@ -68,16 +68,78 @@ TEST_F(RecordTest, SelectFamilies) {
   std::memcpy(orKeys.data() + kPersonRow, Person(0, "a").Ptr(), kPersonRow);
   std::memcpy(orKeys.data() + 2 * kPersonRow, c.Ptr(), kPersonRow);
   const std::vector<Case> cases = {
-      {"list", [&](int32_t* n, void** r) { void* k = b.Ptr(); *n = kPersonRow; return api.FindList(h, n, &k, r, appId, kPersonType, kKeyName); }, {3, 4}, 0},
-      {"greater", [&](int32_t* n, void** r) { void* k = b.Ptr(); *n = kPersonRow; return api.FindGreater(h, n, &k, r, appId, kPersonType, kKeyName); }, {3, 4, 5, 6}, 0},
-      {"less ascending", [&](int32_t* n, void** r) { void* k = b.Ptr(); *n = kPersonRow; return api.FindLess(h, n, &k, r, appId, kPersonType, kKeyName); }, {1, 2, 3, 4}, 0},
-      {"between inclusive", [&](int32_t* n, void** r) { *n = kPersonRow; return api.FindBetween(h, appId, kPersonType, b.Ptr(), c.Ptr(), r, kKeyName, n); }, {3, 4, 5, 6}, 0},
-      {"or, each key once", [&](int32_t* n, void** r) { void* k = orKeys.data(); *n = int32_t(orKeys.size()); return api.FindListOr(h, n, &k, r, appId, kPersonType, kKeyName); }, {5, 6, 1, 2}, 0},
+      {"list",
+       [&](int32_t* n, void** r) {
+         void* k = b.Ptr();
+         *n = kPersonRow;
+         return api.FindList(h, n, &k, r, appId, kPersonType, kKeyName);
+       },
+       {3, 4},
+       0},
+      {"greater",
+       [&](int32_t* n, void** r) {
+         void* k = b.Ptr();
+         *n = kPersonRow;
+         return api.FindGreater(h, n, &k, r, appId, kPersonType, kKeyName);
+       },
+       {3, 4, 5, 6},
+       0},
+      {"less ascending",
+       [&](int32_t* n, void** r) {
+         void* k = b.Ptr();
+         *n = kPersonRow;
+         return api.FindLess(h, n, &k, r, appId, kPersonType, kKeyName);
+       },
+       {1, 2, 3, 4},
+       0},
+      {"between inclusive",
+       [&](int32_t* n, void** r) {
+         *n = kPersonRow;
+         return api.FindBetween(h, appId, kPersonType, b.Ptr(), c.Ptr(), r, kKeyName, n);
+       },
+       {3, 4, 5, 6},
+       0},
+      {"or, each key once",
+       [&](int32_t* n, void** r) {
+         void* k = orKeys.data();
+         *n = int32_t(orKeys.size());
+         return api.FindListOr(h, n, &k, r, appId, kPersonType, kKeyName);
+       },
+       {5, 6, 1, 2},
+       0},
       {"all", [&](int32_t* n, void** r) { return api.GetAllRec(h, appId, kPersonType, n, r); }, {1, 2, 3, 4, 5, 6}, 0},
-      {"none found", [&](int32_t* n, void** r) { void* k = zz.Ptr(); *n = kPersonRow; return api.FindGreater(h, n, &k, r, appId, kPersonType, kKeyName); }, {}, KAVDB_NOT_FOUND},
-      {"wrong length", [&](int32_t* n, void** r) { void* k = b.Ptr(); *n = kPersonRow - 1; return api.FindList(h, n, &k, r, appId, kPersonType, kKeyName); }, {}, KAVDB_BAD_RECORD_SIZE},
-      {"not a key", [&](int32_t* n, void** r) { void* k = b.Ptr(); *n = kPersonRow; return api.FindList(h, n, &k, r, appId, kPersonType, kNotAKey); }, {}, KAVDB_BAD_KEY},
-      {"other table's field", [&](int32_t* n, void** r) { void* k = b.Ptr(); *n = kPersonRow; return api.FindList(h, n, &k, r, appId, kPersonType, kKeyNoteId); }, {}, KAVDB_BAD_KEY},
+      {"none found",
+       [&](int32_t* n, void** r) {
+         void* k = zz.Ptr();
+         *n = kPersonRow;
+         return api.FindGreater(h, n, &k, r, appId, kPersonType, kKeyName);
+       },
+       {},
+       KAVDB_NOT_FOUND},
+      {"wrong length",
+       [&](int32_t* n, void** r) {
+         void* k = b.Ptr();
+         *n = kPersonRow - 1;
+         return api.FindList(h, n, &k, r, appId, kPersonType, kKeyName);
+       },
+       {},
+       KAVDB_BAD_RECORD_SIZE},
+      {"not a key",
+       [&](int32_t* n, void** r) {
+         void* k = b.Ptr();
+         *n = kPersonRow;
+         return api.FindList(h, n, &k, r, appId, kPersonType, kNotAKey);
+       },
+       {},
+       KAVDB_BAD_KEY},
+      {"other table's field",
+       [&](int32_t* n, void** r) {
+         void* k = b.Ptr();
+         *n = kPersonRow;
+         return api.FindList(h, n, &k, r, appId, kPersonType, kKeyNoteId);
+       },
+       {},
+       KAVDB_BAD_KEY},
   };
   for (const Case& tc : cases) {
     int32_t n = 0;

@@ -26,13 +26,12 @@ Api& Api::Get() {
   return *api;
 }
 
-void DictBuilder::Table(const std::string& name) {
-  tables_.push_back({name, int16_t(fields_.size()), 0});
-}
+void DictBuilder::Table(const std::string& name) { tables_.push_back({name, int16_t(fields_.size()), 0}); }
 
 void DictBuilder::Field(const std::string& name, char type, int16_t length, char kind, bool isUnsigned) {
   Table_& t = tables_.back();
-  fields_.push_back({name, kind, type, length, t.rowLength, int16_t(tables_.size() - 1), int16_t(isUnsigned ? 4 : 0), {}});
+  fields_.push_back(
+      {name, kind, type, length, t.rowLength, int16_t(tables_.size() - 1), int16_t(isUnsigned ? 4 : 0), {}});
   t.rowLength = int16_t(t.rowLength + length);
 }
 
@@ -120,9 +119,7 @@ std::string TestDir() {
   return dir.string();
 }
 
-void WriteFile(const std::string& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary) << data;
-}
+void WriteFile(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
 
 std::string SysDbDictionary() {
   DictBuilder b;

@@ -60,12 +60,19 @@ class DictBuilder {
 struct Image {
   std::vector<unsigned char> bytes;
   explicit Image(size_t n) : bytes(n, 0) {}
-  void Text(int off, const std::string& s) { std::memcpy(bytes.data() + off, s.data(), s.size()); bytes[size_t(off) + s.size()] = 0; }
+  void Text(int off, const std::string& s) {
+    std::memcpy(bytes.data() + off, s.data(), s.size());
+    bytes[size_t(off) + s.size()] = 0;
+  }
   void I16(int off, int16_t v) { std::memcpy(bytes.data() + off, &v, 2); }
   void I32(int off, int32_t v) { std::memcpy(bytes.data() + off, &v, 4); }
   void F64(int off, double v) { std::memcpy(bytes.data() + off, &v, 8); }
   std::string GetText(int off) const { return std::string(reinterpret_cast<const char*>(bytes.data() + off)); }
-  int32_t GetI32(int off) const { int32_t v; std::memcpy(&v, bytes.data() + off, 4); return v; }
+  int32_t GetI32(int off) const {
+    int32_t v;
+    std::memcpy(&v, bytes.data() + off, 4);
+    return v;
+  }
   void* Ptr() { return bytes.data(); }
 };
 
@@ -98,8 +105,7 @@ class DbTest : public ::testing::Test {
   void TearDown() override;
   int32_t NewHandle(int32_t timeoutSeconds = 5, const std::string& user = "TESTER");
   void OpenAll(int32_t handle);
-  Image Person(int32_t id, const std::string& name, const std::string& city = "", int16_t score = 0,
-               uint32_t code = 0);
+  Image Person(int32_t id, const std::string& name, const std::string& city = "", int16_t score = 0, uint32_t code = 0);
   void Add(int32_t handle, Image row);
   std::vector<int32_t> Ids(const void* rows, int32_t bytes);  // person ids of a row block
   std::vector<int32_t> Walk(int32_t handle, bool forward = true);
