@@ -1,6 +1,7 @@
 // Handles, tablespaces, administration, locks, data items and bad input.
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "KavDbTestSupport.h"
@@ -16,7 +17,15 @@ TEST_F(AdminTest, ExportsAllFunctionsAndRefusesTheOnesNotOffered) {
 #include "KavDbFunctions.inc"
 #undef KAVDB_FN
   EXPECT_EQ(bound, 79);
-  EXPECT_EQ(dlsym(api.module, "_ZN5kavdb4FailEi"), nullptr);  // nothing internal is exported
+  // The dynamic symbol table holds these names and nothing else.
+  const std::string command = std::string("nm -D --defined-only '") + std::getenv("KAV_DBCLI") + "'";
+  if (FILE* nm = popen(command.c_str(), "r")) {
+    int exported = 0;
+    char line[512];
+    while (fgets(line, sizeof line, nm)) ++exported;
+    pclose(nm);
+    EXPECT_EQ(exported, 79);
+  }
   int32_t i = 0;
   void* p = nullptr;
   EXPECT_EQ(api.SqlOperation(h, "select", &i), KAVDB_NOT_AVAILABLE);
