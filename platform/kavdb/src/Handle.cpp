@@ -161,8 +161,9 @@ HandleRegistry& HandleRegistry::Instance() {
 
 int32_t HandleRegistry::Create() {
   // 10014 is the callers' "no handle"; never hand it out.
-  while (next_ == KAVDB_NO_USER || next_ <= 0 || handles_.count(next_)) next_ = next_ <= 0 ? 1 : next_ + 1;
-  const int32_t id = next_++;
+  while (next_ <= 0 || next_ == KAVDB_NO_USER || handles_.count(next_)) next_ = next_ == INT32_MAX ? 1 : next_ + 1;
+  const int32_t id = next_;
+  next_ = next_ == INT32_MAX ? 1 : next_ + 1;
   handles_.emplace(id, std::make_unique<Handle>(id));
   return id;
 }

@@ -58,9 +58,9 @@ int32_t Navigate(int32_t handle, int32_t dbId, int32_t type, int32_t length, voi
         break;
     }
     if (!r) return int32_t(KAVDB_NOT_FOUND);
-    void* out = CopyOut(r->image.data(), r->image.size());
-    t.state.current = t.store.PositionOf(keys, *r);
-    *row = out;
+    Position at = t.store.PositionOf(keys, *r);
+    *row = CopyOut(r->image.data(), r->image.size());
+    t.state.current = std::move(at);
     return int32_t(KAVDB_OK);
   });
 }
