@@ -4,12 +4,45 @@
 #include <QListWidget>
 
 #include "Cp1250.h"
+#include "KavUtils.h"
+#include "QtText.h"
+#include "TqlTable.h"
 
 namespace {
 
+constexpr unsigned char kBeforeFirst = 5;  // the next fetch yields the first row
+
 int ItemId(const QVariant& data) { return data.isValid() ? data.toInt() : -1; }
 
+// Calls add(text, id) for each row fetched from the table, selecting every row first when asked.
+template <class Add>
+void FillFrom(TqlTable& table, const std::string& idField, const std::string& nameField,
+              bool reselect, Add add) {
+  if (reselect) table.Select("", kBeforeFirst);
+  while (table.Fetch()) {
+    const int32_t id = TqlVUtil::TextToLong(static_cast<std::string>(table[idField]));
+    const std::string name = table[nameField];
+    add(Cp1250ToQString(name), id);
+  }
+}
+
 }  // namespace
+
+void TqlVUtil::FillCombo(QComboBox* combo, TqlTable& table, const std::string& idField,
+                         const std::string& nameField, bool reselect) const {
+  combo->clear();
+  FillFrom(table, idField, nameField, reselect,
+           [combo](const QString& text, int32_t id) { combo->addItem(text, id); });
+}
+
+void TqlVUtil::FillList(QListWidget* list, TqlTable& table, const std::string& idField,
+                        const std::string& nameField, bool reselect) const {
+  list->clear();
+  FillFrom(table, idField, nameField, reselect, [list](const QString& text, int32_t id) {
+    auto* item = new QListWidgetItem(text, list);
+    item->setData(Qt::UserRole, id);
+  });
+}
 
 int TqlVUtil::ComboId(const QComboBox* combo) const {
   if (combo->currentIndex() < 0) return -1;
@@ -48,4 +81,19 @@ int32_t TqlVUtil::TextToLong(const std::string& text) {
   }
   if (negative) value = 0u - value;
   return static_cast<int32_t>(value);
+}
+
+int32_t TqlVUtil::NextId(TqlTable& counters, const std::string& name) const {
+  const std::string key = UpperCase(name);
+  counters["table_name"] = key;
+  if (!counters.Find(kBeforeFirst)) {
+    counters["table_name"] = key;
+    counters["nextid"] = 1L;
+    counters.Append();
+  }
+  const int32_t next = static_cast<int32_t>(static_cast<long>(counters["nextid"]));
+  // 32-bit arithmetic, as the field holds it.
+  counters["nextid"] = static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(next) + 1u));
+  counters.Update(false);
+  return next;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../../platform/report/tests/QtApp.h"
+#include "TerravDb.h"
 
 namespace {
 
@@ -65,6 +66,67 @@ TEST(TqlVUtil, SelectedIdIsTheItemDataOrMinusOne) {
   item->setData(Qt::UserRole, 5);
   list.setCurrentRow(0);
   EXPECT_EQ(util.ListId(&list), 5);
+}
+
+}  // namespace
+
+namespace {
+
+using terravtest::TerravDb;
+
+TEST(TqlVUtilDb, FillsTheComboFromATableWithTheIdsAsData) {
+  kavreport::testing::EnsureApp();
+  TerravDb db;
+  db.Open();
+  DbDescription desc = db.Registry()["zkknaplo"];
+  TqlTable modes(&desc, "szolg_hasz");
+  TqlVUtil util;
+  QComboBox combo;
+  combo.addItem("régi");
+  util.FillCombo(&combo, modes, "szh_id", "szh_nev", true);
+  ASSERT_EQ(combo.count(), 5);  // the demo's usage modes
+  EXPECT_EQ(combo.itemText(1), QString::fromUtf8("Taxi"));
+  combo.setCurrentIndex(1);
+  EXPECT_EQ(util.ComboId(&combo), 2);
+
+  // Without reselect the selection goes on from where it stands: here, at its end.
+  util.FillCombo(&combo, modes, "szh_id", "szh_nev", false);
+  EXPECT_EQ(combo.count(), 0);
+  EXPECT_EQ(util.ComboId(&combo), -1);
+
+  QListWidget list;
+  util.FillList(&list, modes, "szh_id", "szh_nev", true);
+  ASSERT_EQ(list.count(), 5);
+  list.setCurrentRow(4);
+  EXPECT_EQ(util.ListId(&list), 5);
+}
+
+TEST(TqlVUtilDb, AnEmptyTableGivesAnEmptyCombo) {
+  kavreport::testing::EnsureApp();
+  TerravDb db(TerravDb::Empty{}, terravtest::SchemaDir());
+  db.Open();
+  DbDescription desc = db.Registry()["zkknaplo"];
+  TqlTable modes(&desc, "szolg_hasz");
+  QComboBox combo;
+  TqlVUtil util;
+  util.FillCombo(&combo, modes, "szh_id", "szh_nev", true);
+  EXPECT_EQ(combo.count(), 0);
+  EXPECT_EQ(util.ComboId(&combo), -1);
+}
+
+TEST(TqlVUtilDb, NextIdStartsANewCounterAtOneWhateverTheCaseOfItsName) {
+  TerravDb db;
+  db.Open();
+  DbDescription desc = db.Registry()["appright"];
+  TqlTable counters(&desc, "appsys");
+  counters.SetIndex("table_name");
+  TqlVUtil util;
+  EXPECT_EQ(util.NextId(counters, "tesztszamlalo"), 1);
+  EXPECT_EQ(util.NextId(counters, "TesztSzamlalo"), 2);
+  EXPECT_EQ(util.NextId(counters, "masik"), 1);
+  counters["table_name"] = "TESZTSZAMLALO";
+  ASSERT_TRUE(counters.Find(5));
+  EXPECT_EQ(static_cast<long>(counters["nextid"]), 3);
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#include "TerravApp.h"
+
+#include <QMessageBox>
+
+#include "DbErrorReport.h"
+#include "KavErrorBox.h"
+#include "KavHelp.h"
+#include "QtPrinterList.h"
+#include "QtText.h"
+#include "QtTranslation.h"
+#include "Reporter.h"
+
+namespace {
+
+// Where the help file has always been, relative to the working directory.
+constexpr char kHelpFile[] = ".\\HELP\\LMT_LEVELEZO.HLP";
+
+void ReportToBox(const std::string& caption, const std::string& text) {
+  ShowReportBox(caption, text);
+}
+
+void ReportErrorToBox(const KavExceptBase& error) { ShowStandardError(error); }
+
+}  // namespace
+
+TerravApplication::TerravApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TerravApplication::notify(QObject* receiver, QEvent* event) {
+  bool handled = false;
+  RunGuarded([&] { handled = QApplication::notify(receiver, event); });
+  return handled;
+}
+
+QString TerravTitle() { return QString::fromUtf8("Környezetvédelmi lekérdezések"); }
+
+void ShowReportBox(const std::string& caption, const std::string& text) {
+  QMessageBox box(QMessageBox::NoIcon, Cp1250ToQString(caption), Cp1250ToQString(text),
+                  QMessageBox::Ok);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
+}
+
+void InitTerrav(QApplication& app) {
+  QApplication::setApplicationName(QStringLiteral("Terrav"));
+  QApplication::setApplicationDisplayName(TerravTitle());
+  kavhelp::SetHelpFile(QString::fromLatin1(kHelpFile));
+  kavreport::InstallQtHungarian(app);
+  kavreport::InstallQtPrinterList();
+  kav::SetReporter(&ReportToBox);
+  SetDbErrorReporter(&ReportErrorToBox);
+}

@@ -1,0 +1,186 @@
+#include "TfraElso.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "DbDescMap.h"
+#include "ElsoRowBuilder.h"
+#include "KavErrorBox.h"
+#include "KavHelp.h"
+#include "QtText.h"
+#include "TfrmAbout.h"
+#include "TfrmElsoPrint.h"
+#include "TfrmKavPreview.h"
+#include "TqlTable.h"
+
+TfraElso* fraElso = nullptr;
+
+namespace {
+
+constexpr unsigned char kBeforeFirst = 5;  // the next fetch yields the first row
+constexpr int kDefaultDays = 30;
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QDateEdit* MakeDatePicker(QWidget* parent) {
+  auto* picker = new QDateEdit(parent);
+  picker->setCalendarPopup(true);
+  picker->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
+  return picker;
+}
+
+}  // namespace
+
+TfraElso::TfraElso(QWidget* owner, QProgressBar* progress) : QWidget(owner), pbar_(progress) {
+  setProperty("helpContext", kavhelp::kRegisterContext);
+
+  Label1 = new QLabel(Text("5/2002. KFF. Szabályzat 5. paragrafus\n   (9) bekezdés szerinti "
+                           "nyilvántartás"), this);
+  QFont bold = Label1->font();
+  bold.setBold(true);
+  Label1->setFont(bold);
+  auto* label2 = new QLabel(Text("Kezdődátum:"), this);
+  auto* label3 = new QLabel(Text("Záródátum:"), this);
+  auto* label5 = new QLabel(Text("Használat módja:"), this);
+  dtmBegin = MakeDatePicker(this);
+  dtmEnd = MakeDatePicker(this);
+  cbHasznalat = new QComboBox(this);
+  cbHasznalat->setMaxVisibleItems(20);
+  cbAll = new QCheckBox(Text("Minden használati mód"), this);
+
+  aStart = new QAction(Text("Lekérdezés indítása"), this);
+  aStart->setToolTip(Text("Lekérdezés indítása"));
+  bStart = new QToolButton(this);
+  bStart->setDefaultAction(aStart);
+  bStart->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+  BrowseURL1 = new QAction(Text("&Gyártó honlapja..."), this);
+  BrowseURL1->setToolTip(QString::fromLatin1(kMakerUrl));
+  Image1 = new QLabel(Text("KAV"), this);
+  Image1->setCursor(Qt::PointingHandCursor);
+  Image1->setToolTip(QString::fromLatin1(kMakerUrl));
+  Image1->installEventFilter(this);
+
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(Label1, 0, 0, 1, 3);
+  grid->addWidget(label2, 1, 0);
+  grid->addWidget(dtmBegin, 1, 1);
+  grid->addWidget(label3, 2, 0);
+  grid->addWidget(dtmEnd, 2, 1);
+  grid->addWidget(label5, 3, 0);
+  grid->addWidget(cbHasznalat, 3, 1, 1, 2);
+  grid->addWidget(cbAll, 4, 1, 1, 2);
+  grid->addWidget(bStart, 5, 1);
+  grid->addWidget(Image1, 5, 2, Qt::AlignRight);
+  grid->setRowStretch(6, 1);
+  grid->setColumnStretch(2, 1);
+
+  connect(aStart, &QAction::triggered, this, &TfraElso::aStartExecute);
+  connect(BrowseURL1, &QAction::triggered, this, [] { OpenMakerPage(); });
+  connect(cbAll, &QCheckBox::clicked, this, &TfraElso::cbAllClick);
+  // The start action's enabled state follows its inputs (the original updated it when idle).
+  connect(cbAll, &QCheckBox::toggled, this, &TfraElso::aStartUpdate);
+  connect(dtmBegin, &QDateEdit::dateChanged, this, &TfraElso::aStartUpdate);
+  connect(dtmEnd, &QDateEdit::dateChanged, this, &TfraElso::aStartUpdate);
+  connect(cbHasznalat, &QComboBox::currentIndexChanged, this, &TfraElso::aStartUpdate);
+  aStartUpdate();
+}
+
+TfraElso::~TfraElso() {
+  if (fraElso == this) fraElso = nullptr;
+}
+
+void TfraElso::Init(DbDescMap& registry) {
+  desc_ = registry["zkknaplo"];
+  tanusitvany_ = std::make_unique<TqlTable>(&desc_, "tanusitvany");
+  meresiEredmeny_ = std::make_unique<TqlTable>(&desc_, "meresi_eredmeny");
+  gyariAdat_ = std::make_unique<TqlTable>(&desc_, "gyari_adat");
+  szolgHasz_ = std::make_unique<TqlTable>(&desc_, "szolg_hasz");
+  meresiEredmeny_->SetIndex("tan_mtip");
+  gyariAdat_->SetIndex("mee_adf");
+
+  dtmBegin->setDate(QDate::currentDate());
+  dtmEnd->setDate(dtmBegin->date().addDays(kDefaultDays));
+  vutil_.FillCombo(cbHasznalat, *szolgHasz_, "szh_id", "szh_nev", true);
+  cbHasznalat->model()->sort(0);  // the box sorts its items
+  cbHasznalat->setCurrentIndex(-1);
+  cbHasznalat->setEnabled(!cbAll->isChecked());
+  aStartUpdate();
+}
+
+void TfraElso::aStartUpdate() {
+  const bool bound = tanusitvany_ && desc_.GetDbId() != -1;
+  aStart->setEnabled(bound && dtmBegin->date() < dtmEnd->date() &&
+                     (cbAll->isChecked() || cbHasznalat->currentIndex() >= 0));
+}
+
+void TfraElso::cbAllClick() { cbHasznalat->setEnabled(!cbAll->isChecked()); }
+
+void TfraElso::aStartExecute() {
+  aStartUpdate();
+  if (!aStart->isEnabled()) return;
+  RunGuarded([&] {
+    (*tanusitvany_)["tan_kiallitas"] = static_cast<long>(TqlVUtil::DateToInt(dtmBegin->date()));
+    tanusitvany_->SelectGe("tan_kiallitas", kBeforeFirst);
+    if (cbAll->isChecked()) {
+      szolgHasz_->SetCursorPos(-1);
+      while (szolgHasz_->Fetch()) {
+        const std::string id = (*szolgHasz_)["szh_id"];
+        const std::string name = (*szolgHasz_)["szh_nev"];
+        RunQuery(id, name);
+        tanusitvany_->SetCursorPos(-1);  // every mode's pass reads every certificate
+      }
+    } else {
+      char id[32];
+      std::snprintf(id, sizeof id, "%023i", vutil_.ComboId(cbHasznalat));
+      RunQuery(id, QStringToCp1250(cbHasznalat->currentText()));
+    }
+  });
+}
+
+void TfraElso::RunQuery(const std::string& modeId, const std::string& modeName) {
+  RunGuarded([&] {
+    if (pbar_) pbar_->setValue(0);
+    TfrmElsoPrint form;
+    frmElsoPrint = &form;
+    struct Clear {
+      ~Clear() { frmElsoPrint = nullptr; }
+    } clear;
+    form.SetInterval(dtmBegin->date(), dtmEnd->date());
+    form.SetModeName(modeName);
+    if (pbar_) {
+      pbar_->setMaximum(std::max(tanusitvany_->Size(), 1));
+    }
+    ElsoRowBuilder builder(*tanusitvany_, *meresiEredmeny_, *gyariAdat_);
+    builder.Build(
+        dtmBegin->date(), dtmEnd->date(), modeId,
+        [this] {
+          if (pbar_) pbar_->setValue(pbar_->value() + 1);
+        },
+        [&form](const ElsoRow& row) { ElsoRowBuilder::AppendRow(row, form.cds); });
+    form.AddEmptyRowIfNone();
+    if (pbar_) pbar_->setValue(0);
+    TfrmKavPreview preview(this);
+    preview.Preview(form.QuickRep1);
+  });
+}
+
+void TfraElso::Image1Click() { BrowseURL1->trigger(); }
+
+bool TfraElso::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
+    Image1Click();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,124 @@
+// Time and peak memory of building the register rows for one usage mode over demo databases of
+// growing size, so that linear growth can be checked. Each size runs in a child process of its
+// own, so its peak memory is its own:
+//
+//   terrav_bench [N ...]      (default 10000 100000)
+//
+// Each child makes `kavdb demo --certificates N` in a temporary directory, logs in, selects every
+// certificate from 40 years back and builds the rows of the most common usage mode.
+#include <unistd.h>
+
+#include <QDate>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DbDescMap.h"
+#include "ElsoRowBuilder.h"
+#include "KaConn.h"
+#include "KavDataSet.h"
+#include "KavUtils.h"
+#include "TfrmElsoPrint.h"
+#include "TqlTable.h"
+#include "TqlVUtil.h"
+
+namespace {
+
+// Resident and peak resident memory of this process in MiB (/proc/self/status).
+double StatusMiB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::strlen(key)) / 1024.0;
+  }
+  return 0;
+}
+
+int RunOne(long certificates) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("terrav_bench." + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  setenv("KAV_REGISTRY", (dir / "registry.reg").c_str(), 1);
+  setenv("KAV_DATA_DIR", (dir / "data").c_str(), 1);
+  const fs::path bin = fs::path(GetModulePath(nullptr)).parent_path();
+  const char* source = std::getenv("KAV_SOURCE_DIR");
+  const std::string schema = source ? std::string(source) + "/schema" : std::string(KAV_SCHEMA_DIR);
+  const std::string make = (bin / "kavdb").string() + " demo --schema \"" + schema +
+                           "\" --certificates " + std::to_string(certificates) +
+                           " --password bench > /dev/null";
+  const auto made = std::chrono::steady_clock::now();
+  if (std::system(make.c_str()) != 0) {
+    std::fprintf(stderr, "kavdb demo failed\n");
+    return 1;
+  }
+  const double makeSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count();
+
+  int rows = 0;
+  int selected = 0;
+  double seconds = 0;
+  double before = 0;
+  {
+    TKaLogin login;
+    if (!login.Login("VIMORKA", "DEMO", "bench", false, "")) {
+      std::fprintf(stderr, "login refused\n");
+      return 1;
+    }
+    DbDescMap registry;
+    registry.SetDbHandler(login.GetHandle());
+    registry.OpenAllTablespaces();
+    DbDescription desc = registry["zkknaplo"];
+    TqlTable cert(&desc, "tanusitvany");
+    TqlTable meas(&desc, "meresi_eredmeny");
+    TqlTable factory(&desc, "gyari_adat");
+    meas.SetIndex("tan_mtip");
+    factory.SetIndex("mee_adf");
+    before = StatusMiB("VmRSS:");
+    // Peak memory from here on: the login's password check is memory-hard and must not count.
+    std::ofstream("/proc/self/clear_refs") << "5";
+
+    const QDate today = QDate::currentDate();
+    const QDate begin = today.addYears(-40);
+    const QDate end = today.addYears(40);
+    const auto start = std::chrono::steady_clock::now();
+    cert["tan_kiallitas"] = static_cast<long>(TqlVUtil::DateToInt(begin));
+    cert.SelectGe("tan_kiallitas", 5);
+    selected = cert.Size();
+    ElsoRowBuilder builder(cert, meas, factory);
+    // The rows go where the panel puts them: into the report's row store.
+    kavreport::KavDataSet cds = TfrmElsoPrint().cds;
+    builder.Build(begin, end, "00000000000000000000001", nullptr,
+                  [&](const ElsoRow& row) { ElsoRowBuilder::AppendRow(row, cds); });
+    rows = cds.Count();
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  std::printf("%9ld certificates: %8d read, %7d rows of mode 1, %8.2f s (%7.1f us per certificate), "
+              "peak RSS %7.1f MiB (%7.1f MiB before); demo made in %.1f s\n",
+              certificates, selected, rows, seconds, selected ? seconds * 1e6 / selected : 0.0,
+              StatusMiB("VmHWM:"), before, makeSeconds);
+  fs::remove_all(dir);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--one") return RunOne(std::atol(argv[2]));
+  std::vector<std::string> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(argv[i]);
+  if (sizes.empty()) sizes = {"10000", "100000"};
+  int result = 0;
+  for (const std::string& n : sizes) {
+    const std::string child = "\"" + GetModulePath(nullptr) + "\" --one " + n;
+    std::fflush(stdout);
+    if (std::system(child.c_str()) != 0) result = 1;
+  }
+  return result;
+}

@@ -1,0 +1,269 @@
+// The program's road offscreen: start-up, the login dialog, the register query, the preview and
+// printing to PDF; and start-up with a cancelled login, a wrong password, no rights database.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../../platform/report/tests/PdfText.h"
+#include "../../platform/report/tests/QtApp.h"
+#include "ElsoRowBuilder.h"
+#include "ModalDriver.h"
+#include "TerravApp.h"
+#include "TerravDb.h"
+#include "TfraElso.h"
+#include "TfrmKavPreview.h"
+#include "TfrmMain.h"
+#include "TqlLoginDialog.h"
+
+namespace {
+
+using terravtest::Id;
+using terravtest::ModalDriver;
+using terravtest::TerravDb;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The application object comes first: the login dialog is a member.
+struct WithApp {
+  WithApp() { kavreport::testing::EnsureApp(); }
+};
+
+class TerravFlow : public ::testing::Test, private WithApp {
+ protected:
+  void SetUp() override {
+    InitTerrav(*qApp);
+    TTqlLogin::SetPrompt(&dialog_);
+  }
+  void TearDown() override { TTqlLogin::SetPrompt(nullptr); }
+
+  // Types into the login dialog as a user would, then presses OK. A dialog shown again keeps
+  // what was typed before; the typing replaces it.
+  void LogInAs(const char* user, const char* password, bool first = true) {
+    driver_.Then([=](QWidget* w) {
+      auto* d = qobject_cast<TqlLoginDialog*>(w);
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(d->cbDatabase->currentText(), "VIMORKA");
+      EXPECT_EQ(d->bOk->isEnabled(), !first);
+      d->eUser->selectAll();
+      QTest::keyClicks(d->eUser, user);
+      d->ePassword->selectAll();
+      QTest::keyClicks(d->ePassword, password);
+      EXPECT_EQ(d->eUser->text(), QString::fromLatin1(user).toUpper());
+      EXPECT_TRUE(d->bOk->isEnabled());
+      d->bOk->click();
+    });
+  }
+  void Cancel() {
+    driver_.Then([](QWidget* w) {
+      auto* d = qobject_cast<TqlLoginDialog*>(w);
+      ASSERT_NE(d, nullptr);
+      d->bCancel->click();
+    });
+  }
+
+  TerravDb db_;
+  TqlLoginDialog dialog_;
+  ModalDriver driver_;
+};
+
+TEST_F(TerravFlow, StartLogInRunTheRegisterQueryAndPrintThePreviewToPdf) {
+  db_.Open();
+  db_.Add("ZKKNAPLO", "szolg_hasz", {{"szh_id", Id(99)}, {"szh_nev", "Teszt A"}});
+  db_.AddCertificate(900001, 20900301, Id(99), "AAA-001");
+  db_.AddMeasurement(910001, 900001, kMtipBase, 1, 0, "1.5");
+  db_.AddMeasurement(910002, 900001, kMtipRaised, 1, 0, "0.3");
+  db_.AddCertificate(900002, 20900320, Id(1), "OTHER-02");
+
+  LogInAs("demo", "titok");
+  TfrmMain main;
+  EXPECT_TRUE(main.Login().IsConnected());
+  EXPECT_TRUE(main.aEKH5_9->isEnabled());
+  EXPECT_TRUE(main.Rights().IsLoaded());
+  ASSERT_NE(fraElso, nullptr);
+  EXPECT_EQ(main.CurrentFrame(), fraElso);
+  EXPECT_EQ(fraElso->dtmEnd->date(), QDate::currentDate().addDays(30));
+
+  fraElso->dtmBegin->setDate(QDate(2090, 3, 1));
+  fraElso->dtmEnd->setDate(QDate(2090, 3, 31));
+  const int mode = fraElso->cbHasznalat->findText("Teszt A");
+  ASSERT_GE(mode, 0);
+  fraElso->cbHasznalat->setCurrentIndex(mode);
+  ASSERT_TRUE(fraElso->aStart->isEnabled());
+
+  const QString pdf = kavreport::testing::TestDir() + "/register.pdf";
+  int maximum = -1;
+  driver_.Then([&](QWidget* w) {
+    auto* preview = qobject_cast<TfrmKavPreview*>(w);
+    ASSERT_NE(preview, nullptr);
+    maximum = main.pbar->maximum();
+    preview->Printer().setOutputFormat(QPrinter::PdfFormat);
+    preview->Printer().setOutputFileName(pdf);
+    preview->aPrint->trigger();
+  });
+  fraElso->aStart->trigger();
+
+  EXPECT_TRUE(driver_.AllHandled());
+  for (const auto& seen : driver_.SeenWindows()) EXPECT_FALSE(seen.unexpected) << seen.title.toStdString();
+  EXPECT_EQ(maximum, 2);  // both certificates from the begin day on were read
+  EXPECT_EQ(main.pbar->value(), 0);
+  const QString text = kavreport::testing::PdfText(pdf);
+  EXPECT_TRUE(text.contains("AAA-001")) << text.toStdString();
+  EXPECT_TRUE(text.contains("1.5/0.3")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Teszt A"));
+  EXPECT_FALSE(text.contains("OTHER-02"));
+}
+
+// A certificate whose issue date names no day: a plain error box names it, no preview opens, and
+// the program goes on.
+TEST_F(TerravFlow, ABadDateInTheDataIsReportedAndTheProgramGoesOn) {
+  db_.Open();
+  db_.Add("ZKKNAPLO", "szolg_hasz", {{"szh_id", Id(99)}, {"szh_nev", "Teszt A"}});
+  db_.AddCertificate(900001, 20900301, Id(99), "AAA-001");
+  db_.AddCertificate(900002, 20900345, Id(99), "BAD-002");
+  LogInAs("demo", "titok");
+  TfrmMain main;
+  ASSERT_NE(fraElso, nullptr);
+  fraElso->dtmBegin->setDate(QDate(2090, 3, 1));
+  fraElso->dtmEnd->setDate(QDate(2090, 4, 30));
+  fraElso->cbHasznalat->setCurrentIndex(fraElso->cbHasznalat->findText("Teszt A"));
+  driver_.ThenAccept();
+  fraElso->aStart->trigger();
+  ASSERT_EQ(driver_.SeenWindows().size(), 2u);
+  const auto& box = driver_.SeenWindows()[1];
+  EXPECT_EQ(box.title, U("Környezetvédelmi lekérdezések"));
+  EXPECT_TRUE(box.text.contains(QString::fromStdString(Id(900002)))) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains("tan_kiallitas")) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains("20900345")) << box.text.toStdString();
+
+  // The next query, over an interval before the bad row, is previewed as usual.
+  driver_.Then([](QWidget* w) {
+    ASSERT_NE(qobject_cast<TfrmKavPreview*>(w), nullptr);
+    static_cast<QDialog*>(w)->reject();
+  });
+  fraElso->dtmEnd->setDate(QDate(2090, 3, 2));
+  fraElso->aStart->trigger();
+  EXPECT_TRUE(driver_.AllHandled());
+}
+
+TEST_F(TerravFlow, CancelledLoginLeavesTheQueriesDisabled) {
+  Cancel();
+  TfrmMain main;
+  EXPECT_FALSE(main.Login().IsConnected());
+  EXPECT_FALSE(main.aEKH5_9->isEnabled());
+  EXPECT_FALSE(main.aZKLejar->isEnabled());
+  EXPECT_TRUE(main.aNevjegy->isEnabled());
+  EXPECT_EQ(fraElso, nullptr);
+  EXPECT_TRUE(driver_.AllHandled());
+  EXPECT_EQ(driver_.SeenWindows().size(), 1u);
+}
+
+TEST_F(TerravFlow, WrongPasswordIsRefusedAndTheDialogComesBack) {
+  LogInAs("demo", "rossz");
+  driver_.ThenAccept();  // the refusal
+  LogInAs("demo", "titok", false);
+  TfrmMain main;
+  EXPECT_TRUE(main.Login().IsConnected());
+  ASSERT_EQ(driver_.SeenWindows().size(), 3u);
+  EXPECT_EQ(driver_.SeenWindows()[1].title, U("Bejelentkezés"));
+  EXPECT_EQ(driver_.SeenWindows()[1].text, U("Ismeretlen a felhasználónév vagy hibás a jelszó!"));
+  EXPECT_NE(fraElso, nullptr);
+}
+
+TEST_F(TerravFlow, WithoutTheRightsDatabaseTheStandardErrorBoxNamesItAndNoPanelIsMade) {
+  db_.Open();
+  db_.Unlist("APPRIGHT");
+  LogInAs("demo", "titok");
+  driver_.ThenAccept();  // the standard error box
+  TfrmMain main;
+  ASSERT_EQ(driver_.SeenWindows().size(), 2u);
+  const auto& box = driver_.SeenWindows()[1];
+  EXPECT_EQ(box.title, U("Hiba történt!"));
+  EXPECT_TRUE(box.text.contains(U("Hibakód:\t2000\n"))) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains("APPRIGHT")) << box.text.toStdString();
+  EXPECT_TRUE(main.aEKH5_9->isEnabled());
+  EXPECT_EQ(fraElso, nullptr);
+  main.aEKH5_9->trigger();  // does nothing
+  EXPECT_EQ(main.CurrentFrame(), nullptr);
+}
+
+// A rights database without its "userlink" table: the rights cannot be read.
+TEST(TerravStart, DamagedRightsDatabaseShowsTheRightsMessageAndNoPanel) {
+  kavreport::testing::EnsureApp();
+  InitTerrav(*qApp);
+  const std::filesystem::path schema = terravtest::TestPath("schema");
+  for (const char* name : {"sysdb.tsd", "zkknaplo.tsd", "zkkalap.tsd", "appright.tsd"}) {
+    std::filesystem::copy_file(terravtest::SchemaDir() / name, schema / name);
+  }
+  {
+    std::ifstream in(schema / "appright.tsd");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string definition = text.str();
+    const size_t from = definition.find("table userlink");
+    const size_t to = definition.find("table appsys");
+    ASSERT_NE(from, std::string::npos);
+    definition.erase(from, to - from);
+    std::ofstream(schema / "appright.tsd") << definition;
+  }
+  TerravDb db(TerravDb::Empty{}, schema);
+  TqlLoginDialog dialog;
+  TTqlLogin::SetPrompt(&dialog);
+  ModalDriver driver;
+  driver.Then([](QWidget* w) {
+    auto* d = qobject_cast<TqlLoginDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    QTest::keyClicks(d->eUser, "demo");
+    QTest::keyClicks(d->ePassword, "titok");
+    d->bOk->click();
+  });
+  driver.ThenAccept();
+  {
+    TfrmMain main;
+    TTqlLogin::SetPrompt(nullptr);
+    ASSERT_EQ(driver.SeenWindows().size(), 2u);
+    EXPECT_EQ(driver.SeenWindows()[1].text,
+              U("A jogosultsági rendszer megsérült!\nLépjen kapcsolatba a program készítőjével!"));
+    EXPECT_EQ(driver.SeenWindows()[1].title, U("Környezetvédelmi lekérdezések"));
+    EXPECT_TRUE(main.aEKH5_9->isEnabled());
+    EXPECT_EQ(fraElso, nullptr);
+  }
+}
+
+// A database with its tablespaces and no rows but the user: the register panel comes up with no
+// usage mode; with every mode asked for, the query has nothing to run and nothing breaks.
+TEST(TerravStart, EmptyDatabaseGivesAPanelWithNothingToQuery) {
+  kavreport::testing::EnsureApp();
+  InitTerrav(*qApp);
+  TerravDb db(TerravDb::Empty{}, terravtest::SchemaDir());
+  TqlLoginDialog dialog;
+  TTqlLogin::SetPrompt(&dialog);
+  ModalDriver driver;
+  driver.Then([](QWidget* w) {
+    auto* d = qobject_cast<TqlLoginDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    QTest::keyClicks(d->eUser, "demo");
+    QTest::keyClicks(d->ePassword, "titok");
+    d->bOk->click();
+  });
+  TfrmMain main;
+  TTqlLogin::SetPrompt(nullptr);
+  ASSERT_NE(fraElso, nullptr);
+  EXPECT_EQ(fraElso->cbHasznalat->count(), 0);
+  EXPECT_FALSE(fraElso->aStart->isEnabled());
+  fraElso->cbAll->click();
+  EXPECT_TRUE(fraElso->aStart->isEnabled());
+  fraElso->aStart->trigger();
+  EXPECT_EQ(driver.SeenWindows().size(), 1u);  // the login only
+}
+
+}  // namespace
