@@ -204,8 +204,9 @@ class DbDescription {
   // ==== Record operations: navigation, find and select, writing records and blobs, ====
   // ==== transactions, counts, next ids, bookmarks, ordering and aggregates.           ====
   // Table names in any case; "(table)" after a code names the arguments it carries. A client-library
-  // function that is not bound raises 10038 with its slot name. Blocks that the library returns are
-  // checked (a negative length, or bytes that are not whole rows, raise 10036 (table)) and released.
+  // function that is not bound raises 10038 with its slot name. What the library returns is checked
+  // before use: a row block that is not whole rows raises 10036 with the operation's arguments, a
+  // negative count or blob length 10057; its blocks are released on every path.
  public:
   // Direction of Step and of the replacing selects, applied to the row list.
   enum : uint8_t {
@@ -219,6 +220,8 @@ class DbDescription {
   enum : uint8_t { kGoFirst = 0, kGoPrev = 1, kGoNext = 2, kGoLast = 3, kGoCurrent = 4 };
   // Aggregate operations of DoAggregate.
   enum : uint8_t { kAggCount = 0, kAggSum = 1, kAggAvg = 2, kAggMax = 3, kAggMin = 4 };
+  // Operations of the blob cache (_DbBlobCacheData::operation).
+  enum : uint8_t { kBlobDrop = 1, kBlobWrite = 2, kBlobDropWrite = 4 };
 
   // -- navigation --
   // The server's first, previous, next, last or current record of the table becomes a one-row list

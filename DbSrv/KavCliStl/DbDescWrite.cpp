@@ -231,7 +231,7 @@ bool DbDescription::WriteLob(const std::string& table, const std::string& field,
                              int length, bool drop) {
   const std::string upper = DbUpper(table);
   if (recInfo_[upper].options.count(ttoCacheBlobs))
-    return _CacheBlob(upper, field, data, length, drop ? 4 : 2);
+    return _CacheBlob(upper, field, data, length, drop ? kBlobDropWrite : kBlobWrite);
 
   TqlFld blob(this, table, field, false);
   const int32_t old = static_cast<int32_t>(static_cast<long>(blob));
@@ -258,7 +258,7 @@ bool DbDescription::WriteLob(const std::string& table, const std::string& field,
 bool DbDescription::DropLob(const std::string& table, const std::string& field) {
   const std::string upper = DbUpper(table);
   if (recInfo_[upper].options.count(ttoCacheBlobs))
-    return _CacheBlob(upper, field, nullptr, 0, 1);
+    return _CacheBlob(upper, field, nullptr, 0, kBlobDrop);
 
   TqlFld blob(this, table, field, false);
   const int32_t old = static_cast<int32_t>(static_cast<long>(blob));
@@ -301,7 +301,8 @@ bool DbDescription::_CacheBlob(const std::string& table, const std::string& fiel
     entry = blobCache_.end() - 1;
   }
   // A pending drop (alone, or before a write) must survive a later write.
-  if ((operation & 2) && (entry->operation & (1 | 4))) operation = 4;
+  if ((operation & kBlobWrite) && (entry->operation & (kBlobDrop | kBlobDropWrite)))
+    operation = kBlobDropWrite;
   entry->operation = operation;
   if (data && length > 0) entry->data.Assign(static_cast<const char*>(data), static_cast<uint32_t>(length));
   return true;
@@ -337,13 +338,13 @@ void DbDescription::_FlushBlobCache(const std::string& table) {
     const _DbBlobCacheData entry = blobCache_[i];
     const int length = static_cast<int>(entry.data.GetSize());
     switch (entry.operation) {
-      case 2:
+      case kBlobWrite:
         WriteLob(table, entry.field, entry.data.GetData(), length, false);
         break;
-      case 4:
+      case kBlobDropWrite:
         WriteLob(table, entry.field, entry.data.GetData(), length, true);
         break;
-      case 1:
+      case kBlobDrop:
         DropLob(table, entry.field);
         break;
       default:

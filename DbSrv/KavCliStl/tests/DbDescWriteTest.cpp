@@ -45,9 +45,12 @@ class WriteTest : public EngineDb {
     Set("DOC", "DID", did);
     Set("DOC", "BODY", -1);
     Set("DOC", "EXTRA", -1);
-    if (!body.empty()) ASSERT_TRUE(db_.WriteLob("DOC", "BODY", body.c_str(), int(body.size()), true));
-    if (!extra.empty())
+    if (!body.empty()) {
+      ASSERT_TRUE(db_.WriteLob("DOC", "BODY", body.c_str(), int(body.size()), true));
+    }
+    if (!extra.empty()) {
       ASSERT_TRUE(db_.WriteLob("DOC", "EXTRA", extra.c_str(), int(extra.size()), true));
+    }
     db_.Append("DOC");
   }
   // The stored doc record into the work buffer, found by its id.
