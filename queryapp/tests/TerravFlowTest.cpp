@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "TerravApp.h"
 #include "TerravDb.h"
 #include "TfraElso.h"
+#include "TfrmAbout.h"
 #include "TfrmKavPreview.h"
 #include "TfrmMain.h"
 #include "TqlLoginDialog.h"
@@ -100,7 +102,26 @@ TEST_F(TerravFlow, StartLogInRunTheRegisterQueryAndPrintThePreviewToPdf) {
   fraElso->cbHasznalat->setCurrentIndex(mode);
   ASSERT_TRUE(fraElso->aStart->isEnabled());
 
+  // "ZK érvényes" has no panel to show; the about box shows the version.
+  main.aZKLejar->trigger();
+  EXPECT_EQ(main.CurrentFrame(), fraElso);
+  TfrmAbout about(&main);
+  frmAbout = &about;
+  QString version;
+  driver_.Then([&](QWidget* w) {
+    ASSERT_EQ(w, &about);
+    version = about.Label3->text();
+    about.bClose->click();
+  });
+  main.aNevjegy->trigger();
+  frmAbout = nullptr;
+  EXPECT_EQ(version, "2.5.0.7");
+
   const QString pdf = kavreport::testing::TestDir() + "/register.pdf";
+  int highest = 0;  // the progress bar steps once per certificate read
+  QObject::connect(main.pbar, &QProgressBar::valueChanged, [&](int value) {
+    highest = std::max(highest, value);
+  });
   int maximum = -1;
   driver_.Then([&](QWidget* w) {
     auto* preview = qobject_cast<TfrmKavPreview*>(w);
@@ -115,6 +136,7 @@ TEST_F(TerravFlow, StartLogInRunTheRegisterQueryAndPrintThePreviewToPdf) {
   EXPECT_TRUE(driver_.AllHandled());
   for (const auto& seen : driver_.SeenWindows()) EXPECT_FALSE(seen.unexpected) << seen.title.toStdString();
   EXPECT_EQ(maximum, 2);  // both certificates from the begin day on were read
+  EXPECT_EQ(highest, 2);
   EXPECT_EQ(main.pbar->value(), 0);
   const QString text = kavreport::testing::PdfText(pdf);
   EXPECT_TRUE(text.contains("AAA-001")) << text.toStdString();
