@@ -12,8 +12,7 @@ constexpr unsigned char kBeforeFirst = 5;  // the next fetch yields the first ro
 
 // Grants the "rights" rows selected in `rights` that name an enabled command of `commands`
 // (index "cmd_id") with the given value; an existing entry stays.
-void InsertGranted(TqlTable& rights, TqlTable& commands, bool viaRole,
-                   KaMap<int32_t, bool>& out) {
+void InsertGranted(TqlTable& rights, TqlTable& commands, bool viaRole, KaMap<int32_t, bool>& out) {
   while (rights.Fetch()) {
     commands["cmd_id"] = static_cast<std::string>(rights["cmd_id"]);
     if (!commands.Find(kBeforeFirst)) continue;  // a right for a command that is gone

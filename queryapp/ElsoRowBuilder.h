@@ -5,7 +5,6 @@
 // progress bar through the callback. One thread; the tables must outlive the builder.
 #pragma once
 #include <QDate>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,10 +18,10 @@ class KavDataSet;
 }
 
 // The ids the register compares with (23-digit zero-padded texts).
-inline constexpr char kIgtRegister[] = "00000000000000000000001";  // certificate type listed
-inline constexpr char kMtipBase[] = "00000000000000000000005";     // base idle measurement
-inline constexpr char kMtipRaised[] = "00000000000000000000008";   // raised idle measurement
-inline constexpr char kAdfFactory[] = "00000000000000000000001";   // factory CO value
+inline constexpr char kIgtRegister[] = "00000000000000000000001";    // certificate type listed
+inline constexpr char kMtipBase[] = "00000000000000000000005";       // base idle measurement
+inline constexpr char kMtipRaised[] = "00000000000000000000008";     // raised idle measurement
+inline constexpr char kAdfFactory[] = "00000000000000000000001";     // factory CO value
 inline constexpr char kAdfRegulatory[] = "00000000000000000000002";  // regulatory CO limit
 
 // One report row; texts are code page 1250 as the database holds them.
@@ -42,7 +41,8 @@ struct ElsoCoValues {
 
   // A successful base-idle measurement: the measured text and "/" replace the petrol (gas)
   // text; a factory value or limit found replaces its text, followed by "/".
-  void AddBase(bool onGas, const std::string& measured, const std::optional<std::string>& factoryValue,
+  void AddBase(bool onGas, const std::string& measured,
+               const std::optional<std::string>& factoryValue,
                const std::optional<std::string>& regulatoryValue);
   // A successful raised-idle measurement: each text found is appended, with nothing between.
   void AddRaised(bool onGas, const std::string& measured,

@@ -13,7 +13,7 @@ QString& File() {
 }  // namespace
 
 void SetHelpFile(const QString& path) {
-  // The original names it with a Windows separator (".\HELP\..."); the file system here wants '/'.
+  // The name is written with Windows separators (".\HELP\..."); the file system wants "/".
   QString file = path;
   file.replace('\\', '/');
   File() = file;

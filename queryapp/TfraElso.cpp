@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QToolButton>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -45,7 +44,8 @@ TfraElso::TfraElso(QWidget* owner, QProgressBar* progress) : QWidget(owner), pba
   setProperty("helpContext", kavhelp::kRegisterContext);
 
   Label1 = new QLabel(Text("5/2002. KFF. Szabályzat 5. paragrafus\n   (9) bekezdés szerinti "
-                           "nyilvántartás"), this);
+                           "nyilvántartás"),
+                      this);
   QFont bold = Label1->font();
   bold.setBold(true);
   Label1->setFont(bold);
@@ -88,7 +88,7 @@ TfraElso::TfraElso(QWidget* owner, QProgressBar* progress) : QWidget(owner), pba
   connect(aStart, &QAction::triggered, this, &TfraElso::aStartExecute);
   connect(BrowseURL1, &QAction::triggered, this, [] { OpenMakerPage(); });
   connect(cbAll, &QCheckBox::clicked, this, &TfraElso::cbAllClick);
-  // The start action's enabled state follows its inputs (the original updated it when idle).
+  // The start action's enabled state follows its inputs.
   connect(cbAll, &QCheckBox::toggled, this, &TfraElso::aStartUpdate);
   connect(dtmBegin, &QDateEdit::dateChanged, this, &TfraElso::aStartUpdate);
   connect(dtmEnd, &QDateEdit::dateChanged, this, &TfraElso::aStartUpdate);

@@ -4,7 +4,6 @@
 // report in the print preview. Created and initialised by the main window; GUI thread only.
 #pragma once
 #include <QWidget>
-
 #include <memory>
 #include <string>
 

@@ -20,8 +20,8 @@ class TfrmAbout : public QDialog {
  public:
   explicit TfrmAbout(QWidget* parent = nullptr);
 
-  QLabel* Image1;     // the picture; a click opens the maker's page
-  QLabel* Label3;     // the version
+  QLabel* Image1;  // the picture; a click opens the maker's page
+  QLabel* Label3;  // the version
   QPushButton* bClose;
   QAction* BrowseURL1;
 

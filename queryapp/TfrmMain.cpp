@@ -34,8 +34,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
   setProperty("helpContext", kavhelp::kMainContext);
 
   aEKH5_9 = new QAction(Text("5/2002.9"), this);
-  aEKH5_9->setToolTip(Text("5/2002. KFF. Szabályzat 5. paragrafus\n   (9) bekezdés szerinti "
-                           "nyilvántartás"));
+  aEKH5_9->setToolTip(
+      Text("5/2002. KFF. Szabályzat 5. paragrafus\n   (9) bekezdés szerinti "
+           "nyilvántartás"));
   aZKLejar = new QAction(Text("ZK érvényes"), this);
   aZKLejar->setToolTip(Text("Lejáró zöldkártyák lekérdezése,\nügyfelek értesítése"));
   aNevjegy = new QAction(Text("Névjegy"), this);

@@ -66,7 +66,8 @@ bool TqlLoginDialog::Run(TTqlLogin& dialog) {
   {
     const QSignalBlocker blocker(cbDatabase);
     cbDatabase->clear();
-    for (const std::string& name : dialog.GetComboList()) cbDatabase->addItem(Cp1250ToQString(name));
+    for (const std::string& name : dialog.GetComboList())
+      cbDatabase->addItem(Cp1250ToQString(name));
   }
   eUser->clear();
   ePassword->clear();

@@ -75,7 +75,7 @@ int32_t TqlVUtil::TextToLong(const std::string& text) {
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  uint32_t value = 0;  // unsigned, so overflow wraps as the 32-bit original did
+  uint32_t value = 0;  // unsigned, so overflow wraps as a 32-bit long does
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     value = value * 10u + static_cast<uint32_t>(text[i] - '0');
   }

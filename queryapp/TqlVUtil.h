@@ -5,7 +5,6 @@
 // conversions are pure.
 #pragma once
 #include <QDate>
-
 #include <cstdint>
 #include <stdexcept>
 #include <string>

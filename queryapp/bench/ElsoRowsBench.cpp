@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <QDate>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -99,10 +98,11 @@ int RunOne(long certificates) {
     rows = cds.Count();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  std::printf("%9ld certificates: %8d read, %7d rows of mode 1, %8.2f s (%7.1f us per certificate), "
-              "peak RSS %7.1f MiB (%7.1f MiB before); demo made in %.1f s\n",
-              certificates, selected, rows, seconds, selected ? seconds * 1e6 / selected : 0.0,
-              StatusMiB("VmHWM:"), before, makeSeconds);
+  std::printf(
+      "%9ld certificates: %8d read, %7d rows of mode 1, %8.2f s (%7.1f us per certificate), "
+      "peak RSS %7.1f MiB (%7.1f MiB before); demo made in %.1f s\n",
+      certificates, selected, rows, seconds, selected ? seconds * 1e6 / selected : 0.0,
+      StatusMiB("VmHWM:"), before, makeSeconds);
   fs::remove_all(dir);
   return 0;
 }

@@ -1,11 +1,10 @@
-#include "ElsoRowBuilder.h"
+#include <gtest/gtest.h>
 
 #include <QPrinter>
 
-#include <gtest/gtest.h>
-
 #include "../../platform/report/tests/PdfText.h"
 #include "../../platform/report/tests/QtApp.h"
+#include "ElsoRowBuilder.h"
 #include "TerravDb.h"
 #include "TfrmElsoPrint.h"
 #include "TqlVUtil.h"
@@ -28,9 +27,11 @@ TEST(ElsoCoValues, CellsCombineBaseAndRaisedValues) {
          co.AddRaised(false, "0.3", std::string("0.2"), std::string("0.5"));
        },
        {"1.5/0.3", "", "1.4/0.2", "3.5/0.5"}},
-      {"base only", [&](ElsoCoValues& co) { co.AddBase(true, "2.0", none, std::string("4.5")); },
+      {"base only",
+       [&](ElsoCoValues& co) { co.AddBase(true, "2.0", none, std::string("4.5")); },
        {"", "2.0/", "", "4.5/"}},
-      {"raised only", [&](ElsoCoValues& co) { co.AddRaised(true, "0.8", std::string("0.7"), none); },
+      {"raised only",
+       [&](ElsoCoValues& co) { co.AddRaised(true, "0.8", std::string("0.7"), none); },
        {"", "0.8", "0.7", ""}},
       {"the last base wins, raised values follow without a separator",
        [&](ElsoCoValues& co) {
@@ -203,9 +204,10 @@ TEST_F(ElsoRowsTest, PrintedRegisterReadsBackFromThePdf) {
   printer.setOutputFileName(pdf);
   form.QuickRep1.Print(printer);
   const QString text = kavreport::testing::PdfText(pdf);
-  for (const char* expected : {"AAA-001", "AAA-002", "1.5/0.3", "1.4/0.2", "3.5/0.5", "0.8",
-                               "Teszt A", "TMB900001"}) {
-    EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+  for (const char* expected :
+       {"AAA-001", "AAA-002", "1.5/0.3", "1.4/0.2", "3.5/0.5", "0.8", "Teszt A", "TMB900001"}) {
+    EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                            << text.toStdString();
   }
   EXPECT_FALSE(text.contains("AAA-003"));
   EXPECT_FALSE(text.contains("AAA-004"));

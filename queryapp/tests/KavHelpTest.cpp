@@ -1,11 +1,10 @@
-#include "KavHelp.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 
-#include <gtest/gtest.h>
-
 #include "../../platform/report/tests/PdfText.h"
+#include "KavHelp.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
-
 #include <deque>
 #include <functional>
 #include <vector>

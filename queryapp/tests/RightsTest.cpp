@@ -39,14 +39,18 @@ class RightsTest : public ::testing::Test {
 
   void Command(long id, const char* name, long parent, int enabled) {
     db_.Add("APPRIGHT", "commands",
-            {{"cmd_id", std::to_string(id)}, {"cmd_shortname", name},
-             {"cmd_cmd_id", std::to_string(parent)}, {"cmd_enabled", std::to_string(enabled)}});
+            {{"cmd_id", std::to_string(id)},
+             {"cmd_shortname", name},
+             {"cmd_cmd_id", std::to_string(parent)},
+             {"cmd_enabled", std::to_string(enabled)}});
   }
   void Right(long user, long command) {
-    db_.Add("APPRIGHT", "rights", {{"apu_id", std::to_string(user)}, {"cmd_id", std::to_string(command)}});
+    db_.Add("APPRIGHT", "rights",
+            {{"apu_id", std::to_string(user)}, {"cmd_id", std::to_string(command)}});
   }
   void Link(long user, long role) {
-    db_.Add("APPRIGHT", "userlink", {{"apu_id", std::to_string(user)}, {"role_id", std::to_string(role)}});
+    db_.Add("APPRIGHT", "userlink",
+            {{"apu_id", std::to_string(user)}, {"role_id", std::to_string(role)}});
   }
 
   TerravDb db_;
@@ -70,7 +74,8 @@ TEST_F(RightsTest, UserWithoutRowsLoadsEmptyAndACycleOfRolesEnds) {
   EXPECT_EQ(rights.GetUserId(), 70);
 }
 
-// The demo user holds command 2 directly and the enabled commands 1 to 7 through its role "LEKERDEZO".
+// The demo user holds command 2 directly and the enabled commands 1 to 7 through its role
+// "LEKERDEZO".
 TEST_F(RightsTest, DemoUserHoldsTheProgramsCommandsDirectlyAndThroughItsRole) {
   AppRightClass rights;
   ASSERT_TRUE(rights.Load(&db_.Registry(), db_.Login().GetUserId()));

@@ -35,8 +35,9 @@ inline std::string Id(long n) {
 inline std::filesystem::path TestPath(const char* prefix) {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const char* tmp = std::getenv("KAV_TEST_TMP");
-  std::filesystem::path dir = std::filesystem::path(tmp ? tmp : "/tmp") /
-                              (std::string(prefix) + "." + info->test_suite_name() + "." + info->name());
+  std::filesystem::path dir =
+      std::filesystem::path(tmp ? tmp : "/tmp") /
+      (std::string(prefix) + "." + info->test_suite_name() + "." + info->name());
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
@@ -75,7 +76,8 @@ class TerravDb {
     Prepare();
     EXPECT_EQ(RunKavdb(dir_, "create --schema \"" + schema.string() + "\""), 0);
     EXPECT_EQ(RunKavdb(dir_, std::string("adduser --service vimorka ") + kUser, kPassword), 0);
-    const std::string key = std::string("HKEY_LOCAL_MACHINE\\software\\kadbclients\\") + kConnection;
+    const std::string key =
+        std::string("HKEY_LOCAL_MACHINE\\software\\kadbclients\\") + kConnection;
     kav::Registry reg;
     reg.SetValue(key, "Service", kav::RegValue::Text("vimorka"));
     reg.SetValue(key, "Server", kav::RegValue::Text(""));
@@ -115,17 +117,27 @@ class TerravDb {
                       const std::string& type = "00000000000000000000001",
                       const std::string& firstRegistration = "20010315") {
     Add("ZKKNAPLO", "tanusitvany",
-        {{"tan_id", Id(id)}, {"igt_id", type}, {"szh_id", mode},
-         {"tan_kiallitas", std::to_string(issued)}, {"tan_ervenyes", std::to_string(issued)},
-         {"tan_rendszam", plate}, {"tan_gyartmany", "Skoda"}, {"tan_tipuskivitel", "Octavia 1.6"},
-         {"tan_gyartasi_ev", "2001"}, {"tan_forgalomba", firstRegistration},
-         {"tan_alvazszam", "TMB" + std::to_string(id)}, {"tan_motorkod", "AEE"}});
+        {{"tan_id", Id(id)},
+         {"igt_id", type},
+         {"szh_id", mode},
+         {"tan_kiallitas", std::to_string(issued)},
+         {"tan_ervenyes", std::to_string(issued)},
+         {"tan_rendszam", plate},
+         {"tan_gyartmany", "Skoda"},
+         {"tan_tipuskivitel", "Octavia 1.6"},
+         {"tan_gyartasi_ev", "2001"},
+         {"tan_forgalomba", firstRegistration},
+         {"tan_alvazszam", "TMB" + std::to_string(id)},
+         {"tan_motorkod", "AEE"}});
   }
   void AddMeasurement(long id, long certificate, const char* kind, int success, int gas,
                       const std::string& value) {
     Add("ZKKNAPLO", "meresi_eredmeny",
-        {{"mee_id", Id(id)}, {"tan_id", Id(certificate)}, {"mtip_id", kind},
-         {"mee_sikeres", std::to_string(success)}, {"mee_gaz", std::to_string(gas)},
+        {{"mee_id", Id(id)},
+         {"tan_id", Id(certificate)},
+         {"mtip_id", kind},
+         {"mee_sikeres", std::to_string(success)},
+         {"mee_gaz", std::to_string(gas)},
          {"mee_eredmeny", value}});
   }
   void AddFactory(long id, long measurement, const char* kind, const std::string& value) {

@@ -1,5 +1,7 @@
 // The program's road offscreen: start-up, the login dialog, the register query, the preview and
 // printing to PDF; and start-up with a cancelled login, a wrong password, no rights database.
+#include <gtest/gtest.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -8,9 +10,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -119,9 +118,8 @@ TEST_F(TerravFlow, StartLogInRunTheRegisterQueryAndPrintThePreviewToPdf) {
 
   const QString pdf = kavreport::testing::TestDir() + "/register.pdf";
   int highest = 0;  // the progress bar steps once per certificate read
-  QObject::connect(main.pbar, &QProgressBar::valueChanged, [&](int value) {
-    highest = std::max(highest, value);
-  });
+  QObject::connect(main.pbar, &QProgressBar::valueChanged,
+                   [&](int value) { highest = std::max(highest, value); });
   int maximum = -1;
   driver_.Then([&](QWidget* w) {
     auto* preview = qobject_cast<TfrmKavPreview*>(w);
@@ -134,7 +132,8 @@ TEST_F(TerravFlow, StartLogInRunTheRegisterQueryAndPrintThePreviewToPdf) {
   fraElso->aStart->trigger();
 
   EXPECT_TRUE(driver_.AllHandled());
-  for (const auto& seen : driver_.SeenWindows()) EXPECT_FALSE(seen.unexpected) << seen.title.toStdString();
+  for (const auto& seen : driver_.SeenWindows())
+    EXPECT_FALSE(seen.unexpected) << seen.title.toStdString();
   EXPECT_EQ(maximum, 2);  // both certificates from the begin day on were read
   EXPECT_EQ(highest, 2);
   EXPECT_EQ(main.pbar->value(), 0);

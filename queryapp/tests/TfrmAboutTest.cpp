@@ -1,10 +1,9 @@
-#include "TfrmAbout.h"
+#include <gtest/gtest.h>
 
 #include <QLabel>
 
-#include <gtest/gtest.h>
-
 #include "../../platform/report/tests/QtApp.h"
+#include "TfrmAbout.h"
 
 namespace {
 

@@ -1,14 +1,13 @@
-#include "TqlLoginDialog.h"
+#include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
-#include <gtest/gtest.h>
-
 #include "../../platform/report/tests/QtApp.h"
 #include "ModalDriver.h"
+#include "TqlLoginDialog.h"
 
 namespace {
 

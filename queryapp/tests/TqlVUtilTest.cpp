@@ -1,12 +1,11 @@
-#include "TqlVUtil.h"
+#include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QListWidget>
 
-#include <gtest/gtest.h>
-
 #include "../../platform/report/tests/QtApp.h"
 #include "TerravDb.h"
+#include "TqlVUtil.h"
 
 namespace {
 
@@ -15,8 +14,10 @@ TEST(TqlVUtil, DatesConvertBothWays) {
     int32_t number;
     QDate date;
   } cases[] = {
-      {20051231, QDate(2005, 12, 31)}, {20000229, QDate(2000, 2, 29)},
-      {19990101, QDate(1999, 1, 1)},   {20240301, QDate(2024, 3, 1)},
+      {20051231, QDate(2005, 12, 31)},
+      {20000229, QDate(2000, 2, 29)},
+      {19990101, QDate(1999, 1, 1)},
+      {20240301, QDate(2024, 3, 1)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TqlVUtil::IntToDate(c.number), c.date) << c.number;
@@ -42,8 +43,14 @@ TEST(TqlVUtil, TextToLongReadsTheLeadingDecimalNumber) {
     const char* text;
     int32_t value;
   } cases[] = {
-      {"00000000000000000000012", 12}, {"  42abc", 42}, {"-7", -7}, {"+8", 8},
-      {"", 0},                         {"abc", 0},      {"-", 0},   {"4294967297", 1},
+      {"00000000000000000000012", 12},
+      {"  42abc", 42},
+      {"-7", -7},
+      {"+8", 8},
+      {"", 0},
+      {"abc", 0},
+      {"-", 0},
+      {"4294967297", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(TqlVUtil::TextToLong(c.text), c.value) << c.text;
 }
