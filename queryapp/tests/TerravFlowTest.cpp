@@ -22,6 +22,7 @@
 #include "TerravDb.h"
 #include "TfraElso.h"
 #include "TfrmAbout.h"
+#include "TfrmElsoPrint.h"
 #include "TfrmKavPreview.h"
 #include "TfrmMain.h"
 #include "TqlLoginDialog.h"
@@ -174,6 +175,52 @@ TEST_F(TerravFlow, ABadDateInTheDataIsReportedAndTheProgramGoesOn) {
   fraElso->dtmEnd->setDate(QDate(2090, 3, 2));
   fraElso->aStart->trigger();
   EXPECT_TRUE(driver_.AllHandled());
+}
+
+// With every mode asked for, each usage mode gets its own report and preview, one after the
+// other, in the order of the modes' table; each reads every selected certificate.
+TEST_F(TerravFlow, EveryUsageModeGetsItsOwnPreviewInTurn) {
+  db_.Open();
+  db_.Add("ZKKNAPLO", "szolg_hasz", {{"szh_id", Id(99)}, {"szh_nev", "Teszt A"}});
+  db_.AddCertificate(900001, 20900301, Id(1), "ELSO-001");
+  db_.AddCertificate(900002, 20900302, Id(99), "TESZT-02");
+  LogInAs("demo", "titok");
+  TfrmMain main;
+  ASSERT_NE(fraElso, nullptr);
+  fraElso->dtmBegin->setDate(QDate(2090, 3, 1));
+  fraElso->dtmEnd->setDate(QDate(2090, 3, 1));
+  EXPECT_FALSE(fraElso->aStart->isEnabled());  // begin and end on the same day
+  fraElso->dtmEnd->setDate(QDate(2090, 3, 31));
+  fraElso->cbAll->click();
+  EXPECT_FALSE(fraElso->cbHasznalat->isEnabled());
+  ASSERT_TRUE(fraElso->aStart->isEnabled());
+
+  struct Report {
+    std::string mode, firstPlate;
+    int rows;
+  };
+  std::vector<Report> reports;
+  for (int i = 0; i < 6; ++i) {
+    driver_.Then([&reports](QWidget* w) {
+      ASSERT_NE(qobject_cast<TfrmKavPreview*>(w), nullptr);
+      ASSERT_NE(frmElsoPrint, nullptr);
+      frmElsoPrint->cds.First();
+      reports.push_back({frmElsoPrint->QuickRep1.FindItem("qrlHmod")->text,
+                         frmElsoPrint->cds.AsText("RENDSZAM"), frmElsoPrint->cds.Count()});
+      QTest::keyClick(w, Qt::Key_Escape);
+    });
+  }
+  fraElso->aStart->trigger();
+  EXPECT_TRUE(driver_.AllHandled());
+  ASSERT_EQ(reports.size(), 6u);  // the demo's five modes and the test's own
+  EXPECT_EQ(reports[0].firstPlate, "ELSO-001");
+  EXPECT_EQ(reports[0].rows, 1);
+  EXPECT_EQ(reports[5].mode, "Teszt A");
+  EXPECT_EQ(reports[5].firstPlate, "TESZT-02");
+  for (int i = 1; i < 5; ++i) {
+    EXPECT_EQ(reports[i].rows, 1) << reports[i].mode;  // the one numbered empty line
+    EXPECT_EQ(reports[i].firstPlate, "") << reports[i].mode;
+  }
 }
 
 TEST_F(TerravFlow, CancelledLoginLeavesTheQueriesDisabled) {
