@@ -18,6 +18,7 @@
 #include "../../platform/report/tests/QtApp.h"
 #include "ElsoRowBuilder.h"
 #include "ModalDriver.h"
+#include "Registry.h"
 #include "TerravApp.h"
 #include "TerravDb.h"
 #include "TfraElso.h"
@@ -221,6 +222,31 @@ TEST_F(TerravFlow, EveryUsageModeGetsItsOwnPreviewInTurn) {
     EXPECT_EQ(reports[i].rows, 1) << reports[i].mode;  // the one numbered empty line
     EXPECT_EQ(reports[i].firstPlate, "") << reports[i].mode;
   }
+}
+
+// The proposed connection is not in the registry: nothing is preselected, and once the user
+// confirms anyway the login's error (10039, naming the connection) is shown in the standard
+// error box; the window opens without a login.
+TEST_F(TerravFlow, AConnectionMissingFromTheRegistryIsReportedInTheStandardErrorBox) {
+  kav::Registry().DeleteKey("HKEY_LOCAL_MACHINE\\software\\kadbclients\\VIMORKA");
+  driver_.Then([](QWidget* w) {
+    auto* d = qobject_cast<TqlLoginDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->cbDatabase->count(), 0);
+    QTest::keyClicks(d->eUser, "demo");
+    QTest::keyClicks(d->ePassword, "titok");
+    d->bOk->click();
+  });
+  driver_.ThenAccept();
+  TfrmMain main;
+  ASSERT_EQ(driver_.SeenWindows().size(), 2u);
+  const auto& box = driver_.SeenWindows()[1];
+  EXPECT_EQ(box.title, U("Hiba történt!"));
+  EXPECT_TRUE(box.text.contains(U("Hibakód:\t10039\n"))) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains("VIMORKA")) << box.text.toStdString();
+  EXPECT_FALSE(main.Login().IsConnected());
+  EXPECT_FALSE(main.aEKH5_9->isEnabled());
+  EXPECT_EQ(fraElso, nullptr);
 }
 
 TEST_F(TerravFlow, CancelledLoginLeavesTheQueriesDisabled) {
