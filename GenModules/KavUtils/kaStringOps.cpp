@@ -2,8 +2,6 @@
 // trimming, replacing, searching, splitting, assignment, appending, conversion and comparison.
 #include <cctype>
 #include <charconv>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -439,23 +437,6 @@ kaString& kaString::operator+=(unsigned int v) { return *this += ULongToString(v
 kaString& kaString::operator+=(long v) { return *this += LongToString(v, 10); }
 kaString& kaString::operator+=(unsigned long v) { return *this += ULongToText(v, 10); }
 kaString& kaString::operator+=(double v) { return *this += ToString(v, 2); }
-
-kaString& kaString::AppendFormat(const char* format, ...) {
-  if (!format) return *this;
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  if (length > 0) {
-    std::vector<char> buf(static_cast<size_t>(length) + 1, '\0');
-    std::vsnprintf(buf.data(), buf.size(), format, again);
-    append(buf.data(), static_cast<size_t>(length));
-  }
-  va_end(again);
-  return *this;
-}
 
 // ---- Conversion ----------------------------------------------------------------------------
 
