@@ -414,10 +414,17 @@ class DbDescription {
                bool replace);
   bool _SelectOr(const std::string& table, const std::string& keyField, uint8_t direction,
                  bool replace);
+  // The two above: the rows whose key equals the work buffer's, or any key in the row list
+  // (anyOf); every row without a key field.
+  bool _SelectKeyed(const std::string& table, const std::string& keyField, uint8_t direction,
+                    bool replace, bool anyOf);
   bool _SelectGe(const std::string& table, const std::string& keyField, uint8_t direction,
                  bool replace);
   bool _SelectLe(const std::string& table, const std::string& keyField, uint8_t direction,
                  bool replace);
+  // The two above: the rows from the work buffer's key up (greater), or up to it.
+  bool _SelectFrom(const std::string& table, const std::string& keyField, uint8_t direction,
+                   bool replace, bool greater);
   bool _SelectNe(const std::string& table, const std::string& keyField, uint8_t direction,
                  bool replace);
   bool _SelectBetween(const std::string& table, const std::string& keyField, uint8_t direction,

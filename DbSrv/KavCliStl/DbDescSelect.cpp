@@ -43,83 +43,70 @@ int RequireKey(const DbDescription& d, const std::string& table, const std::stri
 
 }  // namespace
 
-bool DbDescription::_Select(const std::string& table, const std::string& keyField,
-                            uint8_t direction, bool replace) {
-  static constexpr char kProc[] = "DbDescription::_Select";
-  auto findList = DbBound(DB_SLOT(FindList), Pos(kProc, __LINE__));
-  DbBound(DB_SLOT(FreePtr), Pos(kProc, __LINE__));
-  auto getAll = DbBound(DB_SLOT(GetAllRec), Pos(kProc, __LINE__));
-  const int t = _RequireTable(table, kProc, __LINE__);
+bool DbDescription::_SelectKeyed(const std::string& table, const std::string& keyField,
+                                 uint8_t direction, bool replace, bool anyOf) {
+  const char* const proc = anyOf ? "DbDescription::_SelectOr" : "DbDescription::_Select";
+  auto find = anyOf ? DbBound(DB_SLOT(FindListOr), Pos(proc, __LINE__))
+                    : DbBound(DB_SLOT(FindList), Pos(proc, __LINE__));
+  DbBound(DB_SLOT(FreePtr), Pos(proc, __LINE__));
+  auto getAll = DbBound(DB_SLOT(GetAllRec), Pos(proc, __LINE__));
+  const int t = _RequireTable(table, proc, __LINE__);
   const int type = kRecTypeBase + t;
   LibBlock rows;
-  int32_t bytes = rbf_[static_cast<size_t>(t)].rowLength;
+  int32_t bytes = anyOf ? 0 : rbf_[static_cast<size_t>(t)].rowLength;
   int rc;
   if (!keyField.empty()) {
-    const int key = RequireKey(*this, table, keyField, kProc, __LINE__);
-    std::vector<uint8_t> image = recBuffers_[static_cast<size_t>(t)];
-    void* p = image.data();
-    rc = findList(dbHandler_, &bytes, &p, rows.Out(), GetDbId(), type, key);
-  } else {
-    rc = getAll(dbHandler_, GetDbId(), type, &bytes, rows.Out());
-  }
-  return _SelectResult(rc, table, keyField, t, rows, bytes, direction, replace, kProc);
-}
-
-bool DbDescription::_SelectOr(const std::string& table, const std::string& keyField,
-                              uint8_t direction, bool replace) {
-  static constexpr char kProc[] = "DbDescription::_SelectOr";
-  auto findListOr = DbBound(DB_SLOT(FindListOr), Pos(kProc, __LINE__));
-  DbBound(DB_SLOT(FreePtr), Pos(kProc, __LINE__));
-  auto getAll = DbBound(DB_SLOT(GetAllRec), Pos(kProc, __LINE__));
-  const int t = _RequireTable(table, kProc, __LINE__);
-  const int type = kRecTypeBase + t;
-  LibBlock rows;
-  int32_t bytes = 0;
-  int rc;
-  if (!keyField.empty()) {
-    const int key = RequireKey(*this, table, keyField, kProc, __LINE__);
-    std::vector<uint8_t> keys = rbf_[static_cast<size_t>(t)].rows;
-    if (keys.empty()) {
+    const int key = RequireKey(*this, table, keyField, proc, __LINE__);
+    // The key images: a copy of the work buffer, or every row of the list.
+    std::vector<uint8_t> keys =
+        anyOf ? rbf_[static_cast<size_t>(t)].rows : recBuffers_[static_cast<size_t>(t)];
+    if (anyOf) bytes = static_cast<int32_t>(keys.size());
+    if (anyOf && keys.empty()) {
       rc = kDbLibNotFound;  // no key value to match
     } else {
-      bytes = static_cast<int32_t>(keys.size());
       void* p = keys.data();
-      rc = findListOr(dbHandler_, &bytes, &p, rows.Out(), GetDbId(), type, key);
+      rc = find(dbHandler_, &bytes, &p, rows.Out(), GetDbId(), type, key);
     }
   } else {
     rc = getAll(dbHandler_, GetDbId(), type, &bytes, rows.Out());
   }
-  return _SelectResult(rc, table, keyField, t, rows, bytes, direction, replace, kProc);
+  return _SelectResult(rc, table, keyField, t, rows, bytes, direction, replace, proc);
+}
+
+bool DbDescription::_Select(const std::string& table, const std::string& keyField,
+                            uint8_t direction, bool replace) {
+  return _SelectKeyed(table, keyField, direction, replace, false);
+}
+
+bool DbDescription::_SelectOr(const std::string& table, const std::string& keyField,
+                              uint8_t direction, bool replace) {
+  return _SelectKeyed(table, keyField, direction, replace, true);
+}
+
+bool DbDescription::_SelectFrom(const std::string& table, const std::string& keyField,
+                                uint8_t direction, bool replace, bool greater) {
+  const char* const proc = greater ? "DbDescription::_SelectGe" : "DbDescription::_SelectLe";
+  const int t = _RequireTable(table, proc, __LINE__);
+  const int key = RequireKey(*this, table, keyField, proc, __LINE__);
+  _ResetBuffer(t);
+  std::vector<uint8_t> image = recBuffers_[static_cast<size_t>(t)];
+  void* p = image.data();
+  LibBlock rows;
+  int32_t bytes = rbf_[static_cast<size_t>(t)].rowLength;
+  auto fn = greater ? DbBound(DB_SLOT(FindGreater), Pos(proc, __LINE__))
+                    : DbBound(DB_SLOT(FindLess), Pos(proc, __LINE__));
+  const int rc = fn(dbHandler_, &bytes, &p, rows.Out(), GetDbId(), kRecTypeBase + t, key);
+  return _SelectResult(rc, table, keyField, t, rows, bytes, direction, replace, proc);
 }
 
 bool DbDescription::_SelectGe(const std::string& table, const std::string& keyField,
                               uint8_t direction, bool replace) {
-  static constexpr char kProc[] = "DbDescription::_SelectGe";
-  const int t = _RequireTable(table, kProc, __LINE__);
-  const int key = RequireKey(*this, table, keyField, kProc, __LINE__);
-  _ResetBuffer(t);
-  std::vector<uint8_t> image = recBuffers_[static_cast<size_t>(t)];
-  void* p = image.data();
-  LibBlock rows;
-  int32_t bytes = rbf_[static_cast<size_t>(t)].rowLength;
-  auto fn = DbBound(DB_SLOT(FindGreater), Pos(kProc, __LINE__));
-  const int rc = fn(dbHandler_, &bytes, &p, rows.Out(), GetDbId(), kRecTypeBase + t, key);
-  return _SelectResult(rc, table, keyField, t, rows, bytes, direction, replace, kProc);
+  return _SelectFrom(table, keyField, direction, replace, true);
 }
 
 bool DbDescription::_SelectLe(const std::string& table, const std::string& keyField,
                               uint8_t direction, bool replace) {
-  static constexpr char kProc[] = "DbDescription::_SelectLe";
-  const int t = _RequireTable(table, kProc, __LINE__);
-  const int key = RequireKey(*this, table, keyField, kProc, __LINE__);
-  _ResetBuffer(t);
-  std::vector<uint8_t> image = recBuffers_[static_cast<size_t>(t)];
-  void* p = image.data();
-  LibBlock rows;
-  int32_t bytes = rbf_[static_cast<size_t>(t)].rowLength;
-  auto fn = DbBound(DB_SLOT(FindLess), Pos(kProc, __LINE__));
-  const int rc = fn(dbHandler_, &bytes, &p, rows.Out(), GetDbId(), kRecTypeBase + t, key);
-  return _SelectResult(rc, table, keyField, t, rows, bytes, direction, replace, kProc);
+  return _SelectFrom(table, keyField, direction, replace, false);
 }
 
 bool DbDescription::_SelectNe(const std::string& table, const std::string& keyField,
