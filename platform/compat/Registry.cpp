@@ -181,6 +181,14 @@ int32_t Registry::CheckPath(std::string_view key, RegPath& path) {
   return kRegBadParam;
 }
 
+// Parses the key path and reads the file, setting the error text when either fails or the key
+// is not in the file.
+int32_t Registry::ReadKey(std::string_view key, RegPath& path, RegTree& tree) {
+  if (int32_t rc = CheckPath(key, path); rc != kRegOk) return rc;
+  if (int32_t rc = Load(tree); rc != kRegOk) return rc;
+  return tree.Exists(path) ? kRegOk : KeyNotFound(key);
+}
+
 int32_t Registry::KeyNotFound(std::string_view key) {
   lastError_ = "no key \"" + std::string(key) + "\"";
   return kRegNotFound;
@@ -216,9 +224,7 @@ int32_t Registry::QueryValue(std::string_view key, std::string_view name, RegVal
   lastError_.clear();
   RegPath path;
   RegTree tree;
-  if (int32_t rc = CheckPath(key, path); rc != kRegOk) return rc;
-  if (int32_t rc = Load(tree); rc != kRegOk) return rc;
-  if (!tree.Exists(path)) return KeyNotFound(key);
+  if (int32_t rc = ReadKey(key, path, tree); rc != kRegOk) return rc;
   RegKey* k = tree.Find(path);
   RegEntry* e = k != nullptr ? k->FindValue(name) : nullptr;
   if (e == nullptr) return ValueNotFound(key, name);
@@ -251,9 +257,7 @@ int32_t Registry::EnumSubKeys(std::string_view key, std::vector<std::string>& ou
   out.clear();
   RegPath path;
   RegTree tree;
-  if (int32_t rc = CheckPath(key, path); rc != kRegOk) return rc;
-  if (int32_t rc = Load(tree); rc != kRegOk) return rc;
-  if (!tree.Exists(path)) return KeyNotFound(key);
+  if (int32_t rc = ReadKey(key, path, tree); rc != kRegOk) return rc;
   out = tree.SubKeys(path);
   return kRegOk;
 }
@@ -263,9 +267,7 @@ int32_t Registry::EnumValues(std::string_view key, std::vector<std::string>& out
   out.clear();
   RegPath path;
   RegTree tree;
-  if (int32_t rc = CheckPath(key, path); rc != kRegOk) return rc;
-  if (int32_t rc = Load(tree); rc != kRegOk) return rc;
-  if (!tree.Exists(path)) return KeyNotFound(key);
+  if (int32_t rc = ReadKey(key, path, tree); rc != kRegOk) return rc;
   if (RegKey* k = tree.Find(path)) {
     for (const RegEntry& e : k->values) out.push_back(e.name);
   }

@@ -81,6 +81,7 @@ class Registry {
   int32_t Save(const RegTree& tree);
   int32_t Modify(const std::function<int32_t(RegTree&, bool&)>& change);
   int32_t CheckPath(std::string_view key, std::vector<std::string>& path);
+  int32_t ReadKey(std::string_view key, std::vector<std::string>& path, RegTree& tree);
   int32_t KeyNotFound(std::string_view key);
   int32_t ValueNotFound(std::string_view key, std::string_view name);
 
