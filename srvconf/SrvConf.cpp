@@ -203,20 +203,29 @@ int32_t SrvConf::WriteServiceParam(const std::string& db, const std::string& nam
   }
 }
 
+int32_t SrvConf::CheckNames(const std::string* db, const std::string& lname, const std::string& ldb,
+                            int32_t bad) const {
+  if (xml_) {
+    if (serverDir_.empty()) return kSrvPathNotFound;
+    if (!XmlParamStore::IsValidName(lname) || (db != nullptr && !XmlParamStore::IsValidName(ldb))) {
+      return bad;
+    }
+  } else if (db != nullptr && !IsRegistryKeyName(ldb)) {
+    return bad;
+  }
+  return kSrvOk;
+}
+
 int32_t SrvConf::ReadParam(const std::string* db, const std::string& name, std::string& value) {
   value.clear();
   const std::string lname = LowerAscii(name);
   const std::string ldb = db != nullptr ? LowerAscii(*db) : std::string();
+  if (int32_t rc = CheckNames(db, lname, ldb, kSrvReadError); rc != kSrvOk) return rc;
   int32_t rc;
   if (xml_) {
-    if (serverDir_.empty()) return kSrvPathNotFound;
-    if (!XmlParamStore::IsValidName(lname) || (db != nullptr && !XmlParamStore::IsValidName(ldb))) {
-      return kSrvReadError;
-    }
     XmlParamStore store(XmlDir(), db != nullptr ? kServiceNodePrefix + ldb : kServerNode);
     rc = store.ReadAttr(lname, value);
   } else {
-    if (db != nullptr && !IsRegistryKeyName(ldb)) return kSrvReadError;
     RegParamStore store(db != nullptr ? kServiceParamKey + ldb : kSrvParamKey);
     rc = store.Read(lname, value);
   }
@@ -231,12 +240,9 @@ int32_t SrvConf::ReadParam(const std::string* db, const std::string& name, std::
 int32_t SrvConf::WriteParam(const std::string* db, const std::string& name, const std::string& value) {
   const std::string lname = LowerAscii(name);
   const std::string ldb = db != nullptr ? LowerAscii(*db) : std::string();
+  if (int32_t rc = CheckNames(db, lname, ldb, kSrvWriteError); rc != kSrvOk) return rc;
   int32_t rc;
   if (xml_) {
-    if (serverDir_.empty()) return kSrvPathNotFound;
-    if (!XmlParamStore::IsValidName(lname) || (db != nullptr && !XmlParamStore::IsValidName(ldb))) {
-      return kSrvWriteError;
-    }
     if (db == nullptr) {
       XmlParamStore store(XmlDir(), kServerNode);
       rc = store.WriteAttr(lname, value);
@@ -252,7 +258,6 @@ int32_t SrvConf::WriteParam(const std::string* db, const std::string& name, cons
       rc = store.WriteAttr(lname, value);
     }
   } else {
-    if (db != nullptr && !IsRegistryKeyName(ldb)) return kSrvWriteError;
     RegParamStore store(db != nullptr ? kServiceParamKey + ldb : kSrvParamKey);
     rc = store.Write(lname, value);
   }

@@ -75,6 +75,10 @@ class SrvConf {
  private:
   int32_t ReadParam(const std::string* db, const std::string& name, std::string& value);
   int32_t WriteParam(const std::string* db, const std::string& name, const std::string& value);
+  // Whether the store can take the (lower-case) names: kSrvPathNotFound when the XML file has no
+  // server directory, bad when a name cannot stand in the store, else kSrvOk.
+  int32_t CheckNames(const std::string* db, const std::string& lname, const std::string& ldb,
+                     int32_t bad) const;
   // The server directory as a file-system path (UTF-8) with its trailing separator.
   std::string XmlDir() const;
 
