@@ -11,6 +11,7 @@
 
 #include "FILE.h"
 #include "KavExcept.h"
+#include "KavUtilsTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -49,15 +50,7 @@ class FilesTest : public ::testing::Test {
   fs::path root_;
 };
 
-template <class F>
-int CodeOf(F op) {
-  try {
-    op();
-  } catch (const KavExceptBase& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using kavtest::CodeOf;
 
 // ---- The file object ----
 

@@ -3,20 +3,12 @@
 #include <functional>
 
 #include "KavExcept.h"
+#include "KavUtilsTestSupport.h"
 #include "kaLongLong.h"
 
 namespace {
 
-// Runs op and returns the code it raised, or 0.
-template <class F>
-int CodeOf(F op) {
-  try {
-    op();
-  } catch (const KavExceptBase& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using kavtest::CodeOf;
 
 TEST(kaLongLong, CarryAndBorrowBetweenTheHalves) {
   kaLongLong a(4294967295u);

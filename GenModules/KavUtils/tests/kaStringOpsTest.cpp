@@ -2,19 +2,12 @@
 
 #include "Cp1250.h"
 #include "KavExcept.h"
+#include "KavUtilsTestSupport.h"
 #include "kaString.h"
 
 namespace {
 
-template <class F>
-int CodeOf(F op) {
-  try {
-    op();
-  } catch (const KavExceptBase& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using kavtest::CodeOf;
 
 TEST(kaStringOps, CaseOverRanges) {
   kaString s("abcde");
