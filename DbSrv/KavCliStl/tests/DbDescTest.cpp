@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "DbErrorOf.h"
 #include "DictBuilder.h"
 
 struct DbDescriptionTestPeer {
@@ -31,17 +32,7 @@ namespace {
 
 using Peer = DbDescriptionTestPeer;
 
-template <class F>
-int CodeOf(F f, StringVector* args = nullptr, KavErrPos* pos = nullptr) {
-  try {
-    f();
-  } catch (const DbDescError& e) {
-    if (args) *args = e.GetArgs();
-    if (pos) *pos = e.GetPos();
-    return e.GetCode();
-  }
-  return -1;
-}
+using dbtest::CodeOf;
 
 // One table of every field type, a second with a compound primary key, a third with no key.
 DictBuilder Fixture() {

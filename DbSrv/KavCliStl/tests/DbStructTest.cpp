@@ -3,24 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "DbDescError.h"
+#include "DbErrorOf.h"
 #include "DictBuilder.h"
 
 namespace {
 
 using Names = std::vector<std::string>;
 
-// Runs f and returns the code of the DbDescError it raises (-1 when none).
-template <class F>
-int CodeOf(F f, StringVector* args = nullptr, KavErrPos* pos = nullptr) {
-  try {
-    f();
-  } catch (const DbDescError& e) {
-    if (args) *args = e.GetArgs();
-    if (pos) *pos = e.GetPos();
-    return e.GetCode();
-  }
-  return -1;
-}
+using dbtest::CodeOf;
 
 DbStruct Load(const std::string& block) {
   DbStruct d;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DbDesc.h"
+#include "DbErrorOf.h"
 #include "DictionaryBlock.h"
 #include "FunctionLoader.h"
 #include "SchemaCompiler.h"
@@ -44,17 +45,7 @@ table plain
 
 inline constexpr int kEngineDbId = 20;  // the first tablespace after SYSDB
 
-// The code of the DbDescError that f raises; -1 when it raises none.
-template <class F>
-int CodeOf(F&& f, StringVector* args = nullptr) {
-  try {
-    f();
-  } catch (const DbDescError& e) {
-    if (args) *args = e.GetArgs();
-    return e.GetCode();
-  }
-  return -1;
-}
+using dbtest::CodeOf;
 
 // Puts a fake into one slot of the binding for the life of the object.
 template <class Fn>

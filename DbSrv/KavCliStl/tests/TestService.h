@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DbDescMap.h"
+#include "DbErrorOf.h"
 #include "DictionaryBlock.h"
 #include "FunctionLoader.h"
 #include "KaCode.h"
@@ -152,17 +154,10 @@ class Service {
   int32_t handle_ = kNoDbHandle;
 };
 
-// The code of the DbDescError that f raises (-1 when none), with its arguments and position.
+// The store-table tests' name for dbtest::CodeOf.
 template <class F>
 int ErrorOf(F&& f, StringVector* args = nullptr, KavErrPos* pos = nullptr) {
-  try {
-    f();
-  } catch (const DbDescError& e) {
-    if (args) *args = e.GetArgs();
-    if (pos) *pos = e.GetPos();
-    return e.GetCode();
-  }
-  return -1;
+  return dbtest::CodeOf(std::forward<F>(f), args, pos);
 }
 
 }  // namespace testsvc
