@@ -1,5 +1,7 @@
 #include "TerravApp.h"
 
+#include <clocale>
+
 #include <QMessageBox>
 
 #include "DbErrorReport.h"
@@ -23,7 +25,11 @@ void ReportErrorToBox(const KavExceptBase& error) { ShowStandardError(error); }
 
 }  // namespace
 
-TerravApplication::TerravApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TerravApplication::TerravApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // Qt adopts the user's locale for the C library; the database libraries need the C rules for
+  // numbers and letters (a comma decimal point or accented upper-casing would corrupt field texts).
+  std::setlocale(LC_ALL, "C");
+}
 
 bool TerravApplication::notify(QObject* receiver, QEvent* event) {
   bool handled = false;
