@@ -6,6 +6,10 @@ if(KAV_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # The helpers the tests of every component share (tests/support); each test program gets them.
+  add_library(kav_test_support INTERFACE)
+  target_include_directories(kav_test_support INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../tests/support)
+  target_link_libraries(kav_test_support INTERFACE GTest::gtest)
 endif()
 
 function(kav_add_test)
@@ -14,7 +18,8 @@ function(kav_add_test)
   endif()
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} kav_test_support GTest::gtest GTest::gmock
+    GTest::gtest_main)
   set(env
     "QT_QPA_PLATFORM=offscreen"
     "KAV_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp"

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "KavTestDir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -23,16 +25,7 @@ void Bind(void* handle, const char* name, F& slot) {
 }  // namespace
 
 void SrvConfTest::SetUp() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string base = Env("KAV_TEST_TMP");
-  if (base.empty()) base = fs::temp_directory_path().string();
-  std::string leaf = std::string("srvconf.") + info->test_suite_name() + "." + info->name();
-  for (char& c : leaf) {
-    if (c == '/') c = '_';  // parameterised names hold slashes
-  }
-  dir_ = base + "/" + leaf;
-  fs::remove_all(dir_);
-  fs::create_directories(dir_);
+  dir_ = kavtest::FreshTestDir("srvconf.").string();
   systemDir_ = dir_ + "/system";
   fs::create_directories(systemDir_);
   setenv("KAV_REGISTRY", (dir_ + "/registry.reg").c_str(), 1);

@@ -16,6 +16,7 @@
 #include "DbErrorOf.h"
 #include "DictionaryBlock.h"
 #include "FunctionLoader.h"
+#include "KavTestDir.h"
 #include "SchemaCompiler.h"
 #include "TqlFld.h"
 
@@ -68,13 +69,7 @@ class EngineDb : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(fncLoader.pfCreateDbHandler, nullptr) << "the client library is not loaded";
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const char* tmp = std::getenv("KAV_TEST_TMP");
-    dir_ = (std::filesystem::path(tmp ? tmp : "/tmp") / "engine" /
-            (std::string(info->test_suite_name()) + "." + info->name()))
-               .string();
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = kavtest::FreshTestDir("engine/").string();
     // The connection block's "Server" is short; empty means $KAV_DATA_DIR, private to this process.
     setenv("KAV_DATA_DIR", dir_.c_str(), 1);
 

@@ -20,6 +20,7 @@
 #include "FunctionLoader.h"
 #include "KaCode.h"
 #include "KaPassword.h"
+#include "KavTestDir.h"
 #include "Registry.h"
 #include "SchemaCompiler.h"
 #include "TqlTable.h"
@@ -54,11 +55,7 @@ class Service {
   // Makes the directory, the environment, the service with SYSDB and every given definition
   // (tablespace text), and the registry connection.
   explicit Service(const std::vector<std::string>& definitions = {kPartnerSchema}) {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const char* tmp = std::getenv("KAV_TEST_TMP");
-    dir_ = std::filesystem::path(tmp ? tmp : "/tmp") /
-           (std::string("tables.") + info->test_suite_name() + "." + info->name());
-    std::filesystem::remove_all(dir_);
+    dir_ = kavtest::FreshTestDir("tables.");
     std::filesystem::create_directories(dir_ / "data");
     setenv("KAV_REGISTRY", (dir_ / "registry.reg").c_str(), 1);
     setenv("KAV_DATA_DIR", (dir_ / "data").c_str(), 1);

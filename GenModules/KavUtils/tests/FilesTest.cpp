@@ -11,6 +11,7 @@
 
 #include "FILE.h"
 #include "KavExcept.h"
+#include "KavTestDir.h"
 #include "KavUtilsTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -20,13 +21,7 @@ namespace {
 // A private directory per test under $KAV_TEST_TMP.
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* base = std::getenv("KAV_TEST_TMP");
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::path(base ? base : "/tmp") / (std::string("files_") + info->test_suite_name() + "_" + info->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
+  void SetUp() override { root_ = kavtest::FreshTestDir("files."); }
   void TearDown() override {
     // Read-only entries would not stop the removal, but keep the tree tidy for the next run.
     std::error_code ec;

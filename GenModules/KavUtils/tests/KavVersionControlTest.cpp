@@ -12,6 +12,7 @@
 
 #include "Cp1250.h"
 #include "KavElfSection.h"
+#include "KavTestDir.h"
 
 namespace {
 
@@ -157,11 +158,7 @@ struct Elf {
 class VersionFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("KAV_TEST_TMP");
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(tmp ? tmp : "/tmp") / (std::string("kavversion_") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = kavtest::FreshTestDir("kavversion.");
   }
   void TearDown() override { fs::remove_all(dir_); }
 

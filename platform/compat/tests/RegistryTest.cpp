@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Cp1250.h"
+#include "KavTestDir.h"
 
 namespace kav {
 namespace {
@@ -43,12 +44,7 @@ RegValue Raw(uint32_t type, std::string data) {
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* base = std::getenv("KAV_TEST_TMP");
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(base != nullptr ? base : fs::temp_directory_path().string()) /
-           (std::string("registry.") + info->test_suite_name() + "." + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = kavtest::FreshTestDir("registry.");
     path_ = dir_ / "conf" / "registry.reg";
   }
 

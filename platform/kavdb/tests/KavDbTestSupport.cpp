@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "KavTestDir.h"
+
 namespace kavdbtest {
 namespace {
 
@@ -109,16 +111,6 @@ std::vector<unsigned char> ConnectionBlock(const std::string& server, const std:
   return b;
 }
 
-std::string TestDir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const char* base = std::getenv("KAV_TEST_TMP");
-  std::filesystem::path root = std::filesystem::path(base ? base : "/tmp") / "kavdb";
-  std::filesystem::path dir = root / (std::string(info->test_suite_name()) + "." + info->name());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string();
-}
-
 void WriteFile(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
 
 std::string SysDbDictionary() {
@@ -161,7 +153,7 @@ std::string AppDictionary() {
 
 void DbTest::SetUp() {
   ASSERT_NE(api.module, nullptr) << dlerror();
-  dir = TestDir();
+  dir = kavtest::FreshTestDir("kavdb/").string();
   // The block's "Server" field is short; an empty one means $KAV_DATA_DIR, private to this test process.
   setenv("KAV_DATA_DIR", dir.c_str(), 1);
   WriteFile(dir + "/SYSDB.dbd", SysDbDictionary());

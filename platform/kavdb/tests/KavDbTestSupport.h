@@ -80,7 +80,6 @@ struct Image {
 std::vector<unsigned char> ConnectionBlock(const std::string& server, const std::string& service,
                                            const std::string& user, int32_t timeoutSeconds);
 
-std::string TestDir();  // fresh directory for the running test
 void WriteFile(const std::string& path, const std::string& data);
 
 // Test tablespaces. SYSDB: tablespace, sequencies. APP (id assigned): person, note.

@@ -16,6 +16,7 @@
 #include "DemoData.h"
 #include "KaConn.h"
 #include "KaPassword.h"
+#include "KavTestDir.h"
 #include "Registry.h"
 #include "ServiceBuilder.h"
 #include "TqlTable.h"
@@ -40,10 +41,7 @@ struct Outcome {
 class KavDbTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("KAV_TEST_TMP");
-    root_ = fs::path(tmp ? tmp : "/tmp") / (std::string("kavdb_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    root_ = kavtest::FreshTestDir("kavdbtool.");
     data_ = root_ / "data";
     registry_ = root_ / "registry.reg";
     setenv("KAV_REGISTRY", registry_.c_str(), 1);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "DictionaryBlock.h"
+#include "KavTestDir.h"
 #include "SchemaCompiler.h"
 
 namespace kav {
@@ -198,10 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SchemaDir, DamagedFileIsNamedWithItsLine) {
   namespace fs = std::filesystem;
-  const char* tmp = std::getenv("KAV_TEST_TMP");
-  fs::path dir = fs::path(tmp ? tmp : "/tmp") / "SchemaDir_DamagedFile";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = kavtest::FreshTestDir("schema.");
   std::ofstream(dir / "sysdb.tsd") << "tablespace SYSDB 19\ntable tablespace\n  field name c 32 unique\n";
   std::ofstream(dir / "other.tsd") << "tablespace OTHER 20\ntable t\n  field a l\n  field b q\n";
   try {
