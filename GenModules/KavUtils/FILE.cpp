@@ -180,6 +180,19 @@ int Files::Lock(uint64_t offset, uint64_t length, bool lock) {
   return ::fcntl(fd_, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
 }
 
+template <class Io>
+int Files::WithRangeLocked(uint64_t offset, uint32_t length, Io io) {
+  // A zero-length range would lock to the end of the file; nothing needs a lock then.
+  const bool locked = length > 0;
+  int error = locked ? Lock(offset, length, true) : 0;
+  if (error == 0) error = io();
+  if (locked) {
+    const int unlock = Lock(offset, length, false);
+    if (error == 0) error = unlock;
+  }
+  return error;
+}
+
 uint32_t Files::ReadAt(void* buffer, uint32_t length, uint32_t offset) {
   uint32_t count = 0;
   return Read(buffer, length, offset, &count, false) == 0 ? count : 0;
@@ -204,20 +217,13 @@ int Files::Write(const void* buffer, uint32_t length, uint32_t* written, bool ra
   } else if (::fstat(fd_, &st) != 0) {
     error = errno;
   } else {
-    const uint64_t offset = static_cast<uint64_t>(st.st_size);
-    // A zero-length range would lock to the end of the file; nothing needs a lock then.
-    const bool locked = length > 0;
-    if (locked) error = Lock(offset, length, true);
-    if (error == 0 && ::lseek(fd_, 0, SEEK_END) < 0) error = errno;
-    if (error == 0) {
+    error = WithRangeLocked(static_cast<uint64_t>(st.st_size), length, [&] {
+      if (::lseek(fd_, 0, SEEK_END) < 0) return errno;
       size_t done = 0;
-      error = WriteAll(fd_, static_cast<const char*>(buffer), length, done);
+      const int e = WriteAll(fd_, static_cast<const char*>(buffer), length, done);
       if (written) *written = static_cast<uint32_t>(done);
-    }
-    if (locked) {
-      const int unlock = Lock(offset, length, false);
-      if (error == 0) error = unlock;
-    }
+      return e;
+    });
   }
   if (error != 0 && raise) RaiseSys(error, "Files::Write", __LINE__, path_);
   return error;
@@ -229,18 +235,13 @@ int Files::Read(void* buffer, uint32_t length, uint32_t offset, uint32_t* read, 
   if (fd_ < 0) {
     error = EBADF;
   } else {
-    const bool locked = length > 0;
-    if (locked) error = Lock(offset, length, true);
-    if (error == 0 && ::lseek(fd_, offset, SEEK_SET) < 0) error = errno;
-    if (error == 0) {
+    error = WithRangeLocked(offset, length, [&] {
+      if (::lseek(fd_, offset, SEEK_SET) < 0) return errno;
       size_t done = 0;
-      error = ReadAll(fd_, static_cast<char*>(buffer), length, done);
+      const int e = ReadAll(fd_, static_cast<char*>(buffer), length, done);
       if (read) *read = static_cast<uint32_t>(done);
-    }
-    if (locked) {
-      const int unlock = Lock(offset, length, false);
-      if (error == 0) error = unlock;
-    }
+      return e;
+    });
   }
   if (error != 0 && raise) RaiseSys(error, "Files::Read", __LINE__, path_);
   return error;

@@ -200,6 +200,10 @@ class Files {
   // Byte-range lock of this descriptor: exclusive when writable, shared otherwise. A length of 0
   // from offset 0 covers the whole file.
   int Lock(uint64_t offset, uint64_t length, bool lock);
+  // Runs io (seek and transfer; 0 or an errno) with the range locked, unlocks it and returns the
+  // first error, an unlock error included. An empty range takes no lock.
+  template <class Io>
+  int WithRangeLocked(uint64_t offset, uint32_t length, Io io);
 
   int fd_ = -1;
   bool writable_ = false;
