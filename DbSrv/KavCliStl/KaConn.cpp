@@ -274,7 +274,12 @@ void TKaLogin::GetConnectionList(std::vector<std::string>& out) {
   std::vector<std::string> names;
   std::string key = kConnectionsKey;
   key.pop_back();  // the key itself, without the separator
-  if (reg.EnumSubKeys(key, names) != kav::kRegOk) return;
+  const int32_t found = reg.EnumSubKeys(key, names);
+  if (found == kav::kRegBadDb || found == kav::kRegIoFailed) {
+    // Else the user would only see an empty list, or hear that the connection does not exist.
+    kav::Report(kav::Utf8ToCp1250("Bejelentkezés"), kav::Utf8ToCp1250(reg.LastError()));
+  }
+  if (found != kav::kRegOk) return;
   for (const std::string& name : names) {
     if (name.size() <= 259) out.push_back(name);
   }

@@ -74,7 +74,9 @@ class TKaLogin {
   // cannot be opened. Text values of 32 bytes or more, values of another type and values longer
   // than the 260-byte read buffer leave their field zero.
   bool ReadConnectionInfo(std::string connection, ConnectionBlock& block);
-  // Appends the names of the connections (subkeys of kConnectionsKey) in enumeration order.
+  // Appends the names of the connections (subkeys of kConnectionsKey) in enumeration order. A
+  // registry file that cannot be read or is damaged is reported (file and line) through the
+  // reporter hook, and nothing is appended.
   void GetConnectionList(std::vector<std::string>& out);
 
   bool IsConnected() const { return connected_; }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "Cp1250.h"
 #include "KaPassword.h"
@@ -176,6 +178,36 @@ TEST_F(KaConnTest, ConnectionMissingFromTheRegistryRaises10039) {
   EXPECT_FALSE(login.IsConnected());
   EXPECT_EQ(login.GetHandle(), kNoDbHandle);
   EXPECT_EQ(LoginDialog(), nullptr);
+}
+
+TEST_F(KaConnTest, UnreadableRegistryIsReportedWithFileAndLineAndLeftAlone) {
+  const std::string path = kav::Registry::DefaultPath();
+  struct Case {
+    const char* name;
+    std::string text;       // the file's whole content
+    std::string reportHas;  // what the report must name
+  };
+  const Case cases[] = {
+      {"broken value line",
+       "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\software\\kadbclients\\KAVTEST]\n"
+       "\"Service\"=\"kavtest\"\n\"Server\"=broken\n",
+       path + ":5: "},
+      {"no header", "not a registry\n", path + ":1: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << c.text;
+    }
+    gReports.clear();
+    TKaLogin login;
+    EXPECT_EQ(ErrorOf([&] { login.Login("kavtest", "ANNA", "TITOK", false, ""); }), kDbLibNoService);
+    ASSERT_EQ(gReports.size(), 1u);
+    EXPECT_NE(gReports[0].find(c.reportHas), std::string::npos) << gReports[0];
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.text);
+  }
 }
 
 TEST_F(KaConnTest, RefusalsOfTheLibraryNameTheConnectionAndTheStep) {

@@ -87,9 +87,25 @@ std::string ConnectionBlock(const std::string& dataDir, const std::string& servi
   return block;
 }
 
+namespace {
+
+// The codes a user can mend himself get their meaning beside the number.
+std::string StatusText(int32_t status) {
+  std::string text = "status " + std::to_string(status);
+  switch (status) {
+    case KAVDB_DAMAGED: return text + ": the file is no database of this library or is damaged";
+    case KAVDB_TIMEOUT: return text + ": the database stayed busy; try again when the other program is done";
+    case KAVDB_NO_DIRECTORY: return text + ": the data directory is missing or not writable";
+    case KAVDB_WRITE_ERROR: return text + ": the file could not be written";
+    default: return text;
+  }
+}
+
+}  // namespace
+
 void DbSession::Check(int32_t status, const std::string& step) const {
   if (status != KAVDB_OK) {
-    throw DbToolError(step + " failed on service " + service_ + " (status " + std::to_string(status) + ")", status);
+    throw DbToolError(step + " failed on service " + service_ + " (" + StatusText(status) + ")", status);
   }
 }
 
@@ -118,8 +134,7 @@ void DbSession::CreateService(const std::string& dataDir, const std::string& ser
     api.FreeDbHandler(h);
   }
   if (status != KAVDB_OK)
-    throw DbToolError("CreateDatabase of " + service + " in " + dataDir + " failed (status " + std::to_string(status) + ")",
-                      status);
+    throw DbToolError("CreateDatabase of " + service + " in " + dataDir + " failed (" + StatusText(status) + ")", status);
 }
 
 void DbSession::CreateTablespace(const std::string& dbdPath) {

@@ -125,7 +125,10 @@ Target Resolve(const Args& a) {
   Registry reg;
   std::string key = kConnectionsKey + connection;
   RegValue service, server;
-  if (reg.QueryValue(key, "Service", service) != kRegOk)
+  int32_t found = reg.QueryValue(key, "Service", service);
+  if (found == kRegBadDb || found == kRegIoFailed)
+    throw DbToolError("cannot read the connection " + connection + ": " + reg.LastError(), KAVDB_NO_SUCH_SERVICE);
+  if (found != kRegOk)
     throw DbToolError("the connection " + connection + " is not in the registry " + reg.Path() +
                           " (give --service, or run kavdb demo)",
                       KAVDB_NO_SUCH_SERVICE);

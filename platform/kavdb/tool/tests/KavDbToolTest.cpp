@@ -322,6 +322,45 @@ TEST_F(KavDbTool, MissingDataDirectoryAndServiceAreReported) {
   EXPECT_EQ(usage.exit, 2);
 }
 
+TEST_F(KavDbTool, DamagedRegistryIsNamedWithItsLineAndNeverRewritten) {
+  ASSERT_EQ(Kavdb("demo " + DataArg() + " --certificates 20 --password titok").exit, 0);
+  const std::string damaged = ReadAll(registry_) + "\"Broken\"=what\n";
+  const size_t brokenLine = static_cast<size_t>(std::count(damaged.begin(), damaged.end(), '\n'));
+  std::ofstream(registry_, std::ios::binary | std::ios::trunc) << damaged;
+  const std::string where = registry_.string() + ":" + std::to_string(brokenLine) + ":";
+  for (const char* args : {"adduser someone", "dump SYSDB dbuser", "demo --password titok"}) {
+    SCOPED_TRACE(args);
+    Outcome r = Kavdb(std::string(args) + " " + DataArg(), "pw\n");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find(where), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(registry_), damaged);
+  }
+}
+
+TEST_F(KavDbTool, ForeignOrDamagedServiceFileIsNamedAndLeftAlone) {
+  ASSERT_EQ(Kavdb("create " + DataArg()).exit, 0);
+  const std::string service = ReadAll(data_ / "vimorka.kdb");
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"text", "hello\n"},
+      {"cut database", service.substr(0, 3000)},
+      {"zeros", std::string(8192, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(data_ / "other.kdb", std::ios::binary | std::ios::trunc) << c.bytes;
+    for (const char* args : {"dump --service other SYSDB dbuser", "adduser --service other ANNA"}) {
+      Outcome r = Kavdb(std::string(args) + " " + DataArg(), "pw\n");
+      EXPECT_EQ(r.exit, 1) << args;
+      EXPECT_NE(r.err.find("no database of this library or is damaged"), std::string::npos) << args << ": " << r.err;
+    }
+    EXPECT_EQ(ReadAll(data_ / "other.kdb"), c.bytes);
+  }
+}
+
 TEST_F(KavDbTool, FailedBuildLeavesNoFileAndKeepsTheOldService) {
   std::vector<TablespaceSchema> schemas = LoadSchemaDir(std::string(std::getenv("KAV_SOURCE_DIR")) + "/schema");
   auto failing = [](ServiceTables& t) {
