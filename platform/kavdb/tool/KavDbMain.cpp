@@ -295,6 +295,18 @@ int CmdDemo(const Args& a) {
   o.userName = kDemoUser;
   o.password = ExternalToCp1250(password);
 
+  // The connection is written after the build: a registry that cannot take it must stop the demo
+  // before, or the service would stand with a generated password that is never shown.
+  {
+    Registry reg;
+    std::string connections = kConnectionsKey;
+    connections.pop_back();
+    if (reg.CreateKey(connections) != kRegOk)
+      throw DbToolError("cannot write the connection " + std::string(kDemoConnection) + " into the registry " + reg.Path() +
+                            ": " + reg.LastError() + "; nothing created",
+                        KAVDB_WRITE_ERROR);
+  }
+
   DemoSummary summary;
   BuildService(t.dataDir, t.service, schemas, a.Has("--force"),
                [&](ServiceTables& tables) { summary = FillDemo(tables, o); });

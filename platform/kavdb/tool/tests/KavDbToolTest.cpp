@@ -328,13 +328,15 @@ TEST_F(KavDbTool, DamagedRegistryIsNamedWithItsLineAndNeverRewritten) {
   const size_t brokenLine = static_cast<size_t>(std::count(damaged.begin(), damaged.end(), '\n'));
   std::ofstream(registry_, std::ios::binary | std::ios::trunc) << damaged;
   const std::string where = registry_.string() + ":" + std::to_string(brokenLine) + ":";
-  for (const char* args : {"adduser someone", "dump SYSDB dbuser", "demo --password titok"}) {
+  // The last builds a new service with a generated password: it must stop before building.
+  for (const char* args : {"adduser someone", "dump SYSDB dbuser", "demo --password titok", "demo --service fresh"}) {
     SCOPED_TRACE(args);
     Outcome r = Kavdb(std::string(args) + " " + DataArg(), "pw\n");
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find(where), std::string::npos) << r.err;
     EXPECT_EQ(ReadAll(registry_), damaged);
   }
+  EXPECT_EQ(FilesIn(data_), std::vector<std::string>{"vimorka.kdb"});
 }
 
 TEST_F(KavDbTool, ForeignOrDamagedServiceFileIsNamedAndLeftAlone) {
