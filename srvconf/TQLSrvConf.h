@@ -9,19 +9,27 @@
 //   a server directory: 260 bytes (259 characters and the zero);
 //   an error text: 64 bytes.
 // A null output buffer is left alone. No C++ exception ever leaves these functions.
+// The header reads as C as well as C++, so any program can include it.
 #pragma once
-#include <cstdint>
+#include <stdint.h>
 
 #if defined(TQLSRVCONF_BUILD)
-#define TQLSRVCONF_API extern "C" __attribute__((visibility("default")))
+#define TQLSRVCONF_VISIBLE __attribute__((visibility("default")))
 #else
-#define TQLSRVCONF_API extern "C"
+#define TQLSRVCONF_VISIBLE
+#endif
+#ifdef __cplusplus
+#define TQLSRVCONF_API extern "C" TQLSRVCONF_VISIBLE
+#else
+#define TQLSRVCONF_API extern TQLSRVCONF_VISIBLE
 #endif
 
 // Buffer sizes in bytes, terminating zero included.
-constexpr int32_t kTqlSrvValueBufSize = 10000;
-constexpr int32_t kTqlSrvPathBufSize = 260;
-constexpr int32_t kTqlSrvErrorBufSize = 64;
+enum {
+  kTqlSrvValueBufSize = 10000,
+  kTqlSrvPathBufSize = 260,
+  kTqlSrvErrorBufSize = 64
+};
 
 // A server-level parameter (name lower-cased) into value: 0; 2 in XML mode without a server
 // directory; 5 when it is missing, empty, unreadable or too long, or the name is not one the store
