@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "DbErrorOf.h"
 #include "DbText.h"
 #include "DictBuilder.h"
 
@@ -20,13 +21,7 @@ struct Raised {
 template <class F>
 Raised Catch(F f) {
   Raised r;
-  try {
-    f();
-  } catch (const DbDescError& e) {
-    r.code = e.GetCode();
-    r.pos = e.GetPos();
-    r.args = e.GetArgs();
-  }
+  r.code = dbtest::CodeOf(f, &r.args, &r.pos);
   return r;
 }
 
