@@ -220,13 +220,8 @@ KAVDB_API int32_t CreateTablespace(int32_t handle, const char* name) {
     auto dict = Dictionary::Parse(block.data(), block.size());
     WriteScope w(c, false);
     if (FindTablespace(c, tsName)) return int32_t(KAVDB_DUPLICATE);
-    int32_t id = kSysDbId;
-    if (tsName != kSysDbName) {
-      id = AssignId(c, tsName, *dict);
-      if (FindTablespace(c, id)) return int32_t(KAVDB_DUPLICATE);
-    } else if (FindTablespace(c, id)) {
-      return int32_t(KAVDB_DUPLICATE);
-    }
+    const int32_t id = tsName == kSysDbName ? kSysDbId : AssignId(c, tsName, *dict);
+    if (FindTablespace(c, id)) return int32_t(KAVDB_DUPLICATE);
     AddTablespace(c, id, tsName, *dict);
     w.Commit();
     return int32_t(KAVDB_OK);
