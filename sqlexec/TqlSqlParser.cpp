@@ -15,6 +15,14 @@ char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 
 }  // namespace
 
+bool TqlSqlToken::Is(std::string_view syntax) const {
+  if (kind == TqlSqlTokenKind::kLiteral || kind == TqlSqlTokenKind::kQuotedName) return false;
+  if (text.size() != syntax.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (AsciiUpper(text[i]) != AsciiUpper(syntax[i])) return false;
+  return true;
+}
+
 TqlSqlParser::TqlSqlParser()
     : keywords_{"INSERT",   "INTO",      "VALUES",     "DELETE",     "FROM",     "WHERE",
                 "UPDATE",   "SET",       "COMMIT",     "ROLLBACK",   "SELECT",   "LIKE",
@@ -40,7 +48,7 @@ void TqlSqlParser::Parse(const char* text, size_t length, TqlSqlStatements& stat
   TqlSqlTokens current;
   for (const auto& token : tokens_) {
     current.push_back(token);
-    if (token == ";") {
+    if (token.IsStatementEnd()) {
       statements.push_back(current);
       current.clear();
     }
@@ -108,17 +116,25 @@ void TqlSqlParser::ReadQuotedOrLiteral() {
 void TqlSqlParser::ReadStringLiteral() {
   ++pos_;  // the opening apostrophe
   std::string value;
-  // Each byte is judged by the raw byte before it: a backslash is dropped unless it follows a
-  // backslash, and an apostrophe after a backslash is an ordinary character.
+  // A backslash takes the next byte as it stands, so '\\' is one backslash and the apostrophe
+  // after it closes the literal; the backslash itself is dropped.
+  bool escaped = false;
   for (;;) {
     if (AtEnd()) RaiseTokenError(kDbErrArgumentsOnly, __LINE__, value);
     const char c = text_[pos_];
-    const char before = text_[pos_ - 1];
-    if (c == stringQuote_ && before != escape_) break;
-    if (!(c == escape_ && before != escape_)) value += c;
+    if (escaped) {
+      value += c;
+      escaped = false;
+    } else if (c == escape_) {
+      escaped = true;
+    } else if (c == stringQuote_) {
+      break;
+    } else {
+      value += c;
+    }
     ++pos_;
   }
-  tokens_.push_back(value);
+  Add(TqlSqlTokenKind::kLiteral, std::move(value));
   ++pos_;  // the closing apostrophe
 }
 
@@ -128,7 +144,7 @@ void TqlSqlParser::ReadQuotedName() {
   while (!AtEnd() && text_[pos_] != nameQuote_) name += text_[pos_++];
   if (AtEnd() || name.empty()) RaiseTokenError(kDbErrBadObjectName, __LINE__, name);
   std::transform(name.begin(), name.end(), name.begin(), AsciiUpper);
-  tokens_.push_back(name);
+  Add(TqlSqlTokenKind::kQuotedName, std::move(name));
   ++pos_;  // the closing double quote
 }
 
@@ -146,18 +162,18 @@ void TqlSqlParser::ReadKeyword() {
   const size_t after = pos_ + best->size();
   if (after >= length_ || !(IsBlank(text_[after]) || IsSeparator(text_[after])))
     RaiseTokenError(kDbErrBadKeyword, __LINE__, *best);
-  tokens_.push_back(*best);
+  Add(TqlSqlTokenKind::kKeyword, *best);
   pos_ = after;
 }
 
 void TqlSqlParser::ReadBracket() {
   if (AtEnd() || (text_[pos_] != '(' && text_[pos_] != ')')) return;
-  tokens_.emplace_back(1, text_[pos_++]);
+  Add(TqlSqlTokenKind::kSeparator, std::string(1, text_[pos_++]));
 }
 
 void TqlSqlParser::ReadSeparator() {
   if (AtEnd() || !IsSeparator(text_[pos_])) return;
-  tokens_.emplace_back(1, text_[pos_++]);
+  Add(TqlSqlTokenKind::kSeparator, std::string(1, text_[pos_++]));
 }
 
 void TqlSqlParser::ReadWord() {
@@ -173,14 +189,14 @@ void TqlSqlParser::ReadWord() {
     word += c;
     ++pos_;
   }
-  if (!word.empty()) tokens_.push_back(word);
+  if (!word.empty()) Add(TqlSqlTokenKind::kWord, std::move(word));
 }
 
 void TqlSqlParser::ReadOperator() {
   if (AtEnd()) return;
   for (const auto& op : operators_) {
     if (pos_ + op.size() <= length_ && std::memcmp(&text_[pos_], op.data(), op.size()) == 0) {
-      tokens_.push_back(op);
+      Add(TqlSqlTokenKind::kOperator, op);
       pos_ += op.size();
       return;
     }

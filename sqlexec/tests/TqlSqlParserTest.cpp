@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -7,16 +8,28 @@
 #include "DbDescError.h"
 #include "TqlSqlParser.h"
 
+// Tokens print as kind and text in failure messages.
+void PrintTo(const TqlSqlToken& token, std::ostream* os) {
+  *os << static_cast<int>(token.kind) << ":" << token.text;
+}
+
 namespace {
 
 using Statements = std::vector<std::vector<std::string>>;
 
-Statements ParseText(const std::string& text) {
+TqlSqlStatements ParseTokens(const std::string& text) {
   TqlSqlParser parser;
   TqlSqlStatements out;
   parser.Parse(text.data(), text.size(), out);
+  return out;
+}
+
+Statements ParseText(const std::string& text) {
   Statements plain;
-  for (const auto& s : out) plain.emplace_back(s.begin(), s.end());
+  for (const auto& s : ParseTokens(text)) {
+    plain.emplace_back();
+    for (const auto& token : s) plain.back().push_back(token.text);
+  }
   return plain;
 }
 
@@ -34,10 +47,15 @@ TEST(TqlSqlParser, ScriptsIntoStatements) {
        {{"SELECT", "STARTTIME", "FROM", "t", ";"}}},
       {"operators end words", "where a<>1 and b>=2 and c=d;",
        {{"WHERE", "a", "<>", "1", "AND", "b>", "=", "2", "AND", "c", "=", "d", ";"}}},
-      {"a literal ';' ends a statement", "select ';' x;", {{"SELECT", ";"}, {"x", ";"}}},
-      {"the literal FROM is the token FROM", "x 'FROM';", {{"x", "FROM", ";"}}},
+      {"a literal ';' ends no statement", "select ';' x;", {{"SELECT", ";", "x", ";"}}},
+      {"a literal of a whole statement stays one value",
+       "update city SET cname = 'x;DELETE FROM city';",
+       {{"UPDATE", "city", "SET", "cname", "=", "x;DELETE FROM city", ";"}}},
       {"escaped apostrophe", "'it\\'s';", {{"it's", ";"}}},
       {"escaped backslash", "'a\\\\b';", {{"a\\b", ";"}}},
+      {"a literal ending in an escaped backslash ends", "x 'a\\\\' y;", {{"x", "a\\", "y", ";"}}},
+      {"escapes are judged by state", "'\\\\\\'';", {{"\\'", ";"}}},
+      {"a backslash before an ordinary byte is dropped", "'\\n';", {{"n", ";"}}},
       {"empty literal", "'';", {{"", ";"}}},
       {"escaped blank, comma and = stay in the word", "a\\ b\\,c\\=d;", {{"a\\ b\\,c\\=d", ";"}}},
       {"apostrophe inside a word", "o'k;", {{"o'k", ";"}}},
@@ -69,11 +87,11 @@ TEST(TqlSqlParser, TokenErrors) {
       {"unclosed quoted name", "select \"abc", 2019, "abc", nullptr},
       {"double quote after a bracket", "(\"ab\");", 2019, ");", nullptr},
       {"unclosed literal", "select 'abc", 2033, "abc", "\n (abc)"},
-      {"literal ending in an escaped backslash", "x 'a\\\\';", 2033, "a\\';", nullptr},
+      {"literal ending in an escaped apostrophe", "x 'a\\';", 2033, "a';", nullptr},
   };
   for (const auto& c : cases) {
     TqlSqlParser parser;
-    TqlSqlStatements out(1, TqlSqlTokens{"kept"});
+    TqlSqlStatements out(1, TqlSqlTokens{{TqlSqlTokenKind::kWord, "kept"}});
     try {
       parser.Parse(c.text.data(), c.text.size(), out);
       ADD_FAILURE() << c.what << ": no error";
@@ -91,6 +109,38 @@ TEST(TqlSqlParser, TokenErrors) {
   }
 }
 
+// A literal is only ever a value: whatever its text, it is neither syntax nor the statement's
+// end, while the same text written bare keeps its kind.
+TEST(TqlSqlParser, TokensKeepTheirKind) {
+  using K = TqlSqlTokenKind;
+  const TqlSqlStatements out = ParseTokens(
+      "insert into t values ('NULL', 'SYSDATE', 'x.nextval', ')', ',', NULL, \"ab\", x.nextval);"
+      "select a from t where b<>';';");
+  ASSERT_EQ(out.size(), 2u);
+  const TqlSqlTokens expected = {
+      {K::kKeyword, "INSERT"},  {K::kKeyword, "INTO"},     {K::kWord, "t"},
+      {K::kKeyword, "VALUES"},  {K::kSeparator, "("},      {K::kLiteral, "NULL"},
+      {K::kSeparator, ","},     {K::kLiteral, "SYSDATE"},  {K::kSeparator, ","},
+      {K::kLiteral, "x.nextval"}, {K::kSeparator, ","},    {K::kLiteral, ")"},
+      {K::kSeparator, ","},     {K::kLiteral, ","},        {K::kSeparator, ","},
+      {K::kWord, "NULL"},       {K::kSeparator, ","},      {K::kQuotedName, "AB"},
+      {K::kSeparator, ","},     {K::kWord, "x.nextval"},   {K::kSeparator, ")"},
+      {K::kSeparator, ";"}};
+  EXPECT_EQ(out[0], expected);
+  EXPECT_EQ(out[1][6], (TqlSqlToken{K::kOperator, "<>"}));
+  EXPECT_EQ(out[1][7], (TqlSqlToken{K::kLiteral, ";"}));
+  EXPECT_TRUE(out[1][8].IsStatementEnd());
+
+  // Is: syntax compares without case; a literal or quoted name is never syntax.
+  EXPECT_TRUE(out[0][15].Is("null"));
+  EXPECT_FALSE(out[0][5].Is("NULL"));
+  EXPECT_FALSE(out[0][11].Is(")"));
+  EXPECT_FALSE(out[0][17].Is("AB"));
+  EXPECT_TRUE(out[0][0].Is("insert"));
+  EXPECT_TRUE(out[1][6].Is("<>"));
+  EXPECT_FALSE(out[1][7].IsStatementEnd());
+}
+
 TEST(TqlSqlParser, ParsesOnlyTheGivenBytesAndStartsAfreshEachTime) {
   TqlSqlParser parser;
   TqlSqlStatements out;
@@ -99,7 +149,8 @@ TEST(TqlSqlParser, ParsesOnlyTheGivenBytesAndStartsAfreshEachTime) {
   ASSERT_EQ(out.size(), 1u);
   parser.Parse(text + 7, 9, out);
   ASSERT_EQ(out.size(), 2u);
-  EXPECT_EQ(out[1], (TqlSqlTokens{"ROLLBACK", ";"}));
+  EXPECT_EQ(out[1], (TqlSqlTokens{{TqlSqlTokenKind::kKeyword, "ROLLBACK"},
+                                  {TqlSqlTokenKind::kSeparator, ";"}}));
   parser.Parse("", 0, out);
   EXPECT_EQ(out.size(), 2u);
 }

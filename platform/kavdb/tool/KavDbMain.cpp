@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ConnectionKey.h"
 #include "Console.h"
 #include "Cp1250.h"
 #include "DemoData.h"
@@ -41,6 +42,8 @@ const char* const kUsage =
     "          a user (password asked for, or one line of standard input) or a role\n"
     "  dump    [--data-dir DIR] [--service NAME | --connection NAME] TABLESPACE TABLE\n"
     "          every row of a table, tab-separated\n"
+    "  connection [--data-dir DIR] [--service NAME] NAME\n"
+    "          the registry connection NAME to an existing service, for the programs' login\n"
     "  demo    [--data-dir DIR] [--service NAME] [--schema DIR] [--certificates N] [--password P] [--force]\n"
     "          the demo database with generated data and the connection VIMORKA\n"
     "Defaults: data directory $KAV_DATA_DIR, else ~/.local/share/kav; service vimorka; connection VIMORKA.\n";
@@ -117,7 +120,8 @@ Target Resolve(const Args& a) {
   fs::path absolute = fs::absolute(t.dataDir, ec);
   if (!ec) t.dataDir = absolute.lexically_normal().string();
   while (t.dataDir.size() > 1 && t.dataDir.back() == '/') t.dataDir.pop_back();
-  if (!t.service.empty() || a.command == "create" || a.command == "demo") {
+  if (!t.service.empty() || a.command == "create" || a.command == "demo" ||
+      a.command == "connection") {
     if (t.service.empty()) t.service = kDefaultService;
     return t;
   }
@@ -228,31 +232,21 @@ int CmdDump(const Args& a) {
   return kExitOk;
 }
 
-void WriteConnection(const Target& t) {
-  Registry reg;
-  std::string key = kConnectionsKey + std::string(kDemoConnection);
-  struct Value {
-    const char* name;
-    RegValue value;
-  } values[] = {
-      {"Service", RegValue::Text(Utf8ToCp1250(t.service))},
-      {"Server", RegValue::Text(Utf8ToCp1250(t.dataDir))},
-      {"DefaultUser", RegValue::Text(kDemoUser)},
-      {"Openmode", RegValue::Text("")},
-      {"UseBlob", RegValue::Dword(1)},
-      {"Timeout", RegValue::Dword(30)},
-      {"EnableEvents", RegValue::Dword(0)},
-      {"UseLock", RegValue::Dword(0)},
-  };
-  for (const Value& v : values) {
-    if (reg.SetValue(key, v.name, v.value) != kRegOk)
-      throw DbToolError("cannot write the connection " + std::string(kDemoConnection) + " into the registry " + reg.Path() +
-                            ": " + reg.LastError(),
-                        KAVDB_WRITE_ERROR);
-  }
+void WriteConnection(const Target& t, const std::string& name, const std::string& defaultUser) {
+  WriteConnectionKey(name, t.dataDir, t.service, defaultUser);
   if (t.dataDir.size() >= 32 && t.dataDir != DefaultDataDir())
     std::cout << "Note: the client carries a data directory of at most 31 bytes; for this one set KAV_DATA_DIR="
               << t.dataDir << " for the programs.\n";
+}
+
+int CmdConnection(const Args& a) {
+  if (a.words.size() != 1) throw UsageError("connection needs exactly one connection name");
+  Target t = Resolve(a);
+  RequireExistingService(t);
+  WriteConnection(t, a.words[0], "");
+  std::cout << "Connection " << UpperAscii(a.words[0]) << " to " << ServiceFile(t.dataDir, t.service)
+            << " written to " << Registry().Path() << ".\n";
+  return kExitOk;
 }
 
 int CmdDemo(const Args& a) {
@@ -271,7 +265,7 @@ int CmdDemo(const Args& a) {
   if (!a.Has("--force") && fs::exists(file, ec)) {
     std::cout << "The demo service " << file << " exists already and is left as it is (kavdb demo --force rebuilds it).\n";
     Registry reg;
-    if (!reg.KeyExists(kConnectionsKey + std::string(kDemoConnection))) WriteConnection(t);
+    if (!reg.KeyExists(kConnectionsKey + std::string(kDemoConnection))) WriteConnection(t, kDemoConnection, kDemoUser);
     return kExitOk;
   }
 
@@ -310,7 +304,7 @@ int CmdDemo(const Args& a) {
   DemoSummary summary;
   BuildService(t.dataDir, t.service, schemas, a.Has("--force"),
                [&](ServiceTables& tables) { summary = FillDemo(tables, o); });
-  WriteConnection(t);
+  WriteConnection(t, kDemoConnection, kDemoUser);
   std::cout << "Demo service " << file << ": " << summary.certificates << " certificates, " << summary.measurements
             << " measurements, " << summary.vehicles << " vehicles, " << summary.clients << " clients ("
             << summary.expiringSoon << " green cards expire in 14 to 28 days).\n"
@@ -333,6 +327,7 @@ int main(int argc, char** argv) {
     if (a.command == "adduser") return CmdAddUser(a);
     if (a.command == "dump") return CmdDump(a);
     if (a.command == "demo") return CmdDemo(a);
+    if (a.command == "connection") return CmdConnection(a);
     if (a.command == "--help" || a.command == "help") {
       std::cout << kUsage;
       return kExitOk;

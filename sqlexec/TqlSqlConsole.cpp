@@ -1,0 +1,53 @@
+#include "TqlSqlConsole.h"
+
+#include "Cp1250.h"
+
+namespace {
+
+// Code page 1250 texts.
+constexpr char kPositionFormat[] = "Modul: %s\nElj\xE1r\xE1s: %s\nSor: %d";
+constexpr char kCodeLabel[] = "\nK\xF3" "d: ";
+constexpr char kMessageLabel[] = "\n\xDCzenet: ";
+
+}  // namespace
+
+TqlSqlConsole::TqlSqlConsole(std::FILE* out) : out_(out) {}
+
+void TqlSqlConsole::Write(std::string_view cp1250) {
+  const std::string utf8 = kav::Cp1250ToUtf8(cp1250);
+  std::fwrite(utf8.data(), 1, utf8.size(), out_);
+}
+
+void TqlSqlConsole::WriteCell(std::string_view cp1250, size_t width) {
+  // One byte of code page 1250 is one character, so bytes count the width.
+  std::string cell(cp1250);
+  if (cell.size() < width) cell.append(width - cell.size(), ' ');
+  cell += ' ';
+  Write(cell);
+}
+
+void TqlSqlConsole::WriteUsage() {
+  static const char* const kLines[] = {
+      "Haszn\xE1lat m\xF3" "dja:\n",
+      "tqlsql user/password@connection @file ahol\n",
+      "   user:      az adatb\xE1zisba bejelentkez\xF5 felhaszn\xE1l\xF3\n",
+      "   password:  felhaszn\xE1l\xF3 jelszava\n",
+      "   conection: adatb\xE1zis neve\n",
+      "   file:      feldolgozand\xF3 sql f\xE1jl.\n",
+  };
+  for (const char* line : kLines) Write(line);
+}
+
+void TqlSqlConsole::WriteError(const KavExceptBase& error) { Write(ErrorBlock(error)); }
+
+void TqlSqlConsole::Flush() { std::fflush(out_); }
+
+std::string TqlSqlConsole::ErrorBlock(const KavExceptBase& error) {
+  return error.PosAsString(kPositionFormat) + kCodeLabel + std::to_string(error.GetCode()) +
+         kMessageLabel + error.what();
+}
+
+int TqlSqlConsole::ExitStatus(int code) {
+  const int low = code & 0xFF;
+  return low == 0 && code != 0 ? 255 : low;
+}

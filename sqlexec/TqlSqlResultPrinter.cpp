@@ -1,0 +1,57 @@
+#include "TqlSqlResultPrinter.h"
+
+#include <string>
+
+#include "DbDescError.h"
+
+namespace {
+
+// What a query's result text tells.
+constexpr char kRowsSelected[] = "row selected";
+
+}  // namespace
+
+TqlSqlResultPrinter::TqlSqlResultPrinter(TqlFileImport& runner, TqlSqlConsole& console,
+                                         RowPrinter rows)
+    : runner_(runner), console_(console), rows_(std::move(rows)) {}
+
+void TqlSqlResultPrinter::Attach() { runner_.SetCallback(this, &TqlSqlResultPrinter::Callback); }
+
+void TqlSqlResultPrinter::Callback(void* printer) {
+  static_cast<TqlSqlResultPrinter*>(printer)->PrintStatementResult();
+}
+
+void TqlSqlResultPrinter::PrintStatementResult() {
+  const std::string text = runner_.GetResultText();
+  console_.Write(text);
+  console_.Write("\n");
+  if (!rows_ || text.find(kRowsSelected) == std::string::npos) return;
+  try {
+    rows_(runner_, console_);
+  } catch (const KavExceptBase& e) {
+    if (e.GetCode() != kDbErrNotInitialised) console_.Write(e.what());
+  }
+}
+
+size_t TqlSqlResultPrinter::ColumnWidth(const FIELD_ENTRY_S& field, std::string_view name) {
+  size_t width = 10;
+  switch (field.type) {
+    case 'F':
+    case 'f':
+      width = 16;
+      break;
+    case 'c':
+      width = static_cast<size_t>(field.length > 0 ? field.length : 0) + 1;
+      break;
+    case 'i':
+    case 'l':
+      width = 12;
+      break;
+    case 's':
+      width = 6;
+      break;
+    default:
+      break;
+  }
+  return name.size() >= width ? name.size() + 1 : width;
+}

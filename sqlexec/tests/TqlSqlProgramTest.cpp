@@ -1,0 +1,271 @@
+// The TqlSql program run as a user runs it: a fresh service per test built with the kavdb tool
+// (create, adduser, connection), a script file, and the program's output and exit status.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DbDescMap.h"
+#include "KaConn.h"
+#include "KavTestDir.h"
+#include "Registry.h"
+#include "TqlTable.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+};
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string BinDir() {
+  const char* bin = std::getenv("KAV_BIN_DIR");
+  return bin ? bin : ".";
+}
+
+// The program with these arguments exactly (no shell between), its standard input empty, its
+// standard output and error captured together.
+Outcome RunProgram(const fs::path& dir, const std::string& program,
+                   const std::vector<std::string>& args, const std::string& input = "") {
+  const fs::path outFile = dir / "program.out";
+  const fs::path inFile = dir / "program.in";
+  std::ofstream(inFile, std::ios::binary) << input;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(inFile.c_str(), O_RDONLY);
+    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0) _exit(120);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    std::vector<char*> argv;
+    const std::string path = BinDir() + "/" + program;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(121);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Outcome r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = ReadAll(outFile);
+  return r;
+}
+
+const char* const kUsage =
+    "Használat módja:\n"
+    "tqlsql user/password@connection @file ahol\n"
+    "   user:      az adatbázisba bejelentkező felhasználó\n"
+    "   password:  felhasználó jelszava\n"
+    "   conection: adatbázis neve\n"
+    "   file:      feldolgozandó sql fájl.\n";
+
+// Each test: a registry file and a data directory of its own. The service "svc" with the user
+// SCOTT (password tiger) and the connection TEST is built by those tests that log in.
+class TqlSqlProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = kavtest::FreshTestDir("tqlsql.");
+    data_ = root_ / "data";
+    fs::create_directories(data_);
+    setenv("KAV_REGISTRY", (root_ / "registry.reg").c_str(), 1);
+    // The connection carries at most 31 bytes of data directory; a longer one is found here.
+    setenv("KAV_DATA_DIR", data_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(root_);
+  }
+
+  void MakeService() {
+    const std::string dataArg = "--data-dir=" + data_.string();
+    Outcome r = RunProgram(root_, "kavdb", {"create", dataArg, "--service", "svc"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = RunProgram(root_, "kavdb", {"adduser", dataArg, "--service", "svc", "scott"}, "tiger\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = RunProgram(root_, "kavdb", {"connection", dataArg, "--service", "svc", "test"});
+    ASSERT_EQ(r.status, 0) << r.out;
+  }
+
+  // Writes the script's bytes as they stand and returns its path.
+  std::string Script(const std::string& bytes, const std::string& name = "script.sql") {
+    const fs::path p = root_ / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p.string();
+  }
+
+  Outcome TqlSql(const std::vector<std::string>& args) { return RunProgram(root_, "TqlSql", args); }
+  // The script run by SCOTT through TEST.
+  Outcome RunScript(const std::string& bytes) {
+    return TqlSql({"scott/tiger@TEST", "@" + Script(bytes)});
+  }
+
+  fs::path root_, data_;
+};
+
+TEST_F(TqlSqlProgram, UsageAndParameterErrors) {
+  struct Case { std::vector<std::string> args; std::string out; int status; } cases[] = {
+      {{}, kUsage, 1},
+      {{"-?"}, kUsage, 1},
+      {{"/?"}, kUsage, 1},
+      {{"scott/tiger@TEST"}, kUsage, 1},
+      // "/?" with a second argument is an ordinary command line.
+      {{"/?", "x.sql"}, "Bad connection param!", 3},
+      {{"/", "x.sql"}, "Bad  username param!", 3},
+      {{"", "x.sql"}, "Bad  username param!", 3},
+      {{"scott/tiger", "x.sql"}, "Bad connection param!", 3},
+      {{"scott/@TEST", "x.sql"}, "Bad connection param!", 3},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = TqlSql(c.args);
+    EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.args);
+    EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.args);
+  }
+}
+
+TEST_F(TqlSqlProgram, LoginAndScriptFileErrors) {
+  MakeService();
+  const std::string script = Script("x;");
+  const std::string empty = Script("", "empty.sql");
+  struct Case { const char* what; std::vector<std::string> args; std::string out; int status; }
+  cases[] = {
+      {"wrong password", {"scott/lion@TEST", script}, "Cannot create connection", 10014 & 255},
+      {"unknown user", {"nobody/tiger@TEST", script}, "Cannot create connection", 10014 & 255},
+      {"no such connection", {"scott/tiger@NOPE", script}, "Kód: 10039", 10039 & 255},
+      // The login happens first, then the file name is missing.
+      {"no file name", {"scott/tiger@TEST", "@"}, "Bad  filename param!", 3},
+      {"missing file", {"scott/tiger@TEST", script + ".none"}, "\nKód: 10011\nÜzenet: ",
+       10011 & 255},
+      {"empty file", {"scott/tiger@TEST", "@" + empty}, "\nKód: 10011\nÜzenet: ", 10011 & 255},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = TqlSql(c.args);
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << c.what << ": " << r.out;
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.out;
+  }
+  // The password is never printed.
+  EXPECT_EQ(TqlSql({"scott/lion@TEST", script}).out.find("lion"), std::string::npos);
+}
+
+TEST_F(TqlSqlProgram, ScriptRunsStatementByStatement) {
+  MakeService();
+  // Every statement's result text is printed on its own line; "%" is printed as it stands;
+  // text after the last ";" does not run. The statement classes are not in this build, which
+  // each statement reports.
+  const Outcome r = RunScript("-- load\nx%i%s;\nupdate t SET a = 1;\n;\ncommit;\nrollback x");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "Not available in this build: x%i%s\n"
+            "Not available in this build: UPDATE\n"
+            "\n"
+            "Not available in this build: COMMIT\n");
+}
+
+TEST_F(TqlSqlProgram, ScriptFileEncodingsAndLineEnds) {
+  MakeService();
+  const std::string expected =
+      "Not available in this build: árvíztűrő\nNot available in this build: tükörfúrógép\n";
+  struct Case { const char* what; std::string bytes; } cases[] = {
+      {"UTF-8, LF", "árvíztűrő;\n-- megjegyzés\ntükörfúrógép;\n"},
+      {"UTF-8, CR LF", "árvíztűrő;\r\n-- megjegyzés\r\ntükörfúrógép;\r\n"},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" "árvíztűrő;\ntükörfúrógép;\n"},
+      {"code page 1250, CR LF",
+       "\xE1rv\xEDzt\xFBr\xF5;\r\n-- megjegyz\xE9s\r\nt\xFCk\xF6rf\xFAr\xF3g\xE9p;\r\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = RunScript(c.bytes);
+    EXPECT_EQ(r.out, expected) << c.what;
+    EXPECT_EQ(r.status, 0) << c.what;
+  }
+  // The file name works with and without its "@".
+  EXPECT_EQ(TqlSql({"scott/tiger@TEST", Script("árvíztűrő;tükörfúrógép;")}).out, expected);
+}
+
+TEST_F(TqlSqlProgram, TokenErrorStopsTheWholeScript) {
+  MakeService();
+  struct Case { const char* what; std::string bytes; int code; } cases[] = {
+      {"keyword run into a word", "x;\nselect starttime from t;", 2018},
+      {"keyword at the end", "x;\ncommit", 2018},
+      {"empty quoted name", "x;\nselect \"\" from t;", 2019},
+      {"unclosed literal", "x;\nupdate t SET a = 'it\\';\n", 2033},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = RunScript(c.bytes);
+    // One error block naming the tokenizer, and not a single statement run.
+    EXPECT_EQ(r.out.rfind("Modul: TqlSqlParser\nEljárás: \nSor: ", 0), 0u) << c.what << r.out;
+    EXPECT_NE(r.out.find("\nKód: " + std::to_string(c.code) + "\nÜzenet: "), std::string::npos)
+        << c.what << r.out;
+    EXPECT_EQ(r.out.find("Not available"), std::string::npos) << c.what;
+    EXPECT_EQ(r.status, c.code & 255) << c.what;
+  }
+}
+
+TEST_F(TqlSqlProgram, LiteralsAreOnlyValues) {
+  MakeService();
+  // A ";" inside a literal ends no statement, so the DELETE in the text is no statement; a
+  // literal ending in an escaped backslash ends at its apostrophe.
+  const Outcome r = RunScript(
+      "update city SET cname = 'x;DELETE FROM city' WHERE cid = 1;\n"
+      "update city SET cname = 'a\\\\' WHERE cid = 2;\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "Not available in this build: UPDATE\n"
+            "Not available in this build: UPDATE\n");
+}
+
+TEST_F(TqlSqlProgram, TablespacesThatCannotBeOpenedStopTheScript) {
+  MakeService();
+  {
+    // SYSDB lists no tablespace any more.
+    TKaLogin login;
+    ASSERT_TRUE(login.Login("TEST", "scott", "tiger", false, ""));
+    DbDescription sysdb = login.GetDescMap()[std::string(kSysDbName)];
+    TqlTable spaces(&sysdb, "tablespace");
+    ASSERT_TRUE(sysdb.TransactionBegin("EMPTY", true));
+    spaces.SetIndex("");
+    while (spaces.Go(0, 5)) ASSERT_TRUE(spaces.Delete(true));
+    sysdb.TransactionEnd(true);
+  }
+  const Outcome r = RunScript("x;");
+  EXPECT_EQ(r.out.rfind("Modul: TqlSql\nEljárás: RunScript\nSor: ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\nKód: 10004\nÜzenet: Adatbázis zárva!"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Not available"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 10004 & 255);
+}
+
+TEST_F(TqlSqlProgram, KavdbWritesTheConnectionTheLoginReads) {
+  MakeService();
+  kav::Registry reg;
+  const std::string key = "HKEY_LOCAL_MACHINE\\software\\kadbclients\\TEST";
+  kav::RegValue v;
+  ASSERT_EQ(reg.QueryValue(key, "Service", v), kav::kRegOk);
+  EXPECT_EQ(v.AsText(), "svc");
+  ASSERT_EQ(reg.QueryValue(key, "Server", v), kav::kRegOk);
+  EXPECT_EQ(v.AsText(), data_.string());
+  // A connection to a service that does not exist is refused and not written.
+  const Outcome r = RunProgram(root_, "kavdb",
+                               {"connection", "--data-dir=" + data_.string(), "--service",
+                                "nosuch", "other"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_FALSE(reg.KeyExists("HKEY_LOCAL_MACHINE\\software\\kadbclients\\OTHER"));
+}
+
+}  // namespace
