@@ -40,10 +40,12 @@ std::string BinDir() {
   return bin ? bin : ".";
 }
 
-// The program with these arguments exactly (no shell between), its standard input empty, its
-// standard output and error captured together.
+// The program with these arguments exactly (no shell between), the input on its standard input,
+// its standard output and error captured together. Without libraryVariable the program finds
+// the client library on its own, as an installed one does.
 Outcome RunProgram(const fs::path& dir, const std::string& program,
-                   const std::vector<std::string>& args, const std::string& input = "") {
+                   const std::vector<std::string>& args, const std::string& input = "",
+                   bool libraryVariable = true) {
   const fs::path outFile = dir / "program.out";
   const fs::path inFile = dir / "program.in";
   std::ofstream(inFile, std::ios::binary) << input;
@@ -52,6 +54,7 @@ Outcome RunProgram(const fs::path& dir, const std::string& program,
     const int in = open(inFile.c_str(), O_RDONLY);
     const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0) _exit(120);
+    if (!libraryVariable) unsetenv("KAV_DBCLI");
     dup2(in, 0);
     dup2(out, 1);
     dup2(out, 2);
@@ -177,6 +180,14 @@ TEST_F(TqlSqlProgram, ScriptRunsStatementByStatement) {
             "Not available in this build: UPDATE\n"
             "\n"
             "Not available in this build: COMMIT\n");
+}
+
+TEST_F(TqlSqlProgram, FindsTheClientLibraryBesideItself) {
+  MakeService();
+  const Outcome r =
+      RunProgram(root_, "TqlSql", {"scott/tiger@TEST", "@" + Script("x;")}, "", false);
+  EXPECT_EQ(r.out, "Not available in this build: x\n");
+  EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(TqlSqlProgram, ScriptFileEncodingsAndLineEnds) {
