@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTest>
 
 #include "../../platform/report/tests/QtApp.h"
@@ -100,6 +101,10 @@ TEST(TerravScreens, LoginMainWindowPreviewAndPrinterSetupShowTheirOwnCaptions) {
       for (QPushButton* b : setup->findChildren<QPushButton*>())
         if (b->text().contains(">>")) b->click();
       Snap(setup, "4-printer-setup");
+      if (auto* tabs = setup->findChild<QTabWidget*>()) {
+        tabs->setCurrentIndex(1);
+        Snap(setup, "5-printer-setup-options");
+      }
       captions.emplace_back(ShownCaption(setup), U("Nyomtatóbeállítás"));
       setup->reject();
     });
