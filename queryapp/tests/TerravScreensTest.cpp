@@ -116,7 +116,8 @@ TEST(TerravScreens, LoginMainWindowPreviewAndPrinterSetupShowTheirOwnCaptions) {
   for (const auto& seen : driver.SeenWindows())
     EXPECT_FALSE(seen.unexpected) << seen.title.toStdString();
   ASSERT_EQ(captions.size(), 4u);
-  for (const auto& [shown, expected] : captions) EXPECT_EQ(shown, expected);
+  for (const auto& [shown, expected] : captions)
+    EXPECT_EQ(shown.toStdString(), expected.toStdString());
 }
 
 }  // namespace
