@@ -18,21 +18,6 @@ void ShowStandardError(const KavExceptBase& e);
 // message (cp1250) as text.
 void ShowPlainError(const char* message);
 
-// Runs `work`; an exception of the system's family goes to the standard error box, any other to
-// the plain one. Nothing is rethrown.
-template <class Work>
-void RunGuarded(Work&& work) {
-  try {
-    work();
-  } catch (const KavExceptBase& e) {
-    ShowStandardError(e);
-  } catch (const std::exception& e) {
-    ShowPlainError(e.what());
-  } catch (...) {
-    ShowPlainError("");
-  }
-}
-
 // Runs `work`; an exception of the system's family goes to the standard error box, any other
 // leaves for the caller's guard (a handler that ends the whole action).
 template <class Work>
@@ -41,5 +26,18 @@ void RunCatchingOwnFamily(Work&& work) {
     work();
   } catch (const KavExceptBase& e) {
     ShowStandardError(e);
+  }
+}
+
+// Runs `work`; an exception of the system's family goes to the standard error box, any other to
+// the plain one. Nothing is rethrown.
+template <class Work>
+void RunGuarded(Work&& work) {
+  try {
+    RunCatchingOwnFamily(work);
+  } catch (const std::exception& e) {
+    ShowPlainError(e.what());
+  } catch (...) {
+    ShowPlainError("");
   }
 }
