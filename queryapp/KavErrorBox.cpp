@@ -7,6 +7,7 @@
 
 #include "Cp1250.h"
 #include "QtText.h"
+#include "TerravApp.h"
 
 QString StandardErrorText(const KavExceptBase& e) {
   static const std::string format = kav::Utf8ToCp1250("Modul:\t%s\nEljárás:\t%s\nSor:\t%d");
@@ -28,7 +29,7 @@ void ShowStandardError(const KavExceptBase& e) {
 }
 
 void ShowPlainError(const char* message) {
-  QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
+  QMessageBox box(QMessageBox::Critical, TerravTitle(),
                   Cp1250ToQString(message ? message : ""), QMessageBox::Ok);
   box.exec();
 }

@@ -1,9 +1,9 @@
 #include "KavPrintControl.h"
 
-#include <QPrintDialog>
 #include <QPageLayout>
 
 #include "Cp1250.h"
+#include "KavPrintDialog.h"
 #include "QtText.h"
 
 using kavreport::Orientation;
@@ -64,7 +64,8 @@ int KavPrintControl::ReportPrinterIndex() const {
   return index == -1 ? GetPrinterIndex(GetPrinterName(-1)) : index;
 }
 
-void KavPrintControl::SettingsToDialog(QPrinter& printer, QPrintDialog& dialog) const {
+void KavPrintControl::SettingsToDialog(QPrinter& printer,
+                                       kavreport::KavPrintDialog& dialog) const {
   const std::string name = GetPrinterName(report_->Settings().printerIndex);
   if (!name.empty() && printer.outputFormat() == QPrinter::NativeFormat)
     printer.setPrinterName(Cp1250ToQString(name));
@@ -74,12 +75,12 @@ void KavPrintControl::SettingsToDialog(QPrinter& printer, QPrintDialog& dialog) 
   dialog.setMinMax(1, count);  // turns the page range on: the options below decide it
   // The file output stays offered as a printer of its own unless the options disable it.
   const KavDialogOptions wanted = PrintOptionsToDialogOptions(options_);
-  QAbstractPrintDialog::PrintDialogOptions qt =
-      QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies;
+  QAbstractPrintDialog::PrintDialogOptions qt = QAbstractPrintDialog::PrintCollateCopies;
   if (!wanted.Has(KavDialogOptions::kDisablePrintToFile)) qt |= QAbstractPrintDialog::PrintToFile;
   if (wanted.Has(KavDialogOptions::kPageNums)) qt |= QAbstractPrintDialog::PrintPageRange;
   if (wanted.Has(KavDialogOptions::kSelection)) qt |= QAbstractPrintDialog::PrintSelection;
   dialog.setOptions(qt);
+  dialog.SetCopiesFixed(options_.count(kpoCopiesFromReport) > 0);
 
   printer.setCopyCount(working_.copies > 0 ? working_.copies : 1);
   printer.setFromTo(working_.firstPage > 0 ? working_.firstPage : 1,

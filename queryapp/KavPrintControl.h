@@ -10,7 +10,9 @@
 #include "BandReport.h"
 #include "KavPrintOption.h"
 
-class QPrintDialog;
+namespace kavreport {
+class KavPrintDialog;
+}
 
 // One set of a report's print settings.
 struct _KavPrintResult {
@@ -45,8 +47,10 @@ class KavPrintControl {
   void SaveSettings(_KavPrintResult& record) const;
   void RestoreSettings(const _KavPrintResult& record);
 
-  // Fills the printer and the dialog from the working settings before the dialog opens.
-  void SettingsToDialog(QPrinter& printer, QPrintDialog& dialog) const;
+  // Fills the printer and the dialog from the working settings before the dialog opens. The
+  // dialog offers what the options allow: a page range only with the page numbers option, the
+  // selection only with its option, the copies fixed when they come from the report.
+  void SettingsToDialog(QPrinter& printer, kavreport::KavPrintDialog& dialog) const;
   // Reads a confirmed dialog's choices (left in `printer`) into the working settings; lays the
   // report out again when another printer was chosen.
   void DialogToSettings(QPrinter& printer);

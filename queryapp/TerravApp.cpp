@@ -47,8 +47,8 @@ void ShowReportBox(const std::string& caption, const std::string& text) {
 }
 
 void InitTerrav(QApplication& app) {
+  // No display name: the window system would append it to every window's caption.
   QApplication::setApplicationName(QStringLiteral("Terrav"));
-  QApplication::setApplicationDisplayName(TerravTitle());
   kavhelp::SetHelpFile(QString::fromLatin1(kHelpFile));
   kavreport::InstallQtHungarian(app);
   kavreport::InstallQtPrinterList();

@@ -14,12 +14,14 @@ class TerravApplication : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// The program's title ("Környezetvédelmi lekérdezések").
+// The program's title ("Környezetvédelmi lekérdezések"), the caption of its message boxes. It is
+// not the application's display name, which the window system would append to every caption.
 QString TerravTitle();
 
-// Sets the title and the help file, installs Qt's Hungarian texts and the printer list, and
-// points the library reporters (kav::Report, the database client's standard error report) at
-// message boxes. Call once, after the application object exists.
+// Sets the application name and the help file, makes Qt Hungarian (its texts and the locale,
+// whatever the machine's), installs the printer list, and points the library reporters
+// (kav::Report, the database client's standard error report) at message boxes. Call once,
+// after the application object exists.
 void InitTerrav(QApplication& app);
 
 // The library reporter's box: the caption and text (code page 1250), no owner, no icon, on top.

@@ -14,9 +14,11 @@
 
 #include "DbDescMap.h"
 #include "ElsoRowBuilder.h"
+#include "KavDatePicker.h"
 #include "KavErrorBox.h"
 #include "KavHelp.h"
 #include "QtText.h"
+#include "QtTranslation.h"
 #include "TfrmAbout.h"
 #include "TfrmElsoPrint.h"
 #include "TfrmKavPreview.h"
@@ -30,13 +32,6 @@ constexpr unsigned char kBeforeFirst = 5;  // the next fetch yields the first ro
 constexpr int kDefaultDays = 30;
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
-QDateEdit* MakeDatePicker(QWidget* parent) {
-  auto* picker = new QDateEdit(parent);
-  picker->setCalendarPopup(true);
-  picker->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
-  return picker;
-}
 
 }  // namespace
 
@@ -52,8 +47,8 @@ TfraElso::TfraElso(QWidget* owner, QProgressBar* progress) : QWidget(owner), pba
   auto* label2 = new QLabel(Text("Kezdődátum:"), this);
   auto* label3 = new QLabel(Text("Záródátum:"), this);
   auto* label5 = new QLabel(Text("Használat módja:"), this);
-  dtmBegin = MakeDatePicker(this);
-  dtmEnd = MakeDatePicker(this);
+  dtmBegin = new KavDatePicker(this);
+  dtmEnd = new KavDatePicker(this);
   cbHasznalat = new QComboBox(this);
   cbHasznalat->setMaxVisibleItems(20);
   cbAll = new QCheckBox(Text("Minden használati mód"), this);
@@ -112,8 +107,7 @@ void TfraElso::Init(DbDescMap& registry) {
   dtmBegin->setDate(QDate::currentDate());
   dtmEnd->setDate(dtmBegin->date().addDays(kDefaultDays));
   vutil_.FillCombo(cbHasznalat, *szolgHasz_, "szh_id", "szh_nev", true);
-  cbHasznalat->model()->sort(0);  // the box sorts its items
-  cbHasznalat->setCurrentIndex(-1);
+  kavreport::SortHungarian(cbHasznalat);  // the box sorts its items
   cbHasznalat->setEnabled(!cbAll->isChecked());
   aStartUpdate();
 }
@@ -149,7 +143,8 @@ void TfraElso::aStartExecute() {
 }
 
 void TfraElso::RunQuery(const std::string& modeId, const std::string& modeName) {
-  RunGuarded([&] {
+  // A conversion error is not of the system's family: it ends the whole action, not one mode.
+  RunCatchingOwnFamily([&] {
     if (pbar_) pbar_->setValue(0);
     TfrmElsoPrint form;
     frmElsoPrint = &form;

@@ -34,7 +34,8 @@ class TfraElso : public QWidget {
   void Init(DbDescMap& registry);
 
   // The query over the certificate selection made by aStartExecute, for one usage mode: builds
-  // the report and shows it in the print preview. Every error is shown in an error box here.
+  // the report and shows it in the print preview. Errors of the system's family are shown in
+  // the standard error box here; any other (a damaged date: KavConvertError) passes to the caller.
   void RunQuery(const std::string& modeId, const std::string& modeName);
 
   QLabel* Label1;

@@ -5,13 +5,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPageSetupDialog>
-#include <QPrintDialog>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "BandReport.h"
 #include "KavErrorBox.h"
+#include "KavPrintDialog.h"
 #include "KavPreviewPane.h"
 
 TfrmKavPreview::TfrmKavPreview(QWidget* owner)
@@ -163,7 +163,8 @@ void TfrmKavPreview::aLastExecute() {
 
 void TfrmKavPreview::aPrintSetupExecute() {
   RunGuarded([&] {
-    QPrintDialog dialog(&printer_, this);
+    kavreport::KavPrintDialog dialog(&printer_, this);
+    dialog.SetSetupOnly(true);  // printing is the preview's own action
     control_.SettingsToDialog(printer_, dialog);
     if (dialog.exec() != QDialog::Accepted) return;
     control_.DialogToSettings(printer_);

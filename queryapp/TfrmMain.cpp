@@ -13,6 +13,7 @@
 
 #include "KavErrorBox.h"
 #include "KavHelp.h"
+#include "TerravApp.h"
 #include "TfraElso.h"
 #include "TfrmAbout.h"
 
@@ -101,7 +102,7 @@ void TfrmMain::FormCreate() {
     if (rights_.Load(&registry_, login_.GetUserId())) {
       CreateFrames();
     } else {
-      QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(),
+      QMessageBox box(QMessageBox::NoIcon, TerravTitle(),
                       Text("A jogosultsági rendszer megsérült!\nLépjen kapcsolatba a program "
                            "készítőjével!"),
                       QMessageBox::Ok);

@@ -261,11 +261,13 @@ void BandReport::Print(QPrinter& printer) {
 
   QPainter painter;
   if (!painter.begin(&printer)) {
+    // Name what was tried; with neither a printer nor a file there is nothing to name.
     const QString target = printer.outputFileName().isEmpty() ? printer.printerName()
                                                               : printer.outputFileName();
-    throw ReportError(kav::Utf8ToCp1250("A nyomtatás nem indult el (") +
-                      QStringToCp1250(target) +
-                      kav::Utf8ToCp1250("). Válasszon nyomtatót vagy fájlt a nyomtatóbeállításban."));
+    std::string message = kav::Utf8ToCp1250("A nyomtatás nem indult el");
+    if (!target.isEmpty()) message += " (" + QStringToCp1250(target) + ")";
+    message += kav::Utf8ToCp1250(". Válasszon nyomtatót vagy fájlt a nyomtatóbeállításban.");
+    throw ReportError(message);
   }
   bool first = true;
   auto put = [&](int page) {
@@ -273,11 +275,15 @@ void BandReport::Print(QPrinter& printer) {
     first = false;
     RenderPage(painter, page);
   };
+  // The page order the print dialog offers is left to the application to keep.
+  std::vector<int> pages;
+  for (int p = from; p <= to; ++p) pages.push_back(p);
+  if (printer.pageOrder() == QPrinter::LastPageFirst) std::reverse(pages.begin(), pages.end());
   if (settings_.collate) {
     for (int c = 0; c < ownCopies; ++c)
-      for (int p = from; p <= to; ++p) put(p);
+      for (int p : pages) put(p);
   } else {
-    for (int p = from; p <= to; ++p)
+    for (int p : pages)
       for (int c = 0; c < ownCopies; ++c) put(p);
   }
   painter.end();

@@ -133,7 +133,8 @@ class BandReport {
   // Prints the settings' page range (0 means the first and the last page; the range is cut to
   // the pages there are) in the settings' copies, with the report's paper and orientation, on the
   // printer as it is set (a real printer, or PDF when an output file is set). Copies the printer
-  // cannot make itself are printed one after the other (collated when the settings say so).
+  // cannot make itself are printed one after the other (collated when the settings say so);
+  // the printer's page order is kept (last page first when the print dialog chose it).
   // Raises ReportError when the range holds no page or the printer cannot be started.
   void Print(QPrinter& printer);
 

@@ -1,13 +1,13 @@
 #include "KavPrintControl.h"
 
 #include <QFile>
-#include <QPrintDialog>
 
 #include <gtest/gtest.h>
 
 #include "../../platform/report/tests/PdfText.h"
 #include "../../platform/report/tests/QtApp.h"
 #include "Cp1250.h"
+#include "KavPrintDialog.h"
 #include "QtPrinterList.h"
 #include "TfrmElsoPrint.h"
 
@@ -76,7 +76,7 @@ TEST_F(KavPrintControlTest, PrintingAllPagesPrintsEveryPageAndPutsTheSettingsBac
 TEST_F(KavPrintControlTest, DialogChoicesReachThePrintButCopiesComeFromTheReport) {
   KavPrintControl control;
   control.Begin(form_.QuickRep1);
-  QPrintDialog dialog(&printer_);
+  kavreport::KavPrintDialog dialog(&printer_);
   control.SettingsToDialog(printer_, dialog);
   EXPECT_EQ(dialog.minPage(), 1);
   EXPECT_EQ(dialog.maxPage(), 3);

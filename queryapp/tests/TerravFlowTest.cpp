@@ -16,6 +16,7 @@
 
 #include "../../platform/report/tests/PdfText.h"
 #include "../../platform/report/tests/QtApp.h"
+#include "Cp1250.h"
 #include "ElsoRowBuilder.h"
 #include "ModalDriver.h"
 #include "Registry.h"
@@ -178,6 +179,24 @@ TEST_F(TerravFlow, ABadDateInTheDataIsReportedAndTheProgramGoesOn) {
   EXPECT_TRUE(driver_.AllHandled());
 }
 
+// With every mode asked for, a damaged date ends the whole action: one box, no further mode.
+TEST_F(TerravFlow, ABadDateEndsAnAllModesRunWithOneBox) {
+  db_.Open();
+  db_.AddCertificate(900001, 20900345, Id(1), "BAD-001");
+  LogInAs("demo", "titok");
+  TfrmMain main;
+  ASSERT_NE(fraElso, nullptr);
+  ASSERT_GT(fraElso->cbHasznalat->count(), 1);
+  fraElso->dtmBegin->setDate(QDate(2090, 3, 1));
+  fraElso->dtmEnd->setDate(QDate(2090, 4, 30));
+  fraElso->cbAll->click();
+  driver_.ThenAccept();
+  fraElso->aStart->trigger();
+  ASSERT_EQ(driver_.SeenWindows().size(), 2u);  // the login and one box
+  EXPECT_FALSE(driver_.SeenWindows()[1].unexpected);
+  EXPECT_TRUE(driver_.SeenWindows()[1].text.contains("20900345"));
+}
+
 // With every mode asked for, each usage mode gets its own report and preview, one after the
 // other, in the order of the modes' table; each reads every selected certificate.
 TEST_F(TerravFlow, EveryUsageModeGetsItsOwnPreviewInTurn) {
@@ -222,6 +241,28 @@ TEST_F(TerravFlow, EveryUsageModeGetsItsOwnPreviewInTurn) {
     EXPECT_EQ(reports[i].rows, 1) << reports[i].mode;  // the one numbered empty line
     EXPECT_EQ(reports[i].firstPlate, "") << reports[i].mode;
   }
+}
+
+// The usage modes in the order a Hungarian reader expects: accents and case do not push a name
+// to the end, and "cs" and "zs" are letters of their own.
+TEST_F(TerravFlow, UsageModesAreListedInHungarianOrder) {
+  db_.Open();
+  const char* names[] = {"zsák", "Zöld mód", "alma", "Csiga", "zebra", "Állami", "Cukor"};
+  long id = 90;
+  for (const char* name : names)
+    db_.Add("ZKKNAPLO", "szolg_hasz", {{"szh_id", Id(id++)}, {"szh_nev", kav::Utf8ToCp1250(name)}});
+  LogInAs("demo", "titok");
+  TfrmMain main;
+  ASSERT_NE(fraElso, nullptr);
+  QStringList listed;
+  for (int i = 0; i < fraElso->cbHasznalat->count(); ++i) {
+    const QString text = fraElso->cbHasznalat->itemText(i);
+    for (const char* name : names)
+      if (text == U(name)) listed << text;
+  }
+  EXPECT_EQ(listed, (QStringList{U("Állami"), U("alma"), U("Cukor"), U("Csiga"), U("zebra"),
+                                 U("Zöld mód"), U("zsák")}));
+  EXPECT_EQ(fraElso->cbHasznalat->currentIndex(), -1);
 }
 
 // The proposed connection is not in the registry: nothing is preselected, and once the user

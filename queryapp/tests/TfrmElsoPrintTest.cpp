@@ -120,6 +120,9 @@ TEST(TfrmElsoPrint, ColumnsFillTheLandscapeWidthAndEveryColumnIsReadable) {
       {"GYART_EV", "2024", 1},
       {"FORG_HELY_EV", "2024", 1},
       {"ALVAZSZAM", "WVWZZZ1JZXW000001", 1},
+      // A maker code, then W (the widest letter) wherever a chassis number may hold a letter.
+      {"ALVAZSZAM", "WVWWWWWW9WW999999", 1},
+      {"MOTORKOD", "1SZ-FE", 1},
       {"ALVAZSZAM", QString(30, '0'), 2},
       {"MOTORKOD", QString(30, '0'), 2},
       {"GYARI_ADAT", "12,345/12,345", 1},

@@ -2,12 +2,25 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTimer>
+#include <QTranslator>
+
+#include <set>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +28,7 @@
 #include "../../platform/report/tests/QtApp.h"
 #include "KavPreviewPane.h"
 #include "QtPrinterList.h"
+#include "QtTranslation.h"
 #include "TfrmElsoPrint.h"
 
 namespace {
@@ -24,9 +38,27 @@ using kavreport::testing::PdfInfo;
 using kavreport::testing::PdfText;
 using kavreport::testing::TestDir;
 
+// Notes every text Qt asks the translators for and leaves the answer to them.
+class TextRecorder : public QTranslator {
+ public:
+  QString translate(const char* context, const char* source, const char* /*disambiguation*/,
+                    int /*n*/) const override {
+    if (context && source && *source) seen_.insert({context, source});
+    return QString();
+  }
+  bool isEmpty() const override { return false; }
+  const std::set<std::pair<std::string, std::string>>& Seen() const { return seen_; }
+
+ private:
+  mutable std::set<std::pair<std::string, std::string>> seen_;
+};
+
 class TfrmKavPreviewTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { EnsureApp(); }  // before the fixture's printer and widgets
+  static void SetUpTestSuite() {
+    EnsureApp();  // before the fixture's printer and widgets
+    kavreport::InstallQtHungarian(*qApp);
+  }
 
   void SetUp() override {
     kavreport::InstallQtPrinterList();
@@ -163,6 +195,122 @@ TEST_F(TfrmKavPreviewTest, SelectionRangeShowsTheErrorAndKeepsThePreviewOpen) {
   });
   EXPECT_FALSE(printed);
   EXPECT_FALSE(QFile::exists(pdf_));
+}
+
+// The texts of the widgets a user sees in `window`: captions, titles, items and tips.
+QStringList ShownTexts(QWidget* window) {
+  QStringList texts{window->windowTitle()};
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(window)) continue;
+    texts << w->toolTip();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) texts << b->text();
+    if (auto* l = qobject_cast<QLabel*>(w)) texts << l->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w)) texts << g->title();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) texts << e->placeholderText();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+      for (int i = 0; i < c->count(); ++i) texts << c->itemText(i);
+  }
+  texts.removeAll(QString());
+  return texts;
+}
+
+// The printer set-up dialog as a user meets it: Hungarian texts only, a confirm button that says
+// it stores the settings, no page range (the options offer none) and the report's copies shown
+// but fixed. Every choice it does offer reaches the print: here last page first, collated
+// copies and another file.
+TEST_F(TfrmKavPreviewTest, PrinterSetupOffersOnlyChoicesThatTakeEffect) {
+  AddRows(50);  // three pages
+  form_.QuickRep1.Settings().copies = 2;
+  const QString chosen = QFileInfo(pdf_).absolutePath() + "/chosen.pdf";
+  TextRecorder recorder;
+  QCoreApplication::installTranslator(&recorder);
+  QString title, confirm;
+  QStringList shown;  // every text the dialog shows, on each of its tabs
+  const bool printed = PreviewWith([&] {
+    QTimer::singleShot(0, &preview_, [&] {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* buttons = dialog->findChild<QDialogButtonBox*>();
+      ASSERT_NE(buttons, nullptr);
+      title = dialog->windowTitle();
+      confirm = buttons->button(QDialogButtonBox::Ok)->text();
+      for (QPushButton* b : buttons->findChildren<QPushButton*>())
+        if (b->text().contains(">>")) b->click();  // the options part, as a user opens it
+      for (QTabWidget* tabs : dialog->findChildren<QTabWidget*>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+          tabs->setCurrentIndex(i);
+          shown << tabs->tabText(i) << ShownTexts(dialog);
+        }
+        tabs->setCurrentIndex(0);  // the copies
+      }
+      auto offered = [dialog](const char* name) {
+        auto* w = dialog->findChild<QWidget*>(name);
+        return w && w->isVisibleTo(dialog) && w->isEnabled();
+      };
+      for (const char* name : {"printRange", "from", "to", "pagesRadioButton", "pagesLineEdit",
+                               "printSelection", "printCurrentPage", "properties", "copies"})
+        EXPECT_FALSE(offered(name)) << name;
+      for (const char* name : {"printers", "filename", "reverse", "collate"})
+        EXPECT_TRUE(offered(name)) << name;
+      EXPECT_EQ(dialog->findChild<QSpinBox*>("copies")->value(), 2);
+      dialog->findChild<QCheckBox*>("reverse")->click();
+      if (!dialog->findChild<QCheckBox*>("collate")->isChecked())
+        dialog->findChild<QCheckBox*>("collate")->click();
+      auto* file = dialog->findChild<QLineEdit*>("filename");
+      file->selectAll();
+      file->insert(chosen);
+      buttons->button(QDialogButtonBox::Ok)->click();
+    });
+    preview_.aPrintSetup->trigger();
+    preview_.aPrint->trigger();
+  });
+  QCoreApplication::removeTranslator(&recorder);
+  EXPECT_TRUE(printed);
+  EXPECT_EQ(title, QString::fromUtf8("Nyomtatóbeállítás"));
+  EXPECT_EQ(confirm, QString::fromUtf8("Beállítás"));
+
+  // No text the dialog shows is one that stayed English ("OK" reads the same in Hungarian).
+  ASSERT_FALSE(recorder.Seen().empty());
+  ASSERT_FALSE(shown.isEmpty());
+  for (const auto& [context, source] : recorder.Seen()) {
+    const QString english = QString::fromUtf8(source);
+    if (english == "OK" || QCoreApplication::translate(context.c_str(), source.c_str()) != english)
+      continue;
+    EXPECT_FALSE(shown.contains(english)) << context << ": " << source;
+  }
+
+  // Two collated copies, last page first, in the file chosen in the dialog.
+  EXPECT_FALSE(QFile::exists(pdf_));
+  ASSERT_EQ(PdfInfo(chosen, "Pages"), "6");
+  const int expected[] = {3, 2, 1, 3, 2, 1};
+  for (int sheet = 1; sheet <= 6; ++sheet) {
+    const QString last = PdfText(chosen, sheet, sheet).trimmed().split('\n').last().trimmed();
+    EXPECT_EQ(last, QString::number(expected[sheet - 1])) << "sheet " << sheet;
+  }
+}
+
+// With the page numbers option the range is offered, and the pages chosen are the ones printed.
+TEST_F(TfrmKavPreviewTest, APageRangeOfferedIsTheOnePrinted) {
+  AddRows(50);  // three pages
+  preview_.Control().Options().insert(kpoPageNums);
+  const bool printed = PreviewWith([&] {
+    QTimer::singleShot(0, &preview_, [&] {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* range = dialog->findChild<QAbstractButton*>("printRange");
+      ASSERT_NE(range, nullptr);
+      EXPECT_TRUE(range->isEnabled());
+      range->click();
+      dialog->findChild<QSpinBox*>("from")->setValue(2);
+      dialog->findChild<QSpinBox*>("to")->setValue(3);
+      dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    preview_.aPrintSetup->trigger();
+    preview_.aPrint->trigger();
+  });
+  EXPECT_TRUE(printed);
+  ASSERT_EQ(PdfInfo(pdf_, "Pages"), "2");
+  EXPECT_TRUE(PdfText(pdf_, 1, 1).contains("ABC-122"));
 }
 
 }  // namespace

@@ -58,11 +58,13 @@ class BandReportTest : public ::testing::Test {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
+    printer.setPageOrder(order_);
     report_.Print(printer);
     return path;
   }
 
   KavDataSet data_;
+  QPrinter::PageOrder order_ = QPrinter::FirstPageFirst;
   BandReport report_;
 };
 
@@ -113,11 +115,17 @@ TEST_F(BandReportTest, PageRangeAndCopiesDecideThePagesPrinted) {
   struct Case {
     int first, last, copies;
     bool collate;
+    QPrinter::PageOrder order;
     std::vector<int> pages;  // the page numbers printed, in order
   } cases[] = {
-      {0, 0, 1, false, {1, 2, 3}},    {2, 3, 1, false, {2, 3}},
-      {2, 9, 1, false, {2, 3}},  // cut to the pages there are
-      {1, 2, 2, false, {1, 1, 2, 2}}, {1, 2, 2, true, {1, 2, 1, 2}},
+      {0, 0, 1, false, QPrinter::FirstPageFirst, {1, 2, 3}},
+      {2, 3, 1, false, QPrinter::FirstPageFirst, {2, 3}},
+      {2, 9, 1, false, QPrinter::FirstPageFirst, {2, 3}},  // cut to the pages there are
+      {1, 2, 2, false, QPrinter::FirstPageFirst, {1, 1, 2, 2}},
+      {1, 2, 2, true, QPrinter::FirstPageFirst, {1, 2, 1, 2}},
+      {0, 0, 1, false, QPrinter::LastPageFirst, {3, 2, 1}},
+      {1, 2, 2, true, QPrinter::LastPageFirst, {2, 1, 2, 1}},
+      {1, 2, 2, false, QPrinter::LastPageFirst, {2, 2, 1, 1}},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -125,6 +133,7 @@ TEST_F(BandReportTest, PageRangeAndCopiesDecideThePagesPrinted) {
     report_.Settings().lastPage = c.last;
     report_.Settings().copies = c.copies;
     report_.Settings().collate = c.collate;
+    order_ = c.order;
     const QString pdf = PrintToPdf(("range" + std::to_string(n++) + ".pdf").c_str());
     ASSERT_EQ(PdfInfo(pdf, "Pages"), QString::number(c.pages.size())) << c.first << "-" << c.last;
     for (size_t i = 0; i < c.pages.size(); ++i) {
@@ -147,6 +156,17 @@ TEST_F(BandReportTest, MisuseRaises) {
     ADD_FAILURE() << "printed into a missing directory";
   } catch (const ReportError& e) {
     EXPECT_NE(std::string(e.what()).find("no/such/dir/out.pdf"), std::string::npos) << e.what();
+  }
+  // Neither a printer nor a file: the message has no empty name in it.
+  QPrinter nowhere(QPrinter::HighResolution);
+  nowhere.setOutputFormat(QPrinter::PdfFormat);
+  nowhere.setOutputFileName("");
+  try {
+    report_.Print(nowhere);
+    ADD_FAILURE() << "printed without a printer or a file";
+  } catch (const ReportError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("A nyomtat\xE1s nem indult el. ", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).find("()"), std::string::npos) << e.what();
   }
   EXPECT_THROW(report_.SetCaption("nothing", "x"), ReportError);
   EXPECT_THROW(report_.AddBand(BandKind::kDetail, 5), ReportError);
