@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr unsigned char kBeforeFirst = 5;  // the next fetch yields the first row
+constexpr unsigned char kBeforeFirst = DbDescription::kStepBeforeFirst;
 
 // Grants the "rights" rows selected in `rights` that name an enabled command of `commands`
 // (index "cmd_id") with the given value; an existing entry stays.

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr unsigned char kBeforeFirst = 5;  // the next fetch yields the first row
+constexpr unsigned char kBeforeFirst = DbDescription::kStepBeforeFirst;
 
 // Blank, or an optional sign and decimal digits: what the integer report field takes.
 bool IsWholeNumberOrBlank(const std::string& text) {

@@ -5,7 +5,7 @@
 #include "TqlTable.h"
 
 namespace {
-constexpr unsigned char kBeforeFirst = 5;
+constexpr unsigned char kBeforeFirst = DbDescription::kStepBeforeFirst;
 }  // namespace
 
 bool RightMap::Build(DbDescMap* registry, const std::string& rootPath) {

@@ -28,7 +28,7 @@ TfraElso* fraElso = nullptr;
 
 namespace {
 
-constexpr unsigned char kBeforeFirst = 5;  // the next fetch yields the first row
+constexpr unsigned char kBeforeFirst = DbDescription::kStepBeforeFirst;
 constexpr int kDefaultDays = 30;
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }

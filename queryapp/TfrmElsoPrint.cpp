@@ -1,5 +1,7 @@
 #include "TfrmElsoPrint.h"
 
+#include <iterator>
+
 #include "Cp1250.h"
 
 using kavreport::Band;
@@ -19,6 +21,44 @@ std::string Cp(const char* utf8) {
   return kav::Utf8ToCp1250(utf8);
 }
 
+// The register's columns in the order of the row store, each with its place in the printed
+// layout: the store and the layout are both built from this one table. 277 mm in all: A4
+// landscape less the 10 mm margins.
+struct ElsoColumn {
+  const char* field;
+  FieldType type;
+  int size;
+  size_t place;
+  const char* title;  // UTF-8
+  const char* subtitle;
+  double width;
+  Qt::Alignment alignment;
+};
+constexpr ElsoColumn kElsoColumns[] = {
+    {"NUM", FieldType::kInteger, 0, 0, "Nr.", "", 10, kRight},
+    {"GYARTMANY", FieldType::kText, 15, 2, "Gyártmány", "", 24, kLeft},
+    {"KIVITEL", FieldType::kText, 60, 3, "Kivitel", "", 53, kLeft},
+    {"GYART_EV", FieldType::kText, 4, 4, "Gy. év", "", 11, kCentre},
+    {"FORG_HELY_EV", FieldType::kInteger, 0, 5, "Forg. h.", "éve", 12, kCentre},
+    {"ALVAZSZAM", FieldType::kText, 30, 6, "Alvázszám", "", 38, kLeft},
+    {"MOTORKOD", FieldType::kText, 30, 7, "Motorkód", "", 25, kLeft},
+    {"GYARI_ADAT", FieldType::kText, 30, 8, "Gyári CO", "alap / emelt", 22, kCentre},
+    {"RENDELETI_ERTEK", FieldType::kText, 30, 9, "Rendeleti CO", "alap / emelt", 22, kCentre},
+    {"MERT_BENZIN", FieldType::kText, 30, 10, "Mért CO", "alap / emelt", 22, kCentre},
+    {"MERT_GAZ", FieldType::kText, 30, 11, "Gázos CO", "alap / emelt", 22, kCentre},
+    {"RENDSZAM", FieldType::kText, 8, 1, "Rendszám", "", 16, kLeft},
+};
+
+constexpr bool EachPlaceOnce() {
+  for (size_t place = 0; place < std::size(kElsoColumns); ++place) {
+    int holders = 0;
+    for (const ElsoColumn& c : kElsoColumns) holders += c.place == place ? 1 : 0;
+    if (holders != 1) return false;
+  }
+  return true;
+}
+static_assert(EachPlaceOnce(), "every place of the layout holds exactly one column");
+
 }  // namespace
 
 const std::string& TfrmElsoPrint::Title() {
@@ -28,37 +68,17 @@ const std::string& TfrmElsoPrint::Title() {
 }
 
 const std::vector<TfrmElsoPrint::Column>& TfrmElsoPrint::Columns() {
-  // 277 mm in all: A4 landscape less the 10 mm margins.
-  static const std::vector<Column> columns = {
-      {Cp("Nr."), "", "NUM", 10, kRight},
-      {Cp("Rendszám"), "", "RENDSZAM", 16, kLeft},
-      {Cp("Gyártmány"), "", "GYARTMANY", 24, kLeft},
-      {Cp("Kivitel"), "", "KIVITEL", 53, kLeft},
-      {Cp("Gy. év"), "", "GYART_EV", 11, kCentre},
-      {Cp("Forg. h."), Cp("éve"), "FORG_HELY_EV", 12, kCentre},
-      {Cp("Alvázszám"), "", "ALVAZSZAM", 38, kLeft},
-      {Cp("Motorkód"), "", "MOTORKOD", 25, kLeft},
-      {Cp("Gyári CO"), Cp("alap / emelt"), "GYARI_ADAT", 22, kCentre},
-      {Cp("Rendeleti CO"), Cp("alap / emelt"), "RENDELETI_ERTEK", 22, kCentre},
-      {Cp("Mért CO"), Cp("alap / emelt"), "MERT_BENZIN", 22, kCentre},
-      {Cp("Gázos CO"), Cp("alap / emelt"), "MERT_GAZ", 22, kCentre},
-  };
+  static const std::vector<Column> columns = [] {
+    std::vector<Column> out(std::size(kElsoColumns));
+    for (const ElsoColumn& c : kElsoColumns)
+      out.at(c.place) = {Cp(c.title), Cp(c.subtitle), c.field, c.width, c.alignment};
+    return out;
+  }();
   return columns;
 }
 
 TfrmElsoPrint::TfrmElsoPrint() {
-  cds.AddField("NUM", FieldType::kInteger);
-  cds.AddField("GYARTMANY", FieldType::kText, 15);
-  cds.AddField("KIVITEL", FieldType::kText, 60);
-  cds.AddField("GYART_EV", FieldType::kText, 4);
-  cds.AddField("FORG_HELY_EV", FieldType::kInteger);
-  cds.AddField("ALVAZSZAM", FieldType::kText, 30);
-  cds.AddField("MOTORKOD", FieldType::kText, 30);
-  cds.AddField("GYARI_ADAT", FieldType::kText, 30);
-  cds.AddField("RENDELETI_ERTEK", FieldType::kText, 30);
-  cds.AddField("MERT_BENZIN", FieldType::kText, 30);
-  cds.AddField("MERT_GAZ", FieldType::kText, 30);
-  cds.AddField("RENDSZAM", FieldType::kText, 8);
+  for (const ElsoColumn& c : kElsoColumns) cds.AddField(c.field, c.type, c.size);
 
   QuickRep1.Page() = kavreport::PageGeometry::A4(kavreport::Orientation::kLandscape);
   QuickRep1.SetReportTitle(Title());

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr unsigned char kBeforeFirst = 5;  // the next fetch yields the first row
+constexpr unsigned char kBeforeFirst = DbDescription::kStepBeforeFirst;
 
 int ItemId(const QVariant& data) { return data.isValid() ? data.toInt() : -1; }
 

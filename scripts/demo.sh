@@ -8,10 +8,6 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAV_BUILD_TESTS=OFF
 cmake --build "$build" -j "$(nproc)"
 bin="$build/bin"
 
-if [ ! -x "$bin/kavdb" ]; then
-  echo "Built. The demo database tool (kavdb) is not part of this build yet; nothing more to run."
-  exit 0
-fi
 "$bin/kavdb" demo "$@"
 if [ -x "$bin/Terrav" ]; then
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

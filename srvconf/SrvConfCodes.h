@@ -4,18 +4,21 @@
 #include <cstdint>
 #include <string>
 
-// Codes of the exported functions; the error table has a text for each of 0 to 10.
-constexpr int32_t kSrvOk = 0;
-constexpr int32_t kSrvNoConfigFile = 1;
-constexpr int32_t kSrvPathNotFound = 2;  // no server directory (also: no server found)
-constexpr int32_t kSrvBadFile = 3;
-constexpr int32_t kSrvBadContent = 4;
-constexpr int32_t kSrvReadError = 5;
-constexpr int32_t kSrvWriteError = 6;
-constexpr int32_t kSrvNoService = 7;
-constexpr int32_t kSrvNoKey = 8;
-constexpr int32_t kSrvSeveralServers = 9;
-constexpr int32_t kSrvUnknown = 10;  // also the text of every code outside 0 to 9
+#include "TQLSrvConf.h"
+
+// Codes of the exported functions, as TQLSrvConf.h names them; the error table has a text for
+// each of 0 to 10.
+constexpr int32_t kSrvOk = kTqlSrvOk;
+constexpr int32_t kSrvNoConfigFile = kTqlSrvNoConfigFile;
+constexpr int32_t kSrvPathNotFound = kTqlSrvPathNotFound;
+constexpr int32_t kSrvBadFile = kTqlSrvBadFile;
+constexpr int32_t kSrvBadContent = kTqlSrvBadContent;
+constexpr int32_t kSrvReadError = kTqlSrvReadError;
+constexpr int32_t kSrvWriteError = kTqlSrvWriteError;
+constexpr int32_t kSrvNoService = kTqlSrvNoService;
+constexpr int32_t kSrvNoKey = kTqlSrvNoKey;
+constexpr int32_t kSrvSeveralServers = kTqlSrvSeveralServers;
+constexpr int32_t kSrvUnknown = kTqlSrvUnknown;
 
 // Internal results of the parameter stores; the exported functions turn any of them into 5 or 6.
 constexpr int32_t kStoreOk = 0;

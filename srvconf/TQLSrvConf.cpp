@@ -16,6 +16,18 @@ void CopyOut(const std::string& text, char* out) {
   std::memcpy(out, text.c_str(), text.size() + 1);
 }
 
+// Every export runs through here: an exception becomes `failure`, after `clear` (an output
+// buffer, may be null) got an empty text.
+template <typename Fn>
+int32_t Guard(int32_t failure, char* clear, const Fn& fn) {
+  try {
+    return fn();
+  } catch (...) {
+    CopyOut("", clear);
+    return failure;
+  }
+}
+
 }  // namespace
 
 static_assert(SrvConf::kMaxValueLen + 1 == kTqlSrvValueBufSize);
@@ -23,122 +35,113 @@ static_assert(SrvConf::kMaxPathLen + 1 == kTqlSrvPathBufSize);
 static_assert(kSrvMaxErrorTextLen + 1 == kTqlSrvErrorBufSize);
 
 TQLSRVCONF_API int32_t ReadSrvParam(const char* name, char* value) {
-  try {
+  return Guard(kSrvReadError, value, [&] {
     std::string v;
     int32_t rc = name != nullptr ? srvConf.ReadSrvParam(name, v) : kSrvReadError;
     CopyOut(rc == kSrvOk ? v : std::string(), value);
     return rc;
-  } catch (...) {
-    CopyOut("", value);
-    return kSrvReadError;
-  }
+  });
 }
 
 TQLSRVCONF_API int32_t ReadServiceParam(const char* db, const char* name, char* value) {
-  try {
+  return Guard(kSrvReadError, value, [&] {
     std::string v;
     int32_t rc = (db != nullptr && name != nullptr) ? srvConf.ReadServiceParam(db, name, v) : kSrvReadError;
     CopyOut(rc == kSrvOk ? v : std::string(), value);
     return rc;
-  } catch (...) {
-    CopyOut("", value);
-    return kSrvReadError;
-  }
+  });
 }
 
 TQLSRVCONF_API int32_t WriteSrvParam(const char* name, const char* value) {
-  try {
+  return Guard(kSrvWriteError, nullptr, [&] {
     if (name == nullptr || value == nullptr) return kSrvWriteError;
     return srvConf.WriteSrvParam(name, value);
-  } catch (...) {
-    return kSrvWriteError;
-  }
+  });
 }
 
 TQLSRVCONF_API int32_t WriteServiceParam(const char* db, const char* name, const char* value) {
-  try {
+  return Guard(kSrvWriteError, nullptr, [&] {
     if (db == nullptr || name == nullptr || value == nullptr) return kSrvWriteError;
     return srvConf.WriteServiceParam(db, name, value);
-  } catch (...) {
-    return kSrvWriteError;
-  }
+  });
 }
 
 TQLSRVCONF_API int32_t ScanServer() {
-  try {
-    return srvConf.ScanServer();
-  } catch (...) {
-    return kSrvUnknown;
-  }
+  return Guard(kSrvUnknown, nullptr, [] { return srvConf.ScanServer(); });
 }
 
-TQLSRVCONF_API int32_t GetServerType() { return srvConf.GetServerType(); }
+TQLSRVCONF_API int32_t GetServerType() {
+  return Guard(0, nullptr, [] { return srvConf.GetServerType(); });
+}
 
 TQLSRVCONF_API int32_t GetServerPath(char* path) {
-  const std::string& dir = srvConf.GetServerPath();
-  if (dir.size() > SrvConf::kMaxPathLen) {  // SetServerPath keeps this from happening
-    CopyOut("", path);
-    return kSrvPathNotFound;
-  }
-  CopyOut(dir, path);
-  return kSrvOk;
+  return Guard(kSrvUnknown, path, [&] {
+    const std::string& dir = srvConf.GetServerPath();
+    if (dir.size() > SrvConf::kMaxPathLen) {  // SetServerPath keeps this from happening
+      CopyOut("", path);
+      return kSrvPathNotFound;
+    }
+    CopyOut(dir, path);
+    return kSrvOk;
+  });
 }
 
 TQLSRVCONF_API int32_t SetServerPath(const char* path) {
-  try {
+  return Guard(kSrvUnknown, nullptr, [&] {
     if (path == nullptr) return kSrvPathNotFound;
     return srvConf.SetServerPath(path);
-  } catch (...) {
-    return kSrvUnknown;
-  }
+  });
 }
 
 TQLSRVCONF_API int32_t RemoveLastDir(char* path) {
-  try {
+  return Guard(kSrvUnknown, nullptr, [&] {
     if (path == nullptr) return kSrvOk;
     std::string text = path;
     SrvConf::RemoveLastDir(text);
     CopyOut(text, path);  // never longer than what was there
     return kSrvOk;
-  } catch (...) {
-    return kSrvUnknown;
-  }
+  });
 }
 
-TQLSRVCONF_API int32_t IsXMLConfig() { return srvConf.ResolveMode() ? 1 : 0; }
+TQLSRVCONF_API int32_t IsXMLConfig() {
+  return Guard(0, nullptr, [] { return srvConf.ResolveMode() ? 1 : 0; });
+}
 
 TQLSRVCONF_API int32_t ForceXML() {
-  srvConf.ForceXML();
-  return kSrvOk;
+  return Guard(kSrvUnknown, nullptr, [] {
+    srvConf.ForceXML();
+    return kSrvOk;
+  });
 }
 
 TQLSRVCONF_API int32_t ForceReg() {
-  srvConf.ForceReg();
-  return kSrvOk;
+  return Guard(kSrvUnknown, nullptr, [] {
+    srvConf.ForceReg();
+    return kSrvOk;
+  });
 }
 
 TQLSRVCONF_API int32_t ForceScan() {
-  srvConf.ForceScan();
-  return kSrvOk;
+  return Guard(kSrvUnknown, nullptr, [] {
+    srvConf.ForceScan();
+    return kSrvOk;
+  });
 }
 
-TQLSRVCONF_API int32_t IsWin9x() { return srvConf.IsWin9x() ? 1 : 0; }
+TQLSRVCONF_API int32_t IsWin9x() {
+  return Guard(0, nullptr, [] { return srvConf.IsWin9x() ? 1 : 0; });
+}
 
 TQLSRVCONF_API int32_t ScanWin9x() {
-  try {
+  return Guard(kSrvUnknown, nullptr, [] {
     srvConf.ScanWin9x();
     return kSrvOk;
-  } catch (...) {
-    return kSrvUnknown;
-  }
+  });
 }
 
 TQLSRVCONF_API int32_t GetErrorMsg(int32_t code, char* msg) {
-  try {
+  return Guard(kSrvUnknown, msg, [&] {
     CopyOut(SrvConf::GetErrorMsg(code), msg);
     return kSrvOk;
-  } catch (...) {
-    CopyOut("", msg);
-    return kSrvUnknown;
-  }
+  });
 }

@@ -31,6 +31,21 @@ enum {
   kTqlSrvErrorBufSize = 64
 };
 
+// Result codes of the functions; GetErrorMsg gives the text of each.
+enum {
+  kTqlSrvOk = 0,
+  kTqlSrvNoConfigFile = 1,
+  kTqlSrvPathNotFound = 2,  // no server directory (also: no server found)
+  kTqlSrvBadFile = 3,
+  kTqlSrvBadContent = 4,
+  kTqlSrvReadError = 5,
+  kTqlSrvWriteError = 6,
+  kTqlSrvNoService = 7,
+  kTqlSrvNoKey = 8,
+  kTqlSrvSeveralServers = 9,
+  kTqlSrvUnknown = 10  // also the text of every code outside 0 to 9
+};
+
 // A server-level parameter (name lower-cased) into value: 0; 2 in XML mode without a server
 // directory; 5 when it is missing, empty, unreadable or too long, or the name is not one the store
 // can hold (an XML name in XML mode). value gets an empty text on failure.

@@ -48,7 +48,16 @@ int32_t XmlParamStore::Load() {
 }
 
 int32_t XmlParamStore::Save() {
-  return ReplaceFileContents(filePath_, FormatXmlDocument(doc_)) ? kStoreOk : kStoreSaveFailed;
+  // A text TinyXML cannot read back (an entity in the declaration comes back unescaped) would
+  // leave a file that no later call loads: it never replaces the old one.
+  const std::string text = FormatXmlDocument(doc_);
+  TiXmlDocument check;
+  check.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+  const TiXmlElement* root = check.Error() ? nullptr : check.FirstChildElement(kRootName);
+  if (root == nullptr || root->FirstChildElement(kServerNode) == nullptr ||
+      root->FirstChildElement(kDatabasesNode) == nullptr)
+    return kStoreSaveFailed;
+  return ReplaceFileContents(filePath_, text) ? kStoreOk : kStoreSaveFailed;
 }
 
 TiXmlElement* XmlParamStore::SelectNode() {

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint8_t kDirBeforeFirst = 5;
+constexpr uint8_t kDirBeforeFirst = DbDescription::kStepBeforeFirst;
 constexpr char kTablespaceTable[] = "TABLESPACE";
 
 KavErrPos Pos(const char* procedure, int line) {

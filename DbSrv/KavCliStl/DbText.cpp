@@ -5,24 +5,11 @@
 #include <cstdlib>
 #include <locale.h>
 
-std::string DbUpper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+#include "KavUtils.h"
 
-int32_t DbAtol(const char* text) {
-  if (!text) return 0;
-  const char* p = text;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  uint32_t value = 0;  // unsigned: wrap-around is defined
-  for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + static_cast<uint32_t>(*p - '0');
-  if (negative) value = 0u - value;
-  return static_cast<int32_t>(value);
-}
+std::string DbUpper(std::string_view text) { return UpperCase(std::string(text)); }
+
+int32_t DbAtol(const char* text) { return text ? Atol32(text) : 0; }
 
 double DbStrtod(const char* text) {
   if (!text) return 0.0;

@@ -4,11 +4,12 @@
 #include <cstring>
 #include <new>
 
+#include "DbDescError.h"
 #include "Registry.h"
 
 namespace {
 
-constexpr int32_t kNoMemory = 10016;
+constexpr int32_t kNoMemory = kDbLibOutOfMemory;
 
 uint8_t RotateLeft(uint8_t b, int n) { return static_cast<uint8_t>((b << n) | (b >> (8 - n))); }
 uint8_t RotateRight(uint8_t b, int n) { return static_cast<uint8_t>((b >> n) | (b << (8 - n))); }
@@ -17,16 +18,15 @@ uint8_t RotateRight(uint8_t b, int n) { return static_cast<uint8_t>((b >> n) | (
 
 Code::Code(int16_t keyLength, const char* key) { SetKey(keyLength, key); }
 
-Code::~Code() { delete[] key_; }
+Code::~Code() = default;
 
 int32_t Code::SetKey(int16_t length, const char* key) {
-  delete[] key_;
-  key_ = nullptr;
+  key_.reset();
   keyLength_ = 0;
   int32_t n = std::max<int32_t>(length, 0);
-  key_ = new (std::nothrow) char[static_cast<size_t>(n) + 1]();
+  key_.reset(new (std::nothrow) char[static_cast<size_t>(n) + 1]());
   if (key_ == nullptr) return kNoMemory;
-  if (key != nullptr) std::strncpy(key_, key, static_cast<size_t>(n));
+  if (key != nullptr) std::strncpy(key_.get(), key, static_cast<size_t>(n));
   keyLength_ = n;
   return 0;
 }

@@ -3,6 +3,7 @@
 // every program of the system shares. One object per thread; cheap to build.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // The shared key when the setting is missing: the key the user tables were written with.
@@ -33,7 +34,7 @@ class Code {
  private:
   int Count(int32_t i) const;
 
-  char* key_ = nullptr;  // owned, zero-terminated
+  std::unique_ptr<char[]> key_;  // zero-terminated
   int32_t keyLength_ = 0;
 };
 

@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr uint8_t kDirBeforeFirst = 5;
+constexpr uint8_t kDirBeforeFirst = DbDescription::kStepBeforeFirst;
 constexpr char kUserTable[] = "dbuser";
 constexpr char kEnabled = 1;
 // "Adatbázis zárva!": SYSDB could not be opened.
-constexpr int kSysDbClosed = 10004;
+constexpr int kSysDbClosed = kDbLibDbClosed;
 
 KavErrPos Pos(const char* procedure, int line) { return KavErrPos(kKaConnModule, procedure, line); }
 
@@ -79,7 +79,7 @@ void Wipe(std::string& secret) {
 
 }  // namespace
 
-TKaLogin::TKaLogin() { LoginDialog() = nullptr; }
+TKaLogin::TKaLogin() { LoginDialog().reset(); }
 
 TKaLogin::~TKaLogin() {
   if (connected_) Destroy();
@@ -100,7 +100,7 @@ bool TKaLogin::Login(std::string connection, std::string user, std::string passw
     Wipe(password);
     std::vector<std::string> names;
     GetConnectionList(names);
-    if (!LoginDialog()) LoginDialog() = new TTqlLogin();
+    if (!LoginDialog()) LoginDialog() = std::make_unique<TTqlLogin>();
     LoginDialog()->SetDatabaseList(names);
     LoginDialog()->SetDatabase(connection_);
     LoginDialog()->SetUser(user_);
@@ -108,8 +108,7 @@ bool TKaLogin::Login(std::string connection, std::string user, std::string passw
     while (Connect(showDialog) && !connected_) {
     }
     if (connected_) {
-      delete LoginDialog();
-      LoginDialog() = nullptr;
+      LoginDialog().reset();
     } else {
       Destroy();
     }
@@ -127,7 +126,7 @@ bool TKaLogin::Login(std::string connection, std::string user, std::string passw
 bool TKaLogin::Connect(bool showDialog) {
   withDialog_ = showDialog;
   if (showDialog) {
-    TTqlLogin* dialog = LoginDialog();
+    TTqlLogin* dialog = LoginDialog().get();
     if (!dialog || !dialog->Execute()) return false;
     user_ = dialog->GetUser();
     password_ = dialog->GetPassword();
@@ -235,8 +234,7 @@ void TKaLogin::Destroy() {
   Wipe(password_);
   connection_.clear();
   block_.fill(0);
-  delete LoginDialog();
-  LoginDialog() = nullptr;
+  LoginDialog().reset();
 }
 
 bool TKaLogin::ReadConnectionInfo(std::string connection, ConnectionBlock& block) {

@@ -8,7 +8,7 @@
 namespace {
 
 TqlLoginPrompt* gPrompt = nullptr;
-TTqlLogin* gDialog = nullptr;
+std::unique_ptr<TTqlLogin> gDialog;
 
 // What the edit controls do with typed text: upper case, at most kMaxText characters.
 std::string EditText(const std::string& text) {
@@ -24,7 +24,7 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
 
 }  // namespace
 
-TTqlLogin*& LoginDialog() { return gDialog; }
+std::unique_ptr<TTqlLogin>& LoginDialog() { return gDialog; }
 
 TTqlLogin::TTqlLogin() = default;
 

@@ -5,6 +5,7 @@
 // pointer shared by all logins of the program. Texts are code page 1250. One thread.
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,5 +84,5 @@ class TTqlLogin {
   bool okEnabled_ = false;
 };
 
-// The login dialog object that the logins of a program share; null when none exists.
-TTqlLogin*& LoginDialog();
+// The login dialog object that the logins of a program share, owned here; null when none exists.
+std::unique_ptr<TTqlLogin>& LoginDialog();

@@ -53,7 +53,7 @@ class TqlSrvObject {
   _SrvData* data_ = nullptr;       // shared; freed by the holder that takes the count to 0
 };
 
-class TqlCursor : public TqlSrvObject {
+class TqlCursor final : public TqlSrvObject {
  public:
   TqlCursor() = default;
   // Shares the other's data and copies both names.
@@ -79,7 +79,7 @@ class TqlCursor : public TqlSrvObject {
   std::string table_;  // upper case
 };
 
-class TqlBookmark : public TqlSrvObject {
+class TqlBookmark final : public TqlSrvObject {
  public:
   TqlBookmark() = default;
   // Shares the other's data (Assign) and copies the table name.

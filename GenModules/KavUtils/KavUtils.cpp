@@ -81,6 +81,17 @@ std::string UpperCase(const std::string& text) {
   return out;
 }
 
+int32_t Atol32(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  uint32_t v = 0;  // unsigned: wrap-around is defined
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10u + static_cast<uint32_t>(s[i] - '0');
+  if (negative) v = 0u - v;
+  return static_cast<int32_t>(v);
+}
+
 std::string GetModulePath(KavModuleHandle module) {
   if (!module) return CutPath(OwnProgramPath());
   Dl_info info{};

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <locale>
 #include <string>
+#include <string_view>
 
 // A loaded module: null for the running program, otherwise any address inside the module (its
 // base address, or the address of one of its functions or objects).
@@ -13,6 +14,10 @@ using KavModuleHandle = const void*;
 // An upper-cased copy: each byte through the C runtime's toupper of the current C locale (the
 // programs never change it, so only a to z change).
 std::string UpperCase(const std::string& text);
+
+// The original's 32-bit atol: leading white space, an optional sign, then decimal digits
+// accumulated into 32 bits with wrap-around until the first non-digit; no digits give 0.
+int32_t Atol32(std::string_view text);
 
 // The full path of the module's file: the running program (/proc/self/exe) for null, otherwise
 // the shared object or program that holds the address. At most 259 characters (cut); empty when

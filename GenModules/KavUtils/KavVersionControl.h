@@ -32,7 +32,7 @@ class KavVersionControl {
   explicit KavVersionControl(KavModuleHandle module = nullptr);
   KavVersionControl(const KavVersionControl&) = default;
   KavVersionControl& operator=(const KavVersionControl&) = default;
-  ~KavVersionControl() = default;
+  virtual ~KavVersionControl() = default;
 
   // Load of the module's file (GetModulePath).
   void LoadModule(KavModuleHandle module);

@@ -6,18 +6,18 @@
 #include <vector>
 
 kaString::kaString(const kaString& other)
-    : std::string(other), locale_(other.locale_ ? new std::locale(*other.locale_) : nullptr) {}
+    : std::string(other),
+      locale_(other.locale_ ? std::make_unique<std::locale>(*other.locale_) : nullptr) {}
 
 kaString& kaString::operator=(const kaString& other) {
   if (this == &other) return *this;
-  std::locale* copy = other.locale_ ? new std::locale(*other.locale_) : nullptr;
+  auto copy = other.locale_ ? std::make_unique<std::locale>(*other.locale_) : nullptr;
   std::string::operator=(other);
-  delete locale_;
-  locale_ = copy;
+  locale_ = std::move(copy);
   return *this;
 }
 
-kaString::~kaString() { delete locale_; }
+kaString::~kaString() = default;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <locale>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -182,7 +183,7 @@ class kaString : public std::string {
   bool operator>(const std::string& other) const;
 
  protected:
-  std::locale* locale_ = nullptr;  // owned; null: no own locale
+  std::unique_ptr<std::locale> locale_;  // null: no own locale
 
  private:
   // The own locale, or the global one.

@@ -17,7 +17,9 @@ constexpr int kNotAvailable = 5;    // "Ez a funkció még nem működőképes!"
 constexpr int kValueTooLarge = 10;  // "Az érték túl nagy!"
 constexpr const char* kModule = "kaString";
 
-std::locale* CopyOf(const std::locale* locale) { return locale ? new std::locale(*locale) : nullptr; }
+std::unique_ptr<std::locale> CopyOf(const std::locale* locale) {
+  return locale ? std::make_unique<std::locale>(*locale) : nullptr;
+}
 
 // 64-bit values in a radix; a negative value outside radix 10 as its two's complement.
 std::string LongToString(long value, int radix) {
@@ -142,12 +144,11 @@ kaString::kaString(const std::locale* l, double v, int fractDigits) : kaString(v
 
 void kaString::SetLocale(const std::locale* locale) {
   if (!locale) {
-    delete locale_;
-    locale_ = nullptr;
+    locale_.reset();
   } else if (locale_) {
     *locale_ = *locale;
   } else {
-    locale_ = new std::locale(*locale);
+    locale_ = std::make_unique<std::locale>(*locale);
   }
 }
 
@@ -445,8 +446,8 @@ unsigned short kaString::ToUShort() const { return static_cast<unsigned short>(s
 int32_t kaString::ToInt() const { return static_cast<int32_t>(std::atoi(c_str())); }
 uint32_t kaString::ToUInt() const { return static_cast<uint32_t>(std::atoi(c_str())); }
 // The original's long is 32 bits: the value wraps as it did there.
-int32_t kaString::ToLong() const { return static_cast<int32_t>(std::atol(c_str())); }
-uint32_t kaString::ToULong() const { return static_cast<uint32_t>(std::atol(c_str())); }
+int32_t kaString::ToLong() const { return Atol32(c_str()); }
+uint32_t kaString::ToULong() const { return static_cast<uint32_t>(Atol32(c_str())); }
 double kaString::ToDouble() const { return std::atof(c_str()); }
 
 // ---- Comparison ----------------------------------------------------------------------------

@@ -4,5 +4,5 @@
 int TqlSrvConfHeaderReadsAsC(void) {
   char msg[kTqlSrvErrorBufSize];
   int32_t (*get)(int32_t, char*) = GetErrorMsg;
-  return get != 0 && sizeof msg == 64;
+  return get != 0 && sizeof msg == 64 && kTqlSrvWriteError == 6;
 }

@@ -109,6 +109,19 @@ TEST_F(XmlParamTest, DamagedOrIncompleteFileIsLeftUntouched) {
   }
 }
 
+TEST_F(XmlParamTest, WriteThatWouldNotReadBackIsRefused) {
+  Install("kavsrv-in.xml");
+  // An entity in the declaration is resolved on reading and would be written back bare.
+  const std::string before =
+      "<?xmlencoding=\"&quot;>\"><serverparams><kavsrv/><databases></databases></serverparams>";
+  WriteFile(file_, before);
+  EXPECT_EQ(api_.WriteSrvParam("port", "1"), 6);
+  EXPECT_EQ(api_.WriteServiceParam("zkknaplo", "port", "1"), 6);
+  EXPECT_EQ(ReadFile(file_), before);
+  ExpectNoStrayFiles();
+  EXPECT_EQ(ReadSrv("port", 5), "");
+}
+
 TEST_F(XmlParamTest, MissingFileIsNotCreated) {
   Install("kavsrv-in.xml");
   fs::remove(file_);

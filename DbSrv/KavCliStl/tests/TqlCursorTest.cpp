@@ -120,7 +120,7 @@ TEST_F(TqlCursorTest, BookmarkReturnsToItsRecordAndIsDroppedWithItsLastHolder) {
 }
 
 // A server object whose create and drop are counted: the base's sharing rules.
-class CountedObject : public TqlSrvObject {
+class CountedObject final : public TqlSrvObject {
  public:
   explicit CountedObject(int32_t createCode = 0) : createCode_(createCode) {}
   CountedObject(const CountedObject& other) : TqlSrvObject() { TqlSrvObject::operator=(other); }

@@ -25,8 +25,8 @@ TEST(kaString, FormatMayReadItsOwnText) {
 // A derived class that can see the owned locale, to check that copies own their own.
 struct Probe : kaString {
   using kaString::kaString;
-  void Own(const std::locale& loc) { locale_ = new std::locale(loc); }
-  const std::locale* Locale() const { return locale_; }
+  void Own(const std::locale& loc) { locale_ = std::make_unique<std::locale>(loc); }
+  const std::locale* Locale() const { return locale_.get(); }
 };
 
 TEST(kaString, CopiesOwnTheirLocale) {

@@ -401,3 +401,81 @@ int main(int argc, char** argv) {
   delete engine;
   return 0;
 }
+
+// --- Many small transactions ---------------------------------------------------------------------------
+// What durable commits cost: kCommits single-row transactions, each committed on its own. The engine
+// commits with synchronous=FULL; its pair is plain SQLite with FULL as well, and the extra plain case
+// with NORMAL shows what FULL costs against the old setting. Same rows, same order on every side; the
+// engine's rows get ids past the filled table's and are deleted again after the timing.
+namespace {
+
+constexpr int kCommits = 200;
+
+void BM_SmallCommits_Engine(benchmark::State& st) {
+  DefineKey(engine->h, kDb, kType, kKeyId);
+  for (auto _ : st) {
+    for (int i = 0; i < kCommits; ++i) {
+      auto r = Image(kRows + i);
+      void* p = r.data();
+      if (BeginTransaction(engine->h, "one", 0, 0) || NewRec(engine->h, kDb, kType, kRow, &p) ||
+          EndTransaction(engine->h, 1))
+        std::abort();
+    }
+    st.PauseTiming();
+    for (int i = 0; i < kCommits; ++i) {
+      auto r = Image(kRows + i);
+      void* p = r.data();
+      if (FindRec(engine->h, kDb, kType, kRow, &p) || DelRec(engine->h, kDb, kType, kRow, &p)) std::abort();
+    }
+    st.ResumeTiming();
+  }
+  st.SetItemsProcessed(st.iterations() * kCommits);
+}
+
+void SmallCommitsPlain(benchmark::State& st, const char* synchronous) {
+  char tmpl[] = "/tmp/kavdb_commits.XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  sqlite3* db = nullptr;
+  sqlite3_open((dir + "/plain.db").c_str(), &db);
+  const std::string setup = std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + synchronous +
+                            "; CREATE TABLE t(id INTEGER PRIMARY KEY, img BLOB NOT NULL, k_ID NOT NULL,"
+                            " k_NAME NOT NULL, k_SCORE NOT NULL); CREATE UNIQUE INDEX x_id ON t(k_ID);"
+                            " CREATE INDEX x_name ON t(k_NAME); CREATE INDEX x_score ON t(k_SCORE);";
+  sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO t(img, k_ID, k_NAME, k_SCORE) VALUES(?1,?2,?3,?4)", -1, &s, nullptr);
+  for (auto _ : st) {
+    for (int i = 0; i < kCommits; ++i) {
+      auto r = Image(kRows + i);
+      const std::string name = NameKey(r.data());
+      int16_t score;
+      std::memcpy(&score, r.data() + 20, 2);
+      sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+      sqlite3_bind_blob(s, 1, r.data(), kRow, SQLITE_STATIC);
+      sqlite3_bind_int64(s, 2, kRows + i);
+      sqlite3_bind_blob(s, 3, name.data(), int(name.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(s, 4, score);
+      if (sqlite3_step(s) != SQLITE_DONE) std::abort();
+      sqlite3_reset(s);
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    st.PauseTiming();
+    sqlite3_exec(db, "DELETE FROM t", nullptr, nullptr, nullptr);
+    st.ResumeTiming();
+  }
+  st.SetItemsProcessed(st.iterations() * kCommits);
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  const std::string cmd = "rm -rf '" + dir + "'";
+  if (std::system(cmd.c_str())) {
+  }
+}
+
+void BM_SmallCommits_Plain(benchmark::State& st) { SmallCommitsPlain(st, "FULL"); }
+void BM_SmallCommitsNormalSync(benchmark::State& st) { SmallCommitsPlain(st, "NORMAL"); }
+
+BENCHMARK(BM_SmallCommits_Engine)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SmallCommits_Plain)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SmallCommitsNormalSync)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

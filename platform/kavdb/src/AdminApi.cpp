@@ -115,7 +115,7 @@ SysTablespaceTable SysTable(Connection& c, const StoredTablespace& sys) {
   SysTablespaceTable t;
   const int32_t index = sys.dict->FindTable("TABLESPACE");
   if (index < 0) return t;
-  t.def = sys.dict->Table(10000 + index);
+  t.def = sys.dict->Table(kFirstRecordType + index);
   t.name = FieldIndex(*t.def, "NAME");
   t.dbid = FieldIndex(*t.def, "DBID");
   const char* names[4] = {"VERMAJOR", "VERMINOR", "VERSUB", "VERBUILD"};
@@ -290,7 +290,7 @@ KAVDB_API int32_t Reindex(int32_t handle) {
     WriteScope w(c, false);
     for (const StoredTablespace& ts : AllTablespaces(c)) {
       for (size_t t = 0; t < ts.dict->TableCount(); ++t) {
-        TableStore store(c, ts.id, *ts.dict->Table(int32_t(10000 + t)));
+        TableStore store(c, ts.id, *ts.dict->Table(int32_t(kFirstRecordType + t)));
         std::vector<Row> rows;
         store.ForEach([&](int64_t rowid, const unsigned char* img, int bytes) {
           if (bytes != store.Def().rowLength) Fail(KAVDB_DAMAGED);

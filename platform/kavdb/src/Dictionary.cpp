@@ -12,6 +12,13 @@ namespace {
 constexpr size_t kHeaderSize = 22;
 constexpr size_t kFileEntry = 60, kRecordEntry = 12, kFieldEntry = 20, kSetEntry = 12, kMemberEntry = 8, kSortEntry = 4,
                  kKeyEntry = 8;
+// Places inside the entries: record (length, data offset, first field), field (key kind, type,
+// length, place in the record, table, flags), key (compound field, component field).
+constexpr size_t kRecLength = 2, kRecDataOffset = 4, kRecFirstField = 6;
+constexpr size_t kFieldKind = 0, kFieldType = 1, kFieldLength = 2, kFieldPlace = 14, kFieldTable = 16,
+                 kFieldFlags = 18;
+constexpr size_t kKeyCompound = 0, kKeyComponent = 2;
+constexpr size_t kHeaderCounts = 8;  // seven entry counts follow the four version numbers
 constexpr int kUnsignedFlag = 4;
 constexpr size_t kMaxNameLength = 64;
 
@@ -25,12 +32,6 @@ uint32_t U32(const unsigned char* p) {
 
 void PutU32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
 }
 
 // A stored table or column is named after the dictionary name, so only plain identifiers pass.
@@ -63,6 +64,12 @@ size_t MinLength(char type) {
 
 }  // namespace
 
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
 std::shared_ptr<const Dictionary> Dictionary::Parse(const void* data, size_t length) {
   if (!data || length < kHeaderSize) Malformed();
   auto dict = std::make_shared<Dictionary>();
@@ -71,7 +78,7 @@ std::shared_ptr<const Dictionary> Dictionary::Parse(const void* data, size_t len
 
   int counts[7];
   for (int i = 0; i < 7; ++i) {
-    counts[i] = I16(b + 8 + 2 * i);
+    counts[i] = I16(b + kHeaderCounts + 2 * i);
     if (counts[i] < 0) Malformed();
   }
   const size_t sizes[7] = {kFileEntry, kRecordEntry, kFieldEntry, kSetEntry, kMemberEntry, kSortEntry, kKeyEntry};
@@ -100,26 +107,27 @@ std::shared_ptr<const Dictionary> Dictionary::Parse(const void* data, size_t len
     TableDef table;
     table.name = names[size_t(t)];
     if (!IsStorableName(table.name) || dict->FindTable(table.name) >= 0) Malformed();
-    const int recordLength = I16(r + 2), dataOffset = I16(r + 4), first = I16(r + 6);
+    const int recordLength = I16(r + kRecLength), dataOffset = I16(r + kRecDataOffset);
+    const int first = I16(r + kRecFirstField);
     table.rowLength = recordLength - dataOffset;
     if (dataOffset < 0 || table.rowLength <= 0 || first < 0 || first > nFields) Malformed();
     int last = first;
-    while (last < nFields && I16(fieldEntry(last) + 16) == t) ++last;
+    while (last < nFields && I16(fieldEntry(last) + kFieldTable) == t) ++last;
     for (int f = first; f < last; ++f) {
       const unsigned char* e = fieldEntry(f);
       FieldDef field;
       field.name = names[size_t(nTables + f)];
-      field.keyKind = static_cast<char>(e[0]);
-      field.type = static_cast<char>(e[1]);
-      field.length = I16(e + 2);
-      field.isUnsigned = (I16(e + 18) & kUnsignedFlag) != 0;
-      const int place = I16(e + 14);
+      field.keyKind = static_cast<char>(e[kFieldKind]);
+      field.type = static_cast<char>(e[kFieldType]);
+      field.length = I16(e + kFieldLength);
+      field.isUnsigned = (I16(e + kFieldFlags) & kUnsignedFlag) != 0;
+      const int place = I16(e + kFieldPlace);
       if (field.type == 'k') {
         for (int k = place; k >= 0 && k < nKeys; ++k) {
           const unsigned char* ke = b + starts[6] + kKeyEntry * size_t(k);
-          if (I16(ke) != f) break;
-          const int component = I16(ke + 2);
-          if (component < first || component >= last || fieldEntry(component)[1] == 'k') Malformed();
+          if (I16(ke + kKeyCompound) != f) break;
+          const int component = I16(ke + kKeyComponent);
+          if (component < first || component >= last || fieldEntry(component)[kFieldType] == 'k') Malformed();
           field.components.push_back(component - first);
         }
         if (field.IsKey() && field.components.empty()) Malformed();
@@ -156,7 +164,7 @@ std::shared_ptr<const Dictionary> Dictionary::Parse(const void* data, size_t len
 }
 
 const TableDef* Dictionary::Table(int32_t recordType) const {
-  const int64_t index = int64_t(recordType) - 10000;
+  const int64_t index = int64_t(recordType) - kFirstRecordType;
   if (index < 0 || index >= int64_t(tables_.size())) return nullptr;
   return &tables_[size_t(index)];
 }
@@ -242,16 +250,23 @@ int64_t ReadNumber(const FieldDef& f, const unsigned char* row) {
     case 'f': {
       float v;
       std::memcpy(&v, p, sizeof v);
-      return int64_t(v);
+      return WholeNumber(v);
     }
     case 'F': {
       double v;
       std::memcpy(&v, p, sizeof v);
-      return int64_t(v);
+      return WholeNumber(v);
     }
     default:
       return 0;
   }
+}
+
+int64_t WholeNumber(double v) {
+  // 2^63 is exact as a double; NaN fails both comparisons.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (!(v >= -kLimit && v < kLimit)) Fail(KAVDB_DAMAGED);
+  return int64_t(v);
 }
 
 void WriteNumber(const FieldDef& f, unsigned char* row, int64_t value) {

@@ -30,6 +30,12 @@ struct TableDef {
   std::vector<int32_t> columnFields;  // positions of the fields stored in a key column, ascending
 };
 
+// Upper-cases a-z only (names compare as code page 1250 bytes).
+std::string Upper(std::string s);
+
+// The record type of a dictionary's first table; the others follow in order.
+constexpr int32_t kFirstRecordType = 10000;
+
 // A key value: numbers as numbers, text as its bytes up to the first zero.
 using KeyValue = std::variant<int64_t, double, std::string>;
 using KeyTuple = std::vector<KeyValue>;
@@ -61,8 +67,12 @@ KeyValue FieldKey(const FieldDef& field, const unsigned char* row);
 KeyTuple KeyOf(const TableDef& table, const std::vector<int32_t>& keyFields, const unsigned char* row);
 // Zero-fills each text field after its terminator; a text without one loses its last byte.
 void NormaliseRow(const TableDef& table, unsigned char* row);
-// Number fields of a row as integers (s, i, l, d, c of length 1), for the engine's own tables.
+// Number fields of a row as integers (s, i, l, d, c of length 1, f and F cut toward zero), for the
+// engine's own tables. A float that no 64-bit integer holds (NaN, infinite, |v| >= 2^63) throws
+// DbFailure(KAVDB_DAMAGED).
 int64_t ReadNumber(const FieldDef& field, const unsigned char* row);
+// A float cut toward zero; throws DbFailure(KAVDB_DAMAGED) when no 64-bit integer holds it.
+int64_t WholeNumber(double v);
 void WriteNumber(const FieldDef& field, unsigned char* row, int64_t value);
 std::string ReadText(const FieldDef& field, const unsigned char* row);
 void WriteText(const FieldDef& field, unsigned char* row, const std::string& text);

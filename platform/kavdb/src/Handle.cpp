@@ -67,7 +67,7 @@ void Handle::Open(int32_t dbId, const std::string& name) {
   OpenDb db;
   db.ts = std::move(*ts);
   for (size_t t = 0; t < db.ts.dict->TableCount(); ++t)
-    db.tables.push_back(std::make_unique<TableStore>(c, dbId, *db.ts.dict->Table(int32_t(10000 + t))));
+    db.tables.push_back(std::make_unique<TableStore>(c, dbId, *db.ts.dict->Table(int32_t(kFirstRecordType + t))));
   open_.emplace(dbId, std::move(db));
 }
 
@@ -100,7 +100,7 @@ Handle::Target Handle::Resolve(int32_t dbId, int32_t type) {
   OpenDb& db = it->second;
   const TableDef* def = db.ts.dict->Table(type);
   if (!def) Fail(KAVDB_BAD_TABLE);
-  const int32_t index = type - 10000;
+  const int32_t index = type - kFirstRecordType;
   return Target{db, *db.tables[size_t(index)], *def, index, states_[{dbId, type}]};
 }
 
@@ -137,7 +137,7 @@ void Handle::End(bool commit) {
       auto sys = FindTablespace(c, kSysDbId);
       const int32_t t = sys ? sys->dict->FindTable("SEQUENCIES") : -1;
       if (t >= 0) {
-        TableStore store(c, kSysDbId, *sys->dict->Table(10000 + t));
+        TableStore store(c, kSysDbId, *sys->dict->Table(kFirstRecordType + t));
         for (auto& [rowid, image] : sequences)
           if (store.Read(rowid)) store.Update(rowid, reinterpret_cast<const unsigned char*>(image.data()));
       }
@@ -182,11 +182,21 @@ void HandleRegistry::Free(int32_t id) {
 
 namespace {
 
+// A stored number no integer holds (NaN, past 2^63) fails the sequence.
 int64_t NumberField(const TableDef& t, int32_t f, const unsigned char* row, int64_t fallback) {
   if (f < 0) return fallback;
   const FieldDef& field = t.fields[size_t(f)];
-  if (field.type == 'c' && field.length > 1) return std::strtoll(ReadText(field, row).c_str(), nullptr, 10);
-  return ReadNumber(field, row);
+  int64_t v = 0;
+  if (field.type == 'c' && field.length > 1) {
+    v = std::strtoll(ReadText(field, row).c_str(), nullptr, 10);
+  } else {
+    try {
+      v = ReadNumber(field, row);
+    } catch (const DbFailure&) {
+      Fail(KAVDB_SEQUENCE_FAILED);
+    }
+  }
+  return v;
 }
 
 void SetNumberField(const TableDef& t, int32_t f, unsigned char* row, int64_t v) {
@@ -207,7 +217,7 @@ int32_t NextSequenceValue(Handle& h, const std::string& name) {
   if (!sys) Fail(KAVDB_SEQUENCE_FAILED);
   const int32_t t = sys->dict->FindTable("SEQUENCIES");
   if (t < 0) Fail(KAVDB_SEQUENCE_FAILED);
-  const TableDef& def = *sys->dict->Table(10000 + t);
+  const TableDef& def = *sys->dict->Table(kFirstRecordType + t);
   const int32_t fName = FieldIndex(def, "SEQ_NAME"), fValue = FieldIndex(def, "SEQ_ID");
   if (fName < 0 || fValue < 0) Fail(KAVDB_SEQUENCE_FAILED);
   TableStore store(c, kSysDbId, def);
@@ -224,6 +234,8 @@ int32_t NextSequenceValue(Handle& h, const std::string& name) {
   auto* row = reinterpret_cast<unsigned char*>(image.data());
   int64_t step = NumberField(def, FieldIndex(def, "SEQ_STEP"), row, 1);
   if (step == 0) step = 1;
+  // The value counts in 32 bits, so a step within them cannot overflow the next value.
+  if (step < INT32_MIN || step > INT32_MAX) Fail(KAVDB_SEQUENCE_FAILED);
   const int64_t max = NumberField(def, FieldIndex(def, "SEQ_MAX"), row, 0);
   const int64_t min = NumberField(def, FieldIndex(def, "SEQ_MIN"), row, 0);
   const bool cycle = NumberField(def, FieldIndex(def, "SEQ_RECYCLE"), row, 0) == 1;

@@ -17,7 +17,9 @@ std::mutex& ApiMutex() {
 namespace {
 
 constexpr int32_t kNoKey = 1;
+// The connection block: its length, then the fields the engine reads (texts of 32 bytes).
 constexpr int32_t kBlockLength = 211;
+constexpr size_t kBlockUser = 8, kBlockServer = 72, kBlockService = 104, kBlockTimeout = 207, kBlockText = 32;
 constexpr int kDefaultTimeoutSeconds = 10;
 constexpr int kMaxTimeoutSeconds = 3600;
 
@@ -184,10 +186,11 @@ KAVDB_API int32_t InitUserEx(int32_t handle, const void* connectionBlock) {
     const auto* b = static_cast<const unsigned char*>(connectionBlock);
     if (ReadU32(b) != uint32_t(kBlockLength)) return int32_t(KAVDB_BAD_CONNECTION);
     // A busy database is waited for up to "Timeout" seconds, then the call gives 10054.
-    int timeout = int32_t(ReadU32(b + 207));
+    int timeout = int32_t(ReadU32(b + kBlockTimeout));
     if (timeout <= 0) timeout = kDefaultTimeoutSeconds;
     if (timeout > kMaxTimeoutSeconds) timeout = kMaxTimeoutSeconds;
-    h.BindService(FixedText(b + 72, 32), FixedText(b + 104, 32), FixedText(b + 8, 32), timeout * 1000);
+    h.BindService(FixedText(b + kBlockServer, kBlockText), FixedText(b + kBlockService, kBlockText),
+                  FixedText(b + kBlockUser, kBlockText), timeout * 1000);
     return int32_t(KAVDB_OK);
   });
 }

@@ -20,12 +20,6 @@ StoredTablespace FromRow(Stmt& s) {
 
 }  // namespace
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 std::string DataDirectory(const std::string& server) {
   if (!server.empty()) return server;
   if (const char* env = std::getenv("KAV_DATA_DIR"); env && *env) return env;
@@ -44,7 +38,8 @@ std::string ServicePath(const std::string& dir, const std::string& service) {
   return dir + "/" + service + kServiceExtension;
 }
 
-void ConfigureConnection(Connection& c) { c.Exec("PRAGMA synchronous=NORMAL"); }
+// A commit is on disk when it returns: in WAL mode NORMAL could lose the last commits to a power cut.
+void ConfigureConnection(Connection& c) { c.Exec("PRAGMA synchronous=FULL"); }
 
 void CreateCatalogue(Connection& c) {
   c.Exec("PRAGMA journal_mode=WAL");
@@ -99,16 +94,16 @@ void AddTablespace(Connection& c, int32_t id, const std::string& upperName, cons
   Stmt s = c.Prepare("INSERT INTO kav_tablespace(dbid, name, dict) VALUES(?1, ?2, ?3)");
   s.Bind(1, int64_t(id)).BindText(2, upperName).BindBlob(3, dict.Block().data(), int(dict.Block().size()));
   s.Step();
-  for (size_t t = 0; t < dict.TableCount(); ++t) TableStore::Create(c, id, *dict.Table(int32_t(10000 + t)));
+  for (size_t t = 0; t < dict.TableCount(); ++t) TableStore::Create(c, id, *dict.Table(int32_t(kFirstRecordType + t)));
 }
 
 void RemoveTablespace(Connection& c, const StoredTablespace& ts) {
-  for (size_t t = 0; t < ts.dict->TableCount(); ++t) TableStore::Drop(c, ts.id, *ts.dict->Table(int32_t(10000 + t)));
+  for (size_t t = 0; t < ts.dict->TableCount(); ++t) TableStore::Drop(c, ts.id, *ts.dict->Table(int32_t(kFirstRecordType + t)));
   c.Prepare("DELETE FROM kav_tablespace WHERE dbid=?1").Bind(1, int64_t(ts.id)).Step();
 }
 
 void CheckTablespace(Connection& c, const StoredTablespace& ts) {
-  for (size_t t = 0; t < ts.dict->TableCount(); ++t) TableStore(c, ts.id, *ts.dict->Table(int32_t(10000 + t))).Check();
+  for (size_t t = 0; t < ts.dict->TableCount(); ++t) TableStore(c, ts.id, *ts.dict->Table(int32_t(kFirstRecordType + t))).Check();
 }
 
 }  // namespace kavdb

@@ -44,6 +44,5 @@ void RemoveTablespace(Connection& c, const StoredTablespace& ts);
 // Checks every stored table against the dictionary (10031).
 void CheckTablespace(Connection& c, const StoredTablespace& ts);
 
-std::string Upper(std::string s);
 
 }  // namespace kavdb

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
+#include <limits>
 
 #include "KavDbTestSupport.h"
 
@@ -145,6 +147,63 @@ TEST_F(TransactionTest, SequencesAdvanceWrapOrRunOut) {
     }
     if (c.then) {
       EXPECT_EQ(api.GetNextId(h, c.name, &v), c.then) << c.name;
+    }
+  }
+}
+
+// Sequences kept in float fields: numbers no integer holds, and a step that would overflow the
+// next value, fail the sequence instead of converting out of range.
+TEST_F(TransactionTest, FloatSequenceOutsideTheIntegersFails) {
+  DictBuilder b;
+  b.Table("tablespace");
+  b.Field("name", 'c', 32, 'u');
+  b.Field("dbid", 'l', 4);
+  b.Table("sequencies");
+  b.Field("seq_name", 'c', 32, 'u');
+  b.Field("seq_id", 'F', 8);
+  b.Field("seq_step", 'F', 8);
+  b.Field("seq_max", 'F', 8);
+  WriteFile(dir + "/SYSDB.dbd", b.Build());
+  int32_t admin = 0;
+  ASSERT_EQ(api.CreateDbHandler(&admin), 0);
+  ASSERT_EQ(api.Connect(admin, dir.c_str()), 0);
+  ASSERT_EQ(api.CreateDatabase(admin, "floats", "", ""), 0);
+  ASSERT_EQ(api.FreeDbHandler(admin), 0);
+  int32_t x = 0;
+  ASSERT_EQ(api.CreateDbHandler(&x), 0);
+  handles.push_back(x);
+  auto block = ConnectionBlock("", "floats", "TESTER", 5);
+  ASSERT_EQ(api.InitUserEx(x, block.data()), 0);
+  ASSERT_EQ(api.CreateTablespace(x, "SYSDB"), 0);
+  ASSERT_EQ(api.OpenDbExA(x, 19, "SYSDB", 0), 0);
+
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    double value, step, max;
+    int32_t rc, got;
+  };
+  const Case cases[] = {
+      {"PLAIN", 5, 2, 0, 0, 5},
+      {"NAN", std::nan(""), 1, 0, KAVDB_SEQUENCE_FAILED, 0},
+      {"HUGE", 1e30, 1, 0, KAVDB_SEQUENCE_FAILED, 0},
+      {"TWO63", 9223372036854775808.0, 1, 0, KAVDB_SEQUENCE_FAILED, 0},
+      {"NANMAX", 1, 1, std::nan(""), KAVDB_SEQUENCE_FAILED, 0},
+      {"INFSTEP", 1, -inf, 0, KAVDB_SEQUENCE_FAILED, 0},
+      {"BIGSTEP", 2147483647, 9.2e18, 0, KAVDB_SEQUENCE_FAILED, 0},
+  };
+  for (const Case& c : cases) {
+    Image row(56);
+    row.Text(0, c.name);
+    row.F64(32, c.value);
+    row.F64(40, c.step);
+    row.F64(48, c.max);
+    void* p = row.Ptr();
+    ASSERT_EQ(api.NewRec(x, 19, 10001, 56, &p), 0) << c.name;
+    int32_t v = 0;
+    EXPECT_EQ(api.GetNextId(x, c.name, &v), c.rc) << c.name;
+    if (c.rc == 0) {
+      EXPECT_EQ(v, c.got) << c.name;
     }
   }
 }

@@ -5,20 +5,25 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "KaConn.h"
 #include "Machine.h"
 
 namespace kav {
 
 namespace {
 
-constexpr int32_t kNoHandle = 10014;
-constexpr size_t kBlockSize = 211;
-constexpr size_t kTextField = 32;
+constexpr int32_t kNoHandle = KAVDB_NO_USER;
+using kaconn::kBlockSize;
+using kaconn::kTextField;
 
 template <typename Fn>
 void Bind(const DynLib& lib, const char* name, Fn& slot) {
   slot = reinterpret_cast<Fn>(lib.Symbol(name));
   if (slot == nullptr) throw DbToolError(std::string("the client library lacks the function ") + name, KAVDB_NOT_AVAILABLE);
+}
+
+std::string ServicePathText(const std::string& dataDir, const std::string& service) {
+  return dataDir + "/" + service + ".kdb";
 }
 
 void PutText(std::string& block, size_t at, const std::string& text) {
@@ -67,41 +72,65 @@ const DbApi& DbApi::Get() {
   Bind(lib, "NewBlob", api.NewBlob);
   Bind(lib, "BeginTransaction", api.BeginTransaction);
   Bind(lib, "EndTransaction", api.EndTransaction);
+  Bind(lib, "RestoreTimestamps", api.RestoreTimestamps);
   bound = true;
   return api;
 }
 
 std::string ConnectionBlock(const std::string& dataDir, const std::string& service, const std::string& user) {
   std::string block(kBlockSize, '\0');
-  Put32(block, 0, static_cast<int32_t>(kBlockSize));
-  Put32(block, 4, 2);
-  PutText(block, 8, user);
-  PutText(block, 40, ComputerName());
+  Put32(block, kaconn::kOffLength, static_cast<int32_t>(kBlockSize));
+  Put32(block, kaconn::kOffVersion, static_cast<int32_t>(kaconn::kBlockVersion));
+  PutText(block, kaconn::kOffUser, user);
+  PutText(block, kaconn::kOffComputer, ComputerName());
   if (dataDir.size() < kTextField) {
-    PutText(block, 72, dataDir);
+    PutText(block, kaconn::kOffServer, dataDir);
   } else {
     setenv("KAV_DATA_DIR", dataDir.c_str(), 1);
   }
-  PutText(block, 104, service);
-  Put32(block, 203, ProcessId());
+  PutText(block, kaconn::kOffService, service);
+  Put32(block, kaconn::kOffProcessId, ProcessId());
   return block;
 }
 
-namespace {
-
-// The codes a user can mend himself get their meaning beside the number.
 std::string StatusText(int32_t status) {
-  std::string text = "status " + std::to_string(status);
+  std::string text = "status " + std::to_string(status) + ": ";
   switch (status) {
-    case KAVDB_DAMAGED: return text + ": the file is no database of this library or is damaged";
-    case KAVDB_TIMEOUT: return text + ": the database stayed busy; try again when the other program is done";
-    case KAVDB_NO_DIRECTORY: return text + ": the data directory is missing or not writable";
-    case KAVDB_WRITE_ERROR: return text + ": the file could not be written";
-    default: return text;
+    case KAVDB_OK: return text + "done";
+    case KAVDB_TRANSACTION_FAILED: return text + "a transaction could not begin";
+    case KAVDB_NOT_FOUND: return text + "no such record";
+    case KAVDB_NO_SUCH_TABLESPACE: return text + "the service holds no tablespace of that name (damaged?)";
+    case KAVDB_DB_CLOSED: return text + "the tablespace is not open";
+    case KAVDB_DUPLICATE: return text + "it exists already";
+    case KAVDB_WRITE_ERROR: return text + "the file could not be written (read-only or disk full?)";
+    case KAVDB_READ_ERROR: return text + "a file could not be read";
+    case KAVDB_BAD_TABLE: return text + "the table is not in the dictionary";
+    case KAVDB_BAD_KEY: return text + "the field is no key of the table";
+    case KAVDB_NO_USER: return text + "unknown client handle";
+    case KAVDB_BAD_CONNECTION: return text + "the connection is malformed or bound to no service";
+    case KAVDB_NO_MEMORY: return text + "out of memory";
+    case KAVDB_BAD_DB_ID: return text + "the tablespace is stored under another id";
+    case KAVDB_ALREADY_OPEN: return text + "the tablespace is open already";
+    case KAVDB_NO_KEY: return text + "no key was chosen";
+    case KAVDB_TRANSACTION_ACTIVE: return text + "a transaction is open";
+    case KAVDB_SYSTEM_RECORD: return text + "the system tablespace cannot be dropped";
+    case KAVDB_BAD_DIRECTION: return text + "unknown cursor operation";
+    case KAVDB_DICT_MISMATCH:
+      return text + "a dictionary is malformed or does not match the stored tables (the file is damaged)";
+    case KAVDB_DICT_MISSING: return text + "the description file is missing";
+    case KAVDB_BAD_RECORD_SIZE: return text + "a record has the wrong length";
+    case KAVDB_NOT_AVAILABLE: return text + "the client library does not offer this function";
+    case KAVDB_NO_SUCH_SERVICE: return text + "the service file is missing, unreadable, or not a database file";
+    case KAVDB_NAME_TOO_LONG: return text + "a name is too long";
+    case KAVDB_BAD_POINTER: return text + "a required argument is missing";
+    case KAVDB_DAMAGED: return text + "the file is no database of this library or is damaged";
+    case KAVDB_TIMEOUT: return text + "the database stayed busy; try again when the other program is done";
+    case KAVDB_INTERNAL: return text + "unexpected failure inside the client library";
+    case KAVDB_NO_DIRECTORY: return text + "the data directory is missing or not writable";
+    case KAVDB_SEQUENCE_FAILED: return text + "the sequence is unknown or used up";
+    default: return text + "unknown status of the client library";
   }
 }
-
-}  // namespace
 
 void DbSession::Check(int32_t status, const std::string& step) const {
   if (status != KAVDB_OK) {
@@ -135,6 +164,21 @@ void DbSession::CreateService(const std::string& dataDir, const std::string& ser
   }
   if (status != KAVDB_OK)
     throw DbToolError("CreateDatabase of " + service + " in " + dataDir + " failed (" + StatusText(status) + ")", status);
+}
+
+void DbSession::CheckService(const std::string& dataDir, const std::string& service) {
+  const DbApi& api = DbApi::Get();
+  int32_t h = kNoHandle;
+  int32_t status = api.CreateDbHandler(&h);
+  if (status == KAVDB_OK) {
+    status = api.Connect(h, dataDir.c_str());
+    if (status == KAVDB_OK) status = api.RestoreTimestamps(h, service.c_str(), "", "");
+    api.FreeDbHandler(h);
+  }
+  if (status != KAVDB_OK)
+    throw DbToolError("the service " + ServicePathText(dataDir, service) + " fails its check (" +
+                          StatusText(status) + "); nothing was done",
+                      status);
 }
 
 void DbSession::CreateTablespace(const std::string& dbdPath) {

@@ -14,6 +14,9 @@
 
 namespace kav {
 
+// What a status of the client library means, in words ("status 10065: the file is ...").
+std::string StatusText(int32_t status);
+
 class DbToolError : public std::runtime_error {
  public:
   DbToolError(const std::string& what, int32_t code) : std::runtime_error(what), code_(code) {}
@@ -44,6 +47,7 @@ struct DbApi {
   decltype(&::NewBlob) NewBlob = nullptr;
   decltype(&::BeginTransaction) BeginTransaction = nullptr;
   decltype(&::EndTransaction) EndTransaction = nullptr;
+  decltype(&::RestoreTimestamps) RestoreTimestamps = nullptr;
 
   // Loads the library once per process and binds the functions above. Throws DbToolError.
   static const DbApi& Get();
@@ -65,6 +69,10 @@ class DbSession {
 
   // Creates the empty service file; 10005 when it exists.
   static void CreateService(const std::string& dataDir, const std::string& service);
+  // The engine's quick integrity check of an existing service; throws DbToolError (10065 for a
+  // damaged file) saying that nothing was done. A command that writes checks first, so it never
+  // writes into a damaged file.
+  static void CheckService(const std::string& dataDir, const std::string& service);
 
   // Creates a tablespace from a description file (a path ending in ".dbd").
   void CreateTablespace(const std::string& dbdPath);
@@ -91,7 +99,7 @@ class DbSession {
   void Check(int32_t status, const std::string& step) const;
 
   const DbApi& api_;
-  int32_t handle_ = 10014;
+  int32_t handle_ = KAVDB_NO_USER;
   std::string service_;
 };
 

@@ -109,8 +109,8 @@ TablespaceSchema ReadDictionary(const std::string& block) {
   r.Need(0, kDictHeaderSize);
   int32_t counts[7];
   for (int i = 0; i < 7; ++i) {
-    counts[i] = r.I16(8 + 2 * i);
-    if (counts[i] < 0) Reader::Fail(8 + 2 * i, "a negative entry count");
+    counts[i] = r.I16(kDictCountsAt + 2 * i);
+    if (counts[i] < 0) Reader::Fail(kDictCountsAt + 2 * i, "a negative entry count");
   }
   const size_t sizes[7] = {kDictFileEntrySize, kDictRecordEntrySize, kDictFieldEntrySize, kDictSetEntrySize,
                            kDictMemberEntrySize, kDictSortEntrySize, kDictKeyEntrySize};
@@ -138,34 +138,35 @@ TablespaceSchema ReadDictionary(const std::string& block) {
   for (int i = 0; i < 4; ++i) s.version[i] = r.I16(2 * static_cast<size_t>(i));
   for (int32_t ti = 0; ti < tables; ++ti) {
     size_t e = at[1] + static_cast<size_t>(ti) * kDictRecordEntrySize;
-    int32_t recordLength = r.I16(e + 2), dataOffset = r.I16(e + 4), first = r.I16(e + 6);
+    int32_t recordLength = r.I16(e + kDictRecLength), dataOffset = r.I16(e + kDictRecDataOffset);
+    int32_t first = r.I16(e + kDictRecFirstField);
     if (dataOffset < 0 || recordLength < dataOffset) Reader::Fail(e, "a record shorter than its data offset");
-    if (first < 0 || first > fields) Reader::Fail(e + 6, "a first-field index outside the field table");
+    if (first < 0 || first > fields) Reader::Fail(e + kDictRecFirstField, "a first-field index outside the field table");
     SchemaTable t;
     t.name = names[ti];
     t.rowLength = recordLength - dataOffset;
     for (int32_t fi = first; fi < fields; ++fi) {
       size_t fe = at[2] + static_cast<size_t>(fi) * kDictFieldEntrySize;
-      if (r.I16(fe + 16) != ti) break;
+      if (r.I16(fe + kDictFieldTable) != ti) break;
       SchemaField f;
-      f.keyKind = r.Byte(fe);
-      f.type = r.Byte(fe + 1);
-      f.length = r.I16(fe + 2);
-      f.isUnsigned = (static_cast<uint16_t>(r.I16(fe + 18)) & kDictUnsignedFlag) != 0;
+      f.keyKind = r.Byte(fe + kDictFieldKind);
+      f.type = r.Byte(fe + kDictFieldType);
+      f.length = r.I16(fe + kDictFieldLength);
+      f.isUnsigned = (static_cast<uint16_t>(r.I16(fe + kDictFieldFlags)) & kDictUnsignedFlag) != 0;
       f.name = names[tables + fi];
-      int32_t where = r.I16(fe + 14);
+      int32_t where = r.I16(fe + kDictFieldPlace);
       if (f.type == kTypeCompound) {
         for (int32_t k = where; k >= 0 && k < keys; ++k) {
           size_t ke = at[6] + static_cast<size_t>(k) * kDictKeyEntrySize;
-          if (r.I16(ke) != fi) break;
-          int32_t comp = r.I16(ke + 2);
-          if (comp < 0 || comp >= fields) Reader::Fail(ke + 2, "a key component outside the field table");
+          if (r.I16(ke + kDictKeyCompound) != fi) break;
+          int32_t comp = r.I16(ke + kDictKeyComponent);
+          if (comp < 0 || comp >= fields) Reader::Fail(ke + kDictKeyComponent, "a key component outside the field table");
           f.components.push_back(names[tables + comp]);
         }
       } else {
         f.offset = where - dataOffset;
         if (f.length < 0 || f.offset < 0 || f.offset + f.length > t.rowLength)
-          Reader::Fail(fe + 14, "field " + f.name + " lies outside its record");
+          Reader::Fail(fe + kDictFieldPlace, "field " + f.name + " lies outside its record");
       }
       t.fields.push_back(f);
     }

@@ -1,7 +1,8 @@
 // The binary dictionary block of a tablespace, written from a parsed definition and read back
 // (the admin tool decodes records through the block the engine hands out). Layout: a 22-byte
-// header (the tablespace version as four 16-bit numbers, then seven entry counts), the file, record, field, set, member, sort and key entry tables,
-// then every table name and every field name ended by a line feed. Numbers little-endian.
+// header (the tablespace version as four 16-bit numbers, then seven entry counts), the file,
+// record, field, set, member, sort and key entry tables, then every table name and every field
+// name ended by a line feed. Numbers little-endian.
 // Pure functions; any thread.
 #pragma once
 #include <cstdint>
@@ -24,6 +25,12 @@ constexpr size_t kDictMemberEntrySize = 8;
 constexpr size_t kDictSortEntrySize = 4;
 constexpr size_t kDictKeyEntrySize = 8;
 constexpr uint16_t kDictUnsignedFlag = 4;
+// Places inside the header and the entries.
+constexpr size_t kDictCountsAt = 8;  // seven 16-bit entry counts after the version
+constexpr size_t kDictRecLength = 2, kDictRecDataOffset = 4, kDictRecFirstField = 6;
+constexpr size_t kDictFieldKind = 0, kDictFieldType = 1, kDictFieldLength = 2, kDictFieldPlace = 14,
+                 kDictFieldTable = 16, kDictFieldFlags = 18;
+constexpr size_t kDictKeyCompound = 0, kDictKeyComponent = 2;
 
 // The block of a definition that ParseSchema accepted.
 std::string CompileDictionary(const TablespaceSchema& schema);

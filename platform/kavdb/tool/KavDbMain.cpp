@@ -1,12 +1,14 @@
 // kavdb: the admin tool of the embedded database. Creates services from the tablespace
 // definitions, adds users, dumps tables and builds the demo database. Console text is UTF-8;
 // everything stored is code page 1250.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,9 +46,14 @@ const char* const kUsage =
     "          every row of a table, tab-separated\n"
     "  connection [--data-dir DIR] [--service NAME] NAME\n"
     "          the registry connection NAME to an existing service, for the programs' login\n"
-    "  demo    [--data-dir DIR] [--service NAME] [--schema DIR] [--certificates N] [--password P] [--force]\n"
-    "          the demo database with generated data and the connection VIMORKA\n"
-    "Defaults: data directory $KAV_DATA_DIR, else ~/.local/share/kav; service vimorka; connection VIMORKA.\n";
+    "  demo    [--data-dir DIR] [--service NAME] [--schema DIR] [--certificates N] [--password-stdin] [--force]\n"
+    "          the demo database with generated data and the connection VIMORKA; the password of\n"
+    "          its user DEMO is asked for on a terminal, read as one line of standard input with\n"
+    "          --password-stdin, or else generated and shown once\n"
+    "Defaults: data directory $KAV_DATA_DIR, else ~/.local/share/kav; service vimorka; connection VIMORKA.\n"
+    "Never give a password on the command line (the old --password P still works): every local user\n"
+    "can read a command line (ps, /proc). User names and passwords have at most 15 characters, as\n"
+    "the login dialog keeps.\n";
 
 struct Args {
   std::string command;
@@ -67,7 +74,7 @@ struct UsageError : std::runtime_error {
 Args Parse(int argc, char** argv) {
   static const std::map<std::string, bool> kKnown = {
       {"--data-dir", true}, {"--service", true},  {"--connection", true}, {"--schema", true},
-      {"--certificates", true}, {"--password", true}, {"--force", false}, {"--role", false}, {"--locked", false}};
+      {"--certificates", true}, {"--password", true}, {"--password-stdin", false}, {"--force", false}, {"--role", false}, {"--locked", false}};
   Args a;
   if (argc < 2) throw UsageError("no command given");
   a.command = argv[1];
@@ -114,6 +121,11 @@ struct Target {
   std::string service;
 };
 
+// A service name is checked before anything is built or opened: it becomes a file name.
+void RequireValidServiceName(const std::string& service) {
+  if (!IsValidServiceName(service)) throw DbToolError(BadServiceName(service), KAVDB_NO_SUCH_SERVICE);
+}
+
 Target Resolve(const Args& a) {
   Target t{a.Get("--data-dir", DefaultDataDir()), a.Get("--service")};
   std::error_code ec;
@@ -123,6 +135,7 @@ Target Resolve(const Args& a) {
   if (!t.service.empty() || a.command == "create" || a.command == "demo" ||
       a.command == "connection") {
     if (t.service.empty()) t.service = kDefaultService;
+    RequireValidServiceName(t.service);
     return t;
   }
   std::string connection = UpperAscii(a.Get("--connection", kDemoConnection));
@@ -140,14 +153,36 @@ Target Resolve(const Args& a) {
   if (!a.Has("--data-dir") && reg.QueryValue(key, "Server", server) == kRegOk && !server.AsText().empty())
     t.dataDir = Cp1250ToUtf8(server.AsText());
   if (t.service.empty()) throw DbToolError("the connection " + connection + " names no service", KAVDB_NO_SUCH_SERVICE);
+  RequireValidServiceName(t.service);
   return t;
 }
 
 void RequireExistingService(const Target& t) {
   std::error_code ec;
   if (!fs::is_directory(t.dataDir, ec)) throw DbToolError("the data directory " + t.dataDir + " does not exist", KAVDB_NO_DIRECTORY);
-  if (!fs::exists(ServiceFile(t.dataDir, t.service), ec))
-    throw DbToolError("there is no service " + ServiceFile(t.dataDir, t.service), KAVDB_NO_SUCH_SERVICE);
+  const std::string file = ServiceFile(t.dataDir, t.service);
+  if (!fs::exists(file, ec)) throw DbToolError("there is no service " + file, KAVDB_NO_SUCH_SERVICE);
+  if (!fs::is_regular_file(file, ec)) throw DbToolError("the service " + file + " is not a file", KAVDB_NO_SUCH_SERVICE);
+}
+
+// A command that writes checks the file first: a damaged file is never written into, and one
+// this user cannot write is never opened (its journal files would be left behind).
+void RequireWritableService(const Target& t) {
+  RequireExistingService(t);
+  const std::string file = ServiceFile(t.dataDir, t.service);
+  if (access(file.c_str(), W_OK) != 0 || access(t.dataDir.c_str(), W_OK) != 0)
+    throw DbToolError("the service " + file + " or its directory is read-only for this user; nothing was written",
+                      KAVDB_WRITE_ERROR);
+  DbSession::CheckService(t.dataDir, t.service);
+}
+
+// Text from the command line or standard input in code page 1250. A character the code page
+// cannot hold would be stored as '?' (two such names would collide): refused.
+std::string StoredText(const std::string& external, const std::string& what) {
+  std::string cp1250 = ExternalToCp1250(external);
+  if (IsValidUtf8(external) && Cp1250ToUtf8(cp1250) != external)
+    throw DbToolError(what + " holds a character that code page 1250 cannot hold", KAVDB_NAME_TOO_LONG);
+  return cp1250;
 }
 
 // Control bytes would garble the console: shown as \xHH, like tab and line feed.
@@ -169,35 +204,45 @@ int CmdCreate(const Args& a) {
   std::vector<TablespaceSchema> schemas = LoadSchemaDir(SchemaDir(a));
   Target t = Resolve(a);
   BuildService(t.dataDir, t.service, schemas, a.Has("--force"), nullptr);
-  std::cout << "Created " << ServiceFile(t.dataDir, t.service) << " with";
+  std::cout << "Created " << EscapeControls(ServiceFile(t.dataDir, t.service)) << " with";
   for (const TablespaceSchema& s : schemas) std::cout << " " << s.name << " (" << s.id << ")";
   std::cout << ".\n";
   return kExitOk;
 }
 
+// Wipes a password copy in code page 1250 when it goes out of scope.
+struct WipedCopy {
+  std::string& text;
+  ~WipedCopy() { WipeText(text); }
+};
+
 int CmdAddUser(const Args& a) {
   if (a.words.size() != 1) throw UsageError("adduser needs exactly one user name");
   Target t = Resolve(a);
-  RequireExistingService(t);
   NewUser u;
-  u.name = ExternalToCp1250(a.words[0]);
+  WipedCopy wiped{u.password};
+  u.name = StoredText(a.words[0], "the user name");
   u.role = a.Has("--role");
   u.enabled = !a.Has("--locked");
+  CheckNewUser(NewUser{u.name, "-", u.role, u.enabled});
+  RequireWritableService(t);
   if (!u.role) {
     std::string error;
-    std::optional<std::string> pw = ReadPassword("Password of " + a.words[0] + ": ", true, error);
-    if (!pw) {
+    Secret pw;
+    if (!ReadPassword("Password of " + EscapeControls(a.words[0]) + ": ", true, pw, error)) {
       std::cerr << "kavdb: " << error << "; no user added.\n";
       return kExitFailed;
     }
-    u.password = ExternalToCp1250(*pw);
+    u.password.reserve(Secret::kRoom);
+    u.password = StoredText(pw.Text(), "the password");
   }
   DbSession session(t.dataDir, t.service);
   ServiceTables tables(session);
   session.Begin();
   int32_t id = AddUser(tables, u);
   session.End(true);
-  std::cout << (u.role ? "Role " : "User ") << Cp1250ToUtf8(UpperAscii(u.name)) << " added with id " << id << ".\n";
+  std::cout << (u.role ? "Role " : "User ") << EscapeControls(Cp1250ToUtf8(UpperAscii(u.name))) << " added with id "
+            << id << ".\n";
   return kExitOk;
 }
 
@@ -205,6 +250,7 @@ int CmdDump(const Args& a) {
   if (a.words.size() != 2) throw UsageError("dump needs a tablespace and a table");
   Target t = Resolve(a);
   RequireExistingService(t);
+  DbSession::CheckService(t.dataDir, t.service);
   DbSession session(t.dataDir, t.service);
   ServiceTables tables(session);
   const SchemaTable& table = tables.Table(a.words[0], a.words[1]);
@@ -212,10 +258,18 @@ int CmdDump(const Args& a) {
   std::vector<size_t> columns;
   for (size_t i = 0; i < table.fields.size(); ++i)
     if (table.fields[i].HasData()) columns.push_back(i);
-  for (size_t c = 0; c < columns.size(); ++c) std::cout << (c ? "\t" : "") << table.fields[columns[c]].name;
-  std::cout << "\n";
+  // The header waits for the first row (or the end): a table that fails to read prints nothing.
+  std::ostringstream header;
+  for (size_t c = 0; c < columns.size(); ++c) header << (c ? "\t" : "") << table.fields[columns[c]].name;
+  header << "\n";
+  bool headerShown = false;
+  auto showHeader = [&] {
+    if (!headerShown) std::cout << header.str();
+    headerShown = true;
+  };
   SecurityCode code;
   tables.EachRow(a.words[0], a.words[1], [&](const RecordImage& row) {
+    showHeader();
     for (size_t c = 0; c < columns.size(); ++c) {
       const std::string& field = table.fields[columns[c]].name;
       std::string value = row.GetAt(columns[c]);
@@ -229,6 +283,7 @@ int CmdDump(const Args& a) {
     }
     std::cout << "\n";
   });
+  showHeader();
   return kExitOk;
 }
 
@@ -236,16 +291,20 @@ void WriteConnection(const Target& t, const std::string& name, const std::string
   WriteConnectionKey(name, t.dataDir, t.service, defaultUser);
   if (t.dataDir.size() >= 32 && t.dataDir != DefaultDataDir())
     std::cout << "Note: the client carries a data directory of at most 31 bytes; for this one set KAV_DATA_DIR="
-              << t.dataDir << " for the programs.\n";
+              << EscapeControls(t.dataDir) << " for the programs.\n";
 }
 
 int CmdConnection(const Args& a) {
   if (a.words.size() != 1) throw UsageError("connection needs exactly one connection name");
+  // The name becomes one registry key below the connections: no nesting, never the parent itself.
+  if (a.words[0].empty() || a.words[0].find('\\') != std::string::npos)
+    throw UsageError("a connection name is not empty and holds no \\");
   Target t = Resolve(a);
   RequireExistingService(t);
   WriteConnection(t, a.words[0], "");
-  std::cout << "Connection " << UpperAscii(a.words[0]) << " to " << ServiceFile(t.dataDir, t.service)
-            << " written to " << Registry().Path() << ".\n";
+  std::cout << "Connection " << EscapeControls(UpperAscii(a.words[0])) << " to "
+            << EscapeControls(ServiceFile(t.dataDir, t.service)) << " written to "
+            << EscapeControls(Registry().Path()) << ".\n";
   return kExitOk;
 }
 
@@ -263,31 +322,33 @@ int CmdDemo(const Args& a) {
   std::string file = ServiceFile(t.dataDir, t.service);
   std::error_code ec;
   if (!a.Has("--force") && fs::exists(file, ec)) {
-    std::cout << "The demo service " << file << " exists already and is left as it is (kavdb demo --force rebuilds it).\n";
+    std::cout << "The demo service " << EscapeControls(file) << " exists already and is left as it is (kavdb demo --force rebuilds it).\n";
     Registry reg;
     if (!reg.KeyExists(kConnectionsKey + std::string(kDemoConnection))) WriteConnection(t, kDemoConnection, kDemoUser);
     return kExitOk;
   }
 
   bool generated = false;
-  std::string password;
+  Secret password;
+  WipedCopy wiped{o.password};
   if (a.Has("--password")) {
-    password = a.Get("--password");
-    if (password.empty()) throw UsageError("--password needs a value");
-  } else if (StdinIsTerminal()) {
+    std::cerr << "kavdb: warning: --password shows the password to every local user; use --password-stdin\n";
+    password.Text() = a.Get("--password");
+    if (password.Text().empty()) throw UsageError("--password needs a value");
+  } else if (a.Has("--password-stdin") || StdinIsTerminal()) {
     std::string error;
-    std::optional<std::string> pw = ReadPassword("Password of the demo user " + std::string(kDemoUser) + ": ", true, error);
-    if (!pw) {
+    if (!ReadPassword("Password of the demo user " + std::string(kDemoUser) + ": ", true, password, error)) {
       std::cerr << "kavdb: " << error << "; nothing created.\n";
       return kExitFailed;
     }
-    password = *pw;
   } else {
-    password = GeneratePassword(kGeneratedPasswordLength);
+    password.Text() = GeneratePassword(kGeneratedPasswordLength);
     generated = true;
   }
   o.userName = kDemoUser;
-  o.password = ExternalToCp1250(password);
+  o.password.reserve(Secret::kRoom);
+  o.password = StoredText(password.Text(), "the password");
+  CheckNewUser(NewUser{o.userName, o.password, false, true});
 
   // The connection is written after the build: a registry that cannot take it must stop the demo
   // before, or the service would stand with a generated password that is never shown.
@@ -305,13 +366,13 @@ int CmdDemo(const Args& a) {
   BuildService(t.dataDir, t.service, schemas, a.Has("--force"),
                [&](ServiceTables& tables) { summary = FillDemo(tables, o); });
   WriteConnection(t, kDemoConnection, kDemoUser);
-  std::cout << "Demo service " << file << ": " << summary.certificates << " certificates, " << summary.measurements
+  std::cout << "Demo service " << EscapeControls(file) << ": " << summary.certificates << " certificates, " << summary.measurements
             << " measurements, " << summary.vehicles << " vehicles, " << summary.clients << " clients ("
             << summary.expiringSoon << " green cards expire in 14 to 28 days).\n"
-            << "Connection " << kDemoConnection << " written to " << Registry().Path() << ".\n"
+            << "Connection " << kDemoConnection << " written to " << EscapeControls(Registry().Path()) << ".\n"
             << "User " << kDemoUser << " (id " << summary.userId << ")";
   if (generated) {
-    std::cout << ", password: " << password << "\n(shown only this once; kavdb demo --force builds a new demo)\n";
+    std::cout << ", password: " << password.Text() << "\n(shown only this once; kavdb demo --force builds a new demo)\n";
   } else {
     std::cout << ".\n";
   }
@@ -334,16 +395,13 @@ int main(int argc, char** argv) {
     }
     throw UsageError("unknown command " + a.command);
   } catch (const UsageError& e) {
-    std::cerr << "kavdb: " << e.what() << "\n" << kUsage;
+    std::cerr << "kavdb: " << EscapeControls(e.what()) << "\n" << kUsage;
     return kExitUsage;
   } catch (const SchemaError& e) {
-    std::cerr << "kavdb: " << e.what() << "\nNothing was written.\n";
-    return kExitFailed;
-  } catch (const DbToolError& e) {
-    std::cerr << "kavdb: " << e.what() << "\n";
+    std::cerr << "kavdb: " << EscapeControls(e.what()) << "\nNothing was written.\n";
     return kExitFailed;
   } catch (const std::exception& e) {
-    std::cerr << "kavdb: " << Printable(e.what()) << "\n";
+    std::cerr << "kavdb: " << EscapeControls(e.what()) << "\n";
     return kExitFailed;
   }
 }

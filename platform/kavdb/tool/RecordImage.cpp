@@ -5,22 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "KavUtils.h"
+
 namespace kav {
 
 namespace {
-
-// Leading white space, an optional sign, decimal digits accumulated into 32 bits with
-// wrap-around until the first non-digit; no digits give 0.
-int32_t Atol32(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  uint32_t v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10u + static_cast<uint32_t>(s[i] - '0');
-  if (negative) v = 0u - v;
-  return static_cast<int32_t>(v);
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "DbText.h"
+
 namespace kav {
 
 namespace {
@@ -303,12 +305,7 @@ int TablespaceSchema::FindTable(std::string_view n) const {
 SchemaError::SchemaError(const std::string& file, int line, const std::string& problem)
     : std::runtime_error(file + ":" + std::to_string(line) + ": " + problem), file_(file), line_(line), problem_(problem) {}
 
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+std::string UpperAscii(std::string_view text) { return DbUpper(text); }
 
 TablespaceSchema ParseSchema(std::string_view text, const std::string& fileName) {
   return Parser(text, fileName).Run();

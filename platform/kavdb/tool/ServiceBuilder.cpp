@@ -13,9 +13,13 @@
 #include <fstream>
 #include <vector>
 
+#include <sodium.h>
+
 #include "DictionaryBlock.h"
+#include "KavUtils.h"
 #include "KaCode.h"
 #include "KaPassword.h"
+#include "TqlLogin.h"
 
 namespace kav {
 
@@ -24,7 +28,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUserSequence = "SYSDB_DBUSER";
-constexpr size_t kMaxUserName = 31;
+constexpr size_t kMaxRoleName = 31;
+// A user logs in through the login dialog, which keeps no more than this of a name or password.
+constexpr size_t kMaxLoginText = TTqlLogin::kMaxText;
+// A service under construction: <prefix><pid>, short enough for any pid within the name limit.
+constexpr const char* kBuildPrefix = "kavdb-new";
 constexpr const char* kUserType = "0x00";
 constexpr const char* kRoleType = "0x01";
 constexpr const char* kEnabled = "0x01";
@@ -43,23 +51,26 @@ void RemoveServiceFiles(const std::string& file) {
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(file + suffix, ec);
 }
 
-// Removes the temporary service and description files unless the build completed.
+// Removes the temporary service and description files unless the build completed, and the data
+// directory when this build created it.
 struct Cleanup {
   std::string serviceFile;
   std::string dbdDir;
+  std::string createdDir;
   bool keepService = false;
   ~Cleanup() {
     std::error_code ec;
     if (!keepService && !serviceFile.empty()) RemoveServiceFiles(serviceFile);
     if (!dbdDir.empty()) fs::remove_all(dbdDir, ec);
+    if (!keepService && !createdDir.empty()) fs::remove(createdDir, ec);  // only when empty
   }
 };
 
-// A build that was killed leaves its files behind: <service>.new<pid>.kdb (and its journal
-// files) and <service>.new<pid>.dbd. Those of processes that no longer run are removed.
-void RemoveStaleBuilds(const std::string& dataDir, const std::string& service) {
+// A build that was killed leaves its files behind: kavdb-new<pid>.kdb (and its journal files)
+// and kavdb-new<pid>.dbd. Those of processes that no longer run are removed.
+void RemoveStaleBuilds(const std::string& dataDir) {
   std::error_code ec;
-  const std::string prefix = service + ".new";
+  const std::string prefix = kBuildPrefix;
   std::vector<fs::path> stale;
   for (const auto& entry : fs::directory_iterator(dataDir, ec)) {
     std::string name = entry.path().filename().string();
@@ -103,12 +114,17 @@ void WriteSystemRows(ServiceTables& t, const std::vector<TablespaceSchema>& sche
 
 }  // namespace
 
+std::string BadServiceName(const std::string& service) {
+  return "bad service name \"" + service + "\" (letters, digits, _ - . and at most " +
+         std::to_string(kMaxServiceName) + " of them, not starting with a dot)";
+}
+
 std::string ServiceFile(const std::string& dataDir, const std::string& service) {
   return (fs::path(dataDir) / (service + ".kdb")).string();
 }
 
 bool IsValidServiceName(const std::string& service) {
-  if (service.empty() || service.size() >= 32) return false;
+  if (service.empty() || service.size() > kMaxServiceName || service[0] == '.') return false;
   return std::all_of(service.begin(), service.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
   });
@@ -117,20 +133,22 @@ bool IsValidServiceName(const std::string& service) {
 void BuildService(const std::string& dataDir, const std::string& service, const std::vector<TablespaceSchema>& schemas,
                   bool replace, const std::function<void(ServiceTables&)>& fill) {
   if (!IsValidServiceName(service))
-    throw DbToolError("bad service name \"" + service + "\" (letters, digits, _ - . and at most 31 of them)",
-                      KAVDB_NO_SUCH_SERVICE);
+    throw DbToolError(BadServiceName(service), KAVDB_NO_SUCH_SERVICE);
   if (schemas.empty() || schemas.front().name != kSysDbName)
     throw DbToolError("the definitions hold no system tablespace SYSDB", KAVDB_DICT_MISSING);
   std::string target = ServiceFile(dataDir, service);
   std::error_code ec;
   if (!replace && fs::exists(target, ec))
     throw DbToolError("the service " + target + " exists already", KAVDB_DUPLICATE);
-  fs::create_directories(dataDir, ec);
-  if (ec) throw DbToolError("cannot create the data directory " + dataDir + ": " + ec.message(), KAVDB_NO_DIRECTORY);
-
-  RemoveStaleBuilds(dataDir, service);
-  std::string building = service + ".new" + std::to_string(getpid());
   Cleanup cleanup;
+  if (!fs::exists(dataDir, ec)) {
+    fs::create_directories(dataDir, ec);
+    if (ec) throw DbToolError("cannot create the data directory " + dataDir + ": " + ec.message(), KAVDB_NO_DIRECTORY);
+    cleanup.createdDir = dataDir;
+  }
+
+  RemoveStaleBuilds(dataDir);
+  std::string building = kBuildPrefix + std::to_string(getpid());
   cleanup.serviceFile = ServiceFile(dataDir, building);
   RemoveServiceFiles(cleanup.serviceFile);
   cleanup.dbdDir = (fs::path(dataDir) / (building + ".dbd")).string();
@@ -178,13 +196,25 @@ void BuildService(const std::string& dataDir, const std::string& service, const 
   cleanup.keepService = true;
 }
 
-int32_t AddUser(ServiceTables& tables, const NewUser& user) {
+void CheckNewUser(const NewUser& user) {
   std::string name = UpperAscii(user.name);
-  if (name.empty() || name.size() > kMaxUserName)
-    throw DbToolError("a user name must have 1 to 31 bytes", KAVDB_NAME_TOO_LONG);
-  if (name.find_first_of(std::string("\0 \t\r\n", 5)) != std::string::npos)
+  const size_t maxName = user.role ? kMaxRoleName : kMaxLoginText;
+  if (name.empty() || name.size() > maxName)
+    throw DbToolError(std::string(user.role ? "a role" : "a user") + " name must have 1 to " + std::to_string(maxName) +
+                          " characters" + (user.role ? "" : " (the login dialog keeps no more)"),
+                      KAVDB_NAME_TOO_LONG);
+  if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c <= ' ' || c == 0x7F; }))
     throw DbToolError("a user name cannot hold blanks or control characters", KAVDB_NAME_TOO_LONG);
   if (!user.role && user.password.empty()) throw DbToolError("a user needs a password", KAVDB_BAD_POINTER);
+  if (!user.role && user.password.size() > kMaxLoginText)
+    throw DbToolError("a password can have at most " + std::to_string(kMaxLoginText) +
+                          " characters (the login dialog keeps no more)",
+                      KAVDB_NAME_TOO_LONG);
+}
+
+int32_t AddUser(ServiceTables& tables, const NewUser& user) {
+  CheckNewUser(user);
+  std::string name = UpperAscii(user.name);
   for (const auto& [existing, id] : ListUsers(tables))
     if (existing == name) throw DbToolError("user or role " + name + " exists already", KAVDB_DUPLICATE);
 
@@ -196,7 +226,11 @@ int32_t AddUser(ServiceTables& tables, const NewUser& user) {
   row.SetNumber("userid", id);
   row.Set("type", user.role ? kRoleType : kUserType);
   row.Set("enabled", user.enabled ? kEnabled : kLocked);
-  if (!user.role) row.Set("psw", KaPassword::Hash(UpperAscii(user.password)));
+  if (!user.role) {
+    std::string upper = UpperAscii(user.password);
+    row.Set("psw", KaPassword::Hash(upper));
+    sodium_memzero(upper.data(), upper.size());
+  }
   tables.Append(kSysDbName, "dbuser", row);
   return id;
 }
@@ -207,7 +241,7 @@ std::vector<std::pair<std::string, int32_t>> ListUsers(ServiceTables& tables) {
   for (const RecordImage& row : tables.Rows(kSysDbName, "dbuser")) {
     std::string name = row.Get("name");
     code.Decode(static_cast<int32_t>(name.size()), name.data());
-    out.emplace_back(name, static_cast<int32_t>(std::atol(row.Get("userid").c_str())));
+    out.emplace_back(name, Atol32(row.Get("userid")));
   }
   return out;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "DictionaryBlock.h"
+#include "KavUtils.h"
 
 namespace kav {
 
@@ -14,7 +15,7 @@ ServiceTables::ServiceTables(DbSession& session) : session_(session) {
   OpenSpace(kSysDbName, kSysDbId);
   for (const RecordImage& row : Rows(kSysDbName, "tablespace")) {
     std::string name = UpperAscii(row.Get("name"));
-    int32_t id = static_cast<int32_t>(std::atol(row.Get("dbid").c_str()));
+    int32_t id = Atol32(row.Get("dbid"));
     if (name == kSysDbName) continue;
     OpenSpace(name, id);
   }

@@ -8,9 +8,12 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Console.h"
 #include "Cp1250.h"
 #include "DbDescMap.h"
 #include "DemoData.h"
@@ -60,7 +63,7 @@ class KavDbTool : public ::testing::Test {
   Outcome Kavdb(const std::string& args, const std::string& input = "") {
     std::ofstream(root_ / "stdin") << input;
     const char* bin = std::getenv("KAV_BIN_DIR");
-    std::string cmd = std::string(bin ? bin : ".") + "/kavdb " + args + " <" + (root_ / "stdin").string() + " >" +
+    std::string cmd = runAs_ + std::string(bin ? bin : ".") + "/kavdb " + args + " <" + (root_ / "stdin").string() + " >" +
                       (root_ / "stdout").string() + " 2>" + (root_ / "stderr").string();
     int status = std::system(cmd.c_str());
     Outcome r;
@@ -80,11 +83,43 @@ class KavDbTool : public ::testing::Test {
     return names;
   }
 
+  // Runs SQL on a service file directly, as damage from outside would come.
+  void Sql(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
+
+  // Zeroes one page of an index of ZKKNAPLO: the file still opens and every table still reads,
+  // but the integrity check fails.
+  void ZeroAnIndexPage(const fs::path& file) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master"
+                                 " WHERE type='index' AND tbl_name LIKE 't20%' ORDER BY rootpage DESC",
+                                 -1, &s, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    const int64_t page = sqlite3_column_int64(s, 0), size = sqlite3_column_int64(s, 1);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    std::string bytes = ReadAll(file);
+    ASSERT_LE(page * size, static_cast<int64_t>(bytes.size()));
+    std::fill_n(bytes.begin() + (page - 1) * size, size, '\0');
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  std::string runAs_;  // a prefix of the command line: runs kavdb as another user
   fs::path root_, data_, registry_;
 };
 
 TEST_F(KavDbTool, DemoBuildsAServiceTheEngineOpens) {
-  Outcome r = Kavdb("demo " + DataArg() + " --certificates 120 --password titok");
+  Outcome r = Kavdb("demo " + DataArg() + " --certificates 120 --password-stdin", "titok\n");
   ASSERT_EQ(r.exit, 0) << r.err;
   EXPECT_NE(r.out.find("120 certificates"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("titok"), std::string::npos) << "a given password is never echoed";
@@ -168,7 +203,7 @@ TEST_F(KavDbTool, DemoBuildsAServiceTheEngineOpens) {
 // The demo as the programs meet it: the client's login through the connection VIMORKA, every
 // tablespace opened from SYSDB, and the keys the queries select and find by.
 TEST_F(KavDbTool, ClientLogsInToTheDemoAndFindsWhatTheQueriesLookFor) {
-  ASSERT_EQ(Kavdb("demo " + DataArg() + " --certificates 60 --password titok").exit, 0);
+  ASSERT_EQ(Kavdb("demo " + DataArg() + " --certificates 60 --password-stdin", "titok\n").exit, 0);
   {
     TKaLogin refused;
     EXPECT_FALSE(refused.Login("vimorka", "demo", "wrong", false, ""));
@@ -222,18 +257,18 @@ TEST_F(KavDbTool, ClientLogsInToTheDemoAndFindsWhatTheQueriesLookFor) {
 TEST_F(KavDbTool, SecondDemoLeavesTheServiceAloneUnlessForced) {
   Outcome first = Kavdb("demo " + DataArg() + " --certificates 30");
   ASSERT_EQ(first.exit, 0) << first.err;
-  // Without a terminal and without --password the password is generated and shown once.
+  // Without a terminal and without --password-stdin the password is generated and shown once.
   size_t at = first.out.find("password: ");
   ASSERT_NE(at, std::string::npos) << first.out;
   std::string password = first.out.substr(at + 10, 12);
   std::string before = ReadAll(data_ / "vimorka.kdb");
 
-  Outcome second = Kavdb("demo " + DataArg() + " --certificates 50 --password other");
+  Outcome second = Kavdb("demo " + DataArg() + " --certificates 50 --password-stdin", "other\n");
   EXPECT_EQ(second.exit, 0) << second.err;
   EXPECT_NE(second.out.find("exists already"), std::string::npos) << second.out;
   EXPECT_EQ(ReadAll(data_ / "vimorka.kdb"), before);
 
-  Outcome forced = Kavdb("demo " + DataArg() + " --certificates 50 --password other --force");
+  Outcome forced = Kavdb("demo " + DataArg() + " --certificates 50 --password-stdin --force", "other\n");
   ASSERT_EQ(forced.exit, 0) << forced.err;
   EXPECT_EQ(forced.out.find("password: "), std::string::npos);
   DbSession session(data_.string(), "vimorka");
@@ -247,7 +282,7 @@ TEST_F(KavDbTool, SecondDemoLeavesTheServiceAloneUnlessForced) {
 }
 
 TEST_F(KavDbTool, DumpDecodesThroughTheDictionaryAndHidesPasswords) {
-  ASSERT_EQ(Kavdb("demo " + DataArg() + " --certificates 10 --password titok").exit, 0);
+  ASSERT_EQ(Kavdb("demo " + DataArg() + " --certificates 10 --password-stdin", "titok\n").exit, 0);
   Outcome modes = Kavdb("dump ZKKNAPLO szolg_hasz");  // through the connection VIMORKA
   ASSERT_EQ(modes.exit, 0) << modes.err;
   EXPECT_EQ(modes.out.rfind("szh_id\tszh_nev\n", 0), 0u) << modes.out;
@@ -272,7 +307,8 @@ TEST_F(KavDbTool, DamagedSchemaIsRefusedWithNothingWritten) {
   int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
   std::ofstream(schema / "zkkalap.tsd", std::ios::app) << "  field cim_megye q 3\n";
   for (const char* command : {"create", "demo"}) {
-    Outcome r = Kavdb(std::string(command) + " " + DataArg() + " --schema " + schema.string() + " --password x");
+    Outcome r =
+        Kavdb(std::string(command) + " " + DataArg() + " --schema " + schema.string() + " --password-stdin", "x\n");
     EXPECT_EQ(r.exit, 1) << command;
     EXPECT_NE(r.err.find("zkkalap.tsd:" + std::to_string(lines + 1) + ": bad type \"q\""), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(data_)) << command;
@@ -323,13 +359,13 @@ TEST_F(KavDbTool, MissingDataDirectoryAndServiceAreReported) {
 }
 
 TEST_F(KavDbTool, DamagedRegistryIsNamedWithItsLineAndNeverRewritten) {
-  ASSERT_EQ(Kavdb("demo " + DataArg() + " --certificates 20 --password titok").exit, 0);
+  ASSERT_EQ(Kavdb("demo " + DataArg() + " --certificates 20 --password-stdin", "titok\n").exit, 0);
   const std::string damaged = ReadAll(registry_) + "\"Broken\"=what\n";
   const size_t brokenLine = static_cast<size_t>(std::count(damaged.begin(), damaged.end(), '\n'));
   std::ofstream(registry_, std::ios::binary | std::ios::trunc) << damaged;
   const std::string where = registry_.string() + ":" + std::to_string(brokenLine) + ":";
   // The last builds a new service with a generated password: it must stop before building.
-  for (const char* args : {"adduser someone", "dump SYSDB dbuser", "demo --password titok", "demo --service fresh"}) {
+  for (const char* args : {"adduser someone", "dump SYSDB dbuser", "demo --password-stdin", "demo --service fresh"}) {
     SCOPED_TRACE(args);
     Outcome r = Kavdb(std::string(args) + " " + DataArg(), "pw\n");
     EXPECT_EQ(r.exit, 1);
@@ -387,16 +423,194 @@ TEST_F(KavDbTool, LeftoversOfAKilledBuildAreRemoved) {
   if (gone == 0) _exit(0);
   ASSERT_GT(gone, 0);
   waitpid(gone, nullptr, 0);
-  std::string stale = "svc.new" + std::to_string(gone);
+  std::string stale = "kavdb-new" + std::to_string(gone);
   fs::create_directories(data_ / (stale + ".dbd"));
   std::ofstream(data_ / (stale + ".dbd") / "SYSDB.dbd") << "x";
   for (const char* suffix : {".kdb", ".kdb-wal", ".kdb-shm"}) std::ofstream(data_ / (stale + suffix)) << "x";
-  std::ofstream(data_ / "svc.newabc.kdb") << "x";
-  std::ofstream(data_ / "other.new1.kdb") << "x";
+  std::ofstream(data_ / "kavdb-newabc.kdb") << "x";
+  std::ofstream(data_ / "kavdb-new1.kdb") << "x";  // process 1 runs: its build is left alone
 
   std::vector<TablespaceSchema> schemas = LoadSchemaDir(std::string(std::getenv("KAV_SOURCE_DIR")) + "/schema");
   BuildService(data_.string(), "svc", schemas, false, nullptr);
-  EXPECT_EQ(FilesIn(data_), (std::vector<std::string>{"other.new1.kdb", "svc.kdb", "svc.newabc.kdb"}));
+  EXPECT_EQ(FilesIn(data_), (std::vector<std::string>{"kavdb-new1.kdb", "kavdb-newabc.kdb", "svc.kdb"}));
+}
+
+TEST_F(KavDbTool, ServiceNamesAreCheckedUpFrontAndLeaveNothing) {
+  const std::string longest(31, 's');
+  Outcome made = Kavdb("create " + DataArg() + " --service " + longest);
+  ASSERT_EQ(made.exit, 0) << made.err;
+  EXPECT_EQ(FilesIn(data_), std::vector<std::string>{longest + ".kdb"});
+  fs::remove_all(data_);
+
+  for (const std::string& name : {std::string(32, 's'), std::string(".."), std::string(".hidden"),
+                                  std::string("a/b"), std::string("x y")}) {
+    SCOPED_TRACE(name);
+    for (const char* command : {"create", "demo --password-stdin", "dump", "adduser"}) {
+      std::string args = std::string(command) + " " + DataArg() + " --service '" + name + "'";
+      if (std::string(command) == "dump") args += " SYSDB dbuser";
+      if (std::string(command) == "adduser") args += " anna";
+      Outcome r = Kavdb(args, "pw\n");
+      EXPECT_EQ(r.exit, 1) << command;
+      EXPECT_NE(r.err.find("bad service name"), std::string::npos) << command << ": " << r.err;
+      EXPECT_EQ(r.err.find("status"), std::string::npos) << r.err;
+      EXPECT_FALSE(fs::exists(data_)) << command;
+    }
+  }
+}
+
+TEST_F(KavDbTool, DamagedServiceIsNeitherWrittenNorHalfDumped) {
+  ASSERT_EQ(Kavdb("create " + DataArg()).exit, 0);
+  const fs::path file = data_ / "vimorka.kdb";
+  ZeroAnIndexPage(file);
+  const std::string damaged = ReadAll(file);
+  std::string svc = "--service vimorka " + DataArg();
+  Outcome added = Kavdb("adduser " + svc + " kiss", "Jelszo1\n");
+  EXPECT_EQ(added.exit, 1);
+  EXPECT_NE(added.err.find("damaged"), std::string::npos) << added.err;
+  EXPECT_NE(added.err.find("nothing was done"), std::string::npos) << added.err;
+  Outcome dump = Kavdb("dump " + svc + " SYSDB dbuser");
+  EXPECT_EQ(dump.exit, 1);
+  EXPECT_EQ(dump.out, "");
+  EXPECT_EQ(ReadAll(file), damaged);
+  EXPECT_EQ(FilesIn(data_), std::vector<std::string>{"vimorka.kdb"});
+}
+
+// Damage that leaves a sound database file: each failure says what it means, and a dump prints
+// nothing before it.
+TEST_F(KavDbTool, DamagedServiceContentIsExplainedInWords) {
+  struct Case {
+    const char* name;
+    std::string sql;  // empty: the service file is a directory
+    const char* words;
+  };
+  const Case cases[] = {
+      {"dictionary", "UPDATE kav_tablespace SET dict=x'00' WHERE dbid=20", "dictionary is malformed"},
+      {"tablespace", "DELETE FROM kav_tablespace WHERE dbid=20", "holds no tablespace of that name"},
+      {"directory", "", "is not a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data_);
+    ASSERT_EQ(Kavdb("create " + DataArg()).exit, 0);
+    if (c.sql.empty()) {
+      fs::remove(data_ / "vimorka.kdb");
+      fs::create_directory(data_ / "vimorka.kdb");
+    } else {
+      Sql(data_ / "vimorka.kdb", c.sql);
+    }
+    for (const char* args : {"dump --service vimorka ZKKNAPLO szolg_hasz", "adduser --service vimorka anna"}) {
+      Outcome r = Kavdb(std::string(args) + " " + DataArg(), "pw\n");
+      EXPECT_EQ(r.exit, 1) << args;
+      EXPECT_EQ(r.out, "") << args;
+      EXPECT_NE(r.err.find(c.words), std::string::npos) << args << ": " << r.err;
+    }
+  }
+}
+
+TEST_F(KavDbTool, UsersTheLoginCannotTakeAreRefused) {
+  ASSERT_EQ(Kavdb("demo " + DataArg() + " --certificates 5 --password-stdin", "titok\n").exit, 0);
+  std::string svc = "--service vimorka " + DataArg();
+  struct Case {
+    std::string name, password;
+    const char* words;
+  };
+  const Case cases[] = {
+      {std::string(16, 'n'), "pw", "1 to 15 characters"},
+      {"anna", std::string(16, 'p'), "at most 15 characters"},
+      {"\xCE\xA9mega", "pw", "code page 1250 cannot hold"},  // a Greek capital omega
+      {"\xE2\x82\xACuro", "pw", ""},                       // the euro sign is in the code page
+      {"anna", "\xCE\xA9", "code page 1250 cannot hold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome r = Kavdb("adduser " + svc + " '" + c.name + "'", c.password + "\n");
+    EXPECT_EQ(r.exit, *c.words ? 1 : 0) << r.err;
+    EXPECT_NE(r.err.find(c.words), std::string::npos) << r.err;
+  }
+  const std::string name(15, 'n'), password(15, 'p');
+  Outcome longest = Kavdb("adduser " + svc + " " + name, password + "\n");
+  ASSERT_EQ(longest.exit, 0) << longest.err;
+  {
+    DbSession session(data_.string(), "vimorka");
+    ServiceTables t(session);
+    std::vector<std::string> names;
+    for (const auto& [user, id] : ListUsers(t)) names.push_back(user);
+    EXPECT_EQ(names, (std::vector<std::string>{"LEKERDEZO", "DEMO", "\x80URO", std::string(15, 'N')}));
+  }
+  TKaLogin login;
+  EXPECT_TRUE(login.Login("vimorka", name, password, false, ""));
+}
+
+TEST_F(KavDbTool, ControlCharactersFromOutsideArePrintedEscaped) {
+  Outcome dir = Kavdb("dump --data-dir '" + (root_ / "a\x1b[2Jb").string() + "' --service x SYSDB dbuser");
+  EXPECT_EQ(dir.exit, 1);
+  EXPECT_NE(dir.err.find("a\\x1B[2Jb"), std::string::npos) << dir.err;
+  EXPECT_EQ(dir.err.find('\x1b'), std::string::npos);
+
+  Registry reg;
+  const std::string key = "HKEY_LOCAL_MACHINE\\software\\kadbclients\\VIMORKA";
+  ASSERT_EQ(reg.SetValue(key, "Service", RegValue::Text("vi\x1b]0;x\x07")), kRegOk);
+  Outcome value = Kavdb("dump SYSDB dbuser");
+  EXPECT_EQ(value.exit, 1);
+  EXPECT_NE(value.err.find("vi\\x1B]0;x\\x07"), std::string::npos) << value.err;
+  for (char c : {'\x1b', '\x07'}) EXPECT_EQ(value.err.find(c), std::string::npos);
+
+  EXPECT_EQ(EscapeControls("tab\there \xC2\x85 \xFF \xC3\xA9"), "tab\\x09here \\xC2\\x85 \\xFF \xC3\xA9");
+}
+
+// A service this user may not write: refused before it is opened, so no journal files stay.
+TEST_F(KavDbTool, ReadOnlyServiceIsRefusedAndLeavesNoFiles) {
+  ASSERT_EQ(Kavdb("create " + DataArg()).exit, 0);
+  const fs::path file = data_ / "vimorka.kdb";
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  if (geteuid() == 0) {
+    // Root writes any file: run as nobody, owner of the directory but not of the file.
+    ASSERT_EQ(chown(data_.c_str(), 65534, 65534), 0);
+    runAs_ = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  Outcome r = Kavdb("adduser --service vimorka " + DataArg() + " kiss", "Jelszo1\n");
+  runAs_.clear();
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_NE(r.err.find("read-only"), std::string::npos) << r.err;
+  EXPECT_EQ(FilesIn(data_), std::vector<std::string>{"vimorka.kdb"});
+}
+
+TEST_F(KavDbTool, PasswordOnTheCommandLineIsWarnedAgainst) {
+  Outcome help = Kavdb("help");
+  EXPECT_EQ(help.out.find("[--password P]"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("--password-stdin"), std::string::npos);
+  Outcome r = Kavdb("demo " + DataArg() + " --certificates 5 --password titok");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(r.err.find("warning: --password"), std::string::npos) << r.err;
+}
+
+// A typed password is read straight from the descriptor, one line only, and wiped in place.
+TEST(KavDbConsole, PasswordIsReadOneLineAtATimeAndWiped) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const int saved = dup(STDIN_FILENO);
+  ASSERT_EQ(dup2(fds[0], STDIN_FILENO), STDIN_FILENO);
+  const std::string typed = "titok\r\nmasik\n" + std::string(Secret::kRoom, 'x') + "\n";
+  ASSERT_EQ(write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  close(fds[1]);
+  std::string error;
+  Secret first, second, tooLong, none;
+  EXPECT_TRUE(ReadPassword("", false, first, error));
+  EXPECT_EQ(first.Text(), "titok");
+  EXPECT_TRUE(ReadPassword("", false, second, error)) << "the first read left the next line in the pipe";
+  EXPECT_EQ(second.Text(), "masik");
+  EXPECT_FALSE(ReadPassword("", false, tooLong, error));
+  EXPECT_EQ(error, "the password is too long");
+  EXPECT_FALSE(ReadPassword("", false, none, error));
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  close(fds[0]);
+
+  const char* bytes = first.Text().data();
+  const size_t room = first.Text().capacity();
+  first.Wipe();
+  ASSERT_EQ(first.Text().data(), bytes) << "wiped where it lay";
+  EXPECT_EQ(std::count(bytes, bytes + room, '\0'), static_cast<std::ptrdiff_t>(room));
 }
 
 }  // namespace

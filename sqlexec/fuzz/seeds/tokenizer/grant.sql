@@ -1,0 +1,3 @@
+GRANT SELECT ANY TABLE TO lekerdezo;
+COMMIT;
+SELECT*FROM[t]WHERE(a<>b)OR c!=d;
