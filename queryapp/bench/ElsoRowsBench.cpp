@@ -64,6 +64,7 @@ int RunOne(long certificates) {
   int selected = 0;
   double seconds = 0;
   double before = 0;
+  double after = 0;
   {
     TKaLogin login;
     if (!login.Login("VIMORKA", "DEMO", "bench", false, "")) {
@@ -97,12 +98,13 @@ int RunOne(long certificates) {
                   [&](const ElsoRow& row) { ElsoRowBuilder::AppendRow(row, cds); });
     rows = cds.Count();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    after = StatusMiB("VmRSS:");  // the selected certificates and the report's rows, both held
   }
   std::printf(
       "%9ld certificates: %8d read, %7d rows of mode 1, %8.2f s (%7.1f us per certificate), "
-      "peak RSS %7.1f MiB (%7.1f MiB before); demo made in %.1f s\n",
+      "peak RSS %7.1f MiB (%7.1f MiB before, %7.1f MiB with the rows built); demo made in %.1f s\n",
       certificates, selected, rows, seconds, selected ? seconds * 1e6 / selected : 0.0,
-      StatusMiB("VmHWM:"), before, makeSeconds);
+      StatusMiB("VmHWM:"), before, after, makeSeconds);
   fs::remove_all(dir);
   return 0;
 }

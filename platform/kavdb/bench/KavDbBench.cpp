@@ -270,6 +270,8 @@ void BM_GetAllRec_Plain(benchmark::State& st) {
 }
 
 // Ten thousand finds of one row by its unique id, the same ids in the same order on both sides.
+// The engine keeps one read snapshot across the finds while nothing is committed, so the plain side
+// runs its finds in one read transaction as well.
 void BM_FindRec_Engine(benchmark::State& st) {
   DefineKey(engine->h, kDb, kType, kKeyId);
   std::vector<unsigned char> img(kRow, 0);
@@ -288,12 +290,14 @@ void BM_FindRec_Plain(benchmark::State& st) {
   sqlite3_stmt* s = plain->S("SELECT id, img FROM t WHERE k_ID=?1 ORDER BY id LIMIT 1");
   std::vector<unsigned char> img(kRow, 0);
   for (auto _ : st) {
+    sqlite3_exec(plain->db, "BEGIN", nullptr, nullptr, nullptr);
     for (int i = 0; i < kFinds; ++i) {
       sqlite3_bind_int64(s, 1, (i * 7) % kRows);
       if (sqlite3_step(s) != SQLITE_ROW) std::abort();
       std::memcpy(img.data(), sqlite3_column_blob(s, 1), kRow);
       sqlite3_reset(s);
     }
+    sqlite3_exec(plain->db, "COMMIT", nullptr, nullptr, nullptr);
   }
   st.SetItemsProcessed(st.iterations() * kFinds);
 }
@@ -370,7 +374,8 @@ BENCHMARK(BM_FindRec_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextRecWalk_Engine)->Arg(kKeyId)->Arg(kKeyScore)->Arg(kNoKey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextRecWalk_Plain)->Arg(kKeyId)->Arg(kKeyScore)->Arg(kNoKey)->Unit(benchmark::kMillisecond);
 
-// Collects each run's time and prints engine/plain per case.
+// Collects each run's time and prints engine/plain per case, by wall-clock time and by CPU time
+// (on a busy machine the wall-clock time also counts waiting for a processor).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -380,20 +385,28 @@ class RatioReporter : public benchmark::ConsoleReporter {
         const size_t at = name.find(side);
         if (at == std::string::npos) continue;
         const std::string key = name.substr(0, at) + name.substr(at + std::strlen(side));
-        (side[1] == 'E' ? engine_ : plain_)[key] = r.GetAdjustedRealTime();
+        (side[1] == 'E' ? engine_ : plain_)[key] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-28s %12s %12s %8s\n", "case", "engine", "plain", "ratio");
-    for (auto& [key, e] : engine_)
-      if (plain_.count(key)) std::printf("%-28s %12.3f %12.3f %8.2f\n", key.c_str(), e, plain_[key], e / plain_[key]);
+    std::printf("\n%-28s %12s %12s %8s %12s %12s %8s\n", "case", "engine", "plain", "ratio", "engine cpu",
+                "plain cpu", "ratio");
+    for (auto& [key, e] : engine_) {
+      if (!plain_.count(key)) continue;
+      const Times p = plain_[key];
+      std::printf("%-28s %12.3f %12.3f %8.2f %12.3f %12.3f %8.2f\n", key.c_str(), e.real, p.real, e.real / p.real,
+                  e.cpu, p.cpu, e.cpu / p.cpu);
+    }
   }
 
  private:
-  std::map<std::string, double> engine_, plain_;
+  struct Times {
+    double real = 0, cpu = 0;
+  };
+  std::map<std::string, Times> engine_, plain_;
 };
 
 long ResidentKb(const char* field) {
