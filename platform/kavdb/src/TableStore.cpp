@@ -182,22 +182,30 @@ std::optional<Row> TableStore::Step(const std::vector<int32_t>& keyFields, const
 
 std::optional<Row> TableStore::Walk(const std::vector<int32_t>& keyFields, const Position& from, bool forward) {
   if (!c_.Pinned()) return Step(keyFields, from, forward);
-  const size_t n = keyFields.size() + 1;
-  Stmt s = c_.Prepare(Sql(keyFields, forward ? 6 : 7, [&] {
-    return "SELECT id, img FROM " + name_ + " WHERE (" + Columns(keyFields, "") + ")" + (forward ? ">" : "<") + "(" +
-           Params(1, n) + ") ORDER BY " + Columns(keyFields, forward ? "" : " DESC");
-  }));
-  const bool going = walk_.stmt == s.Raw() && walk_.epoch == c_.Epoch() && walk_.rowid == from.rowid &&
-                     sqlite3_stmt_busy(s.Raw());
+  // The walk running is continued as it stands: no lookup, no binding.
+  const bool going = walk_.stmt && walk_.epoch == c_.Epoch() && walk_.rowid == from.rowid &&
+                     walk_.forward == forward && walk_.keyFields == keyFields && sqlite3_stmt_busy(walk_.stmt);
   if (!going) {
-    sqlite3_reset(s.Raw());
-    const int next = s.BindTuple(1, from.key);
-    s.Bind(next, from.rowid);
+    const size_t n = keyFields.size() + 1;
+    Stmt fresh = c_.Prepare(Sql(keyFields, forward ? 6 : 7, [&] {
+      return "SELECT id, img FROM " + name_ + " WHERE (" + Columns(keyFields, "") + ")" + (forward ? ">" : "<") +
+             "(" + Params(1, n) + ") ORDER BY " + Columns(keyFields, forward ? "" : " DESC");
+    }));
+    sqlite3_reset(fresh.Raw());
+    const int next = fresh.BindTuple(1, from.key);
+    fresh.Bind(next, from.rowid);
+    walk_.stmt = fresh.Raw();
+    walk_.forward = forward;
+    walk_.keyFields = keyFields;
+    fresh.KeepRunning();
   }
+  Stmt s(walk_.stmt);
   walk_.stmt = nullptr;
   auto r = One(s);
   if (!r) return r;  // the statement is reset as s goes
-  walk_ = WalkAt{s.Raw(), c_.Epoch(), r->rowid};
+  walk_.stmt = s.Raw();
+  walk_.epoch = c_.Epoch();
+  walk_.rowid = r->rowid;
   s.KeepRunning();
   return r;
 }

@@ -103,6 +103,8 @@ class TableStore {
     sqlite3_stmt* stmt = nullptr;  // a cached statement, or null when no walk is running
     uint64_t epoch = 0;
     int64_t rowid = 0;  // the row it returned last
+    bool forward = true;
+    std::vector<int32_t> keyFields;
   } walk_;
 };
 
