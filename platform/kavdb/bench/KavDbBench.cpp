@@ -352,8 +352,10 @@ void CheckWalkOrders() {
     sqlite3_stmt* s = plain->S(WalkOrder(key));
     void* row = nullptr;
     for (int i = 0; i < 2000; ++i) {
-      const int32_t rc = i ? NextRec(engine->h, kDb, kType, kRow, &row) : FirstRec(engine->h, kDb, kType, kRow, &row);
-      if (rc != 0 || sqlite3_step(s) != SQLITE_ROW || std::memcmp(row, sqlite3_column_blob(s, 0), kRow) != 0) {
+      const int32_t rc = i ? NextRec(engine->h, kDb, kType, kRow, &row)
+                           : FirstRec(engine->h, kDb, kType, kRow, &row);
+      if (rc != 0 || sqlite3_step(s) != SQLITE_ROW ||
+          std::memcmp(row, sqlite3_column_blob(s, 0), kRow) != 0) {
         std::fprintf(stderr, "walk along key %d differs from plain SQLite at row %d\n", key, i);
         std::abort();
       }
@@ -371,8 +373,10 @@ BENCHMARK(BM_GetAllRec_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetAllRec_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindRec_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindRec_Plain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NextRecWalk_Engine)->Arg(kKeyId)->Arg(kKeyScore)->Arg(kNoKey)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NextRecWalk_Plain)->Arg(kKeyId)->Arg(kKeyScore)->Arg(kNoKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextRecWalk_Engine)
+    ->Arg(kKeyId)->Arg(kKeyScore)->Arg(kNoKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextRecWalk_Plain)
+    ->Arg(kKeyId)->Arg(kKeyScore)->Arg(kNoKey)->Unit(benchmark::kMillisecond);
 
 // Collects each run's time and prints engine/plain per case, by wall-clock time and by CPU time
 // (on a busy machine the wall-clock time also counts waiting for a processor).
@@ -385,20 +389,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
         const size_t at = name.find(side);
         if (at == std::string::npos) continue;
         const std::string key = name.substr(0, at) + name.substr(at + std::strlen(side));
-        (side[1] == 'E' ? engine_ : plain_)[key] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+        Times& t = (side[1] == 'E' ? engine_ : plain_)[key];
+        t = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-28s %12s %12s %8s %12s %12s %8s\n", "case", "engine", "plain", "ratio", "engine cpu",
-                "plain cpu", "ratio");
+    std::printf("\n%-28s %12s %12s %8s %12s %12s %8s\n", "case", "engine", "plain", "ratio",
+                "engine cpu", "plain cpu", "ratio");
     for (auto& [key, e] : engine_) {
       if (!plain_.count(key)) continue;
       const Times p = plain_[key];
-      std::printf("%-28s %12.3f %12.3f %8.2f %12.3f %12.3f %8.2f\n", key.c_str(), e.real, p.real, e.real / p.real,
-                  e.cpu, p.cpu, e.cpu / p.cpu);
+      std::printf("%-28s %12.3f %12.3f %8.2f %12.3f %12.3f %8.2f\n", key.c_str(), e.real, p.real,
+                  e.real / p.real, e.cpu, p.cpu, e.cpu / p.cpu);
     }
   }
 

@@ -1,7 +1,7 @@
 // Connection: one SQLite connection with a cache of prepared statements. Every statement the engine
-// runs goes through Prepare with bound parameters; Stmt resets its statement when it goes out of scope.
-// A connection may keep its read snapshot (an open read transaction) from one call to the next, so a
-// run of reads costs no lock round trip; see Refresh for when it is used.
+// runs goes through Prepare with bound parameters; Stmt resets its statement when it goes out of
+// scope. A connection may keep its read snapshot (an open read transaction) from one call to the
+// next, so a run of reads costs no lock round trip; see Refresh for when it is used.
 #pragma once
 #include <sqlite3.h>
 
@@ -69,20 +69,21 @@ class Connection {
   // read only while the change counter still holds the value loaded before the snapshot began, so
   // every commit of the engine that completed before this call started is visible to it. A stale
   // snapshot is ended here; when none is open and no transaction is, one is begun (lazily: its
-  // read lock comes with the first read). Without a counter no snapshot outlives a call's statements.
+  // read lock comes with the first read). Without a counter no snapshot outlives a call's
+  // statements.
   // Returns true when it began a snapshot.
   bool Refresh();
   // Ends a kept snapshot: running statements are reset and the read transaction closed.
   void EndRead();
   // Resets every running statement (their read positions are lost) and moves the epoch on.
   void ResetRunning();
-  // True when reads run in a transaction that outlasts the call (a kept snapshot or the handle's own
-  // transaction), so a statement may be left running between calls.
+  // True when reads run in a transaction that outlasts the call (a kept snapshot or the handle's
+  // own transaction), so a statement may be left running between calls.
   bool Pinned() const { return !sqlite3_get_autocommit(db_); }
   // Changes whenever running statements were reset or this connection wrote: a statement left
   // running is continued only in the epoch it began in.
   uint64_t Epoch() const { return epoch_; }
-  // Ends the snapshot when the connection has been left idle at least `idle`; true while one is kept.
+  // Ends the snapshot when the connection was left idle at least `idle`; true while one is kept.
   bool EndReadIfIdle(std::chrono::steady_clock::duration idle);
   // Counts a commit made without SQL (a restore copied in from an archive).
   void CountCommit();

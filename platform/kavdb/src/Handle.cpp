@@ -41,7 +41,8 @@ void WakeReaper() {
   if (!reaperRunning) {
     static bool forkHandlers = false;
     if (!forkHandlers) {
-      // A fork never copies the lock held by the reaper; the child has no reaper until it needs one.
+      // A fork never copies the lock held by the reaper; the child has no reaper until it needs
+      // one.
       pthread_atfork([] { ApiMutex().lock(); }, [] { ApiMutex().unlock(); },
                      [] {
                        reaperRunning = false;

@@ -180,16 +180,20 @@ std::optional<Row> TableStore::Step(const std::vector<int32_t>& keyFields, const
   return One(s);
 }
 
-std::optional<Row> TableStore::Walk(const std::vector<int32_t>& keyFields, const Position& from, bool forward) {
+std::optional<Row> TableStore::Walk(const std::vector<int32_t>& keyFields, const Position& from,
+                                    bool forward) {
   if (!c_.Pinned()) return Step(keyFields, from, forward);
-  // The walk running is continued as it stands: no lookup, no binding.
+  // The walk running is continued as it stands: no lookup, no binding. The epoch is tested before
+  // the statement is touched: a statement of an older epoch may have been finalized.
   const bool going = walk_.stmt && walk_.epoch == c_.Epoch() && walk_.rowid == from.rowid &&
-                     walk_.forward == forward && walk_.keyFields == keyFields && sqlite3_stmt_busy(walk_.stmt);
+                     walk_.forward == forward && walk_.keyFields == keyFields &&
+                     sqlite3_stmt_busy(walk_.stmt);
   if (!going) {
     const size_t n = keyFields.size() + 1;
     Stmt fresh = c_.Prepare(Sql(keyFields, forward ? 6 : 7, [&] {
-      return "SELECT id, img FROM " + name_ + " WHERE (" + Columns(keyFields, "") + ")" + (forward ? ">" : "<") +
-             "(" + Params(1, n) + ") ORDER BY " + Columns(keyFields, forward ? "" : " DESC");
+      return "SELECT id, img FROM " + name_ + " WHERE (" + Columns(keyFields, "") + ")" +
+             (forward ? ">" : "<") + "(" + Params(1, n) + ") ORDER BY " +
+             Columns(keyFields, forward ? "" : " DESC");
     }));
     sqlite3_reset(fresh.Raw());
     const int next = fresh.BindTuple(1, from.key);

@@ -26,7 +26,7 @@ struct Row {
 };
 
 // A growing block of row images for the library's callers: malloc'd, doubling, handed out as is
-// (never shrunk to fit: a shrinking copy costs more than the spare capacity, which is never touched).
+// (never shrunk to fit: the copy costs more than the spare capacity, which is never touched).
 class RowBlock {
  public:
   explicit RowBlock(int32_t rowLength) : rowLength_(rowLength) {}
@@ -65,8 +65,9 @@ class TableStore {
   // Navigation along keyFields (empty: insertion order).
   std::optional<Row> First(const std::vector<int32_t>& keyFields, bool last);
   std::optional<Row> Step(const std::vector<int32_t>& keyFields, const Position& from, bool forward);
-  // Step, continuing the statement of the previous Walk when that one returned `from` along the same
-  // key and direction in the connection's current epoch; else a new statement starts after `from`.
+  // Step, continuing the statement of the previous Walk when that one returned `from` along the
+  // same key and direction in the connection's current epoch; else a new statement starts after
+  // `from`.
   // The statement is left running between calls only while the connection is pinned.
   std::optional<Row> Walk(const std::vector<int32_t>& keyFields, const Position& from, bool forward);
   // The first record with this key value after `after` (or the first of all when after is null).
