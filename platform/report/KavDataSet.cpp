@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 
 #include "ReportError.h"
 
@@ -74,7 +76,7 @@ std::string FormatDate(const QDate& date) {
 }
 
 void KavDataSet::AddField(const std::string& name, FieldType type, int size) {
-  if (!rows_.empty()) throw ReportError("field " + name + " added to a store that holds rows");
+  if (rows_ > 0) throw ReportError("field " + name + " added to a store that holds rows");
   if (FindField(name) >= 0) throw ReportError("field " + name + " defined twice");
   if (type == FieldType::kText && size < 1)
     throw ReportError("text field " + name + " without a size");
@@ -94,133 +96,165 @@ int KavDataSet::FieldIndexOrThrow(const std::string& name) const {
 }
 
 void KavDataSet::Append() {
-  rows_.emplace_back(fields_.size());
-  current_ = Count() - 1;
+  slots_.resize(slots_.size() + fields_.size(), Slot{});
+  nulls_.resize(slots_.size(), true);
+  current_ = rows_++;
 }
 
 void KavDataSet::ClearRows() {
-  rows_.clear();
+  slots_.clear();
+  nulls_.clear();
+  text_.clear();
+  rows_ = 0;
   current_ = 0;
 }
 
-KavDataSet::Cell& KavDataSet::CurrentCell(const std::string& field, int* index) {
+size_t KavDataSet::CurrentSlot(const std::string& field, int* index) const {
   *index = FieldIndexOrThrow(field);
   if (Eof()) throw ReportError("no current row for field " + field);
-  return rows_[static_cast<size_t>(current_)][static_cast<size_t>(*index)];
+  return static_cast<size_t>(current_) * fields_.size() + static_cast<size_t>(*index);
 }
 
-const KavDataSet::Cell& KavDataSet::CurrentCell(const std::string& field, int* index) const {
-  *index = FieldIndexOrThrow(field);
-  if (Eof()) throw ReportError("no current row for field " + field);
-  return rows_[static_cast<size_t>(current_)][static_cast<size_t>(*index)];
+size_t KavDataSet::SlotOf(int row, int field) const {
+  if (row < 0 || row >= rows_ || field < 0 || field >= FieldCount())
+    throw std::out_of_range("KavDataSet cell out of range");
+  return static_cast<size_t>(row) * fields_.size() + static_cast<size_t>(field);
+}
+
+void KavDataSet::Put(size_t slot, Slot value) {
+  slots_[slot] = value;
+  nulls_[slot] = false;
+}
+
+void KavDataSet::PutText(size_t slot, const std::string& bytes) {
+  if (text_.size() + bytes.size() > std::numeric_limits<uint32_t>::max())
+    throw ReportError("report rows hold too much text");
+  Slot value{};
+  value.text = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(bytes.size())};
+  text_ += bytes;
+  Put(slot, value);
 }
 
 void KavDataSet::SetText(const std::string& field, const std::string& cp1250) {
   int index = 0;
-  Cell& cell = CurrentCell(field, &index);
+  const size_t slot = CurrentSlot(field, &index);
   const FieldDef& def = fields_[static_cast<size_t>(index)];
   if (def.type == FieldType::kText) {
-    cell = cp1250.substr(0, static_cast<size_t>(def.size));
+    PutText(slot, cp1250.substr(0, static_cast<size_t>(def.size)));
     return;
   }
   const std::string text = Trim(cp1250);
   if (text.empty()) {
-    cell = std::monostate();
+    nulls_[slot] = true;
     return;
   }
+  Slot value{};
   switch (def.type) {
-    case FieldType::kInteger: cell = ParseInteger(text, def); break;
-    case FieldType::kFloat: cell = ParseFloat(text, def); break;
-    case FieldType::kDate: cell = ParseDate(text, def); break;
+    case FieldType::kInteger: value.integer = ParseInteger(text, def); break;
+    case FieldType::kFloat: value.real = ParseFloat(text, def); break;
+    case FieldType::kDate: value.julianDay = ParseDate(text, def).toJulianDay(); break;
     case FieldType::kText: break;
   }
+  Put(slot, value);
 }
 
 void KavDataSet::SetInteger(const std::string& field, int32_t value) {
   int index = 0;
-  Cell& cell = CurrentCell(field, &index);
+  const size_t slot = CurrentSlot(field, &index);
   const FieldType type = fields_[static_cast<size_t>(index)].type;
+  Slot cell{};
   if (type == FieldType::kInteger) {
-    cell = value;
+    cell.integer = value;
   } else if (type == FieldType::kFloat) {
-    cell = static_cast<double>(value);
+    cell.real = static_cast<double>(value);
   } else {
     throw ReportError("field " + field + " takes no integer");
   }
+  Put(slot, cell);
 }
 
 void KavDataSet::SetFloat(const std::string& field, double value) {
   int index = 0;
-  Cell& cell = CurrentCell(field, &index);
+  const size_t slot = CurrentSlot(field, &index);
   if (fields_[static_cast<size_t>(index)].type != FieldType::kFloat)
     throw ReportError("field " + field + " takes no floating point value");
-  cell = value;
+  Slot cell{};
+  cell.real = value;
+  Put(slot, cell);
 }
 
 void KavDataSet::SetDate(const std::string& field, const QDate& date) {
   int index = 0;
-  Cell& cell = CurrentCell(field, &index);
+  const size_t slot = CurrentSlot(field, &index);
   if (fields_[static_cast<size_t>(index)].type != FieldType::kDate)
     throw ReportError("field " + field + " takes no date");
-  if (date.isValid()) {
-    cell = date;
-  } else {
-    cell = std::monostate();
+  if (!date.isValid()) {
+    nulls_[slot] = true;
+    return;
   }
+  Slot cell{};
+  cell.julianDay = date.toJulianDay();
+  Put(slot, cell);
 }
 
 void KavDataSet::SetNull(const std::string& field) {
   int index = 0;
-  CurrentCell(field, &index) = std::monostate();
+  nulls_[CurrentSlot(field, &index)] = true;
 }
 
 bool KavDataSet::IsNull(const std::string& field) const {
   int index = 0;
-  return std::holds_alternative<std::monostate>(CurrentCell(field, &index));
+  return nulls_[CurrentSlot(field, &index)];
 }
 
 std::string KavDataSet::AsText(const std::string& field) const {
   int index = 0;
-  CurrentCell(field, &index);
+  CurrentSlot(field, &index);
   return DisplayText(current_, index);
 }
 
 int32_t KavDataSet::AsInteger(const std::string& field) const {
   int index = 0;
-  const Cell& cell = CurrentCell(field, &index);
-  CheckNumber(fields_[static_cast<size_t>(index)]);
-  if (std::holds_alternative<std::monostate>(cell)) return 0;
-  if (const auto* i = std::get_if<int32_t>(&cell)) return *i;
-  if (const auto* d = std::get_if<double>(&cell)) return static_cast<int32_t>(*d);
-  throw ReportError("field " + field + " holds no number");
+  const size_t slot = CurrentSlot(field, &index);
+  const FieldDef& def = fields_[static_cast<size_t>(index)];
+  CheckNumber(def);
+  if (nulls_[slot]) return 0;
+  return def.type == FieldType::kInteger ? slots_[slot].integer : static_cast<int32_t>(slots_[slot].real);
 }
 
 double KavDataSet::AsFloat(const std::string& field) const {
   int index = 0;
-  const Cell& cell = CurrentCell(field, &index);
-  CheckNumber(fields_[static_cast<size_t>(index)]);
-  if (std::holds_alternative<std::monostate>(cell)) return 0;
-  if (const auto* i = std::get_if<int32_t>(&cell)) return *i;
-  if (const auto* d = std::get_if<double>(&cell)) return *d;
-  throw ReportError("field " + field + " holds no number");
+  const size_t slot = CurrentSlot(field, &index);
+  const FieldDef& def = fields_[static_cast<size_t>(index)];
+  CheckNumber(def);
+  if (nulls_[slot]) return 0;
+  return def.type == FieldType::kInteger ? slots_[slot].integer : slots_[slot].real;
 }
 
 QDate KavDataSet::AsDate(const std::string& field) const {
   int index = 0;
-  const Cell& cell = CurrentCell(field, &index);
+  const size_t slot = CurrentSlot(field, &index);
   if (fields_[static_cast<size_t>(index)].type != FieldType::kDate)
     throw ReportError("field " + field + " holds no date");
-  if (std::holds_alternative<std::monostate>(cell)) return QDate();
-  if (const auto* d = std::get_if<QDate>(&cell)) return *d;
-  throw ReportError("field " + field + " holds no date");
+  if (nulls_[slot]) return QDate();
+  return QDate::fromJulianDay(slots_[slot].julianDay);
 }
 
-const KavDataSet::Cell& KavDataSet::At(int row, int field) const {
-  return rows_.at(static_cast<size_t>(row)).at(static_cast<size_t>(field));
+KavDataSet::Cell KavDataSet::At(int row, int field) const {
+  const size_t slot = SlotOf(row, field);
+  if (nulls_[slot]) return std::monostate();
+  const Slot& value = slots_[slot];
+  switch (fields_[static_cast<size_t>(field)].type) {
+    case FieldType::kText: return text_.substr(value.text.offset, value.text.length);
+    case FieldType::kInteger: return value.integer;
+    case FieldType::kFloat: return value.real;
+    case FieldType::kDate: return QDate::fromJulianDay(value.julianDay);
+  }
+  return std::monostate();
 }
 
 std::string KavDataSet::DisplayText(int row, int field) const {
-  const Cell& cell = At(row, field);
+  const Cell cell = At(row, field);
   if (const auto* s = std::get_if<std::string>(&cell)) return *s;
   if (const auto* i = std::get_if<int32_t>(&cell)) return std::to_string(*i);
   if (const auto* d = std::get_if<double>(&cell)) {

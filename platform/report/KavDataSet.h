@@ -3,6 +3,8 @@
 //
 // Invariant: every row holds one cell per field; a cell is null or holds a value of its field's
 // type; a text cell is never longer than its field's size (in cp1250 bytes, one per character).
+// Rows are kept compactly: one fixed slot per cell in one array, and the bytes of text cells in one
+// buffer that the slots point into.
 #pragma once
 #include <QDate>
 
@@ -46,8 +48,8 @@ class KavDataSet {
   // Removes every row; the fields stay.
   void ClearRows();
 
-  int Count() const { return static_cast<int>(rows_.size()); }
-  bool IsEmpty() const { return rows_.empty(); }
+  int Count() const { return rows_; }
+  bool IsEmpty() const { return rows_ == 0; }
 
   // Cursor: First moves to row 0, Next one row on; Eof is true past the last row (and on an
   // empty store). RecNo is the current row's index.
@@ -83,17 +85,35 @@ class KavDataSet {
   double AsFloat(const std::string& field) const;
   QDate AsDate(const std::string& field) const;
 
-  // Random access for the report's renderer: row and field indexes must be in range.
-  const Cell& At(int row, int field) const;
+  // Random access for the report's renderer: row and field indexes must be in range (else
+  // std::out_of_range).
+  Cell At(int row, int field) const;
   std::string DisplayText(int row, int field) const;
 
  private:
+  // One cell: the member its field's type names, unless the cell is null (nulls_). A text cell's
+  // bytes lie in text_; writing a text cell again leaves its old bytes unused until ClearRows.
+  union Slot {
+    int32_t integer;
+    double real;
+    int64_t julianDay;
+    struct {
+      uint32_t offset, length;
+    } text;
+  };
+
   int FieldIndexOrThrow(const std::string& name) const;
-  Cell& CurrentCell(const std::string& field, int* index);
-  const Cell& CurrentCell(const std::string& field, int* index) const;
+  // The slot of a field of the current row; its field's index in *index.
+  size_t CurrentSlot(const std::string& field, int* index) const;
+  void Put(size_t slot, Slot value);
+  void PutText(size_t slot, const std::string& bytes);
+  size_t SlotOf(int row, int field) const;  // std::out_of_range unless both are in range
 
   std::vector<FieldDef> fields_;
-  std::vector<std::vector<Cell>> rows_;
+  std::vector<Slot> slots_;  // FieldCount() per row
+  std::vector<bool> nulls_;  // one per slot
+  std::string text_;
+  int rows_ = 0;
   int current_ = 0;
 };
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -64,6 +65,8 @@ int RunOne(long certificates) {
   int selected = 0;
   double seconds = 0;
   double before = 0;
+  double after = 0;
+  double cpuSeconds = 0;  // on a busy machine the wall-clock time also counts waiting for a processor
   {
     TKaLogin login;
     if (!login.Login("VIMORKA", "DEMO", "bench", false, "")) {
@@ -87,6 +90,7 @@ int RunOne(long certificates) {
     const QDate begin = today.addYears(-40);
     const QDate end = today.addYears(40);
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     cert["tan_kiallitas"] = static_cast<long>(TqlVUtil::DateToInt(begin));
     cert.SelectGe("tan_kiallitas", 5);
     selected = cert.Size();
@@ -97,12 +101,15 @@ int RunOne(long certificates) {
                   [&](const ElsoRow& row) { ElsoRowBuilder::AppendRow(row, cds); });
     rows = cds.Count();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpuSeconds = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    after = StatusMiB("VmRSS:");  // the selected certificates and the report's rows, both held
   }
   std::printf(
-      "%9ld certificates: %8d read, %7d rows of mode 1, %8.2f s (%7.1f us per certificate), "
-      "peak RSS %7.1f MiB (%7.1f MiB before); demo made in %.1f s\n",
-      certificates, selected, rows, seconds, selected ? seconds * 1e6 / selected : 0.0,
-      StatusMiB("VmHWM:"), before, makeSeconds);
+      "%9ld certificates: %8d read, %7d rows of mode 1, %8.2f s (%7.1f us per certificate, "
+      "%.2f s CPU), peak RSS %7.1f MiB (%7.1f MiB before, %7.1f MiB with the rows built); "
+      "demo made in %.1f s\n",
+      certificates, selected, rows, seconds, selected ? seconds * 1e6 / selected : 0.0, cpuSeconds,
+      StatusMiB("VmHWM:"), before, after, makeSeconds);
   fs::remove_all(dir);
   return 0;
 }

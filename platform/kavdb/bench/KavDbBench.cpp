@@ -24,7 +24,8 @@ constexpr int kFinds = 10000;
 constexpr int kDataOffset = 4;
 // Row: id l u @0, name c16 d @4, score s d @20, amount F @22, city c24 @30, filler c10 @54.
 constexpr int kRow = 64;
-constexpr int32_t kType = 10000, kKeyId = 0, kKeyName = 1, kKeyScore = 2, kDb = 20;
+// Key numbers of DefineKey and the selects; 1 is the name field, but DefineKey reads 1 as "no key".
+constexpr int32_t kType = 10000, kKeyId = 0, kKeyScore = 2, kNoKey = 1, kDb = 20;
 
 void Put16(std::string& s, int v) {
   s.push_back(char(v & 0xff));
@@ -208,6 +209,7 @@ struct Plain {
 Engine* engine;
 Plain* plain;
 
+// Appending every row in one transaction, the same images in the same order on both sides.
 void BM_Append_Engine(benchmark::State& st) {
   for (auto _ : st) {
     st.PauseTiming();
@@ -228,7 +230,8 @@ void BM_Append_Plain(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * kRows);
 }
 
-// Score key: values 0..999; >= 900 selects 10%, >= 0 all.
+// A select of the rows whose score is at least the argument, in score order (ties by insertion),
+// into one block: >= 900 selects 10%, >= 0 all. Both sides use the score index.
 void BM_FindGreater_Engine(benchmark::State& st) {
   std::vector<unsigned char> key(kRow, 0);
   const int16_t from = int16_t(st.range(0));
@@ -251,6 +254,7 @@ void BM_FindGreater_Plain(benchmark::State& st) {
   }
 }
 
+// Every row in insertion order into one block.
 void BM_GetAllRec_Engine(benchmark::State& st) {
   for (auto _ : st) {
     int32_t len = 0;
@@ -265,6 +269,9 @@ void BM_GetAllRec_Plain(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(plain->Collect(s));
 }
 
+// Ten thousand finds of one row by its unique id, the same ids in the same order on both sides.
+// The engine keeps one read snapshot across the finds while nothing is committed, so the plain side
+// runs its finds in one read transaction as well.
 void BM_FindRec_Engine(benchmark::State& st) {
   DefineKey(engine->h, kDb, kType, kKeyId);
   std::vector<unsigned char> img(kRow, 0);
@@ -283,19 +290,32 @@ void BM_FindRec_Plain(benchmark::State& st) {
   sqlite3_stmt* s = plain->S("SELECT id, img FROM t WHERE k_ID=?1 ORDER BY id LIMIT 1");
   std::vector<unsigned char> img(kRow, 0);
   for (auto _ : st) {
+    sqlite3_exec(plain->db, "BEGIN", nullptr, nullptr, nullptr);
     for (int i = 0; i < kFinds; ++i) {
       sqlite3_bind_int64(s, 1, (i * 7) % kRows);
       if (sqlite3_step(s) != SQLITE_ROW) std::abort();
       std::memcpy(img.data(), sqlite3_column_blob(s, 1), kRow);
       sqlite3_reset(s);
     }
+    sqlite3_exec(plain->db, "COMMIT", nullptr, nullptr, nullptr);
   }
   st.SetItemsProcessed(st.iterations() * kFinds);
 }
 
-// A walk along the name key, record by record, each handed out in its own block.
+// A walk record by record, each handed out in a block of its own, against plain SQLite stepping the
+// same rows in the same order and copying each into a block of its own. The argument is the key:
+// the id key (unique), the score key (1000 values, ties in insertion order) or 1, which names no
+// key and walks in insertion order.
+const char* WalkOrder(int64_t key) {
+  switch (key) {
+    case kKeyId: return "SELECT img FROM t ORDER BY k_ID,id";
+    case kKeyScore: return "SELECT img FROM t ORDER BY k_SCORE,id";
+    default: return "SELECT img FROM t ORDER BY id";
+  }
+}
+
 void BM_NextRecWalk_Engine(benchmark::State& st) {
-  DefineKey(engine->h, kDb, kType, kKeyName);
+  DefineKey(engine->h, kDb, kType, int32_t(st.range(0)));
   for (auto _ : st) {
     int n = 0;
     void* row = nullptr;
@@ -310,7 +330,7 @@ void BM_NextRecWalk_Engine(benchmark::State& st) {
 }
 
 void BM_NextRecWalk_Plain(benchmark::State& st) {
-  sqlite3_stmt* s = plain->S("SELECT img FROM t ORDER BY k_NAME,id");
+  sqlite3_stmt* s = plain->S(WalkOrder(st.range(0)));
   for (auto _ : st) {
     int n = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
@@ -325,6 +345,26 @@ void BM_NextRecWalk_Plain(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * kRows);
 }
 
+// The order a walk takes, checked once before timing: the first ids of each side must agree.
+void CheckWalkOrders() {
+  for (int32_t key : {kKeyId, kKeyScore, kNoKey}) {
+    DefineKey(engine->h, kDb, kType, key);
+    sqlite3_stmt* s = plain->S(WalkOrder(key));
+    void* row = nullptr;
+    for (int i = 0; i < 2000; ++i) {
+      const int32_t rc = i ? NextRec(engine->h, kDb, kType, kRow, &row)
+                           : FirstRec(engine->h, kDb, kType, kRow, &row);
+      if (rc != 0 || sqlite3_step(s) != SQLITE_ROW ||
+          std::memcmp(row, sqlite3_column_blob(s, 0), kRow) != 0) {
+        std::fprintf(stderr, "walk along key %d differs from plain SQLite at row %d\n", key, i);
+        std::abort();
+      }
+      FreePtr(row);
+    }
+    sqlite3_reset(s);
+  }
+}
+
 BENCHMARK(BM_Append_Engine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Append_Plain)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FindGreater_Engine)->Arg(900)->Arg(0)->Unit(benchmark::kMillisecond);
@@ -333,10 +373,13 @@ BENCHMARK(BM_GetAllRec_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetAllRec_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindRec_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindRec_Plain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NextRecWalk_Engine)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NextRecWalk_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextRecWalk_Engine)
+    ->Arg(kKeyId)->Arg(kKeyScore)->Arg(kNoKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextRecWalk_Plain)
+    ->Arg(kKeyId)->Arg(kKeyScore)->Arg(kNoKey)->Unit(benchmark::kMillisecond);
 
-// Collects each run's time and prints engine/plain per case.
+// Collects each run's time and prints engine/plain per case, by wall-clock time and by CPU time
+// (on a busy machine the wall-clock time also counts waiting for a processor).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -346,20 +389,29 @@ class RatioReporter : public benchmark::ConsoleReporter {
         const size_t at = name.find(side);
         if (at == std::string::npos) continue;
         const std::string key = name.substr(0, at) + name.substr(at + std::strlen(side));
-        (side[1] == 'E' ? engine_ : plain_)[key] = r.GetAdjustedRealTime();
+        Times& t = (side[1] == 'E' ? engine_ : plain_)[key];
+        t = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-28s %12s %12s %8s\n", "case", "engine", "plain", "ratio");
-    for (auto& [key, e] : engine_)
-      if (plain_.count(key)) std::printf("%-28s %12.3f %12.3f %8.2f\n", key.c_str(), e, plain_[key], e / plain_[key]);
+    std::printf("\n%-28s %12s %12s %8s %12s %12s %8s\n", "case", "engine", "plain", "ratio",
+                "engine cpu", "plain cpu", "ratio");
+    for (auto& [key, e] : engine_) {
+      if (!plain_.count(key)) continue;
+      const Times p = plain_[key];
+      std::printf("%-28s %12.3f %12.3f %8.2f %12.3f %12.3f %8.2f\n", key.c_str(), e.real, p.real,
+                  e.real / p.real, e.cpu, p.cpu, e.cpu / p.cpu);
+    }
   }
 
  private:
-  std::map<std::string, double> engine_, plain_;
+  struct Times {
+    double real = 0, cpu = 0;
+  };
+  std::map<std::string, Times> engine_, plain_;
 };
 
 long ResidentKb(const char* field) {
@@ -393,6 +445,7 @@ int main(int argc, char** argv) {
   plain = new Plain;
   engine->Fill();
   plain->Fill();
+  CheckWalkOrders();
   ReportSelectMemory();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;

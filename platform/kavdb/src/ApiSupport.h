@@ -29,7 +29,12 @@ int32_t Guard(Fn&& fn) noexcept {
   }
 }
 
-inline Handle& H(int32_t id) { return HandleRegistry::Instance().Get(id); }
+// The handle of a call, its kept read snapshot brought up to date (Handle::Refresh).
+inline Handle& H(int32_t id) {
+  Handle& h = HandleRegistry::Instance().Get(id);
+  h.Refresh();
+  return h;
+}
 
 inline void Need(const void* p) {
   if (!p) Fail(KAVDB_BAD_POINTER);

@@ -2,9 +2,25 @@
 
 #include <sys/stat.h>
 
+#include "ChangeCounter.h"
 #include "Status.h"
 
 namespace kavdb {
+namespace {
+
+// SQLite's own default: a passive checkpoint once the log holds this many frames after a commit.
+constexpr int kAutoCheckpointFrames = 1000;
+
+// Runs after each commit of a counting connection, once the commit is complete and its write lock
+// released, so a reader that sees the new count also sees the commit.
+int AfterCommit(void* counter, sqlite3* db, const char* schema, int frames) {
+  static_cast<ChangeCounter*>(counter)->Bump();
+  if (frames >= kAutoCheckpointFrames)
+    sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return SQLITE_OK;
+}
+
+}  // namespace
 
 int32_t CodeOfSqlite(int rc) {
   switch (rc & 0xff) {
@@ -103,11 +119,15 @@ Connection::~Connection() {
 void Connection::DropCachedStatements() {
   for (auto& [sql, s] : cache_) sqlite3_finalize(s);
   cache_.clear();
+  ++epoch_;
 }
 
 Stmt Connection::Prepare(const std::string& sql) {
   auto it = cache_.find(sql);
-  if (it != cache_.end()) return Stmt(it->second);
+  if (it != cache_.end()) {
+    if (!sqlite3_stmt_readonly(it->second)) Writing();
+    return Stmt(it->second);
+  }
   sqlite3_stmt* s = nullptr;
   const int rc = sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
   if (rc != SQLITE_OK) {
@@ -116,7 +136,53 @@ Stmt Connection::Prepare(const std::string& sql) {
     Fail(rc == SQLITE_ERROR ? KAVDB_DICT_MISMATCH : CodeOfSqlite(rc));
   }
   cache_.emplace(sql, s);
+  if (!sqlite3_stmt_readonly(s)) Writing();
   return Stmt(s);
+}
+
+void Connection::Writing() {
+  EndRead();
+  ++epoch_;
+}
+
+void Connection::CountCommits(ChangeCounter* counter) {
+  counter_ = counter;
+  if (counter) sqlite3_wal_hook(db_, AfterCommit, counter);
+}
+
+bool Connection::Refresh() {
+  lastUse_ = std::chrono::steady_clock::now();
+  if (reading_ && counter_->Load() != seen_) EndRead();
+  if (reading_ || !counter_ || !sqlite3_get_autocommit(db_)) return false;
+  // Loaded before the snapshot begins: a commit counted after this load may or may not be in the
+  // snapshot, and either way the next call sees the counter moved and begins a new one.
+  seen_ = counter_->Load();
+  Exec("BEGIN");
+  reading_ = true;
+  return true;
+}
+
+void Connection::CountCommit() {
+  if (counter_) counter_->Bump();
+}
+
+void Connection::EndRead() {
+  if (!reading_) return;
+  reading_ = false;
+  ResetRunning();
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Connection::ResetRunning() {
+  for (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr); s; s = sqlite3_next_stmt(db_, s))
+    if (sqlite3_stmt_busy(s)) sqlite3_reset(s);
+  ++epoch_;
+}
+
+bool Connection::EndReadIfIdle(std::chrono::steady_clock::duration idle) {
+  if (reading_ && std::chrono::steady_clock::now() - lastUse_ >= idle) EndRead();
+  return reading_;
 }
 
 void Connection::Exec(const char* sql) {
@@ -125,7 +191,9 @@ void Connection::Exec(const char* sql) {
 }
 
 WriteScope::WriteScope(Connection& c, bool inTransaction) : c_(c), own_(!inTransaction) {
-  if (own_) c_.Exec("BEGIN IMMEDIATE");
+  if (!own_) return;
+  c_.EndRead();
+  c_.Exec("BEGIN IMMEDIATE");
 }
 
 WriteScope::~WriteScope() {

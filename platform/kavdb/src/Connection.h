@@ -1,9 +1,11 @@
 // Connection: one SQLite connection with a cache of prepared statements. Every statement the engine
-// runs goes through Prepare with bound parameters; Stmt resets its statement when it goes out of scope
-// so no read snapshot outlives a call.
+// runs goes through Prepare with bound parameters; Stmt resets its statement when it goes out of
+// scope. A connection may keep its read snapshot (an open read transaction) from one call to the
+// next, so a run of reads costs no lock round trip; see Refresh for when it is used.
 #pragma once
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,15 +15,21 @@
 
 namespace kavdb {
 
+class ChangeCounter;
+
 class Stmt {
  public:
   explicit Stmt(sqlite3_stmt* s) : s_(s) {}
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
   ~Stmt() {
+    if (!s_) return;
     sqlite3_reset(s_);
     sqlite3_clear_bindings(s_);
   }
+  // Leaves the statement running, positioned and bound, when this wrapper goes.
+  void KeepRunning() { s_ = nullptr; }
+  sqlite3_stmt* Raw() const { return s_; }
   Stmt& Bind(int i, int64_t v);
   Stmt& Bind(int i, const KeyValue& v);
   Stmt& BindBlob(int i, const void* p, int n);  // the bytes must outlive the step
@@ -47,19 +55,53 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
+  // A statement that writes ends a kept snapshot first, so the write commits on its own (or in the
+  // caller's transaction), never inside a read snapshot.
   Stmt Prepare(const std::string& sql);
   void Exec(const char* sql);  // statements without parameters or results
-  void DropCachedStatements();
+  void DropCachedStatements();  // moves the epoch on
   sqlite3* Raw() const { return db_; }
+
+  // Adds one to the service's change counter after each commit of this connection. Replaces
+  // SQLite's own automatic checkpoint with the same one run here.
+  void CountCommits(ChangeCounter* counter);
+  // Called at the start of every call of the connection's handle. Invariant: a kept snapshot is
+  // read only while the change counter still holds the value loaded before the snapshot began, so
+  // every commit of the engine that completed before this call started is visible to it. A stale
+  // snapshot is ended here; when none is open and no transaction is, one is begun (lazily: its
+  // read lock comes with the first read). Without a counter no snapshot outlives a call's
+  // statements.
+  // Returns true when it began a snapshot.
+  bool Refresh();
+  // Ends a kept snapshot: running statements are reset and the read transaction closed.
+  void EndRead();
+  // Resets every running statement (their read positions are lost) and moves the epoch on.
+  void ResetRunning();
+  // True when reads run in a transaction that outlasts the call (a kept snapshot or the handle's
+  // own transaction), so a statement may be left running between calls.
+  bool Pinned() const { return !sqlite3_get_autocommit(db_); }
+  // Changes whenever running statements were reset or this connection wrote: a statement left
+  // running is continued only in the epoch it began in.
+  uint64_t Epoch() const { return epoch_; }
+  // Ends the snapshot when the connection was left idle at least `idle`; true while one is kept.
+  bool EndReadIfIdle(std::chrono::steady_clock::duration idle);
+  // Counts a commit made without SQL (a restore copied in from an archive).
+  void CountCommit();
 
  private:
   explicit Connection(sqlite3* db) : db_(db) {}
+  void Writing();  // a writing statement is about to run
   sqlite3* db_;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  ChangeCounter* counter_ = nullptr;
+  bool reading_ = false;  // a kept snapshot is open (BEGIN without a write)
+  uint64_t seen_ = 0;     // the counter's value loaded before that snapshot began
+  uint64_t epoch_ = 0;
+  std::chrono::steady_clock::time_point lastUse_;
 };
 
 // A write that must be atomic on its own: BEGIN IMMEDIATE unless the caller is inside a transaction,
-// COMMIT on Commit(), ROLLBACK when left without it.
+// COMMIT on Commit(), ROLLBACK when left without it. A kept snapshot is ended first.
 class WriteScope {
  public:
   WriteScope(Connection& c, bool inTransaction);

@@ -1,11 +1,62 @@
 #include "Handle.h"
 
-#include <cstdlib>
+#include <pthread.h>
 
+#include <condition_variable>
+#include <cstdlib>
+#include <thread>
+
+#include "ApiSupport.h"
+#include "ChangeCounter.h"
 #include "Locks.h"
 #include "Status.h"
 
 namespace kavdb {
+namespace {
+
+// A kept snapshot left this long without a call is ended, so an idle program never holds back the
+// checkpoints of the write-ahead log. While snapshots are kept the reaper looks every tick.
+constexpr auto kIdleSnapshot = std::chrono::milliseconds(200);
+constexpr auto kReaperTick = std::chrono::milliseconds(100);
+
+std::condition_variable& ReaperWake() {
+  static auto* wake = new std::condition_variable;
+  return *wake;
+}
+
+bool reaperRunning = false;  // guarded by the library lock
+
+void ReapIdleSnapshots() {
+  std::unique_lock<std::mutex> lock(ApiMutex());
+  for (;;) {
+    if (HandleRegistry::Instance().EndIdleSnapshots(kIdleSnapshot))
+      ReaperWake().wait_for(lock, kReaperTick);
+    else
+      ReaperWake().wait(lock);
+  }
+}
+
+// Called with the library lock held, when a handle has begun a snapshot.
+void WakeReaper() {
+  if (!reaperRunning) {
+    static bool forkHandlers = false;
+    if (!forkHandlers) {
+      // A fork never copies the lock held by the reaper; the child has no reaper until it needs
+      // one.
+      pthread_atfork([] { ApiMutex().lock(); }, [] { ApiMutex().unlock(); },
+                     [] {
+                       reaperRunning = false;
+                       ApiMutex().unlock();
+                     });
+      forkHandlers = true;
+    }
+    std::thread(ReapIdleSnapshots).detach();
+    reaperRunning = true;
+  }
+  ReaperWake().notify_one();
+}
+
+}  // namespace
 
 Handle::Handle(int32_t id) : id_(id) {}
 
@@ -39,6 +90,7 @@ void Handle::BindService(const std::string& server, const std::string& service, 
   auto conn = Connection::Open(ServicePath(dir, service), false, timeoutMs);
   CheckCatalogue(*conn);
   ConfigureConnection(*conn);
+  conn->CountCommits(ChangeCounter::Of(ServicePath(dir, service)));
   dir_ = dir;
   dirBound_ = true;
   service_ = service;
@@ -50,6 +102,10 @@ void Handle::BindService(const std::string& server, const std::string& service, 
 const std::string& Handle::Directory() const {
   if (!dirBound_) Fail(KAVDB_BAD_CONNECTION);
   return dir_;
+}
+
+void Handle::Refresh() {
+  if (conn_ && conn_->Refresh()) WakeReaper();
 }
 
 Connection& Handle::Conn() {
@@ -107,6 +163,7 @@ Handle::Target Handle::Resolve(int32_t dbId, int32_t type) {
 void Handle::Begin() {
   Connection& c = Conn();
   if (inTransaction_) Fail(KAVDB_TRANSACTION_ACTIVE);
+  c.EndRead();
   c.Exec("BEGIN IMMEDIATE");
   try {
     c.Exec("SAVEPOINT kav_user");
@@ -124,6 +181,7 @@ void Handle::End(bool commit) {
   inTransaction_ = false;
   auto sequences = std::move(pendingSequences_);
   pendingSequences_.clear();
+  c.ResetRunning();  // statements left running along a key end with the transaction
   try {
     if (commit) {
       c.Exec("RELEASE kav_user");
@@ -172,6 +230,13 @@ Handle& HandleRegistry::Get(int32_t id) {
   auto it = handles_.find(id);
   if (it == handles_.end()) Fail(KAVDB_NO_USER);
   return *it->second;
+}
+
+bool HandleRegistry::EndIdleSnapshots(std::chrono::steady_clock::duration idle) {
+  bool kept = false;
+  for (auto& [id, h] : handles_)
+    if (h->HasService() && h->Conn().EndReadIfIdle(idle)) kept = true;
+  return kept;
 }
 
 void HandleRegistry::Free(int32_t id) {

@@ -4,6 +4,7 @@
 // since it lives here, per handle. Handles are created and found through HandleRegistry; callers hold
 // the registry's lock for the whole call.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -57,6 +58,9 @@ class Handle {
   int TimeoutMs() const { return timeoutMs_; }
   Connection& Conn();  // 10015 unless bound to a service
   bool HasService() const { return conn_ != nullptr; }
+  // At the start of every call: the kept read snapshot is ended when out of date, or begun
+  // (Connection::Refresh); a snapshot left idle is ended by a background thread of the library.
+  void Refresh();
   void SetCode(std::string code) { code_ = std::move(code); }
 
   // Tablespaces open on this handle.
@@ -108,6 +112,8 @@ class HandleRegistry {
   int32_t Create();
   Handle& Get(int32_t id);  // 10014 when unknown
   void Free(int32_t id);    // 10014 when unknown
+  // Ends the snapshots of handles idle at least `idle`; true while some handle still keeps one.
+  bool EndIdleSnapshots(std::chrono::steady_clock::duration idle);
 
  private:
   std::map<int32_t, std::unique_ptr<Handle>> handles_;

@@ -50,10 +50,10 @@ int32_t Navigate(int32_t handle, int32_t dbId, int32_t type, int32_t length, voi
         r = t.store.First(keys, true);
         break;
       case Nav::kNext:
-        r = cur ? t.store.Step(keys, *cur, true) : t.store.First(keys, false);
+        r = cur ? t.store.Walk(keys, *cur, true) : t.store.First(keys, false);
         break;
       case Nav::kPrev:
-        r = cur ? t.store.Step(keys, *cur, false) : t.store.First(keys, true);
+        r = cur ? t.store.Walk(keys, *cur, false) : t.store.First(keys, true);
         break;
       case Nav::kCurrent:
         r = cur ? t.store.Read(cur->rowid) : std::nullopt;

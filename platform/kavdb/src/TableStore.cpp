@@ -31,8 +31,7 @@ void RowBlock::Append(const void* image, int bytes) {
 
 void* RowBlock::Release() {
   if (used_ == 0) return nullptr;
-  void* exact = std::realloc(data_, used_);
-  void* out = exact ? exact : data_;
+  void* out = data_;
   data_ = nullptr;
   used_ = capacity_ = 0;
   return out;
@@ -179,6 +178,40 @@ std::optional<Row> TableStore::Step(const std::vector<int32_t>& keyFields, const
   const int next = s.BindTuple(1, from.key);
   s.Bind(next, from.rowid);
   return One(s);
+}
+
+std::optional<Row> TableStore::Walk(const std::vector<int32_t>& keyFields, const Position& from,
+                                    bool forward) {
+  if (!c_.Pinned()) return Step(keyFields, from, forward);
+  // The walk running is continued as it stands: no lookup, no binding. The epoch is tested before
+  // the statement is touched: a statement of an older epoch may have been finalized.
+  const bool going = walk_.stmt && walk_.epoch == c_.Epoch() && walk_.rowid == from.rowid &&
+                     walk_.forward == forward && walk_.keyFields == keyFields &&
+                     sqlite3_stmt_busy(walk_.stmt);
+  if (!going) {
+    const size_t n = keyFields.size() + 1;
+    Stmt fresh = c_.Prepare(Sql(keyFields, forward ? 6 : 7, [&] {
+      return "SELECT id, img FROM " + name_ + " WHERE (" + Columns(keyFields, "") + ")" +
+             (forward ? ">" : "<") + "(" + Params(1, n) + ") ORDER BY " +
+             Columns(keyFields, forward ? "" : " DESC");
+    }));
+    sqlite3_reset(fresh.Raw());
+    const int next = fresh.BindTuple(1, from.key);
+    fresh.Bind(next, from.rowid);
+    walk_.stmt = fresh.Raw();
+    walk_.forward = forward;
+    walk_.keyFields = keyFields;
+    fresh.KeepRunning();
+  }
+  Stmt s(walk_.stmt);
+  walk_.stmt = nullptr;
+  auto r = One(s);
+  if (!r) return r;  // the statement is reset as s goes
+  walk_.stmt = s.Raw();
+  walk_.epoch = c_.Epoch();
+  walk_.rowid = r->rowid;
+  s.KeepRunning();
+  return r;
 }
 
 std::optional<Row> TableStore::FindEqual(const std::vector<int32_t>& keyFields, const KeyTuple& key,

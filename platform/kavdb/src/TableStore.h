@@ -25,7 +25,8 @@ struct Row {
   std::string image;
 };
 
-// A growing block of row images for the library's callers: malloc'd, doubling, handed out as is.
+// A growing block of row images for the library's callers: malloc'd, doubling, handed out as is
+// (never shrunk to fit: the copy costs more than the spare capacity, which is never touched).
 class RowBlock {
  public:
   explicit RowBlock(int32_t rowLength) : rowLength_(rowLength) {}
@@ -64,6 +65,11 @@ class TableStore {
   // Navigation along keyFields (empty: insertion order).
   std::optional<Row> First(const std::vector<int32_t>& keyFields, bool last);
   std::optional<Row> Step(const std::vector<int32_t>& keyFields, const Position& from, bool forward);
+  // Step, continuing the statement of the previous Walk when that one returned `from` along the
+  // same key and direction in the connection's current epoch; else a new statement starts after
+  // `from`.
+  // The statement is left running between calls only while the connection is pinned.
+  std::optional<Row> Walk(const std::vector<int32_t>& keyFields, const Position& from, bool forward);
   // The first record with this key value after `after` (or the first of all when after is null).
   std::optional<Row> FindEqual(const std::vector<int32_t>& keyFields, const KeyTuple& key, const Position* after);
 
@@ -94,6 +100,13 @@ class TableStore {
   std::string name_;
   std::string insertSql_, updateSql_, rewriteSql_;
   std::map<std::pair<std::vector<int32_t>, int>, std::string> sql_;
+  struct WalkAt {
+    sqlite3_stmt* stmt = nullptr;  // a cached statement, or null when no walk is running
+    uint64_t epoch = 0;
+    int64_t rowid = 0;  // the row it returned last
+    bool forward = true;
+    std::vector<int32_t> keyFields;
+  } walk_;
 };
 
 template <class Build>

@@ -2,6 +2,7 @@
 //   kavdb_test_child write <dbId>  appends 200 records in transactions of ten, exits 0 when all worked
 //   kavdb_test_child hold <dbId>   appends 100 records in an open transaction, locks record 1, prints
 //                                  the lock's code on stdout and waits to be killed
+//   kavdb_test_child one <dbId>    appends record 25 on its own (no transaction), exits 0 when it worked
 // The data directory comes from $KAV_DATA_DIR, like the tests' own handles.
 #include <unistd.h>
 
@@ -42,6 +43,12 @@ int main(int argc, char** argv) {
       }
       if (api.EndTransaction(h, 1)) return 6;
     }
+    return api.FreeDbHandler(h) ? 7 : 0;
+  }
+  if (mode == "one") {
+    Image p = Row(25);
+    void* ptr = p.Ptr();
+    if (api.NewRec(h, db, kPersonType, kPersonRow, &ptr)) return 5;
     return api.FreeDbHandler(h) ? 7 : 0;
   }
   if (mode == "hold") {

@@ -3,10 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <thread>
 
 #include "KavDbTestSupport.h"
 
@@ -94,6 +97,28 @@ TEST_F(TransactionTest, BusyDatabaseWaitsForTheTimeoutThenGivesUp) {
   EXPECT_EQ(Count(other), 0);  // readers are not blocked
   ASSERT_EQ(api.EndTransaction(h, 1), 0);
   EXPECT_EQ(api.NewRec(other, appId, kPersonType, kPersonRow, &ptr), 0);
+}
+
+// A handle keeps its read snapshot between calls, but not while it is left idle: the log must
+// then be free to be checkpointed and truncated.
+TEST_F(TransactionTest, AnIdleHandleLetsTheLogBeCheckpointed) {
+  for (int i = 1; i <= 20; ++i) Add(h, Person(i, "n"));
+  EXPECT_EQ(Count(h), 20);  // reads in a snapshot that the log's frames are part of
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir + "/svc.kdb").c_str(), &raw), SQLITE_OK);
+  int busy = 1;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (busy != 0 && std::chrono::steady_clock::now() < until) {
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    busy = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    if (busy) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  sqlite3_close(raw);
+  EXPECT_EQ(busy, 0);
+  EXPECT_EQ(Count(h), 20);
 }
 
 TEST_F(TransactionTest, BlobIdsStartAtOneAndLargeBlobsRoundTrip) {
@@ -258,6 +283,47 @@ TEST_F(ProcessTest, TwoProcessesWorkOnOneServiceAtOnce) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(Count(h), 250);
+}
+
+// A walk keeps its read position between calls; a commit that another process completed before a
+// call must still be seen by that call, and so must the handle's own writes in its transaction.
+TEST_F(ProcessTest, AWalkSeesWhatWasCommittedBeforeEachCall) {
+  for (int i : {10, 20, 30}) Add(h, Person(i, "parent"));
+  ASSERT_EQ(api.DefineKey(h, appId, kPersonType, kKeyId), 0);
+  auto step = [&](bool first) {
+    void* row = nullptr;
+    const int32_t rc = first ? api.FirstRec(h, appId, kPersonType, kPersonRow, &row)
+                             : api.NextRec(h, appId, kPersonType, kPersonRow, &row);
+    if (rc != 0) return -rc;
+    const int32_t id = Ids(row, kPersonRow)[0];
+    api.FreePtr(row);
+    return id;
+  };
+  EXPECT_EQ(step(true), 10);
+  EXPECT_EQ(step(false), 20);
+  const pid_t child = Start("one");
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(step(false), 25);  // the child's record, committed between two calls
+  EXPECT_EQ(Count(h), 4);
+
+  // Another handle of this process, then the handle's own transaction.
+  const int32_t other = NewHandle();
+  OpenAll(other);
+  Add(other, Person(27, "other"));
+  EXPECT_EQ(step(false), 27);
+  ASSERT_EQ(api.BeginTransaction(h, "T", 0, 0), 0);
+  Image gone(kPersonRow);
+  gone.I32(kPId, 30);
+  void* p = gone.Ptr();
+  ASSERT_EQ(api.DelRec(h, appId, kPersonType, kPersonRow, &p), 0);  // the record after 27
+  EXPECT_EQ(step(false), -KAVDB_NOT_FOUND);
+  ASSERT_EQ(api.EndTransaction(h, 0), 0);
+  EXPECT_EQ(step(true), 10);
+  EXPECT_EQ(Count(other), 5);
 }
 
 TEST_F(ProcessTest, AProcessKilledInATransactionLosesOnlyThatTransaction) {

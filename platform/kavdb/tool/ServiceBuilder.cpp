@@ -45,10 +45,14 @@ const char* const kSystemPrivileges[] = {
     "UPDATE ANY TABLE", "DELETE ANY TABLE", "GRANT ANY PRIVILEGE",
 };
 
+// The change counter that the client library keeps beside a service file (<service>.kdc).
+std::string CounterFile(const std::string& file) { return fs::path(file).replace_extension(".kdc").string(); }
+
 // The files a service leaves beside its database file while it is open.
 void RemoveServiceFiles(const std::string& file) {
   std::error_code ec;
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(file + suffix, ec);
+  fs::remove(CounterFile(file), ec);
 }
 
 // Removes the temporary service and description files unless the build completed, and the data
@@ -78,7 +82,9 @@ void RemoveStaleBuilds(const std::string& dataDir) {
     size_t end = name.find_first_not_of("0123456789", prefix.size());
     if (end == std::string::npos || end == prefix.size() || end - prefix.size() > 9) continue;
     std::string rest = name.substr(end);
-    if (rest != ".dbd" && rest != ".kdb" && rest != ".kdb-wal" && rest != ".kdb-shm" && rest != ".kdb-journal") continue;
+    if (rest != ".dbd" && rest != ".kdb" && rest != ".kdb-wal" && rest != ".kdb-shm" && rest != ".kdb-journal" &&
+        rest != ".kdc")
+      continue;
     pid_t pid = static_cast<pid_t>(std::stol(name.substr(prefix.size(), end - prefix.size())));
     if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
     stale.push_back(entry.path());
@@ -194,6 +200,7 @@ void BuildService(const std::string& dataDir, const std::string& service, const 
     throw DbToolError("cannot move the new service to " + target + ": " + std::strerror(err), KAVDB_WRITE_ERROR);
   }
   cleanup.keepService = true;
+  fs::remove(CounterFile(cleanup.serviceFile), ec);  // counted the commits of the building name only
 }
 
 void CheckNewUser(const NewUser& user) {

@@ -104,6 +104,39 @@ TEST_F(KavDataSetTest, NewRowsAreNullAndTypesAreChecked) {
   EXPECT_THROW(data_.SetText("MISSING", "x"), ReportError);
 }
 
+// Cells of many rows side by side, some rewritten, read back by cursor and by index; a copy keeps
+// its rows when the original is cleared.
+TEST_F(KavDataSetTest, RowsKeepTheirOwnCellsAndCopiesAreDeep) {
+  for (int i = 0; i < 300; ++i) {
+    data_.Append();
+    data_.SetText("NAME", "r" + std::to_string(i));
+    if (i % 3 == 0) data_.SetText("NAME", std::to_string(i) + "xxxxxxx");  // rewritten, cut to 5
+    data_.SetInteger("NUM", -i);
+    if (i % 2) data_.SetFloat("VALUE", i / 4.0);
+    if (i % 5 == 0) data_.SetDate("WHEN", QDate(2000, 1, 1).addDays(i));
+  }
+  KavDataSet copy = data_;
+  data_.ClearRows();
+  data_.Append();
+  data_.SetText("NAME", "other");
+  ASSERT_EQ(copy.Count(), 300);
+  int i = 0;
+  for (copy.First(); !copy.Eof(); copy.Next(), ++i) {
+    const std::string name = i % 3 == 0 ? (std::to_string(i) + "xxxxxxx").substr(0, 5) : "r" + std::to_string(i);
+    EXPECT_EQ(copy.AsText("NAME"), name) << i;
+    EXPECT_EQ(copy.AsInteger("NUM"), -i);
+    EXPECT_EQ(copy.IsNull("VALUE"), i % 2 == 0) << i;
+    EXPECT_DOUBLE_EQ(copy.AsFloat("VALUE"), i % 2 ? i / 4.0 : 0.0);
+    EXPECT_EQ(copy.AsDate("WHEN"), i % 5 == 0 ? QDate(2000, 1, 1).addDays(i) : QDate()) << i;
+  }
+  EXPECT_EQ(std::get<std::string>(copy.At(3, 0)), "3xxxx");
+  EXPECT_EQ(std::get<int32_t>(copy.At(299, 1)), -299);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(copy.At(4, 2)));
+  EXPECT_EQ(copy.DisplayText(10, 3), "2000.01.11.");
+  EXPECT_THROW(copy.At(300, 0), std::out_of_range);
+  EXPECT_EQ(data_.AsText("NAME"), "other");
+}
+
 TEST_F(KavDataSetTest, FieldsAreFixedOnceRowsExist) {
   EXPECT_THROW(data_.AddField("num", FieldType::kInteger), ReportError);
   EXPECT_THROW(data_.AddField("EMPTY", FieldType::kText, 0), ReportError);
