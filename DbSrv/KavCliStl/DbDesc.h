@@ -191,6 +191,11 @@ class DbDescription {
   // outside the row.
   int _FieldOffset(int fieldNumber, FIELD_ENTRY_S* entry, int* tableIndex,
                    const char* procedure) const;
+  // The same for raw access: the width out, and 2003 also for a field without bytes of its own.
+  int _RawFieldOffset(int fieldNumber, size_t* width, const char* procedure) const;
+  // The table index for a row block: 2002 (table), 10036 (table) when it is not whole rows.
+  int _RequireRowBlock(const std::string& table, const void* rows, int length,
+                       const char* procedure) const;
   // Row list workers by table index: empty it (the order text too); replace it by a copy of
   // length bytes (current 0); append a copy of length bytes (current kept).
   void _ResetBuffer(int tableIndex);

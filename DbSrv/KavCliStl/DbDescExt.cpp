@@ -96,14 +96,19 @@ int RawFieldNumber(const DbDescription& d, const std::string& table, const std::
 
 }  // namespace
 
-void DbDescription::GetRawField(const void* row, void* out, int fieldNumber) const {
-  static constexpr char kProc[] = "DbDescription::GetRawField";
+int DbDescription::_RawFieldOffset(int fieldNumber, size_t* width, const char* procedure) const {
   FIELD_ENTRY_S entry;
   int tableIndex;
-  const int offset = _FieldOffset(fieldNumber, &entry, &tableIndex, kProc);
-  const int width = FieldWidth(entry);
-  if (width == 0) throw DbDescError(kDbErrField, Pos(kProc, __LINE__), {});
-  std::memcpy(out, static_cast<const uint8_t*>(row) + offset, static_cast<size_t>(width));
+  const int offset = _FieldOffset(fieldNumber, &entry, &tableIndex, procedure);
+  *width = static_cast<size_t>(FieldWidth(entry));
+  if (*width == 0) throw DbDescError(kDbErrField, Pos(procedure, __LINE__), {});
+  return offset;
+}
+
+void DbDescription::GetRawField(const void* row, void* out, int fieldNumber) const {
+  size_t width;
+  const int offset = _RawFieldOffset(fieldNumber, &width, "DbDescription::GetRawField");
+  std::memcpy(out, static_cast<const uint8_t*>(row) + offset, width);
 }
 
 void DbDescription::GetRawField(const void* row, void* out, const std::string& table,
@@ -112,13 +117,9 @@ void DbDescription::GetRawField(const void* row, void* out, const std::string& t
 }
 
 void DbDescription::SetRawField(void* row, const void* in, int fieldNumber) const {
-  static constexpr char kProc[] = "DbDescription::SetRawField";
-  FIELD_ENTRY_S entry;
-  int tableIndex;
-  const int offset = _FieldOffset(fieldNumber, &entry, &tableIndex, kProc);
-  const int width = FieldWidth(entry);
-  if (width == 0) throw DbDescError(kDbErrField, Pos(kProc, __LINE__), {});
-  std::memcpy(static_cast<uint8_t*>(row) + offset, in, static_cast<size_t>(width));
+  size_t width;
+  const int offset = _RawFieldOffset(fieldNumber, &width, "DbDescription::SetRawField");
+  std::memcpy(static_cast<uint8_t*>(row) + offset, in, width);
 }
 
 void DbDescription::SetRawField(void* row, const void* in, const std::string& table,
@@ -136,20 +137,20 @@ bool DbDescription::SetFieldValue(const std::string& text, const std::string& ta
 
 // ---- row blocks ----
 
-void DbDescription::StoreBuffer(const std::string& table, const void* rows, int length) {
-  static constexpr char kProc[] = "DbDescription::StoreBuffer";
-  const int t = _RequireTable(table, kProc, __LINE__);
+int DbDescription::_RequireRowBlock(const std::string& table, const void* rows, int length,
+                                    const char* procedure) const {
+  const int t = _RequireTable(table, procedure, __LINE__);
   if (!_WholeRows(t, rows, length))
-    throw DbDescError(kDbLibBadRecordSize, Pos(kProc, __LINE__), table);
-  _StoreBuffer(t, rows, length);
+    throw DbDescError(kDbLibBadRecordSize, Pos(procedure, __LINE__), table);
+  return t;
+}
+
+void DbDescription::StoreBuffer(const std::string& table, const void* rows, int length) {
+  _StoreBuffer(_RequireRowBlock(table, rows, length, "DbDescription::StoreBuffer"), rows, length);
 }
 
 void DbDescription::AddToBuffer(const std::string& table, const void* rows, int length) {
-  static constexpr char kProc[] = "DbDescription::AddToBuffer";
-  const int t = _RequireTable(table, kProc, __LINE__);
-  if (!_WholeRows(t, rows, length))
-    throw DbDescError(kDbLibBadRecordSize, Pos(kProc, __LINE__), table);
-  _AddToBuffer(t, rows, length);
+  _AddToBuffer(_RequireRowBlock(table, rows, length, "DbDescription::AddToBuffer"), rows, length);
 }
 
 void DbDescription::AppendBuffer(const std::string& table) {
