@@ -1,12 +1,13 @@
 // DbDescMap: the tablespaces one login has open, by upper-case name: the record engine object of
-// each and the dictionary it refers to (owned here, shared by every copy of the description). It
-// opens the system tablespace "SYSDB" and, from SYSDB's table "tablespace", the others. It never
-// closes a tablespace at the server. Entries are only added or replaced; re-registering a name
-// reloads its dictionary in place, so descriptions handed out already see the new one.
-// The registry must outlive every description copied from it. One thread.
+// each and the dictionary it shares with every copy of the description. It opens the system
+// tablespace "SYSDB" and, from SYSDB's table "tablespace", the others. It never closes a
+// tablespace at the server. Entries are only added or replaced; re-registering a name reloads its
+// dictionary in place, so descriptions handed out already see the new one. A dictionary lives
+// while any registry or description shares it. One thread.
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "DbDesc.h"
@@ -23,9 +24,11 @@ class DbDescMap {
  public:
   // Empty, handle 10014.
   DbDescMap();
-  DbDescMap(const DbDescMap&) = delete;
-  DbDescMap& operator=(const DbDescMap&) = delete;
-  // Destroys the descriptions, then the dictionaries they refer to.
+  // An empty registry, then assignment.
+  DbDescMap(const DbDescMap& other);
+  // Replaces every entry by a copy of other's (sharing its dictionaries, with buffers of their
+  // own) and takes other's client handle. Nothing is opened or closed on the server.
+  DbDescMap& operator=(const DbDescMap& other);
   ~DbDescMap();
 
   // The client handle later openings use.
@@ -63,13 +66,27 @@ class DbDescMap {
   DbDescription operator[](std::string name) const;
 
   const std::map<std::string, DbDescription>& Descriptions() const { return descs_; }
+  // The number of registered descriptions.
+  int GetCount() const { return static_cast<int>(descs_.size()); }
+  // The description at that position in ascending name order; 2000 without arguments outside.
+  DbDescription& operator[](int index);
+
+  // Transactions of the client handle: they cover every tablespace opened on it, through any
+  // registry or description that carries the handle. Begin answers the library's code (0, or
+  // 10023 when one is active); End commits or rolls back and answers its code. Only a function
+  // that is not bound is raised (10038 with its slot name).
+  int TransactionBegin(std::string name);
+  int TransactionEnd(bool commit);
+  // The same, raising every code but 0 without arguments (10023 included).
+  void BeginTrans(std::string name);
+  void EndTrans(bool commit);
 
  private:
   // Fetches the SYSDB rows of "tablespace" into the table and returns whether there are any.
   void _ReadVersionRow(DbDescription& desc, const std::string& name);
 
-  // Declared first so that it is destroyed last: the descriptions refer to it.
-  std::map<std::string, DbStruct> dicts_;
+  // The dictionary of each name, kept so that re-registering reloads it in place.
+  std::map<std::string, std::shared_ptr<DbStruct>> dicts_;
   std::map<std::string, DbDescription> descs_;
   int32_t dbHandler_ = kNoDbHandle;
 };

@@ -3,6 +3,7 @@
 // header (the tablespace version as four 16-bit numbers, then seven entry counts), the file,
 // record, field, set, member, sort and key entry tables, then every table name and every field
 // name ended by a line feed. Numbers little-endian.
+// One file entry per tablespace: its name, zero-filled, then the kind byte 'd' (a data file).
 // Pure functions; any thread.
 #pragma once
 #include <cstdint>
@@ -31,6 +32,9 @@ constexpr size_t kDictRecLength = 2, kDictRecDataOffset = 4, kDictRecFirstField 
 constexpr size_t kDictFieldKind = 0, kDictFieldType = 1, kDictFieldLength = 2, kDictFieldPlace = 14,
                  kDictFieldTable = 16, kDictFieldFlags = 18;
 constexpr size_t kDictKeyCompound = 0, kDictKeyComponent = 2;
+constexpr size_t kDictFileNameWidth = 48;  // bytes 0..47 of a file entry: the name, zero-ended
+constexpr size_t kDictFileKindAt = 51;     // the kind byte of a file entry
+constexpr char kDictDataFileKind = 'd';
 
 // The block of a definition that ParseSchema accepted.
 std::string CompileDictionary(const TablespaceSchema& schema);
