@@ -17,6 +17,7 @@
 #include "KavHelp.h"
 #include "QtText.h"
 #include "TfrmAbout.h"
+#include "TfrmEditor.h"
 #include "TfrmKavPreview.h"
 #include "TfrmMasodikPrint.h"
 #include "TqlTable.h"
@@ -211,7 +212,22 @@ void TfraMasodik::aDocEditExecute() { RunEditor(false); }
 void TfraMasodik::RunEditor(bool merge) {
   UpdateActions();
   if (!(merge ? aPrintDoc : aDocEdit)->isEnabled()) return;
-  // The template editor joins here.
+  RunGuarded([&] {
+    TfrmEditor editor(this);
+    frmEditor = &editor;
+    struct Clear {
+      ~Clear() { frmEditor = nullptr; }
+    } clear;
+    editor.SetDatabase(appright_);
+    if (merge) BuildMergeRows();
+    editor.SetFields(std::vector<std::string>(fieldNames_.begin(), fieldNames_.end()));
+    if (merge) {
+      editor.SetData(mergeRows_);
+      editor.SetPickerColumns(pickerColumns_);
+      editor.SetMergeMode(true);
+    }
+    editor.ShowModal();
+  });
 }
 
 bool TfraMasodik::eventFilter(QObject* watched, QEvent* event) {

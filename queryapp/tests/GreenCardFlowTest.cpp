@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDateEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,6 +20,8 @@
 #include "TerravApp.h"
 #include "TerravDb.h"
 #include "TfraMasodik.h"
+#include "TfrmDocSelector.h"
+#include "TfrmEditor.h"
 #include "TfrmKavPreview.h"
 #include "TfrmMain.h"
 #include "TfrmMasodikPrint.h"
@@ -137,6 +141,67 @@ TEST_F(GreenCardFlow, ListTheExpiringCardsAndPrintTheListToPdf) {
   EXPECT_TRUE(panel.Customers().empty());
   EXPECT_FALSE(panel.aPrintList->isEnabled());
   EXPECT_FALSE(panel.aPrintDoc->isEnabled());
+}
+
+// "Levelek nyomtatása": the editor opens in merge mode and offers the templates at once; the
+// demo template merged with every client found gives one letter per client, printed to PDF one
+// client per page with no marker left; the company edits as the user left them reach the letters.
+TEST_F(GreenCardFlow, MergeTheLettersOfTheExpiringCardsAndPrintThem) {
+  LogIn();
+  TfrmMain main;
+  ASSERT_NE(fraMasodik, nullptr);
+  main.aZKLejar->trigger();
+  TfraMasodik& panel = *fraMasodik;
+  panel.aStart->trigger();
+  const size_t found = panel.Customers().size();
+  ASSERT_GE(found, 6u);
+  panel.eSzam->setText("7/A");
+
+  const QString pdf = kavreport::testing::TestDir() + "/letters.pdf";
+  size_t letters = 0;
+  driver_.Then([&](QWidget* w) {
+    auto* editor = qobject_cast<TfrmEditor*>(w);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor, frmEditor);
+    // The chooser comes up by itself; the next handler picks the template.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->State() == TfrmEditor::DocState::kStored; },
+                                20000));
+    driver_.Then([](QWidget* box) {
+      static_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();  // no filter
+    });
+    editor->aComplete->trigger();
+    letters = editor->Letters().size();
+    editor->Printer().setOutputFormat(QPrinter::PdfFormat);
+    editor->Printer().setOutputFileName(pdf);
+    editor->aPrint->trigger();
+    editor->aForward->trigger();
+  });
+  driver_.Then([](QWidget* w) {
+    auto* chooser = qobject_cast<TfrmDocSelector*>(w);
+    ASSERT_NE(chooser, nullptr);
+    chooser->lbDocs->setCurrentRow(0);
+    chooser->bOpen->click();
+  });
+  panel.aPrintDoc->trigger();
+  EXPECT_EQ(frmEditor, nullptr);
+  EXPECT_TRUE(driver_.AllHandled());
+  for (const auto& seen : driver_.SeenWindows())
+    EXPECT_FALSE(seen.unexpected) << seen.title.toStdString();
+  EXPECT_EQ(letters, found);
+  ASSERT_EQ(kavreport::testing::PdfInfo(pdf, "Pages"), QString::number(found));
+  const QString all = kavreport::testing::PdfText(pdf);
+  EXPECT_FALSE(all.contains("<<"));
+  EXPECT_EQ(all.count(U("Bem tér 7/A")), static_cast<int>(found));
+  // The client with two cards gets two letters, one per plate.
+  int abrahamPages = 0;
+  for (int page = 1; page <= static_cast<int>(found); ++page) {
+    const QString text = kavreport::testing::PdfText(pdf, page, page);
+    if (text.contains(U("Ábrahám Ödön"))) {
+      ++abrahamPages;
+      EXPECT_TRUE(text.contains("KAVICS-") != text.contains("AB--123")) << text.toStdString();
+    }
+  }
+  EXPECT_EQ(abrahamPages, 2);
 }
 
 // The definitions with "gj_aktiv" no key: setting the panel's last index fails after all three
