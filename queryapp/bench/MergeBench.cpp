@@ -4,8 +4,6 @@
 // top. Each case runs in a child process of its own, so its peak memory is its own:
 //
 //   merge_bench [letters]      (default 1000)
-#include <unistd.h>
-
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -13,31 +11,21 @@
 #include <QPainter>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Cp1250.h"
 #include "DbDescMap.h"
 #include "KaConn.h"
 #include "KavRichEdit.h"
-#include "KavUtils.h"
 #include "MasodikRowBuilder.h"
 #include "TfrmEditor.h"
 
 namespace {
 
-double StatusMiB(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::strlen(key)) / 1024.0;
-  }
-  return 0;
-}
+using terravbench::StatusMiB;
 
 double Since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -82,21 +70,9 @@ std::vector<std::vector<std::string>> Rows(int count) {
 
 int RunOne(int letters, bool logo) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("merge_bench." + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  setenv("KAV_REGISTRY", (dir / "registry.reg").c_str(), 1);
-  setenv("KAV_DATA_DIR", (dir / "data").c_str(), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  const fs::path bin = fs::path(GetModulePath(nullptr)).parent_path();
-  const char* source = std::getenv("KAV_SOURCE_DIR");
-  const std::string schema = source ? std::string(source) + "/schema" : std::string(KAV_SCHEMA_DIR);
-  const std::string make = (bin / "kavdb").string() + " demo --schema \"" + schema +
-                           "\" --certificates 40 --password bench > /dev/null";
-  if (std::system(make.c_str()) != 0) {
-    std::fprintf(stderr, "kavdb demo failed\n");
-    return 1;
-  }
+  const fs::path dir = terravbench::MakeDemo("merge_bench", 40);
+  if (dir.empty()) return 1;
   int argc = 1;
   char name[] = "merge_bench";
   char* argv[] = {name, nullptr};
@@ -127,7 +103,7 @@ int RunOne(int letters, bool logo) {
       editor.rvEdit->InsertImage(Logo());
     }
     before = StatusMiB("VmRSS:");
-    std::ofstream("/proc/self/clear_refs") << "5";
+    terravbench::ResetPeak();
     auto start = std::chrono::steady_clock::now();
     editor.Merge(std::vector<bool>(rows.size(), true));
     buildSeconds = Since(start);
@@ -158,12 +134,5 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--one")
     return RunOne(std::atoi(argv[2]), std::string(argv[3]) == "logo");
   const std::string letters = argc > 1 ? argv[1] : "1000";
-  int result = 0;
-  for (const char* variant : {"plain", "logo"}) {
-    const std::string child =
-        "\"" + GetModulePath(nullptr) + "\" --one " + letters + " " + variant;
-    std::fflush(stdout);
-    if (std::system(child.c_str()) != 0) result = 1;
-  }
-  return result;
+  return terravbench::RunEachInChild({letters + " plain", letters + " logo"});
 }

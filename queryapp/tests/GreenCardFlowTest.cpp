@@ -34,6 +34,17 @@ using terravtest::TerravDb;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// Answers the next modal window, the login dialog, as the demo user.
+void ThenLogIn(ModalDriver& driver) {
+  driver.Then([](QWidget* w) {
+    auto* d = qobject_cast<TqlLoginDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    QTest::keyClicks(d->eUser, "demo");
+    QTest::keyClicks(d->ePassword, "titok");
+    d->bOk->click();
+  });
+}
+
 struct WithApp {
   WithApp() { kavreport::testing::EnsureApp(); }
 };
@@ -46,15 +57,7 @@ class GreenCardFlow : public ::testing::Test, private WithApp {
   }
   void TearDown() override { TTqlLogin::SetPrompt(nullptr); }
 
-  void LogIn() {
-    driver_.Then([](QWidget* w) {
-      auto* d = qobject_cast<TqlLoginDialog*>(w);
-      ASSERT_NE(d, nullptr);
-      QTest::keyClicks(d->eUser, "demo");
-      QTest::keyClicks(d->ePassword, "titok");
-      d->bOk->click();
-    });
-  }
+  void LogIn() { ThenLogIn(driver_); }
 
   TerravDb db_;
   TqlLoginDialog dialog_;
@@ -227,13 +230,7 @@ TEST(GreenCardStart, APanelThatCouldNotBeSetUpKeepsItsActionsDisabled) {
   TqlLoginDialog dialog;
   TTqlLogin::SetPrompt(&dialog);
   ModalDriver driver;
-  driver.Then([](QWidget* w) {
-    auto* d = qobject_cast<TqlLoginDialog*>(w);
-    ASSERT_NE(d, nullptr);
-    QTest::keyClicks(d->eUser, "demo");
-    QTest::keyClicks(d->ePassword, "titok");
-    d->bOk->click();
-  });
+  ThenLogIn(driver);
   driver.ThenAccept();  // the standard error box
   {
     TfrmMain main;

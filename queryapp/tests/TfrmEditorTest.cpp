@@ -165,6 +165,15 @@ TEST_F(TfrmEditorTest, MergesTheDemoTemplateAndPrintsOneClientPerPage) {
     EXPECT_TRUE(text.contains(U("Határ út 1/B"))) << page;
   }
 
+  // The preview shows the same pages, the paginated copy on the template's paper.
+  driver_.Then([](QWidget* w) {
+    auto* preview = qobject_cast<TfrmKavPreview*>(w);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->StatusPanel1->text(), U("Oldalak száma: 3"));
+    preview->aExit->trigger();
+  });
+  E().aPreview->trigger();
+
   // Again with the filter: the second row unchecked in the picker; the merge starts from the
   // template, not from the letters shown.
   ThenAnswer(QMessageBox::Yes);
