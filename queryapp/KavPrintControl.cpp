@@ -6,13 +6,10 @@
 #include "KavPrintDialog.h"
 #include "QtText.h"
 
-using kavreport::Orientation;
-
 namespace {
 
-QPageLayout::Orientation QtOrientation(const kavreport::BandReport& report) {
-  return report.Page().GetOrientation() == Orientation::kLandscape ? QPageLayout::Landscape
-                                                                   : QPageLayout::Portrait;
+QPageLayout::Orientation QtOrientation(const kavreport::PagedDocument& report) {
+  return report.IsLandscape() ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
 }  // namespace
@@ -24,7 +21,7 @@ KavPrintControl::KavPrintControl() : jobTitle_(kav::Utf8ToCp1250("Nyomtatás")) 
   options_.insert(kpoHidePageSetup);
 }
 
-void KavPrintControl::Begin(kavreport::BandReport& report) {
+void KavPrintControl::Begin(kavreport::PagedDocument& report) {
   working_ = _KavPrintResult();
   report_ = &report;
   report.Prepare();

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "BandReport.h"
+#include "PagedDocument.h"
 #include "KavPrintOption.h"
 
 namespace kavreport {
@@ -39,7 +39,7 @@ class KavPrintControl {
   // Opening: empty working settings, the report prepared (ReportError when it cannot be), the job
   // title given to a report without one, and the report's settings saved twice: to put back at
   // the end and to start the working settings from.
-  void Begin(kavreport::BandReport& report);
+  void Begin(kavreport::PagedDocument& report);
   // Closing: the saved settings back into the report, its pages dropped. Begin must have run.
   void End();
 
@@ -66,14 +66,14 @@ class KavPrintControl {
   const _KavPrintResult& Working() const { return working_; }
   const _KavPrintResult& Saved() const { return saved_; }
   QPrinter::PrintRange Range() const { return range_; }
-  kavreport::BandReport* Report() const { return report_; }
+  kavreport::PagedDocument* Report() const { return report_; }
 
  private:
   void RePrepare();
   // The report's printer as an index of the printer list (-1 resolved to the current one).
   int ReportPrinterIndex() const;
 
-  kavreport::BandReport* report_ = nullptr;
+  kavreport::PagedDocument* report_ = nullptr;
   KavPrintOptions options_;
   _KavPrintResult saved_;
   _KavPrintResult working_;

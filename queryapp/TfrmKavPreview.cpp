@@ -9,7 +9,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "BandReport.h"
+#include "PagedDocument.h"
 #include "KavErrorBox.h"
 #include "KavPrintDialog.h"
 #include "KavPreviewPane.h"
@@ -74,7 +74,7 @@ QAction* TfrmKavPreview::MakeAction(const char* caption, const char* hint,
   return action;
 }
 
-bool TfrmKavPreview::Preview(kavreport::BandReport& report) {
+bool TfrmKavPreview::Preview(kavreport::PagedDocument& report) {
   control_.Begin(report);
   rules_ = KavPreviewRules(report.PageCount());
   QRPreview->SetReport(&report);

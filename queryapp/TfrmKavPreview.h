@@ -1,6 +1,7 @@
-// The print preview: shows a prepared report page by page, zooms, pages, lets the user choose a
-// printer and a range, and prints. The caller creates it, calls Preview once and frees it; the
-// report's printer settings are put back as they were when the preview closes.
+// The print preview: shows a prepared document (a report, letters) page by page, zooms, pages,
+// lets the user choose a printer and a range, and prints. The caller creates it, calls Preview
+// once and frees it; the document's printer settings are put back as they were when the preview
+// closes.
 // The rules live in KavPreviewRules (zoom, paging, status) and KavPrintControl (settings, print);
 // the slots only hand over to them. GUI thread only.
 #pragma once
@@ -16,7 +17,7 @@ class QStatusBar;
 class QToolBar;
 
 namespace kavreport {
-class BandReport;
+class PagedDocument;
 class KavPreviewPane;
 }  // namespace kavreport
 
@@ -29,7 +30,7 @@ class TfrmKavPreview : public QDialog {
 
   // Prepares `report` and shows it modally. True when the preview closed after printing.
   // Raises ReportError when the report cannot be prepared.
-  bool Preview(kavreport::BandReport& report);
+  bool Preview(kavreport::PagedDocument& report);
 
   // The printer the dialogs set up and the report prints on; a caller may point it at a file.
   QPrinter& Printer() { return printer_; }

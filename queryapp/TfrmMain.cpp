@@ -15,6 +15,7 @@
 #include "KavHelp.h"
 #include "TerravApp.h"
 #include "TfraElso.h"
+#include "TfraMasodik.h"
 #include "TfrmAbout.h"
 
 TfrmMain* frmMain = nullptr;
@@ -90,6 +91,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
 TfrmMain::~TfrmMain() {
   // The panels hold tables on copies of the registry's descriptions: they go before it does.
   if (fraElso && isAncestorOf(fraElso)) delete fraElso;
+  if (fraMasodik && isAncestorOf(fraMasodik)) delete fraMasodik;
   if (frmMain == this) frmMain = nullptr;
 }
 
@@ -116,8 +118,10 @@ void TfrmMain::CreateFrames() {
   fraElso->hide();
   panelLayout_->addWidget(fraElso);
   fraElso->Init(registry_);
-  // The green-card panel is not built yet: "ZK érvényes" finds no panel and does nothing, as
-  // when a panel could not be created.
+  fraMasodik = new TfraMasodik(panelArea_, pbar);
+  fraMasodik->hide();
+  panelLayout_->addWidget(fraMasodik);
+  fraMasodik->Init(registry_);  // shows its own errors
   aEKH5_9->trigger();
 }
 
@@ -132,7 +136,7 @@ void TfrmMain::aEKH5_9Execute() {
 }
 
 void TfrmMain::aZKLejarExecute() {
-  // No green-card panel exists yet (see CreateFrames).
+  if (fraMasodik) ShowFrame(fraMasodik);
 }
 
 void TfrmMain::aNevjegyExecute() {

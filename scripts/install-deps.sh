@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 libsodium-dev libssl-dev libtinyxml-dev
   qt6-base-dev qt6-translations-l10n libgl-dev
-  fonts-dejavu fonts-liberation poppler-utils xvfb xauth x11-utils
+  fonts-dejavu fonts-liberation poppler-utils unrtf xvfb xauth x11-utils
 )
 
 missing=()

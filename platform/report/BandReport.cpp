@@ -1,11 +1,8 @@
 #include "BandReport.h"
 
 #include <QFont>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
 #include <QPen>
-#include <QPrinter>
 #include <QTextOption>
 
 #include <algorithm>
@@ -219,74 +216,6 @@ void BandReport::RenderPage(QPainter& painter, int page) const {
       drawBand(*b, plan.firstDetailTop + i * b->height, plan.firstRow + i);
   if (const Band* b = FindBand(BandKind::kPageFooter)) drawBand(*b, plan.pageFooterTop, -1);
   painter.restore();
-}
-
-QImage BandReport::PageImage(int page, double dpi) const {
-  const double dotsPerMeter = dpi / 0.0254;
-  const int w = std::max(1, static_cast<int>(page_.paperWidth * dpi / kMmPerInch + 0.5));
-  const int h = std::max(1, static_cast<int>(page_.paperHeight * dpi / kMmPerInch + 0.5));
-  QImage image(w, h, QImage::Format_RGB32);
-  image.setDotsPerMeterX(static_cast<int>(dotsPerMeter + 0.5));
-  image.setDotsPerMeterY(static_cast<int>(dotsPerMeter + 0.5));
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  RenderPage(painter, page);
-  return image;
-}
-
-void BandReport::Print(QPrinter& printer) {
-  if (!prepared_) Prepare();
-  const int count = PageCount();
-  const int from = std::max(1, settings_.firstPage > 0 ? settings_.firstPage : 1);
-  const int to = std::min(count, settings_.lastPage > 0 ? settings_.lastPage : count);
-  if (from > to) throw ReportError("the print range holds no page");
-
-  printer.setFullPage(true);
-  const QPageLayout layout(QPageSize(QPageSize::A4),
-                           page_.GetOrientation() == Orientation::kLandscape
-                               ? QPageLayout::Landscape
-                               : QPageLayout::Portrait,
-                           QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-  printer.setPageLayout(layout);
-  if (!settings_.title.empty()) printer.setDocName(Cp1250ToQString(settings_.title));
-  const int copies = std::max(1, settings_.copies);
-  int ownCopies = copies;  // the copies this loop prints
-  if (printer.supportsMultipleCopies()) {
-    printer.setCopyCount(copies);
-    printer.setCollateCopies(settings_.collate);
-    ownCopies = 1;
-  }
-
-  QPainter painter;
-  if (!painter.begin(&printer)) {
-    // Name what was tried; with neither a printer nor a file there is nothing to name.
-    const QString target = printer.outputFileName().isEmpty() ? printer.printerName()
-                                                              : printer.outputFileName();
-    std::string message = kav::Utf8ToCp1250("A nyomtatás nem indult el");
-    if (!target.isEmpty()) message += " (" + QStringToCp1250(target) + ")";
-    message += kav::Utf8ToCp1250(". Válasszon nyomtatót vagy fájlt a nyomtatóbeállításban.");
-    throw ReportError(message);
-  }
-  bool first = true;
-  auto put = [&](int page) {
-    if (!first) printer.newPage();
-    first = false;
-    RenderPage(painter, page);
-  };
-  // The page order the print dialog offers is left to the application to keep.
-  std::vector<int> pages;
-  for (int p = from; p <= to; ++p) pages.push_back(p);
-  if (printer.pageOrder() == QPrinter::LastPageFirst) std::reverse(pages.begin(), pages.end());
-  if (settings_.collate) {
-    for (int c = 0; c < ownCopies; ++c)
-      for (int p : pages) put(p);
-  } else {
-    for (int p : pages)
-      for (int c = 0; c < ownCopies; ++c) put(p);
-  }
-  painter.end();
 }
 
 }  // namespace kavreport

@@ -1,4 +1,4 @@
-// A band report: bands of labels, data fields, page numbers and rules laid out on A4 pages in
+// A band report: bands of labels, data fields, page numbers and rules laid out on pages in
 // millimetres, fed by a KavDataSet, drawn on any Qt paint device (preview image, printer, PDF).
 // Single-threaded (GUI thread); the report does not own its row store, which must outlive it.
 //
@@ -15,10 +15,8 @@
 #include <vector>
 
 #include "KavDataSet.h"
+#include "PagedDocument.h"
 #include "ReportLayout.h"
-
-class QPainter;
-class QPrinter;
 
 namespace kavreport {
 
@@ -71,21 +69,9 @@ struct Band {
   ReportItem& AddVerticalRule(double left, double top, double height);
 };
 
-// What the report prints with; the preview saves these on opening and puts them back on closing.
-struct PrinterSettings {
-  int firstPage = 0;  // 0: from the first page
-  int lastPage = 0;   // 0: to the last page
-  int copies = 1;
-  int printerIndex = -1;  // index in the printer list; -1: the current printer
-  bool collate = false;
-  std::string title;  // the print job's name (cp1250)
-};
-
-class BandReport {
+class BandReport : public PagedDocument {
  public:
   BandReport();
-  BandReport(const BandReport&) = delete;
-  BandReport& operator=(const BandReport&) = delete;
 
   PageGeometry& Page() { return page_; }
   const PageGeometry& Page() const { return page_; }
@@ -108,35 +94,19 @@ class BandReport {
   void SetDataSet(const KavDataSet* data) { data_ = data; }
   const KavDataSet* DataSet() const { return data_; }
 
-  PrinterSettings& Settings() { return settings_; }
-  const PrinterSettings& Settings() const { return settings_; }
-
   // Binds every data field to the row store and plans the pages. Raises ReportError when a field
   // is not in the store, a data field has no store, or the bands cannot fit a page.
-  void Prepare();
-  bool IsPrepared() const { return prepared_; }
-  // Forgets the pages (the next use prepares again).
-  void Unprepare() {
+  void Prepare() override;
+  bool IsPrepared() const override { return prepared_; }
+  void Unprepare() override {
     prepared_ = false;
     pages_.clear();
   }
-  int PageCount() const { return static_cast<int>(pages_.size()); }
+  int PageCount() const override { return static_cast<int>(pages_.size()); }
+  QSizeF PaperSizeMm() const override { return QSizeF(page_.paperWidth, page_.paperHeight); }
   const std::vector<PagePlan>& Pages() const { return pages_; }
 
-  // Draws page `page` (1-based, prepared report) with the paper's corner at the painter's origin;
-  // millimetres become device pixels by the device's resolution. Raises ReportError for a page
-  // out of range.
-  void RenderPage(QPainter& painter, int page) const;
-  // The page as a white image of the paper's size at `dpi` dots per inch.
-  QImage PageImage(int page, double dpi) const;
-
-  // Prints the settings' page range (0 means the first and the last page; the range is cut to
-  // the pages there are) in the settings' copies, with the report's paper and orientation, on the
-  // printer as it is set (a real printer, or PDF when an output file is set). Copies the printer
-  // cannot make itself are printed one after the other (collated when the settings say so);
-  // the printer's page order is kept (last page first when the print dialog chose it).
-  // Raises ReportError when the range holds no page or the printer cannot be started.
-  void Print(QPrinter& printer);
+  void RenderPage(QPainter& painter, int page) const override;
 
  private:
   std::vector<int> BindFields() const;  // field index per item of the detail band, -1 for none
@@ -145,7 +115,6 @@ class BandReport {
   std::string reportTitle_;
   std::deque<Band> bands_;  // a deque: references AddBand hands out stay valid
   const KavDataSet* data_ = nullptr;
-  PrinterSettings settings_;
   bool prepared_ = false;
   std::vector<PagePlan> pages_;
   std::vector<int> detailFields_;

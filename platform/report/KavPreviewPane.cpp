@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPixmap>
 
-#include "BandReport.h"
+#include "PagedDocument.h"
 
 namespace kavreport {
 
@@ -15,8 +15,8 @@ KavPreviewPane::KavPreviewPane(QWidget* parent) : QScrollArea(parent), view_(new
   setWidget(view_);
 }
 
-void KavPreviewPane::SetReport(const BandReport* report) {
-  report_ = report;
+void KavPreviewPane::SetReport(const PagedDocument* document) {
+  report_ = document;
   Redraw();
 }
 

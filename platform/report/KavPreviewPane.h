@@ -1,6 +1,6 @@
-// The page view of the print preview: one page of a prepared report drawn at a zoom (100 = the
+// The page view of the print preview: one page of a prepared document drawn at a zoom (100 = the
 // paper's real size on the screen), in a scroll area. It keeps no rules of its own; the preview
-// form decides the page and the zoom. GUI thread only; the report must outlive the pane.
+// form decides the page and the zoom. GUI thread only; the document must outlive the pane.
 #pragma once
 #include <QScrollArea>
 
@@ -8,7 +8,7 @@ class QLabel;
 
 namespace kavreport {
 
-class BandReport;
+class PagedDocument;
 
 class KavPreviewPane : public QScrollArea {
   Q_OBJECT
@@ -16,8 +16,8 @@ class KavPreviewPane : public QScrollArea {
  public:
   explicit KavPreviewPane(QWidget* parent = nullptr);
 
-  // Shows `report` (prepared) from the page and zoom set; null clears the view.
-  void SetReport(const BandReport* report);
+  // Shows `document` (prepared) from the page and zoom set; null clears the view.
+  void SetReport(const PagedDocument* document);
   // Page is 1-based; a page outside the report shows nothing.
   void SetPage(int page);
   void SetZoom(int percent);
@@ -27,7 +27,7 @@ class KavPreviewPane : public QScrollArea {
  private:
   void Redraw();
 
-  const BandReport* report_ = nullptr;
+  const PagedDocument* report_ = nullptr;
   QLabel* view_;
   int page_ = 1;
   int zoom_ = 100;

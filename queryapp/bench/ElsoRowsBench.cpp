@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "DbDescMap.h"
 #include "ElsoRowBuilder.h"
 #include "KaConn.h"
@@ -30,34 +31,12 @@
 
 namespace {
 
-// Resident and peak resident memory of this process in MiB (/proc/self/status).
-double StatusMiB(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::strlen(key)) / 1024.0;
-  }
-  return 0;
-}
+using terravbench::StatusMiB;
 
 int RunOne(long certificates) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("terrav_bench." + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  setenv("KAV_REGISTRY", (dir / "registry.reg").c_str(), 1);
-  setenv("KAV_DATA_DIR", (dir / "data").c_str(), 1);
-  const fs::path bin = fs::path(GetModulePath(nullptr)).parent_path();
-  const char* source = std::getenv("KAV_SOURCE_DIR");
-  const std::string schema = source ? std::string(source) + "/schema" : std::string(KAV_SCHEMA_DIR);
-  const std::string make = (bin / "kavdb").string() + " demo --schema \"" + schema +
-                           "\" --certificates " + std::to_string(certificates) +
-                           " --password bench > /dev/null";
   const auto made = std::chrono::steady_clock::now();
-  if (std::system(make.c_str()) != 0) {
-    std::fprintf(stderr, "kavdb demo failed\n");
-    return 1;
-  }
+  const std::filesystem::path dir = terravbench::MakeDemo("terrav_bench", certificates);
+  if (dir.empty()) return 1;
   const double makeSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count();
 
@@ -83,8 +62,7 @@ int RunOne(long certificates) {
     meas.SetIndex("tan_mtip");
     factory.SetIndex("mee_adf");
     before = StatusMiB("VmRSS:");
-    // Peak memory from here on: the login's password check is memory-hard and must not count.
-    std::ofstream("/proc/self/clear_refs") << "5";
+    terravbench::ResetPeak();
 
     const QDate today = QDate::currentDate();
     const QDate begin = today.addYears(-40);
@@ -110,7 +88,7 @@ int RunOne(long certificates) {
       "demo made in %.1f s\n",
       certificates, selected, rows, seconds, selected ? seconds * 1e6 / selected : 0.0, cpuSeconds,
       StatusMiB("VmHWM:"), before, after, makeSeconds);
-  fs::remove_all(dir);
+  std::filesystem::remove_all(dir);
   return 0;
 }
 
@@ -121,11 +99,5 @@ int main(int argc, char** argv) {
   std::vector<std::string> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(argv[i]);
   if (sizes.empty()) sizes = {"10000", "100000"};
-  int result = 0;
-  for (const std::string& n : sizes) {
-    const std::string child = "\"" + GetModulePath(nullptr) + "\" --one " + n;
-    std::fflush(stdout);
-    if (std::system(child.c_str()) != 0) result = 1;
-  }
-  return result;
+  return terravbench::RunEachInChild(sizes);
 }

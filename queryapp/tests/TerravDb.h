@@ -62,10 +62,11 @@ inline int RunKavdb(const std::filesystem::path& dir, const std::string& args,
 
 class TerravDb {
  public:
-  // `kavdb demo` with that many certificates and the demo user's password.
-  explicit TerravDb(int certificates = 40) {
+  // `kavdb demo` with that many certificates and the demo user's password, from the project's
+  // tablespace definitions or those in `schema`.
+  explicit TerravDb(int certificates = 40, const std::filesystem::path& schema = SchemaDir()) {
     Prepare();
-    const int rc = RunKavdb(dir_, "demo --schema \"" + SchemaDir().string() + "\" --certificates " +
+    const int rc = RunKavdb(dir_, "demo --schema \"" + schema.string() + "\" --certificates " +
                                       std::to_string(certificates) + " --password " + kPassword);
     EXPECT_EQ(rc, 0) << "kavdb demo failed; see " << (dir_ / "kavdb.log");
   }

@@ -23,6 +23,7 @@
 #include "TerravApp.h"
 #include "TerravDb.h"
 #include "TfraElso.h"
+#include "TfraMasodik.h"
 #include "TfrmAbout.h"
 #include "TfrmElsoPrint.h"
 #include "TfrmKavPreview.h"
@@ -104,9 +105,15 @@ TEST_F(TerravFlow, StartLogInRunTheRegisterQueryAndPrintThePreviewToPdf) {
   fraElso->cbHasznalat->setCurrentIndex(mode);
   ASSERT_TRUE(fraElso->aStart->isEnabled());
 
-  // "ZK érvényes" has no panel to show; the about box shows the version.
+  // "ZK érvényes" shows the green-card panel and "5/2002.9" the register again, its inputs kept;
+  // the about box shows the version.
   main.aZKLejar->trigger();
+  ASSERT_NE(fraMasodik, nullptr);
+  EXPECT_EQ(main.CurrentFrame(), fraMasodik);
+  EXPECT_TRUE(fraElso->isHidden());
+  main.aEKH5_9->trigger();
   EXPECT_EQ(main.CurrentFrame(), fraElso);
+  EXPECT_EQ(fraElso->cbHasznalat->currentText(), "Teszt A");
   TfrmAbout about(&main);
   frmAbout = &about;
   QString version;

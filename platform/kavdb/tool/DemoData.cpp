@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <random>
 #include <set>
 #include <vector>
@@ -104,6 +105,8 @@ class Generator {
     int32_t n = std::max<int32_t>(o_.certificates, 0);
     int32_t vehicles = n == 0 ? 0 : std::max<int32_t>(1, static_cast<int32_t>(n * 0.75));
     int32_t clients = vehicles == 0 ? 0 : std::max<int32_t>(1, static_cast<int32_t>(vehicles * 0.9));
+    showcase_ = vehicles >= static_cast<int32_t>(std::size(kShowcaseVehicles)) &&
+                clients >= static_cast<int32_t>(std::size(kShowcaseClients));
     for (int32_t i = 0; i < clients; ++i) AddClient();
     for (int32_t i = 0; i < vehicles; ++i) AddVehicle();
     // Every vehicle has its latest certificate; the rest are the earlier ones of some vehicles.
@@ -198,6 +201,8 @@ class Generator {
     if (Chance(rng_, 0.2)) number += " " + std::to_string(Uniform(rng_, 1, 10)) + ". em. " + std::to_string(Uniform(rng_, 1, 12)) + ".";
     Client cl{static_cast<int64_t>(clients_.size() + 1), PersonName(), std::to_string(postal), Cp(c.name),
               Cp(Pick(rng_, kStreets)) + " " + number};
+    if (showcase_ && clients_.size() < std::size(kShowcaseClients))
+      cl.name = Cp(kShowcaseClients[clients_.size()]);
     RecordImage r = t_.NewRow("ZKKNAPLO", "ugyfel");
     r.Set("uf_id", Id(cl.id));
     r.Set("uf_nev", cl.name);
@@ -246,7 +251,16 @@ class Generator {
     int regYear = Chance(rng_, 0.7) ? year : year + Uniform(rng_, 1, 6);  // imported used cars come later
     regYear = std::min(regYear, thisYear);
     v.firstRegistration = regYear * 10000 + Uniform(rng_, 1, 12) * 100 + Uniform(rng_, 1, 28);
-    v.plate = Plate();
+    const ShowcaseVehicle* fixed = showcase_ && vehicles_.size() < std::size(kShowcaseVehicles)
+                                       ? &kShowcaseVehicles[vehicles_.size()]
+                                       : nullptr;
+    if (fixed) {
+      v.owner = static_cast<size_t>(fixed->owner);
+      v.plate = fixed->plate;
+      plates_.insert(v.plate);
+    } else {
+      v.plate = Plate();
+    }
     v.vin = Vin(m, year);
     v.catalyst = year >= 1993;
     v.gas = v.catalyst && Chance(rng_, 0.08);  // converted to LPG as well
@@ -284,6 +298,9 @@ class Generator {
     // queries find rows in their first intervals; earlier ones a validity before them.
     int32_t issue = todayDays_ + Uniform(rng_, -725, 20);
     if (earlier) issue = DaysOf(v.oldestIssue) - ValidityDays(v) + Uniform(rng_, -20, 0);
+    const size_t index = static_cast<size_t>(v.id - 1);
+    if (!earlier && showcase_ && index < std::size(kShowcaseVehicles))
+      issue = todayDays_ + kShowcaseVehicles[index].expiresIn - ValidityDays(v);
     v.oldestIssue = DateOf(issue);
     int32_t expiry = issue + ValidityDays(v);
     const Client& c = clients_[v.owner];
@@ -449,6 +466,7 @@ class Generator {
   std::vector<Client> clients_;
   std::vector<Vehicle> vehicles_;
   std::set<std::string> plates_;
+  bool showcase_ = false;  // the first clients and vehicles are the fixed ones
   int64_t certificates_ = 0, measurements_ = 0, factoryRows_ = 0, links_ = 0;
   DemoSummary summary_;
 };

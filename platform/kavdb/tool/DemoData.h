@@ -2,6 +2,8 @@
 // dates around today, Hungarian clients and addresses, vehicles and plates, base and raised idle
 // measurements for petrol and gas with factory and regulatory values), usage modes, the own
 // company, the command tree with the demo user's rights, the id counter and a letter template.
+// The first few clients and vehicles are fixed ones that the green-card query's first interval
+// always shows (see kShowcaseVehicles).
 // Deterministic for a given seed and day. One thread.
 #pragma once
 #include <cstdint>

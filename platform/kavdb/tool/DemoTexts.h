@@ -103,6 +103,22 @@ inline const Model kModels[] = {
     {"Trabant", "1.1 Limousine", "WTA", "EA 1.1", 1990, 1991},
 };
 
+// The first clients and vehicles of a demo are fixed, so that the green-card query's first
+// interval (14 to 28 days from today) always shows what is worth seeing: a client with two cards
+// in it, names with accented initials (they order after Z by their bytes), plates without a
+// digit, with a dash already or with a leading digit, cards on both edge days and one a day late.
+inline const char* const kShowcaseClients[] = {"Ábrahám Ödön", "Érsek Éva", "Őri Zsuzsanna",
+                                               "Zala Ödönné"};
+struct ShowcaseVehicle {
+  int owner;  // index in kShowcaseClients
+  const char* plate;
+  int expiresIn;  // days from today to the expiry of its latest green card
+};
+inline const ShowcaseVehicle kShowcaseVehicles[] = {
+    {0, "KAVICS", 16}, {0, "AB-123", 25}, {1, "1ABC23", 20}, {2, "ZSU123", 21},
+    {3, "XYZ987", 14}, {3, "END280", 28}, {3, "KES029", 29},
+};
+
 inline const char* const kUsageModes[] = {"Magánhasználat", "Taxi", "Bérgépkocsi", "Oktató jármű", "Közületi"};
 inline const double kUsageWeights[] = {80, 6, 4, 4, 6};
 

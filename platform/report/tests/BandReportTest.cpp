@@ -191,5 +191,28 @@ TEST_F(BandReportTest, PageImageHasThePaperSizeAtTheResolution) {
   EXPECT_TRUE(ink);
 }
 
+// The paper is the report's own, not always A4: the printer gets its size and orientation, and
+// the footer lands at the bottom of the larger page.
+TEST_F(BandReportTest, PrintsOnTheReportsOwnPaperSize) {
+  struct Case {
+    double width, height;
+    const char* pageSize;  // pdfinfo's size in points, rounded
+  } cases[] = {
+      {420, 297, "1191 x 842 pts"},  // A3 landscape
+      {148, 210, "420 x 595 pts"},   // A5 portrait
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    report_.Page().paperWidth = c.width;
+    report_.Page().paperHeight = c.height;
+    Fill(2);
+    const QString pdf = PrintToPdf(("paper" + std::to_string(n++) + ".pdf").c_str());
+    EXPECT_TRUE(PdfInfo(pdf, "Page size").startsWith(c.pageSize))
+        << PdfInfo(pdf, "Page size").toStdString();
+    EXPECT_EQ(report_.PageImage(1, 25.4).size(),
+              QSize(static_cast<int>(c.width), static_cast<int>(c.height)));
+  }
+}
+
 }  // namespace
 }  // namespace kavreport

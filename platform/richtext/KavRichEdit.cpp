@@ -1,0 +1,306 @@
+#include "KavRichEdit.h"
+
+#include <QFontDatabase>
+#include <QImage>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextTable>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+
+#include "DataField.h"
+#include "RichImages.h"
+#include "RtfWriter.h"
+
+namespace kavrich {
+namespace {
+
+constexpr double kMinFontSize = 1;
+constexpr double kMaxFontSize = 1638;
+
+constexpr const char* kSubstitutes[][2] = {{"Arial", "Liberation Sans"},
+                                           {"Helvetica", "Liberation Sans"},
+                                           {"Times New Roman", "Liberation Serif"},
+                                           {"Courier New", "Liberation Mono"}};
+
+// The pictures a fragment refers to, copied from `from` to `to` (resources do not travel with
+// fragments).
+void CopyImages(const QTextDocument& from, QTextDocument* to) {
+  for (QTextBlock block = to->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat format = it.fragment().charFormat();
+      if (!format.isImageFormat()) continue;
+      const QUrl url(format.toImageFormat().name());
+      const QVariant image = from.resource(QTextDocument::ImageResource, url);
+      if (image.isValid()) to->addResource(QTextDocument::ImageResource, url, image);
+    }
+  }
+}
+
+}  // namespace
+
+void InstallFontSubstitutes() {
+  for (const auto& pair : kSubstitutes) {
+    const QString from = QString::fromLatin1(pair[0]);
+    if (!QFont::substitutes(from).contains(QString::fromLatin1(pair[1]))) {
+      QFont::insertSubstitution(from, QString::fromLatin1(pair[1]));
+    }
+  }
+}
+
+bool IsKnownFontFamily(const QString& family) {
+  const QStringList installed = QFontDatabase::families();
+  if (installed.contains(family, Qt::CaseInsensitive)) return true;
+  for (const QString& substitute : QFont::substitutes(family)) {
+    if (installed.contains(substitute, Qt::CaseInsensitive)) return true;
+  }
+  return false;
+}
+
+std::optional<double> ParseFontSize(const QString& text) {
+  QString cleaned = text.trimmed();
+  cleaned.replace(u',', u'.');
+  bool ok = false;
+  const double value = cleaned.toDouble(&ok);
+  if (!ok || !std::isfinite(value) || value < kMinFontSize || value > kMaxFontSize) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+KavRichEdit::KavRichEdit(QWidget* parent) : QTextEdit(parent) {
+  InstallFontSubstitutes();
+  setAcceptRichText(true);
+  setTabChangesFocus(false);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setLineWrapMode(QTextEdit::FixedPixelWidth);
+  // The margins around the text are the page's, drawn as paper around the viewport.
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+  setPalette(palette);
+  QTextDocument* doc = document();
+  doc->setUndoRedoEnabled(false);
+  doc->setDocumentMargin(0);
+  doc->setDefaultFont(QFont(QStringLiteral("Arial"), 12));
+  doc->setUndoRedoEnabled(true);
+  EnableDataFields(doc);
+  doc->setModified(false);
+  connect(this, &QTextEdit::currentCharFormatChanged, this, &KavRichEdit::KeepInsertFormatPlain);
+  SetPageLayout(page_);
+}
+
+KavRichEdit::~KavRichEdit() = default;
+
+RtfReadResult KavRichEdit::LoadRtf(QByteArrayView rtf) {
+  const RtfReadResult result = ReadRtf(rtf, document());
+  document()->setModified(false);
+  moveCursor(QTextCursor::Start);
+  return result;
+}
+
+QByteArray KavRichEdit::SaveRtf() const { return WriteRtf(*document(), page_); }
+
+void KavRichEdit::ClearDocument() {
+  QTextDocument* doc = document();
+  doc->setUndoRedoEnabled(false);
+  doc->clear();
+  doc->setUndoRedoEnabled(true);
+  EnableDataFields(doc);
+  doc->setModified(false);
+}
+
+bool KavRichEdit::InsertDataField(const QString& name) {
+  QTextCursor cursor = textCursor();
+  if (!kavrich::InsertDataField(cursor, name)) return false;
+  setTextCursor(cursor);
+  return true;
+}
+
+bool KavRichEdit::InsertImage(const QByteArray& encoded) {
+  const QString name = AddImage(document(), encoded);
+  if (name.isEmpty()) return false;
+  const QImage image = ImageOf(*document(), name);
+  QTextImageFormat format;
+  format.setName(name);
+  double width = image.width();
+  double height = image.height();
+  const double textWidth = MmToPx(page_.TextWidthMm());
+  if (width > textWidth) {
+    height = height * textWidth / width;
+    width = textWidth;
+  }
+  format.setWidth(width);
+  format.setHeight(height);
+  textCursor().insertImage(format);
+  return true;
+}
+
+void KavRichEdit::InsertPageBreak() {
+  QTextCursor cursor = textCursor();
+  cursor.beginEditBlock();
+  if (cursor.hasSelection()) cursor.removeSelectedText();
+  if (!cursor.atBlockStart()) cursor.insertBlock();
+  QTextBlockFormat format = cursor.blockFormat();
+  format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  cursor.setBlockFormat(format);
+  cursor.endEditBlock();
+  setTextCursor(cursor);
+}
+
+void KavRichEdit::RemovePageBreak() {
+  QTextCursor cursor = textCursor();
+  QTextBlockFormat format = cursor.blockFormat();
+  format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+  cursor.setBlockFormat(format);
+}
+
+QTextTable* KavRichEdit::InsertTable(int rows, int columns) {
+  rows = std::clamp(rows, 1, 1000);
+  columns = std::clamp(columns, 1, 63);
+  QTextTableFormat format;
+  format.setBorderCollapse(true);
+  format.setBorder(1);
+  format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+  format.setBorderBrush(Qt::black);
+  format.setCellSpacing(0);
+  format.setCellPadding(4);
+  QList<QTextLength> widths;
+  for (int c = 0; c < columns; ++c) {
+    widths.append(QTextLength(QTextLength::PercentageLength, 100.0 / columns));
+  }
+  format.setColumnWidthConstraints(widths);
+  return textCursor().insertTable(rows, columns, format);
+}
+
+void KavRichEdit::SetPageLayout(const PageLayout& page) {
+  page_ = page;
+  const int left = static_cast<int>(std::lround(MmToPx(page.leftMm)));
+  const int right = static_cast<int>(std::lround(MmToPx(page.rightMm)));
+  const int top = static_cast<int>(std::lround(MmToPx(page.topMm)));
+  const int bottom = static_cast<int>(std::lround(MmToPx(page.bottomMm)));
+  const int text = static_cast<int>(std::lround(MmToPx(page.TextWidthMm())));
+  setViewportMargins(left, top, right, bottom);
+  setLineWrapColumnOrWidth(text);
+  setFixedWidth(left + text + right + 2 * frameWidth() + verticalScrollBar()->sizeHint().width());
+}
+
+bool KavRichEdit::ApplyFontFamily(const QString& family) {
+  if (family.trimmed().isEmpty() || !IsKnownFontFamily(family)) return false;
+  QTextCharFormat format;
+  format.setFontFamilies({family});
+  mergeCurrentCharFormat(format);
+  return true;
+}
+
+bool KavRichEdit::ApplyFontSize(double points) {
+  if (!(points >= kMinFontSize && points <= kMaxFontSize)) return false;
+  QTextCharFormat format;
+  format.setFontPointSize(points);
+  mergeCurrentCharFormat(format);
+  return true;
+}
+
+void KavRichEdit::ApplyBold(bool on) {
+  QTextCharFormat format;
+  format.setFontWeight(on ? QFont::Bold : QFont::Normal);
+  mergeCurrentCharFormat(format);
+}
+
+void KavRichEdit::ApplyItalic(bool on) {
+  QTextCharFormat format;
+  format.setFontItalic(on);
+  mergeCurrentCharFormat(format);
+}
+
+void KavRichEdit::ApplyUnderline(bool on) {
+  QTextCharFormat format;
+  format.setFontUnderline(on);
+  mergeCurrentCharFormat(format);
+}
+
+void KavRichEdit::ApplyStrikeOut(bool on) {
+  QTextCharFormat format;
+  format.setFontStrikeOut(on);
+  mergeCurrentCharFormat(format);
+}
+
+void KavRichEdit::ApplyTextColor(const QColor& color) {
+  QTextCharFormat format;
+  format.setForeground(color);
+  mergeCurrentCharFormat(format);
+}
+
+void KavRichEdit::ApplyAlignment(Qt::Alignment alignment) { setAlignment(alignment); }
+
+QString KavRichEdit::CurrentFontFamily() const {
+  const QStringList families = currentCharFormat().fontFamilies().toStringList();
+  return families.isEmpty() ? document()->defaultFont().family() : families.first();
+}
+
+double KavRichEdit::CurrentFontSize() const {
+  const double size = currentCharFormat().fontPointSize();
+  return size > 0 ? size : document()->defaultFont().pointSizeF();
+}
+
+bool KavRichEdit::IsModified() const { return document()->isModified(); }
+void KavRichEdit::SetModified(bool modified) { document()->setModified(modified); }
+
+QString KavRichEdit::PlainText() const { return PlainTextWithFields(*document()); }
+
+std::unique_ptr<RichPages> KavRichEdit::PagedCopy() const {
+  return std::make_unique<RichPages>(*document(), page_);
+}
+
+bool KavRichEdit::Print(QPrinter* printer) const {
+  return RichPages(*document(), page_).Print(printer);
+}
+
+QMimeData* KavRichEdit::createMimeDataFromSelection() const {
+  QTextDocument scratch;
+  scratch.setDefaultFont(document()->defaultFont());
+  QTextCursor(&scratch).insertFragment(textCursor().selection());
+  CopyImages(*document(), &scratch);
+  const QByteArray rtf = WriteRtf(scratch, page_);
+  auto* data = new QMimeData;
+  data->setData(QString::fromLatin1(kRichTextMimeType), rtf);
+  data->setData(QStringLiteral("text/rtf"), rtf);
+  data->setText(PlainTextWithFields(scratch));
+  return data;
+}
+
+bool KavRichEdit::canInsertFromMimeData(const QMimeData* source) const {
+  return source->hasFormat(QString::fromLatin1(kRichTextMimeType)) ||
+         source->hasFormat(QStringLiteral("text/rtf")) || QTextEdit::canInsertFromMimeData(source);
+}
+
+void KavRichEdit::insertFromMimeData(const QMimeData* source) {
+  QString type = QString::fromLatin1(kRichTextMimeType);
+  if (!source->hasFormat(type)) type = QStringLiteral("text/rtf");
+  if (!source->hasFormat(type)) {
+    QTextEdit::insertFromMimeData(source);
+    return;
+  }
+  QTextCursor cursor = textCursor();
+  cursor.beginEditBlock();
+  InsertRtf(source->data(type), cursor);
+  cursor.endEditBlock();
+  setTextCursor(cursor);
+  ensureCursorVisible();
+}
+
+// Text typed right after a field must not take the field's object format.
+void KavRichEdit::KeepInsertFormatPlain(const QTextCharFormat& format) {
+  if (!IsDataField(format) || textCursor().hasSelection()) return;
+  QTextCharFormat plain = format;
+  plain.setObjectType(QTextFormat::NoObject);
+  plain.clearProperty(kDataFieldNameProperty);
+  setCurrentCharFormat(plain);
+}
+
+}  // namespace kavrich

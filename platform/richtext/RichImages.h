@@ -1,0 +1,31 @@
+// Pictures of rich-text documents as shared resources named by their content: the name is a hash
+// of the encoded bytes, so every letter of a merge (and every document of the process) that holds
+// the same logo refers to one decoded copy. GUI thread.
+#pragma once
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+class QTextDocument;
+
+namespace kavrich {
+
+// Largest picture accepted, in pixels and in encoded bytes: bigger ones are outside input we
+// refuse.
+inline constexpr qint64 kMaxImagePixels = 40'000'000;
+inline constexpr qsizetype kMaxImageBytes = 64 * 1024 * 1024;
+
+// Decodes `encoded` (PNG, JPEG or any format Qt reads) within the limits above, adds it to
+// `document` as an image resource unless it is there already, and returns its name
+// ("kavimg:<hash>"). Returns an empty name and adds nothing when the bytes are no picture or
+// too large.
+QString AddImage(QTextDocument* document, const QByteArray& encoded);
+
+// The picture `name` of `document` as PNG bytes: the bytes it was added with when they were PNG,
+// otherwise newly encoded. Empty when the document has no such picture.
+QByteArray ImagePng(const QTextDocument& document, const QString& name);
+
+// The picture itself (a null image when unknown).
+QImage ImageOf(const QTextDocument& document, const QString& name);
+
+}  // namespace kavrich

@@ -1,0 +1,68 @@
+#include "RichPages.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <algorithm>
+
+#include "DataField.h"
+
+namespace kavrich {
+
+RichPages::RichPages(const QTextDocument& source, const PageLayout& page)
+    : page_(page), copy_(source.clone()) {
+  copy_->setUndoRedoEnabled(false);
+  EnableDataFields(copy_.get());
+  QTextFrameFormat root = copy_->rootFrame()->frameFormat();
+  root.setTopMargin(MmToPx(page.topMm));
+  root.setBottomMargin(MmToPx(page.bottomMm));
+  root.setLeftMargin(MmToPx(page.leftMm));
+  root.setRightMargin(MmToPx(page.rightMm));
+  copy_->rootFrame()->setFrameFormat(root);
+  copy_->setPageSize(PaperSizePx(page));
+}
+
+RichPages::~RichPages() = default;
+
+int RichPages::PageCount() const { return std::max(1, copy_->pageCount()); }
+
+void RichPages::PaintPage(QPainter* painter, int index, const QRectF& target) const {
+  if (index < 0 || index >= PageCount()) return;
+  const QSizeF paper = PaperSizePx(page_);
+  painter->save();
+  painter->translate(target.topLeft());
+  painter->scale(target.width() / paper.width(), target.height() / paper.height());
+  const QRectF pageRect(0, index * paper.height(), paper.width(), paper.height());
+  painter->translate(0, -pageRect.top());
+  painter->setClipRect(pageRect);
+  QAbstractTextDocumentLayout::PaintContext context;
+  context.clip = pageRect;
+  context.palette.setColor(QPalette::Text, Qt::black);
+  copy_->documentLayout()->draw(painter, context);
+  painter->restore();
+}
+
+bool RichPages::Print(QPrinter* printer) const {
+  const double width = std::min(page_.paperWidthMm, page_.paperHeightMm);
+  const double height = std::max(page_.paperWidthMm, page_.paperHeightMm);
+  const QPageSize size(QSizeF(width, height), QPageSize::Millimeter);
+  const bool landscape = page_.paperWidthMm > page_.paperHeightMm;
+  printer->setFullPage(true);
+  printer->setPageLayout(QPageLayout(size,
+                                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+  QPainter painter;
+  if (!painter.begin(printer)) return false;
+  const QRectF paper = printer->paperRect(QPrinter::DevicePixel);
+  for (int i = 0; i < PageCount(); ++i) {
+    if (i > 0 && !printer->newPage()) return false;
+    PaintPage(&painter, i, QRectF(QPointF(0, 0), paper.size()));
+  }
+  return painter.end();
+}
+
+}  // namespace kavrich

@@ -1,0 +1,47 @@
+// A paginated copy of a rich-text document on an explicit page: the preview shows it and the
+// printer prints it, never the editor's own (unpaginated) document. GUI thread.
+//
+// The copy is taken at construction: later edits of the source do not reach it. It is laid out in
+// the document pixels of RichPage.h, the same units the editor uses, so lines break as on screen.
+#pragma once
+#include <QRectF>
+#include <QSizeF>
+#include <memory>
+
+#include "RichPage.h"
+
+class QPainter;
+class QPrinter;
+class QTextDocument;
+
+namespace kavrich {
+
+class RichPages {
+ public:
+  RichPages(const QTextDocument& source, const PageLayout& page);
+  ~RichPages();
+  RichPages(const RichPages&) = delete;
+  RichPages& operator=(const RichPages&) = delete;
+
+  const PageLayout& Page() const { return page_; }
+  // Pages of the copy, at least 1.
+  int PageCount() const;
+
+  // Draws page `index` (0-based) scaled into `target` (painter coordinates; the whole paper,
+  // margins included, keeping the paper's proportions is the caller's business). An index out of
+  // range draws nothing.
+  void PaintPage(QPainter* painter, int index, const QRectF& target) const;
+
+  // Sets the printer to the page's paper, orientation and zero margins (the margins are in the
+  // layout), then prints every page. False when the printer could not start.
+  bool Print(QPrinter* printer) const;
+
+  // The copy itself, laid out on pages (for callers that read it back).
+  const QTextDocument& Document() const { return *copy_; }
+
+ private:
+  PageLayout page_;
+  std::unique_ptr<QTextDocument> copy_;
+};
+
+}  // namespace kavrich

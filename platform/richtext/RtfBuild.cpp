@@ -1,0 +1,367 @@
+// The second half of the reader: the parsed model into a QTextDocument through a cursor.
+#include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <algorithm>
+#include <map>
+
+#include "DataField.h"
+#include "RichImages.h"
+#include "RtfModel.h"
+
+namespace kavrich::rtf {
+namespace {
+
+double Px(int twips) { return TwipsToPx(twips); }
+
+class Builder {
+ public:
+  Builder(const Document& model, QTextCursor& cursor) : model_(model), cursor_(cursor) {}
+
+  void WriteAll() {
+    bool fresh = true;  // the cursor stands in an empty paragraph nobody has used yet
+    for (const auto& item : model_.body) {
+      if (const Para* para = std::get_if<Para>(&item)) {
+        WriteParagraph(*para, fresh, cursor_);
+        fresh = false;
+      } else {
+        WriteTable(std::get<Table>(item));
+        fresh = true;
+      }
+    }
+  }
+
+ private:
+  QString FontName(int number) const {
+    const int wanted = number >= 0 ? number : model_.defaultFont;
+    for (const Font& font : model_.fonts) {
+      if (font.number == wanted) return font.name;
+    }
+    for (const Font& font : model_.fonts) {
+      if (font.number == model_.defaultFont) return font.name;
+    }
+    return QStringLiteral("Arial");
+  }
+
+  QColor Color(int index) const {
+    if (index <= 0 || index >= static_cast<int>(model_.colors.size())) return QColor();
+    return model_.colors[index];
+  }
+
+  QTextCharFormat CharFormat(const CharState& chars) const {
+    QTextCharFormat format;
+    format.setFontFamilies({FontName(chars.font)});
+    format.setFontPointSize(chars.halfPoints / 2.0);
+    format.setFontWeight(chars.bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(chars.italic);
+    format.setFontUnderline(chars.underline);
+    format.setFontStrikeOut(chars.strike);
+    if (const QColor color = Color(chars.foreground); color.isValid()) format.setForeground(color);
+    if (const QColor color = Color(chars.background); color.isValid()) format.setBackground(color);
+    if (chars.verticalAlign == 1) format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    if (chars.verticalAlign == 2) format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    return format;
+  }
+
+  static QTextBlockFormat BlockFormat(const Para& para) {
+    const ParaState& p = para.props;
+    QTextBlockFormat format;
+    static constexpr Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter,
+                                               Qt::AlignJustify};
+    format.setAlignment(kAlign[std::clamp(p.align, 0, 3)]);
+    if (p.left != 0) format.setLeftMargin(Px(p.left));
+    if (p.right != 0) format.setRightMargin(Px(p.right));
+    if (p.first != 0) format.setTextIndent(Px(p.first));
+    if (p.before != 0) format.setTopMargin(Px(p.before));
+    if (p.after != 0) format.setBottomMargin(Px(p.after));
+    if (p.lineSpacing != 0) {
+      if (p.lineMultiple) {
+        format.setLineHeight(std::clamp(p.lineSpacing * 100.0 / 240.0, 10.0, 1000.0),
+                             QTextBlockFormat::ProportionalHeight);
+      } else if (p.lineSpacing > 0) {
+        format.setLineHeight(Px(p.lineSpacing), QTextBlockFormat::MinimumHeight);
+      } else {
+        format.setLineHeight(Px(-p.lineSpacing), QTextBlockFormat::FixedHeight);
+      }
+    }
+    if (!p.tabs.empty()) {
+      QList<QTextOption::Tab> tabs;
+      static constexpr QTextOption::TabType kTab[] = {QTextOption::LeftTab, QTextOption::RightTab,
+                                                      QTextOption::CenterTab,
+                                                      QTextOption::DelimiterTab};
+      for (const TabStop& tab : p.tabs) {
+        tabs.append(QTextOption::Tab(Px(tab.twips), kTab[std::clamp(tab.kind, 0, 3)],
+                                     tab.kind == 3 ? QChar(u'.') : QChar()));
+      }
+      format.setTabPositions(tabs);
+    }
+    if (para.pageBreakBefore) format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    return format;
+  }
+
+  void WriteParagraph(const Para& para, bool fresh, QTextCursor& cursor) {
+    const QTextBlockFormat block = BlockFormat(para);
+    const QTextCharFormat mark = CharFormat(para.mark);
+    if (fresh) {
+      cursor.setBlockFormat(block);
+      // Merged: the first mark of a table cell holds the cell's own format (spans, borders).
+      cursor.mergeBlockCharFormat(mark);
+    } else {
+      cursor.insertBlock(block, mark);
+    }
+    WriteRuns(para.runs, cursor);
+  }
+
+  void WriteRuns(const std::vector<Run>& runs, QTextCursor& cursor) {
+    size_t i = 0;
+    while (i < runs.size()) {
+      if (!runs[i].image.isEmpty()) {
+        WriteImage(runs[i], cursor);
+        ++i;
+        continue;
+      }
+      // A stretch of text runs: markers may cross run boundaries.
+      QString text;
+      std::vector<size_t> owner;
+      size_t j = i;
+      for (; j < runs.size() && runs[j].image.isEmpty(); ++j) {
+        text += runs[j].text;
+        owner.insert(owner.end(), static_cast<size_t>(runs[j].text.size()), j);
+      }
+      WriteText(text, owner, runs, cursor);
+      i = j;
+    }
+  }
+
+  // The text with every "<<NAME>>" of a field name made a data-field object.
+  void WriteText(const QString& text, const std::vector<size_t>& owner,
+                 const std::vector<Run>& runs, QTextCursor& cursor) {
+    static const QRegularExpression kMarker(QStringLiteral("<<([^<>]{1,64})>>"));
+    qsizetype done = 0;
+    auto it = kMarker.globalMatch(text);
+    while (it.hasNext()) {
+      const QRegularExpressionMatch match = it.next();
+      if (!IsDataFieldName(match.captured(1))) continue;
+      WritePlain(text, owner, runs, done, match.capturedStart(), cursor);
+      const QTextCharFormat base = CharFormat(runs[owner[match.capturedStart()]].chars);
+      cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+                        DataFieldFormat(base, match.captured(1)));
+      done = match.capturedEnd();
+    }
+    WritePlain(text, owner, runs, done, text.size(), cursor);
+  }
+
+  void WritePlain(const QString& text, const std::vector<size_t>& owner,
+                  const std::vector<Run>& runs, qsizetype from, qsizetype to, QTextCursor& cursor) {
+    while (from < to) {
+      qsizetype end = from;
+      while (end < to && owner[end] == owner[from]) ++end;
+      QString piece = text.mid(from, end - from);
+      // A stray object character would become an object of nothing.
+      piece.replace(QChar::ObjectReplacementCharacter, QChar::ReplacementCharacter);
+      cursor.insertText(piece, CharFormat(runs[owner[from]].chars));
+      from = end;
+    }
+  }
+
+  void WriteImage(const Run& run, QTextCursor& cursor) {
+    const QString name = AddImage(cursor.document(), run.image);
+    if (name.isEmpty()) return;
+    QTextImageFormat format;
+    format.merge(CharFormat(run.chars));
+    format.setName(name);
+    if (run.widthTwips > 0) format.setWidth(Px(run.widthTwips));
+    if (run.heightTwips > 0) format.setHeight(Px(run.heightTwips));
+    cursor.insertImage(format);
+  }
+
+  static inline const CellDef kNoDef{};
+
+  struct Owner {
+    int row = 0, column = 0, rowSpan = 1, columnSpan = 1;
+    const CellDef* def = nullptr;
+    std::vector<const Para*> paras;
+  };
+
+  void WriteTable(const Table& table) {
+    // Column boundaries: every cell's right edge over all rows, near ones (20 twips) joined.
+    std::vector<std::vector<CellDef>> defs;
+    std::vector<int> edges;
+    for (const Row& row : table.rows) {
+      std::vector<CellDef> rowDefs = row.defs;
+      const size_t count =
+          std::min<size_t>(std::max(rowDefs.size(), row.cells.size()), kMaxColumns);
+      rowDefs.resize(count);
+      int previous = 0;
+      for (size_t c = 0; c < count; ++c) {
+        if (c >= row.defs.size()) rowDefs[c].right = previous + 1440;
+        rowDefs[c].right = std::clamp(rowDefs[c].right, previous + 15, kMaxTwips * 2);
+        previous = rowDefs[c].right;
+        edges.push_back(previous);
+      }
+      defs.push_back(std::move(rowDefs));
+    }
+    std::sort(edges.begin(), edges.end());
+    std::vector<int> columns;
+    for (int edge : edges) {
+      if (columns.empty() || edge - columns.back() > 20) columns.push_back(edge);
+    }
+    if (columns.size() > kMaxColumns) columns.resize(kMaxColumns);
+    if (columns.empty()) columns.push_back(1440);
+    const int columnCount = static_cast<int>(columns.size());
+    const auto columnOf = [&](int right) {
+      const auto it = std::lower_bound(columns.begin(), columns.end(), right - 20);
+      return it == columns.end() ? columnCount - 1 : static_cast<int>(it - columns.begin());
+    };
+
+    int rowCount = static_cast<int>(table.rows.size());
+    if (static_cast<long long>(rowCount) * columnCount > kMaxTableCells) {
+      rowCount = kMaxTableCells / columnCount;
+    }
+    if (rowCount <= 0) return;
+
+    std::vector<Owner> owners;
+    std::vector<int> grid(static_cast<size_t>(rowCount) * columnCount, -1);  // owner per spot
+    int maxBorder = 0;
+    for (int r = 0; r < rowCount; ++r) {
+      const Row& row = table.rows[r];
+      int nextColumn = 0;
+      int last = -1;  // owner of the previous cell in this row
+      for (size_t c = 0; c < defs[r].size(); ++c) {
+        const CellDef& def = defs[r][c];
+        const std::vector<Para>* paras = c < row.cells.size() ? &row.cells[c].paras : nullptr;
+        for (int width : def.borders) maxBorder = std::max(maxBorder, width);
+        const int end = std::max(columnOf(def.right), nextColumn);
+        if (nextColumn >= columnCount || (def.merged && last >= 0)) {
+          // No room left, or merged into its left neighbour: its text joins that cell.
+          if (last >= 0) {
+            Owner& left = owners[last];
+            if (nextColumn < columnCount) {
+              for (int k = nextColumn; k <= std::min(end, columnCount - 1); ++k) {
+                grid[static_cast<size_t>(r) * columnCount + k] = last;
+              }
+              left.columnSpan = std::min(end, columnCount - 1) - left.column + 1;
+              nextColumn = end + 1;
+            }
+            AddParas(&left, paras, true);
+          }
+          continue;
+        }
+        // Vertically merged into the cell above when that one covers the same columns.
+        if (def.vmerged && r > 0) {
+          const int above = grid[static_cast<size_t>(r - 1) * columnCount + nextColumn];
+          if (above >= 0 && owners[above].column == nextColumn &&
+              owners[above].column + owners[above].columnSpan - 1 == end &&
+              owners[above].row + owners[above].rowSpan == r) {
+            owners[above].rowSpan++;
+            for (int k = nextColumn; k <= end; ++k)
+              grid[static_cast<size_t>(r) * columnCount + k] = above;
+            AddParas(&owners[above], paras, true);
+            last = above;
+            nextColumn = end + 1;
+            continue;
+          }
+        }
+        Owner owner;
+        owner.row = r;
+        owner.column = nextColumn;
+        owner.columnSpan = end - nextColumn + 1;
+        owner.def = &def;
+        AddParas(&owner, paras, false);
+        owners.push_back(std::move(owner));
+        last = static_cast<int>(owners.size() - 1);
+        for (int k = nextColumn; k <= end; ++k)
+          grid[static_cast<size_t>(r) * columnCount + k] = last;
+        nextColumn = end + 1;
+      }
+      // Cells past the definitions: their text joins the row's last cell.
+      for (size_t c = defs[r].size(); c < row.cells.size() && last >= 0; ++c) {
+        AddParas(&owners[last], &row.cells[c].paras, true);
+      }
+    }
+
+    QTextTableFormat format;
+    format.setBorderCollapse(true);
+    format.setCellSpacing(0);
+    format.setCellPadding(Px(table.rows.front().gap));
+    format.setBorder(Px(maxBorder));
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setBorderBrush(Qt::black);
+    const int align = table.rows.front().align;
+    format.setAlignment(align == 2   ? Qt::AlignHCenter
+                        : align == 1 ? Qt::AlignRight
+                                     : Qt::AlignLeft);
+    QList<QTextLength> widths;
+    int previous = 0;
+    for (int edge : columns) {
+      widths.append(QTextLength(QTextLength::FixedLength, Px(edge - previous)));
+      previous = edge;
+    }
+    format.setColumnWidthConstraints(widths);
+    QTextTable* qtable = cursor_.insertTable(rowCount, columnCount, format);
+
+    for (const Owner& owner : owners) {
+      if (owner.rowSpan > 1 || owner.columnSpan > 1) {
+        qtable->mergeCells(owner.row, owner.column, owner.rowSpan, owner.columnSpan);
+      }
+    }
+    for (const Owner& owner : owners) {
+      QTextTableCell cell = qtable->cellAt(owner.row, owner.column);
+      QTextCursor cellCursor = cell.firstCursorPosition();
+      bool fresh = true;
+      for (const Para* para : owner.paras) {
+        WriteParagraph(*para, fresh, cellCursor);
+        fresh = false;
+      }
+      // After the text: a cell's format is the format of its first paragraph's mark.
+      SetCellFormat(qtable->cellAt(owner.row, owner.column), owner.def ? *owner.def : kNoDef);
+    }
+    cursor_.setPosition(qtable->lastPosition() + 1);
+
+    // Rows beyond the limit keep their text as paragraphs after the table.
+    for (size_t r = static_cast<size_t>(rowCount); r < table.rows.size(); ++r) {
+      for (const Cell& cell : table.rows[r].cells) {
+        for (const Para& para : cell.paras) WriteParagraph(para, false, cursor_);
+      }
+    }
+  }
+
+  void SetCellFormat(QTextTableCell cell, const CellDef& def) const {
+    QTextTableCellFormat format = cell.format().toTableCellFormat();
+    static constexpr QTextCharFormat::VerticalAlignment kVertical[] = {
+        QTextCharFormat::AlignTop, QTextCharFormat::AlignMiddle, QTextCharFormat::AlignBottom};
+    format.setVerticalAlignment(kVertical[std::clamp(def.verticalAlign, 0, 2)]);
+    format.setTopBorder(Px(def.borders[0]));
+    format.setLeftBorder(Px(def.borders[1]));
+    format.setBottomBorder(Px(def.borders[2]));
+    format.setRightBorder(Px(def.borders[3]));
+    const auto style = [](int width) {
+      return width > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None;
+    };
+    format.setTopBorderStyle(style(def.borders[0]));
+    format.setLeftBorderStyle(style(def.borders[1]));
+    format.setBottomBorderStyle(style(def.borders[2]));
+    format.setRightBorderStyle(style(def.borders[3]));
+    if (const QColor color = Color(def.shading); color.isValid()) format.setBackground(color);
+    cell.setFormat(format);
+  }
+
+  // `joining`: the paragraphs of a cell merged into `owner`, whose empty ones add nothing.
+  static void AddParas(Owner* owner, const std::vector<Para>* paras, bool joining) {
+    if (paras == nullptr) return;
+    for (const Para& para : *paras) {
+      if (joining && !owner->paras.empty() && para.runs.empty()) continue;
+      owner->paras.push_back(&para);
+    }
+  }
+
+  const Document& model_;
+  QTextCursor& cursor_;
+};
+
+}  // namespace
+
+void Build(const Document& model, QTextCursor& cursor) { Builder(model, cursor).WriteAll(); }
+
+}  // namespace kavrich::rtf

@@ -1,0 +1,409 @@
+#include "RtfWriter.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Cp1250.h"
+#include "DataField.h"
+#include "RichImages.h"
+
+namespace kavrich {
+namespace {
+
+int Twips(double px) { return static_cast<int>(std::lround(PxToTwips(px))); }
+
+class Writer {
+ public:
+  Writer(const QTextDocument& document, const PageLayout& page) : doc_(document), page_(page) {
+    defaultFormat_.setFont(document.defaultFont());
+    if (defaultFormat_.fontPointSize() <= 0) defaultFormat_.setFontPointSize(12);
+    FontIndex(document.defaultFont().family());
+  }
+
+  QByteArray Write() {
+    WriteFrame(doc_.rootFrame());
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1250\\deff0\\deflang1038\\uc1\r\n{\\fonttbl";
+    for (int i = 0; i < fonts_.size(); ++i) {
+      out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset238 ";
+      AppendText(&out, fonts_[i]);
+      out += ";}";
+    }
+    out += "}\r\n{\\colortbl ;";
+    for (QRgb rgb : colors_) {
+      out += "\\red" + QByteArray::number(qRed(rgb)) + "\\green" + QByteArray::number(qGreen(rgb)) +
+             "\\blue" + QByteArray::number(qBlue(rgb)) + ";";
+    }
+    out += "}\r\n";
+    out += "\\paperw" + QByteArray::number(MmToTwips(page_.paperWidthMm)) + "\\paperh" +
+           QByteArray::number(MmToTwips(page_.paperHeightMm)) + "\\margl" +
+           QByteArray::number(MmToTwips(page_.leftMm)) + "\\margr" +
+           QByteArray::number(MmToTwips(page_.rightMm)) + "\\margt" +
+           QByteArray::number(MmToTwips(page_.topMm)) + "\\margb" +
+           QByteArray::number(MmToTwips(page_.bottomMm));
+    if (page_.landscape) out += "\\landscape";
+    out += "\\viewkind4\r\n";
+    out += body_;
+    out += "}\r\n";
+    return out;
+  }
+
+ private:
+  // A flow of blocks and frames (the root frame or a frame that is no table).
+  void WriteFrame(QTextFrame* frame) {
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+      if (QTextFrame* child = it.currentFrame()) {
+        if (auto* table = qobject_cast<QTextTable*>(child)) {
+          WriteTable(table);
+        } else {
+          WriteFrame(child);
+        }
+      } else {
+        WriteParagraph(it.currentBlock(), false);
+      }
+    }
+  }
+
+  // Paragraphs end with \par except the document's last one, so N blocks read back as N.
+  void WriteParagraph(const QTextBlock& block, bool inTable) {
+    if (!inTable && block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore &&
+        block.blockNumber() > 0) {
+      body_ += "\\page";
+    }
+    body_ += "\\pard";
+    if (inTable) body_ += "\\intbl";
+    body_ += ParagraphProps(block.blockFormat());
+    body_ += "\\plain" + CharProps(block.charFormat()) + " ";
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (fragment.isValid()) WriteFragment(fragment);
+    }
+    if (inTable) return;  // the caller ends the cell's paragraphs
+    if (block.next().isValid()) body_ += "\\par\r\n";
+  }
+
+  void WriteFragment(const QTextFragment& fragment) {
+    const QTextCharFormat format = fragment.charFormat();
+    const QString text = fragment.text();
+    if (!text.contains(QChar::ObjectReplacementCharacter)) {
+      body_ += "{" + CharProps(format) + " ";
+      AppendText(&body_, text);
+      body_ += "}";
+      return;
+    }
+    for (QChar c : text) {
+      if (c != QChar::ObjectReplacementCharacter) {
+        body_ += "{" + CharProps(format) + " ";
+        AppendText(&body_, QString(c));
+        body_ += "}";
+      } else if (IsDataField(format)) {
+        // The marker goes in unbroken, as raw bytes: a merge replaces it in the stored RTF.
+        body_ += "{" + CharProps(format) + " ";
+        body_ += QByteArray::fromStdString(
+            kav::Utf8ToCp1250(DataFieldMarker(DataFieldName(format)).toStdString()));
+        body_ += "}";
+      } else if (format.isImageFormat()) {
+        WritePicture(format.toImageFormat());
+      }
+    }
+  }
+
+  void WritePicture(const QTextImageFormat& format) {
+    const QByteArray png = ImagePng(doc_, format.name());
+    if (png.isEmpty()) return;
+    const QImage image = ImageOf(doc_, format.name());
+    const double width = format.width() > 0 ? format.width() : image.width();
+    const double height = format.height() > 0 ? format.height() : image.height();
+    body_ += "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich" +
+             QByteArray::number(image.height()) + "\\picwgoal" + QByteArray::number(Twips(width)) +
+             "\\pichgoal" + QByteArray::number(Twips(height)) + "\r\n";
+    const QByteArray hex = png.toHex();
+    for (qsizetype i = 0; i < hex.size(); i += 128) body_ += hex.mid(i, 128) + "\r\n";
+    body_ += "}";
+  }
+
+  // Every grid position is one RTF cell; covered positions carry the merge flags and no text.
+  void WriteTable(QTextTable* table) {
+    const QTextTableFormat tableFormat = table->format();
+    const int columns = table->columns();
+    const std::vector<int> rights = ColumnRights(tableFormat, columns);
+    const int gap = Twips(tableFormat.cellPadding());
+    for (int r = 0; r < table->rows(); ++r) {
+      body_ += "\\trowd\\trgaph" + QByteArray::number(gap);
+      if (tableFormat.alignment() & Qt::AlignHCenter) body_ += "\\trqc";
+      if (tableFormat.alignment() & Qt::AlignRight) body_ += "\\trqr";
+      for (int c = 0; c < columns; ++c) {
+        const QTextTableCell cell = table->cellAt(r, c);
+        body_ += CellProps(table, cell, r, c) + "\\cellx" + QByteArray::number(rights[c]) + "\r\n";
+      }
+      for (int c = 0; c < columns; ++c) {
+        const QTextTableCell cell = table->cellAt(r, c);
+        if (cell.row() == r && cell.column() == c) {
+          bool first = true;
+          for (auto it = cell.begin(); !it.atEnd(); ++it) {
+            if (!first) body_ += "\\par\r\n";
+            first = false;
+            if (QTextFrame* inner = it.currentFrame()) {
+              WriteFlattened(inner);
+            } else {
+              WriteParagraph(it.currentBlock(), true);
+            }
+          }
+        } else {
+          body_ += "\\pard\\intbl\\plain" + CharProps(QTextCharFormat()) + " ";
+        }
+        body_ += "\\cell\r\n";
+      }
+      body_ += "\\row\r\n";
+    }
+    // The paragraph after a table starts afresh: \pard ends the table's \intbl.
+  }
+
+  // A table inside a cell: its paragraphs in the cell, one after another.
+  void WriteFlattened(QTextFrame* frame) {
+    bool first = true;
+    auto block = frame->firstCursorPosition().block();
+    const int end = frame->lastPosition();
+    while (block.isValid() && block.position() <= end) {
+      if (!first) body_ += "\\par\r\n";
+      first = false;
+      WriteParagraph(block, true);
+      block = block.next();
+    }
+  }
+
+  std::vector<int> ColumnRights(const QTextTableFormat& format, int columns) const {
+    const double textWidthPx = MmToPx(page_.TextWidthMm());
+    const QList<QTextLength> constraints = format.columnWidthConstraints();
+    std::vector<double> widths(columns, 0);
+    double fixed = 0;
+    int open = 0;
+    for (int c = 0; c < columns; ++c) {
+      const QTextLength length = c < constraints.size() ? constraints[c] : QTextLength();
+      if (length.type() == QTextLength::FixedLength) {
+        widths[c] = length.rawValue();
+      } else if (length.type() == QTextLength::PercentageLength) {
+        widths[c] = textWidthPx * length.rawValue() / 100.0;
+      } else {
+        ++open;
+        continue;
+      }
+      fixed += widths[c];
+    }
+    const double share = open > 0 ? std::max(20.0, (textWidthPx - fixed) / open) : 0;
+    std::vector<int> rights(columns);
+    double right = 0;
+    for (int c = 0; c < columns; ++c) {
+      right += widths[c] > 0 ? widths[c] : share;
+      rights[c] = Twips(right);
+    }
+    return rights;
+  }
+
+  QByteArray CellProps(QTextTable* table, const QTextTableCell& cell, int r, int c) {
+    QByteArray out;
+    if (cell.column() == c) {
+      if (cell.columnSpan() > 1) out += "\\clmgf";
+    } else {
+      out += "\\clmrg";
+    }
+    if (cell.row() == r) {
+      if (cell.rowSpan() > 1) out += "\\clvmgf";
+    } else {
+      out += "\\clvmrg";
+    }
+    const QTextTableCellFormat format = cell.format().toTableCellFormat();
+    switch (format.verticalAlignment()) {
+      case QTextCharFormat::AlignMiddle:
+        out += "\\clvertalc";
+        break;
+      case QTextCharFormat::AlignBottom:
+        out += "\\clvertalb";
+        break;
+      default:
+        out += "\\clvertalt";
+        break;
+    }
+    const double tableBorder = table->format().border();
+    const struct {
+      const char* word;
+      int property;
+    } sides[] = {{"\\clbrdrt", QTextFormat::TableCellTopBorder},
+                 {"\\clbrdrl", QTextFormat::TableCellLeftBorder},
+                 {"\\clbrdrb", QTextFormat::TableCellBottomBorder},
+                 {"\\clbrdrr", QTextFormat::TableCellRightBorder}};
+    for (const auto& side : sides) {
+      const double width =
+          format.hasProperty(side.property) ? format.doubleProperty(side.property) : tableBorder;
+      if (width > 0) {
+        out += QByteArray(side.word) + "\\brdrs\\brdrw" + QByteArray::number(Twips(width));
+      }
+    }
+    const QBrush background = format.background();
+    if (background.style() != Qt::NoBrush) {
+      out += "\\clcbpat" + QByteArray::number(ColorIndex(background.color()));
+    }
+    return out;
+  }
+
+  QByteArray ParagraphProps(const QTextBlockFormat& format) {
+    QByteArray out;
+    const Qt::Alignment align = format.alignment();
+    if (align & Qt::AlignHCenter) {
+      out += "\\qc";
+    } else if (align & Qt::AlignJustify) {
+      out += "\\qj";
+    } else if (align & Qt::AlignRight) {
+      out += "\\qr";
+    } else {
+      out += "\\ql";
+    }
+    const auto number = [&](const char* word, double px) {
+      const int twips = Twips(px);
+      if (twips != 0) out += QByteArray(word) + QByteArray::number(twips);
+    };
+    number("\\li", format.leftMargin() + format.indent() * doc_.indentWidth());
+    number("\\ri", format.rightMargin());
+    number("\\fi", format.textIndent());
+    number("\\sb", format.topMargin());
+    number("\\sa", format.bottomMargin());
+    switch (format.lineHeightType()) {
+      case QTextBlockFormat::ProportionalHeight:
+        out += "\\sl" + QByteArray::number(std::lround(format.lineHeight() * 2.4)) + "\\slmult1";
+        break;
+      case QTextBlockFormat::FixedHeight:
+        out += "\\sl-" + QByteArray::number(Twips(format.lineHeight())) + "\\slmult0";
+        break;
+      case QTextBlockFormat::MinimumHeight:
+        out += "\\sl" + QByteArray::number(Twips(format.lineHeight())) + "\\slmult0";
+        break;
+      default:
+        break;
+    }
+    for (const QTextOption::Tab& tab : format.tabPositions()) {
+      if (tab.type == QTextOption::RightTab) out += "\\tqr";
+      if (tab.type == QTextOption::CenterTab) out += "\\tqc";
+      if (tab.type == QTextOption::DelimiterTab) out += "\\tqdec";
+      out += "\\tx" + QByteArray::number(Twips(tab.position));
+    }
+    return out;
+  }
+
+  QByteArray CharProps(const QTextCharFormat& own) {
+    QTextCharFormat format = defaultFormat_;
+    format.merge(own);
+    const QFont font = format.font();
+    QByteArray out = "\\f" + QByteArray::number(FontIndex(font.family()));
+    const double points = format.fontPointSize() > 0 ? format.fontPointSize() : 12;
+    out += "\\fs" + QByteArray::number(std::lround(points * 2));
+    if (format.fontWeight() >= QFont::DemiBold) out += "\\b";
+    if (format.fontItalic()) out += "\\i";
+    if (format.fontUnderline()) out += "\\ul";
+    if (format.fontStrikeOut()) out += "\\strike";
+    if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript) out += "\\super";
+    if (format.verticalAlignment() == QTextCharFormat::AlignSubScript) out += "\\sub";
+    if (format.foreground().style() != Qt::NoBrush) {
+      out += "\\cf" + QByteArray::number(ColorIndex(format.foreground().color()));
+    }
+    if (format.background().style() != Qt::NoBrush) {
+      out += "\\highlight" + QByteArray::number(ColorIndex(format.background().color()));
+    }
+    return out;
+  }
+
+  int FontIndex(const QString& family) {
+    const QString name = family.isEmpty() ? QStringLiteral("Arial") : family;
+    int index = static_cast<int>(fonts_.indexOf(name));
+    if (index < 0) {
+      fonts_.append(name);
+      index = static_cast<int>(fonts_.size() - 1);
+    }
+    return index;
+  }
+
+  // 1-based: index 0 of the table is the automatic colour.
+  int ColorIndex(const QColor& color) {
+    const QRgb rgb = color.rgb() & 0xffffff;
+    auto it = std::find(colors_.begin(), colors_.end(), rgb);
+    if (it == colors_.end()) {
+      colors_.push_back(rgb);
+      return static_cast<int>(colors_.size());
+    }
+    return static_cast<int>(it - colors_.begin()) + 1;
+  }
+
+  static void AppendText(QByteArray* out, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      char32_t cp = text[i].unicode();
+      if (QChar::isHighSurrogate(cp) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        // Outside the basic plane: the two surrogates, each as \uN?.
+        AppendUnicode(out, cp);
+        AppendUnicode(out, text[++i].unicode());
+        continue;
+      }
+      switch (cp) {
+        case u'\\':
+          *out += "\\\\";
+          continue;
+        case u'{':
+          *out += "\\{";
+          continue;
+        case u'}':
+          *out += "\\}";
+          continue;
+        case u'\t':
+          *out += "\\tab ";
+          continue;
+        case 0x2028:
+          *out += "\\line ";
+          continue;
+        case 0x00A0:
+          *out += "\\~";
+          continue;
+        case 0x00AD:
+          *out += "\\-";
+          continue;
+        case 0x2011:
+          *out += "\\_";
+          continue;
+        default:
+          break;
+      }
+      if (cp >= 0x20 && cp < 0x7f) {
+        *out += static_cast<char>(cp);
+      } else if (cp < 0x20 || cp == 0x7f) {
+        continue;
+      } else if (const int byte = kav::UnicodeToCp1250(cp); byte >= 0x80) {
+        static const char kHex[] = "0123456789abcdef";
+        *out += "\\'";
+        *out += kHex[byte >> 4];
+        *out += kHex[byte & 15];
+      } else {
+        AppendUnicode(out, cp);
+      }
+    }
+  }
+
+  static void AppendUnicode(QByteArray* out, char32_t unit) {
+    *out += "\\u" + QByteArray::number(static_cast<int16_t>(static_cast<uint16_t>(unit))) + "?";
+  }
+
+  const QTextDocument& doc_;
+  const PageLayout page_;
+  QTextCharFormat defaultFormat_;
+  QStringList fonts_;
+  std::vector<QRgb> colors_;
+  QByteArray body_;
+};
+
+}  // namespace
+
+QByteArray WriteRtf(const QTextDocument& document, const PageLayout& page) {
+  return Writer(document, page).Write();
+}
+
+}  // namespace kavrich

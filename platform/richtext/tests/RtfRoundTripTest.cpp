@@ -1,0 +1,320 @@
+// Documents written by WriteRtf and read back by ReadRtf keep their text, formats, tables,
+// pictures, page breaks, fields and page.
+#include <gtest/gtest.h>
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+
+#include "DataField.h"
+#include "RichImages.h"
+#include "RichTestSupport.h"
+#include "RtfReader.h"
+#include "RtfWriter.h"
+
+namespace kavrich {
+namespace {
+
+using testing::EnsureApp;
+
+class RtfRoundTrip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApp();
+    source_.setDefaultFont(QFont("Arial", 12));
+    EnableDataFields(&source_);
+  }
+
+  // Writes the source and reads it into `read_`; returns the RTF.
+  QByteArray RoundTrip(const PageLayout& page = PageLayout()) {
+    const QByteArray rtf = WriteRtf(source_, page);
+    result_ = ReadRtf(rtf, &read_);
+    EXPECT_TRUE(result_.complete) << rtf.toStdString();
+    return rtf;
+  }
+
+  QTextDocument source_;
+  QTextDocument read_;
+  RtfReadResult result_;
+};
+
+QTextCharFormat Chars(const QString& family, double size) {
+  QTextCharFormat format;
+  format.setFontFamilies({family});
+  format.setFontPointSize(size);
+  return format;
+}
+
+TEST_F(RtfRoundTrip, CharacterFormatsSurvive) {
+  QTextCursor cursor(&source_);
+  struct Case {
+    const char* text;
+    const char* family;
+    double size;
+    bool bold, italic, underline, strike;
+    QColor color;
+  } cases[] = {
+      {"plain ", "Arial", 12, false, false, false, false, QColor()},
+      {"bold ", "Arial", 12, true, false, false, false, QColor()},
+      {"italic ", "Liberation Serif", 10.5, false, true, false, false, QColor()},
+      {"under ", "Arial", 14, false, false, true, false, QColor(Qt::blue)},
+      {"strike ", "DejaVu Sans Mono", 8, false, false, false, true, QColor(128, 0, 0)},
+      {"all", "Arial", 20, true, true, true, true, QColor(0, 128, 0)},
+  };
+  for (const Case& c : cases) {
+    QTextCharFormat format = Chars(c.family, c.size);
+    format.setFontWeight(c.bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(c.italic);
+    format.setFontUnderline(c.underline);
+    format.setFontStrikeOut(c.strike);
+    if (c.color.isValid()) format.setForeground(c.color);
+    cursor.insertText(c.text, format);
+  }
+  RoundTrip();
+  const QTextBlock block = read_.firstBlock();
+  size_t i = 0;
+  for (auto it = block.begin(); !it.atEnd(); ++it, ++i) {
+    ASSERT_LT(i, std::size(cases));
+    const Case& c = cases[i];
+    const QTextCharFormat f = it.fragment().charFormat();
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(it.fragment().text(), QString(c.text));
+    EXPECT_EQ(f.fontFamilies().toStringList().value(0), QString(c.family));
+    EXPECT_DOUBLE_EQ(f.fontPointSize(), c.size);
+    EXPECT_EQ(f.fontWeight() >= QFont::Bold, c.bold);
+    EXPECT_EQ(f.fontItalic(), c.italic);
+    EXPECT_EQ(f.fontUnderline(), c.underline);
+    EXPECT_EQ(f.fontStrikeOut(), c.strike);
+    if (c.color.isValid()) {
+      EXPECT_EQ(f.foreground().color(), c.color);
+    } else {
+      EXPECT_EQ(f.foreground().style(), Qt::NoBrush);
+    }
+  }
+  EXPECT_EQ(i, std::size(cases));
+}
+
+TEST_F(RtfRoundTrip, ParagraphAlignmentsAndIndentsSurvive) {
+  QTextCursor cursor(&source_);
+  const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter,
+                                  Qt::AlignJustify};
+  for (int i = 0; i < 4; ++i) {
+    QTextBlockFormat format;
+    format.setAlignment(aligns[i]);
+    format.setLeftMargin(30 * i);
+    format.setRightMargin(15 * i);
+    format.setTextIndent(-10 * i);
+    format.setTopMargin(4 * i);
+    format.setBottomMargin(6 * i);
+    if (i == 0) {
+      cursor.setBlockFormat(format);
+    } else {
+      cursor.insertBlock(format);
+    }
+    cursor.insertText(QString("paragraph %1").arg(i));
+  }
+  RoundTrip();
+  ASSERT_EQ(read_.blockCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const QTextBlockFormat f = read_.findBlockByNumber(i).blockFormat();
+    SCOPED_TRACE(i);
+    EXPECT_EQ(read_.findBlockByNumber(i).text(), QString("paragraph %1").arg(i));
+    EXPECT_EQ(f.alignment() & Qt::AlignHorizontal_Mask, aligns[i]);
+    EXPECT_DOUBLE_EQ(f.leftMargin(), 30 * i);
+    EXPECT_DOUBLE_EQ(f.rightMargin(), 15 * i);
+    EXPECT_DOUBLE_EQ(f.textIndent(), -10 * i);
+    EXPECT_DOUBLE_EQ(f.topMargin(), 4 * i);
+    EXPECT_DOUBLE_EQ(f.bottomMargin(), 6 * i);
+  }
+}
+
+TEST_F(RtfRoundTrip, CodePageAndOtherCharactersSurvive) {
+  // Hungarian (code page 1250), RTF's own specials, a tab, a line break, Cyrillic and Greek
+  // (outside the code page), an emoji (outside the basic plane) and an empty paragraph.
+  const QString lines[] = {
+      QString::fromUtf8("árvíztűrő tükörfúrógép ÁRVÍZTŰRŐ TÜKÖRFÚRÓGÉP"),
+      QString::fromUtf8("back\\slash {braces} tab\there \u2028next line"),
+      QString::fromUtf8("Привет αβγ € „idézet” – 😀"),
+      QString(),
+      QString::fromUtf8("nbsp\u00a0end"),
+  };
+  QTextCursor cursor(&source_);
+  for (int i = 0; i < 5; ++i) {
+    if (i > 0) cursor.insertBlock();
+    cursor.insertText(lines[i]);
+  }
+  const QByteArray rtf = RoundTrip();
+  for (char c : rtf) EXPECT_GE(static_cast<unsigned char>(c), 0) << "raw byte";
+  ASSERT_EQ(read_.blockCount(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(read_.findBlockByNumber(i).text(), lines[i]) << i;
+  EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1250"));
+  EXPECT_TRUE(rtf.contains("\\'e1rv\\'edzt\\'fbr\\'f5")) << "cp1250 bytes as \\'hh";
+  EXPECT_TRUE(rtf.contains("\\u1055?")) << "Cyrillic as \\uN?";
+}
+
+TEST_F(RtfRoundTrip, DataFieldsComeBackAsObjectsAndAreUnbrokenInTheBytes) {
+  QTextCursor cursor(&source_);
+  QTextCharFormat bold = Chars("Arial", 12);
+  bold.setFontWeight(QFont::Bold);
+  cursor.insertText("Tisztelt ", bold);
+  ASSERT_TRUE(InsertDataField(cursor, "UGYFEL_NEV"));
+  cursor.insertText("!");
+  cursor.insertBlock();
+  ASSERT_TRUE(InsertDataField(cursor, "CIM"));
+  ASSERT_TRUE(InsertDataField(cursor, "CIM"));
+  EXPECT_FALSE(InsertDataField(cursor, "lower"));
+  EXPECT_FALSE(InsertDataField(cursor, "A B"));
+  const QByteArray rtf = RoundTrip();
+  EXPECT_TRUE(rtf.contains("<<UGYFEL_NEV>>"));
+  EXPECT_EQ(rtf.count("<<CIM>>"), 2);
+  EXPECT_EQ(PlainTextWithFields(read_), QString("Tisztelt <<UGYFEL_NEV>>!\n<<CIM>><<CIM>>"));
+  // Each marker is one object character.
+  EXPECT_EQ(read_.firstBlock().text(), QString("Tisztelt \uFFFC!"));
+  int fields = 0;
+  for (QTextBlock b = read_.begin(); b.isValid(); b = b.next()) {
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      if (IsDataField(it.fragment().charFormat())) {
+        fields += static_cast<int>(it.fragment().length());
+        if (DataFieldName(it.fragment().charFormat()) == "UGYFEL_NEV") {
+          EXPECT_GE(it.fragment().charFormat().fontWeight(), QFont::Bold)
+              << "keeps the text's format";
+        }
+      }
+    }
+  }
+  EXPECT_EQ(fields, 3);
+}
+
+TEST_F(RtfRoundTrip, PageBreaksAndPageLayoutSurvive) {
+  QTextCursor cursor(&source_);
+  cursor.insertText("first page");
+  QTextBlockFormat breakBefore;
+  breakBefore.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  cursor.insertBlock(breakBefore);
+  cursor.insertText("second page");
+  cursor.insertBlock(QTextBlockFormat());
+  cursor.insertText("still second");
+  PageLayout page;
+  page.paperWidthMm = 420;
+  page.paperHeightMm = 297;
+  page.landscape = true;
+  page.topMm = 10;
+  page.leftMm = 15;
+  page.bottomMm = 12;
+  page.rightMm = 25;
+  const QByteArray rtf = RoundTrip(page);
+  EXPECT_TRUE(rtf.contains("\\paperw23811\\paperh16838")) << rtf.toStdString();
+  EXPECT_TRUE(result_.hasPage);
+  EXPECT_EQ(result_.page, page);
+  ASSERT_EQ(read_.blockCount(), 3);
+  EXPECT_FALSE(read_.findBlockByNumber(0).blockFormat().pageBreakPolicy() &
+               QTextFormat::PageBreak_AlwaysBefore);
+  EXPECT_TRUE(read_.findBlockByNumber(1).blockFormat().pageBreakPolicy() &
+              QTextFormat::PageBreak_AlwaysBefore);
+  EXPECT_FALSE(read_.findBlockByNumber(2).blockFormat().pageBreakPolicy() &
+               QTextFormat::PageBreak_AlwaysBefore);
+}
+
+TEST_F(RtfRoundTrip, TablesKeepMergesBordersAndVerticalAlignment) {
+  QTextCursor cursor(&source_);
+  cursor.insertText("before");
+  QTextTableFormat format;
+  format.setBorder(1);
+  format.setBorderCollapse(true);
+  format.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 100),
+                                    QTextLength(QTextLength::FixedLength, 150),
+                                    QTextLength(QTextLength::FixedLength, 200)});
+  QTextTable* table = cursor.insertTable(3, 3, format);
+  table->mergeCells(0, 0, 1, 2);  // across
+  table->mergeCells(1, 2, 2, 1);  // down
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      const QTextTableCell cell = table->cellAt(r, c);
+      if (cell.row() != r || cell.column() != c) continue;
+      cell.firstCursorPosition().insertText(QString("r%1c%2").arg(r).arg(c));
+    }
+  }
+  QTextTableCell middle = table->cellAt(2, 1);
+  QTextTableCellFormat cellFormat = middle.format().toTableCellFormat();
+  cellFormat.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+  middle.setFormat(cellFormat);
+  QTextCursor inCell = table->cellAt(2, 0).lastCursorPosition();
+  inCell.insertBlock();
+  inCell.insertText("second line");
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText("after");
+
+  RoundTrip();
+  QTextTable* read = nullptr;
+  for (auto it = read_.rootFrame()->begin(); !it.atEnd(); ++it) {
+    if (auto* t = qobject_cast<QTextTable*>(it.currentFrame())) read = t;
+  }
+  ASSERT_NE(read, nullptr);
+  ASSERT_EQ(read->rows(), 3);
+  ASSERT_EQ(read->columns(), 3);
+  EXPECT_EQ(read->cellAt(0, 0).columnSpan(), 2);
+  EXPECT_EQ(read->cellAt(0, 1).column(), 0) << "covered by the merged cell";
+  EXPECT_EQ(read->cellAt(1, 2).rowSpan(), 2);
+  EXPECT_EQ(read->cellAt(2, 2).row(), 1);
+  const auto text = [&](int r, int c) {
+    QTextCursor sel = read->cellAt(r, c).firstCursorPosition();
+    sel.setPosition(read->cellAt(r, c).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return sel.selectedText().replace(QChar::ParagraphSeparator, u'\n');
+  };
+  EXPECT_EQ(text(0, 0), QString("r0c0"));
+  EXPECT_EQ(text(1, 2), QString("r1c2"));
+  EXPECT_EQ(text(2, 0), QString("r2c0\nsecond line"));
+  EXPECT_EQ(text(2, 1), QString("r2c1"));
+  EXPECT_EQ(read->cellAt(2, 1).format().verticalAlignment(), QTextCharFormat::AlignMiddle);
+  EXPECT_EQ(read->cellAt(0, 0).format().toTableCellFormat().topBorder(), 1);
+  const QList<QTextLength> widths = read->format().columnWidthConstraints();
+  ASSERT_EQ(widths.size(), 3);
+  EXPECT_DOUBLE_EQ(widths[0].rawValue(), 100);
+  EXPECT_DOUBLE_EQ(widths[2].rawValue(), 200);
+  EXPECT_EQ(read_.firstBlock().text(), QString("before"));
+  EXPECT_EQ(read_.lastBlock().text(), QString("after"));
+}
+
+TEST_F(RtfRoundTrip, PicturesTravelAsPngAndShareOneResource) {
+  const QByteArray png = testing::PngOf(40, 20, qRgb(200, 10, 10));
+  QTextCursor cursor(&source_);
+  const QString name = AddImage(&source_, png);
+  ASSERT_FALSE(name.isEmpty());
+  QTextImageFormat image;
+  image.setName(name);
+  image.setWidth(80);
+  image.setHeight(40);
+  cursor.insertText("logo: ");
+  cursor.insertImage(image);
+  const QByteArray rtf = RoundTrip();
+  EXPECT_TRUE(rtf.contains("\\pngblip"));
+  QTextImageFormat read;
+  for (auto it = read_.firstBlock().begin(); !it.atEnd(); ++it) {
+    if (it.fragment().charFormat().isImageFormat())
+      read = it.fragment().charFormat().toImageFormat();
+  }
+  ASSERT_TRUE(read.isValid());
+  EXPECT_EQ(read.name(), name) << "the name is the content's";
+  EXPECT_DOUBLE_EQ(read.width(), 80);
+  EXPECT_DOUBLE_EQ(read.height(), 40);
+  EXPECT_EQ(ImageOf(read_, read.name()).pixel(5, 5), qRgb(200, 10, 10));
+
+  // Two letters appended into one document refer to the same single resource.
+  QTextDocument letters;
+  AppendRtf(rtf, &letters, false);
+  AppendRtf(rtf, &letters, true);
+  int pictures = 0;
+  for (QTextBlock b = letters.begin(); b.isValid(); b = b.next()) {
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      if (it.fragment().charFormat().isImageFormat()) {
+        ++pictures;
+        EXPECT_EQ(it.fragment().charFormat().toImageFormat().name(), name);
+      }
+    }
+  }
+  EXPECT_EQ(pictures, 2);
+  EXPECT_EQ(ImagePng(letters, name), png) << "the original bytes are kept";
+}
+
+}  // namespace
+}  // namespace kavrich

@@ -1,0 +1,239 @@
+#include "TfraMasodik.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QToolBar>
+#include <algorithm>
+
+#include "DbDescMap.h"
+#include "KavErrorBox.h"
+#include "KavHelp.h"
+#include "QtText.h"
+#include "TfrmAbout.h"
+#include "TfrmEditor.h"
+#include "TfrmKavPreview.h"
+#include "TfrmMasodikPrint.h"
+#include "TqlTable.h"
+
+TfraMasodik* fraMasodik = nullptr;
+
+namespace {
+
+constexpr int kBeginAfterDays = 14;
+constexpr int kIntervalDays = 14;
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QDateEdit* MakeDatePicker(QWidget* parent) {
+  auto* picker = new QDateEdit(parent);
+  picker->setCalendarPopup(true);
+  picker->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
+  return picker;
+}
+
+std::string EditText(const QLineEdit* edit) { return QStringToCp1250(edit->text()); }
+
+// Resets the progress bar when the work ends, however it ends.
+struct ProgressReset {
+  QProgressBar* bar;
+  ~ProgressReset() {
+    if (bar) bar->setValue(0);
+  }
+};
+
+}  // namespace
+
+TfraMasodik::TfraMasodik(QWidget* owner, QProgressBar* progress)
+    : QWidget(owner), pbar_(progress) {
+  setProperty("helpContext", kavhelp::kGreenCardContext);
+  for (const std::string& name : MasodikRowBuilder::FieldNames()) fieldNames_ << name;
+  pickerColumns_.insert(MasodikRowBuilder::PickerColumns().begin(),
+                        MasodikRowBuilder::PickerColumns().end());
+
+  auto makeAction = [this](const char* caption, const char* hint, void (TfraMasodik::*slot)()) {
+    auto* action = new QAction(Text(caption), this);
+    action->setToolTip(Text(hint));
+    connect(action, &QAction::triggered, this, slot);
+    return action;
+  };
+  aStart = makeAction("Lekérdezés indítása", "Lekérdezés indítása", &TfraMasodik::aStartExecute);
+  aPrintList = makeAction("Lista nyomtatás", "Megtalált adatok listájának nyomtatása",
+                          &TfraMasodik::aPrintListExecute);
+  aPrintDoc = makeAction("Levelek nyomtatása", "Dokumentum egyesítése a megtalált adatokkal",
+                         &TfraMasodik::aPrintDocExecute);
+  aDocEdit = makeAction("Szerkesztés", "Alapdokumentum szerkesztése",
+                        &TfraMasodik::aDocEditExecute);
+  ToolBar1 = new QToolBar(this);
+  ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  ToolBar1->addAction(aStart);
+  ToolBar1->addSeparator();
+  ToolBar1->addAction(aPrintList);
+  ToolBar1->addAction(aPrintDoc);
+  ToolBar1->addSeparator();
+  ToolBar1->addAction(aDocEdit);
+
+  auto* group = new QGroupBox(Text("Cég adatai"), this);
+  auto* form = new QFormLayout(group);
+  eCeg = new QLineEdit(group);
+  eIrszam = new QLineEdit(group);
+  eVaros = new QLineEdit(group);
+  eUtca = new QLineEdit(group);
+  eSzam = new QLineEdit(group);
+  form->addRow(Text("Neve:"), eCeg);
+  form->addRow(Text("Irányítószám:"), eIrszam);
+  form->addRow(Text("Város:"), eVaros);
+  form->addRow(Text("Utca:"), eUtca);
+  form->addRow(Text("Szám:"), eSzam);
+
+  dtmBegin = MakeDatePicker(this);
+  dtmEnd = MakeDatePicker(this);
+  BrowseURL1 = new QAction(Text("&Gyártó honlapja..."), this);
+  BrowseURL1->setToolTip(QString::fromLatin1(kMakerUrl));
+  Image1 = new QLabel(Text("KAV"), this);
+  Image1->setCursor(Qt::PointingHandCursor);
+  Image1->setToolTip(QString::fromLatin1(kMakerUrl));
+  Image1->installEventFilter(this);
+
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(ToolBar1, 0, 0, 1, 3);
+  grid->addWidget(group, 1, 0, 1, 3);
+  grid->addWidget(new QLabel(Text("Kezdődátum:"), this), 2, 0);
+  grid->addWidget(dtmBegin, 2, 1);
+  grid->addWidget(new QLabel(Text("Záródátum:"), this), 3, 0);
+  grid->addWidget(dtmEnd, 3, 1);
+  grid->addWidget(Image1, 3, 2, Qt::AlignRight);
+  grid->setRowStretch(4, 1);
+  grid->setColumnStretch(2, 1);
+
+  connect(BrowseURL1, &QAction::triggered, this, [] { OpenMakerPage(); });
+  connect(dtmBegin, &QDateEdit::dateChanged, this, &TfraMasodik::UpdateActions);
+  connect(dtmEnd, &QDateEdit::dateChanged, this, &TfraMasodik::UpdateActions);
+  UpdateActions();
+}
+
+TfraMasodik::~TfraMasodik() {
+  if (fraMasodik == this) fraMasodik = nullptr;
+}
+
+void TfraMasodik::Init(DbDescMap& registry) {
+  RunGuarded([&] {
+    naplo_ = registry["zkknaplo"];
+    alap_ = registry["zkkalap"];
+    appright_ = registry["appright"];
+    tanusitvany_ = std::make_unique<TqlTable>(&naplo_, "tanusitvany");
+    ugyfel_ = std::make_unique<TqlTable>(&naplo_, "ugyfel");
+    partner_ = std::make_unique<TqlTable>(&alap_, "partner");
+    cimek_ = std::make_unique<TqlTable>(&alap_, "cimek");
+    gepjarmu_ = std::make_unique<TqlTable>(&naplo_, "gepjarmu");
+    gepjUgyfel_ = std::make_unique<TqlTable>(&naplo_, "gepj_ugyfel");
+    dtmBegin->setDate(QDate::currentDate().addDays(kBeginAfterDays));
+    dtmEnd->setDate(dtmBegin->date().addDays(kIntervalDays));
+    cimek_->SetIndex("cim_id");
+    gepjUgyfel_->SetIndex("gj_aktiv");
+    ugyfel_->SetIndex("uf_id");
+    // Only now is every table set up: a failure above leaves the actions disabled, even though
+    // the "appright" copy may be bound already.
+    bound_ = true;
+    UpdateActions();
+    LoadOwnCompany();
+  });
+  UpdateActions();
+}
+
+void TfraMasodik::LoadOwnCompany() {
+  const MasodikCompany company = MasodikRowBuilder::LoadOwnCompany(*partner_, *cimek_);
+  if (!company.hasName) return;
+  eCeg->setText(Cp1250ToQString(company.name));
+  if (!company.hasAddress) return;
+  eIrszam->setText(Cp1250ToQString(company.postal));
+  eVaros->setText(Cp1250ToQString(company.city));
+  eUtca->setText(Cp1250ToQString(company.street));
+  eSzam->setText(Cp1250ToQString(company.number));
+}
+
+void TfraMasodik::UpdateActions() {
+  const bool bound = bound_ && appright_.GetDbId() != -1;
+  aStart->setEnabled(bound && dtmBegin->date() <= dtmEnd->date());
+  aPrintList->setEnabled(!customers_.empty());
+  aPrintDoc->setEnabled(bound && !customers_.empty());
+  aDocEdit->setEnabled(bound);
+}
+
+void TfraMasodik::aStartExecute() {
+  UpdateActions();
+  if (!aStart->isEnabled()) return;
+  RunGuarded([&] {
+    ProgressReset reset{pbar_};
+    if (pbar_) pbar_->setValue(0);
+    MasodikRowBuilder builder(*tanusitvany_);
+    builder.Build(
+        dtmBegin->date(), dtmEnd->date(), customers_,
+        [this](int count) {
+          if (pbar_) pbar_->setMaximum(std::max(count, 1));
+        },
+        [this] {
+          if (pbar_) pbar_->setValue(pbar_->value() + 1);
+        });
+  });
+  UpdateActions();
+}
+
+void TfraMasodik::aPrintListExecute() {
+  RunGuarded([&] {
+    TfrmMasodikPrint form;
+    frmMasodikPrint = &form;
+    struct Clear {
+      ~Clear() { frmMasodikPrint = nullptr; }
+    } clear;
+    MasodikRowBuilder::FillDataSet(customers_, form.cds);
+    form.SetInterval(dtmBegin->date(), dtmEnd->date());
+    TfrmKavPreview preview(this);
+    preview.Preview(form.QuickRep1);
+  });
+}
+
+void TfraMasodik::BuildMergeRows() {
+  const MasodikCompanyText company{EditText(eCeg), EditText(eIrszam), EditText(eVaros),
+                                   EditText(eUtca), EditText(eSzam)};
+  mergeRows_ = MasodikRowBuilder::MergeRows(customers_, company);
+}
+
+void TfraMasodik::aPrintDocExecute() { RunEditor(true); }
+
+void TfraMasodik::aDocEditExecute() { RunEditor(false); }
+
+void TfraMasodik::RunEditor(bool merge) {
+  UpdateActions();
+  if (!(merge ? aPrintDoc : aDocEdit)->isEnabled()) return;
+  RunGuarded([&] {
+    TfrmEditor editor(this);
+    frmEditor = &editor;
+    struct Clear {
+      ~Clear() { frmEditor = nullptr; }
+    } clear;
+    editor.SetDatabase(appright_);
+    if (merge) BuildMergeRows();
+    editor.SetFields(std::vector<std::string>(fieldNames_.begin(), fieldNames_.end()));
+    if (merge) {
+      editor.SetData(mergeRows_);
+      editor.SetPickerColumns(pickerColumns_);
+      editor.SetMergeMode(true);
+    }
+    editor.ShowModal();
+  });
+}
+
+bool TfraMasodik::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
+    BrowseURL1->trigger();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,642 @@
+#include "TfrmEditor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QToolBar>
+#include <algorithm>
+
+#include "Cp1250.h"
+#include "DocPageLayout.h"
+#include "KavErrorBox.h"
+#include "KavMailMerge.h"
+#include "KavPageSetupDialog.h"
+#include "KavRichEdit.h"
+#include "KavRichReport.h"
+#include "QtText.h"
+#include "ReportError.h"
+#include "RtfReader.h"
+#include "TfrmDocName.h"
+#include "TfrmDocSelector.h"
+#include "TfrmKavPreview.h"
+#include "TfrmKorlevelSel.h"
+
+TfrmEditor* frmEditor = nullptr;
+
+namespace {
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The application's question box; returns the button pressed.
+QMessageBox::StandardButton Ask(QWidget* owner, const char* caption, const char* text,
+                                QMessageBox::StandardButtons buttons) {
+  QMessageBox box(QMessageBox::Question, Text(caption), Text(text), buttons, owner);
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void Tell(QWidget* owner, const char* caption, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, Text(caption), text, QMessageBox::Ok, owner);
+  box.exec();
+}
+
+constexpr char kSaveQuestion[] = "Mentsük a változásokat?";
+constexpr char kCaption[] = "Dokumentum - szerkesztő";
+constexpr char kCloseCaption[] = "Dokumnetum - szerkesztő";  // the close question's own spelling
+constexpr int kFontSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 28, 36, 48, 72};
+
+}  // namespace
+
+TfrmEditor::TfrmEditor(QWidget* owner)
+    : QMainWindow(owner, Qt::Window), printer_(QPrinter::HighResolution) {
+  setWindowTitle(Text("Dokumentum szerkesztő"));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  kavrich::InstallFontSubstitutes();
+
+  rvEdit = new kavrich::KavRichEdit(this);
+  rvEdit->setTabChangesFocus(false);
+  setCentralWidget(rvEdit);
+
+  auto makeAction = [this](const char* caption, const char* hint, auto slot) {
+    auto* action = new QAction(Text(caption), this);
+    action->setToolTip(Text(hint));
+    connect(action, &QAction::triggered, this, slot);
+    return action;
+  };
+  aNew = makeAction("Új...", "Új üres dokumentum létrehozása", &TfrmEditor::aNewExecute);
+  aOpen = makeAction("Megnyitás...", "Dokumentum megnyitása", &TfrmEditor::aOpenExecute);
+  aSave = makeAction("Mentés", "Dokumentum mentése", &TfrmEditor::aSaveExecute);
+  aDel = makeAction("Törlés", "Dokumentum törlése", &TfrmEditor::aDelExecute);
+  aExit = makeAction("Kilépés", "Kilépés, szerkesztő bezárása", &TfrmEditor::aExitExecute);
+  aComplete = makeAction("Egyesítés",
+                         "Dokumentum egyesítése az adatokkal,\ndokumentumlista létrehozása",
+                         &TfrmEditor::aCompleteExecute);
+  aForward = makeAction("Átadás",
+                        "Egyesített elemek átadása\ntovábbi feldolgozásra majd\nkilépés a "
+                        "szerkesztőből",
+                        &TfrmEditor::aForwardExecute);
+  aPreview = makeAction("Nyomtatási kép", "Nyomtatási kép", &TfrmEditor::aPreviewExecute);
+  aPrint = makeAction("Nyomtatás", "Nyomtatás", &TfrmEditor::aPrintExecute);
+  rvActionPageSetup1 = makeAction("Oldalbeállítás...", "Oldalbeállítás",
+                                  &TfrmEditor::rvActionPageSetup1Execute);
+
+  auto format = [this](const char* caption) {
+    auto* action = new QAction(Text(caption), this);
+    action->setCheckable(true);
+    return action;
+  };
+  aBold = format("Félkövér");
+  aItalic = format("Dőlt");
+  aUnderline = format("Aláhúzott");
+  aStrike = format("Áthúzott");
+  connect(aBold, &QAction::triggered, this,
+          [this](bool on) { RunGuarded([&] { rvEdit->ApplyBold(on); }); });
+  connect(aItalic, &QAction::triggered, this,
+          [this](bool on) { RunGuarded([&] { rvEdit->ApplyItalic(on); }); });
+  connect(aUnderline, &QAction::triggered, this,
+          [this](bool on) { RunGuarded([&] { rvEdit->ApplyUnderline(on); }); });
+  connect(aStrike, &QAction::triggered, this,
+          [this](bool on) { RunGuarded([&] { rvEdit->ApplyStrikeOut(on); }); });
+  auto align = [this](const char* caption, Qt::Alignment alignment) {
+    auto* action = new QAction(Text(caption), this);
+    connect(action, &QAction::triggered, this,
+            [this, alignment] { RunGuarded([&] { rvEdit->ApplyAlignment(alignment); }); });
+    return action;
+  };
+  aAlignLeft = align("Balra igazítás", Qt::AlignLeft);
+  aAlignCenter = align("Középre igazítás", Qt::AlignHCenter);
+  aAlignRight = align("Jobbra igazítás", Qt::AlignRight);
+  aAlignJustify = align("Sorkizárás", Qt::AlignJustify);
+
+  cbFields = new QComboBox(this);
+  cbFields->setToolTip(Text("Adatmező beszúrás"));
+  cbFields->setMaxVisibleItems(50);
+  cmbFont = new QComboBox(this);
+  cmbFont->setEditable(true);
+  QStringList families = QFontDatabase::families();
+  if (!families.contains(QStringLiteral("Arial"))) families << QStringLiteral("Arial");
+  families.sort(Qt::CaseInsensitive);
+  cmbFont->addItems(families);
+  cmbFont->setInsertPolicy(QComboBox::NoInsert);
+  cmbFontSize = new QComboBox(this);
+  cmbFontSize->setEditable(true);
+  cmbFontSize->setInsertPolicy(QComboBox::NoInsert);
+  for (const int size : kFontSizes) cmbFontSize->addItem(QString::number(size));
+
+  ToolBar1 = addToolBar(Text("Fájl"));
+  for (QAction* a : {aNew, aOpen, aSave, aDel}) ToolBar1->addAction(a);
+  ToolBar1->addSeparator();
+  for (QAction* a : {aBold, aItalic, aUnderline, aStrike}) ToolBar1->addAction(a);
+  ToolBar1->addSeparator();
+  for (QAction* a : {aAlignLeft, aAlignCenter, aAlignRight, aAlignJustify}) ToolBar1->addAction(a);
+  ToolBar2 = addToolBar(Text("Egyesítés"));
+  ToolBar2->addAction(aComplete);
+  ToolBar2->addAction(aForward);
+  ToolBar2->addWidget(cbFields);
+  addToolBarBreak();
+  ToolBar3 = addToolBar(Text("Oldal"));
+  for (QAction* a : {aPreview, rvActionPageSetup1, aPrint}) ToolBar3->addAction(a);
+  ToolBar3->addWidget(cmbFont);
+  ToolBar3->addWidget(cmbFontSize);
+
+  QMenu* file = menuBar()->addMenu(Text("&Fájl"));
+  for (QAction* a : {aNew, aOpen, aSave, aDel}) file->addAction(a);
+  file->addSeparator();
+  file->addAction(rvActionPageSetup1);
+  file->addAction(aPreview);
+  file->addAction(aPrint);
+  file->addSeparator();
+  file->addAction(aExit);
+  QMenu* formatting = menuBar()->addMenu(Text("F&ormázás"));
+  QMenu* alignment = formatting->addMenu(Text("Igazítás"));
+  for (QAction* a : {aAlignLeft, aAlignCenter, aAlignRight, aAlignJustify}) alignment->addAction(a);
+  QMenu* style = formatting->addMenu(Text("Betűstílus"));
+  for (QAction* a : {aBold, aItalic, aUnderline, aStrike}) style->addAction(a);
+
+  StatusBar1 = statusBar();
+  StatusPanel0 = new QLabel(StatusBar1);
+  StatusPanel0->setMinimumWidth(120);
+  StatusBar1->addWidget(StatusPanel0);
+  StatusPanel0->setText(docpage::PaperSizeText(page_));
+
+  connect(cbFields, &QComboBox::activated, this, &TfrmEditor::cbFieldsChange);
+  connect(cmbFont, &QComboBox::activated, this, &TfrmEditor::cmbFontClick);
+  connect(cmbFont->lineEdit(), &QLineEdit::returnPressed, this, &TfrmEditor::cmbFontClick);
+  connect(cmbFontSize, &QComboBox::activated, this, &TfrmEditor::cmbFontSizeClick);
+  connect(cmbFontSize->lineEdit(), &QLineEdit::returnPressed, this,
+          &TfrmEditor::cmbFontSizeClick);
+  connect(rvEdit, &QTextEdit::textChanged, this, &TfrmEditor::rvEditChange);
+  connect(rvEdit, &QTextEdit::currentCharFormatChanged, this,
+          &TfrmEditor::rvEditCurTextStyleChanged);
+  rvEdit->SetPageLayout(RichPage());
+  UpdateActions();
+}
+
+TfrmEditor::~TfrmEditor() {
+  if (frmEditor == this) frmEditor = nullptr;
+}
+
+kavrich::PageLayout TfrmEditor::RichPage() const {
+  kavrich::PageLayout page;
+  page.paperWidthMm = page_.paperWidth;
+  page.paperHeightMm = page_.paperHeight;
+  page.topMm = page_.top;
+  page.leftMm = page_.left;
+  page.bottomMm = page_.bottom;
+  page.rightMm = page_.right;
+  page.landscape = page_.paperWidth > page_.paperHeight;
+  return page;
+}
+
+void TfrmEditor::SetDatabase(const DbDescription& description) {
+  letters_.clear();
+  mergeMode_ = false;
+  RunGuarded([&] {
+    store_.reset();
+    store_ = std::make_unique<DocTemplateStore>(description);
+  });
+  cmbFont->setCurrentIndex(0);
+  cmbFontSize->setCurrentIndex(0);
+  UpdateActions();
+}
+
+void TfrmEditor::SetFields(const std::vector<std::string>& names) {
+  fields_ = names;
+  cbFields->clear();
+  for (const std::string& name : names) cbFields->addItem(Cp1250ToQString(name));
+  cbFields->setCurrentIndex(-1);
+}
+
+void TfrmEditor::SetData(const std::vector<std::vector<std::string>>& rows) {
+  rows_ = rows;
+  UpdateActions();
+}
+
+void TfrmEditor::SetPickerColumns(const std::set<std::string>& names) { pickerColumns_ = names; }
+
+int TfrmEditor::ShowModal() {
+  setWindowModality(Qt::ApplicationModal);
+  show();
+  QEventLoop loop;
+  while (isVisible()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+  return 0;
+}
+
+void TfrmEditor::UpdateActions() {
+  const bool letters = showsLetters_;
+  aSave->setEnabled(modified_ && !letters);
+  aDel->setEnabled(state_ == DocState::kStored && !letters);
+  aComplete->setEnabled(!rows_.empty() &&
+                        (state_ == DocState::kStored || modified_ || letters));
+  aForward->setEnabled(!letters_.empty());
+}
+
+void TfrmEditor::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (mergeMode_) {
+    QMetaObject::invokeMethod(this, &TfrmEditor::aOpenExecute, Qt::QueuedConnection);
+  } else {
+    RunGuarded([&] {
+      WritePrinterPage();
+      ReadPrinterPage();
+      FitEditToPage();
+    });
+  }
+  rvEdit->setFocus();
+}
+
+void TfrmEditor::closeEvent(QCloseEvent* event) {
+  bool close = true;
+  RunGuarded([&] {
+    if (!modified_ || showsLetters_) return;
+    switch (Ask(this, kCloseCaption, kSaveQuestion,
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+      case QMessageBox::Yes:
+        aSaveExecute();
+        close = !modified_;  // only once it is stored
+        break;
+      case QMessageBox::No:
+        break;
+      default:
+        close = false;
+    }
+  });
+  if (close) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void TfrmEditor::rvEditChange() {
+  if (loading_ || showsLetters_) return;
+  modified_ = true;
+  if (state_ == DocState::kNone) state_ = DocState::kNew;
+  UpdateActions();
+}
+
+bool TfrmEditor::SaveQuestion(const char* caption) {
+  if (!modified_ || showsLetters_) return true;
+  switch (Ask(this, caption, kSaveQuestion,
+              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+      aSaveExecute();
+      break;
+    case QMessageBox::No:
+      modified_ = false;
+      break;
+    default:
+      break;
+  }
+  UpdateActions();
+  return !modified_;
+}
+
+void TfrmEditor::LoadRtf(const std::string& rtf) {
+  loading_ = true;
+  rvEdit->LoadRtf(QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size())));
+  loading_ = false;
+  templateText_ = rtf;
+  showsLetters_ = false;
+  letters_.clear();
+  modified_ = false;
+  state_ = DocState::kStored;
+}
+
+std::string TfrmEditor::StoreRtf() const {
+  const QByteArray rtf = rvEdit->SaveRtf();
+  return std::string(rtf.constData(), static_cast<size_t>(rtf.size()));
+}
+
+void TfrmEditor::aNewExecute() {
+  RunGuarded([&] {
+    if (!SaveQuestion(kCaption)) return;
+    loading_ = true;
+    rvEdit->ClearDocument();
+    loading_ = false;
+    letters_.clear();
+    showsLetters_ = false;
+    modified_ = false;
+    templateId_ = -1;
+    state_ = DocState::kNew;
+  });
+  UpdateActions();
+}
+
+bool TfrmEditor::RequireStore() {
+  if (store_) return true;
+  Tell(this, kCaption, Text("A dokumentumok adatbázisa nem érhető el."));
+  return false;
+}
+
+void TfrmEditor::aOpenExecute() {
+  RunGuarded([&] {
+    if (!SaveQuestion(kCaption)) return;
+    if (!RequireStore()) return;
+    TfrmDocSelector chooser(this);
+    chooser.SetDatabase(store_->Description());
+    if (chooser.exec() == QDialog::Accepted && chooser.ChosenId() >= 0)
+      OpenTemplate(chooser.ChosenId());
+    FitEditToPage();
+  });
+  UpdateActions();
+}
+
+bool TfrmEditor::OpenTemplate(int32_t id) {
+  DocTemplate doc;
+  if (!store_ || !store_->Load(id, doc)) return false;
+  page_.top = doc.page.top;
+  page_.left = doc.page.left;
+  page_.bottom = doc.page.bottom;
+  page_.right = doc.page.right;
+  page_.paperId = doc.page.paperId;
+  page_.orientation = doc.page.orientation;
+  WritePrinterPage();
+  ReadPrinterPage();
+  LoadRtf(doc.rtf);
+  templateId_ = doc.id;
+  FitEditToPage();
+  UpdateActions();
+  return true;
+}
+
+template <class Write>
+bool TfrmEditor::StoreWrite(Write&& write) {
+  try {
+    write();
+    return true;
+  } catch (const KavExceptBase& e) {
+    ShowStandardError(e);
+  } catch (const DocStoreCritical&) {
+    QMessageBox box(QMessageBox::NoIcon, Text("Figyelem!"),
+                    Text("Kritikus programhiba történt!"), QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+  }
+  return false;
+}
+
+bool TfrmEditor::SaveNew() {
+  TfrmDocName names(this);
+  if (names.exec() != QDialog::Accepted) return false;
+  DocTemplate doc;
+  doc.name = QStringToCp1250(names.eNev->text());
+  doc.description = QStringToCp1250(names.eLeiras->toPlainText());
+  doc.rtf = StoreRtf();
+  doc.page = page_;
+  return StoreWrite([&] {
+    templateId_ = store_->SaveNew(doc);
+    templateText_ = doc.rtf;
+  });
+}
+
+bool TfrmEditor::SaveExisting() {
+  DocTemplate stored;
+  if (!StoreWrite([&] {
+        if (!store_->Load(templateId_, stored))
+          DocTemplateStore::RaiseGone(templateId_, "TfrmEditor::SaveExisting");
+      }))
+    return false;
+  TfrmDocName names(this);
+  names.eNev->setText(Cp1250ToQString(stored.name));
+  names.eLeiras->setPlainText(Cp1250ToQString(stored.description));
+  if (names.exec() != QDialog::Accepted) return false;
+  DocTemplate doc;
+  doc.id = templateId_;
+  doc.name = QStringToCp1250(names.eNev->text());
+  doc.description = QStringToCp1250(names.eLeiras->toPlainText());
+  doc.rtf = StoreRtf();
+  doc.page = page_;
+  return StoreWrite([&] {
+    store_->SaveExisting(doc);
+    templateText_ = doc.rtf;
+  });
+}
+
+void TfrmEditor::aSaveExecute() {
+  RunGuarded([&] {
+    if (!modified_ || showsLetters_) return;
+    switch (state_) {
+      case DocState::kNew:
+        if (!RequireStore()) return;
+        if (SaveNew()) {
+          state_ = DocState::kStored;
+          modified_ = false;
+        }
+        break;
+      case DocState::kStored:
+        if (!RequireStore()) return;
+        if (SaveExisting()) modified_ = false;
+        break;
+      case DocState::kNone:
+        modified_ = false;
+        break;
+    }
+  });
+  UpdateActions();
+}
+
+void TfrmEditor::aDelExecute() {
+  RunGuarded([&] {
+    if (state_ != DocState::kStored || showsLetters_ || !RequireStore()) return;
+    if (Ask(this, kCaption, "Biztosan törli a dokumentumot?",
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+      return;
+    if (StoreWrite([&] { store_->Delete(templateId_); })) {
+      // What the editor shows is no stored template any more: a save stores it anew.
+      state_ = DocState::kNew;
+      templateId_ = -1;
+    }
+  });
+  UpdateActions();
+}
+
+void TfrmEditor::aExitExecute() { close(); }
+
+void TfrmEditor::aForwardExecute() {
+  modified_ = false;
+  close();
+}
+
+void TfrmEditor::cbFieldsChange(int index) {
+  RunGuarded([&] {
+    if (index < 0 || index >= cbFields->count()) return;
+    rvEdit->InsertDataField(cbFields->itemText(index));
+    rvEdit->setFocus();
+  });
+  cbFields->setCurrentIndex(-1);
+}
+
+void TfrmEditor::SelectRows() {
+  selection_.assign(rows_.size(), true);
+  if (Ask(this, "Egyesítés", "Szeretné tovább szűrni az egyesítendő adatokat?",
+          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    return;
+  std::vector<size_t> columns;
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (pickerColumns_.count(fields_[i])) columns.push_back(i);
+  TfrmKorlevelSel picker(this);
+  picker.SetRows(rows_, columns);
+  if (picker.exec() == QDialog::Accepted) {
+    picker.GetSelection(selection_);
+    selection_.resize(rows_.size(), false);
+  } else {
+    selection_.assign(rows_.size(), false);
+  }
+}
+
+void TfrmEditor::aCompleteExecute() {
+  RunGuarded([&] {
+    if (rows_.empty()) return;
+    // A changed template is offered for saving first; Cancel merges nothing.
+    if (!showsLetters_ && modified_) {
+      const auto answer = Ask(this, kCaption, kSaveQuestion,
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      if (answer == QMessageBox::Cancel) return;
+      if (answer == QMessageBox::Yes) {
+        aSaveExecute();
+        if (modified_) return;
+      }
+    }
+    SelectRows();
+    const size_t count = static_cast<size_t>(std::count(selection_.begin(), selection_.end(),
+                                                        true));
+    if (count == 0) return;  // nothing to merge: the template stays shown
+    if (count > kMaxLetters) {
+      Tell(this, "Egyesítés",
+           Text("Egyszerre legfeljebb %1 levél egyesíthető, most %2 lett kijelölve. "
+                "Szűkítse a kijelölést.")
+               .arg(kMaxLetters)
+               .arg(count));
+      return;
+    }
+    Merge(selection_);
+  });
+  UpdateActions();
+}
+
+void TfrmEditor::Merge(const std::vector<bool>& selection) {
+  selection_ = selection;
+  selection_.resize(rows_.size(), false);
+  // The template is what the editor shows; after a merge, the template kept at that merge.
+  if (!showsLetters_) templateText_ = StoreRtf();
+  MergeLetters();
+  UpdateActions();
+}
+
+void TfrmEditor::MergeLetters() {
+  const KavMailMerge merge(fields_, templateText_);
+  QTextDocument* document = rvEdit->document();
+  loading_ = true;
+  struct Done {
+    TfrmEditor* self;
+    ~Done() {
+      self->loading_ = false;
+      self->rvEdit->setUpdatesEnabled(true);
+    }
+  } done{this};
+  rvEdit->setUpdatesEnabled(false);
+  rvEdit->ClearDocument();
+  letters_.clear();
+  bool first = true;
+  for (size_t row = 0; row < rows_.size(); ++row) {
+    if (!selection_[row]) continue;
+    const std::string letter = merge.Merge(rows_[row]);
+    const int start = document->characterCount() - 1;
+    kavrich::AppendRtf(QByteArrayView(letter.data(), static_cast<qsizetype>(letter.size())),
+                       document, !first);
+    first = false;
+    QTextCursor cursor(document);
+    cursor.setPosition(std::max(0, start));
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    letters_.push_back(QStringToCp1250(cursor.selection().toPlainText()));
+  }
+  rvEdit->SetModified(false);
+  showsLetters_ = true;
+  modified_ = false;
+}
+
+void TfrmEditor::aPreviewExecute() {
+  RunGuarded([&] {
+    KavRichReport report(*rvEdit->document(), RichPage());
+    TfrmKavPreview preview(this);
+    preview.Preview(report);
+  });
+}
+
+void TfrmEditor::aPrintExecute() {
+  RunGuarded([&] {
+    KavRichReport report(*rvEdit->document(), RichPage());
+    report.Print(printer_);
+  });
+}
+
+void TfrmEditor::WritePrinterPage() { docpage::WritePrinterPage(page_, printer_); }
+
+void TfrmEditor::ReadPrinterPage() {
+  docpage::ReadPrinterPage(printer_, page_);
+  StatusPanel0->setText(docpage::PaperSizeText(page_));
+}
+
+void TfrmEditor::FitEditToPage() { rvEdit->SetPageLayout(RichPage()); }
+
+void TfrmEditor::rvActionPageSetup1Execute() {
+  RunGuarded([&] {
+    KavPageSetupDialog dialog(this);
+    dialog.SetPage(page_);
+    if (dialog.exec() != QDialog::Accepted) return;
+    page_ = dialog.Page(page_);
+    // A confirmed page setup is an edit, on a fresh editor too.
+    if (!showsLetters_) {
+      modified_ = true;
+      if (state_ == DocState::kNone) state_ = DocState::kNew;
+    }
+    WritePrinterPage();
+    ReadPrinterPage();
+    FitEditToPage();
+  });
+  UpdateActions();
+}
+
+void TfrmEditor::rvEditCurTextStyleChanged(const QTextCharFormat&) {
+  syncing_ = true;
+  cmbFont->setCurrentText(rvEdit->CurrentFontFamily());
+  cmbFontSize->setCurrentText(QString::number(rvEdit->CurrentFontSize()));
+  syncing_ = false;
+}
+
+void TfrmEditor::cmbFontClick() {
+  if (syncing_) return;
+  RunGuarded([&] {
+    const QString name = cmbFont->currentText().trimmed();
+    if (!kavrich::IsKnownFontFamily(name) || !rvEdit->ApplyFontFamily(name)) {
+      QApplication::beep();
+      return;
+    }
+    rvEdit->setFocus();
+  });
+}
+
+void TfrmEditor::cmbFontSizeClick() {
+  if (syncing_) return;
+  RunGuarded([&] {
+    const std::optional<double> size = kavrich::ParseFontSize(cmbFontSize->currentText());
+    if (!size || !rvEdit->ApplyFontSize(*size)) {
+      QApplication::beep();
+      return;
+    }
+    rvEdit->setFocus();
+  });
+}
