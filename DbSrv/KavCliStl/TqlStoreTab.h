@@ -252,6 +252,19 @@ class TqlStoreTab : public TqlTable {
   void SetGroupModeTree(bool on);
   void SetCachedWrites(bool on);
   void CountTables(int& n);
+  // Walks that skip view-root details with their subtrees: appended field names, field entries
+  // (group and compound-key fields too), the field count, the aliases, and (table name, alias)
+  // where a name already present keeps its first alias.
+  void GetFieldNamesTree(std::vector<std::string>& out);
+  void GetFieldEntriesTree(std::vector<FIELD_ENTRY_S>& out);
+  void GetFldCountTree(int& n);
+  void GetAliasesTree(KaMap<std::string, std::string>& out);
+  void CollectTableNames(std::map<std::string, std::string>& out);
+  bool IsChangedTree();
+  void SetChangedTree(bool changed);
+  // The field object of every alias, in alias order; of every table of the tree.
+  void CollectFields(std::vector<TqlFld*>& out);
+  void CollectFieldsTree(std::vector<TqlFld*>& out);
   void CollectTables(std::vector<TqlStoreTab*>& out);
   void SavePositions(std::map<std::string, Position>& out);
   void RestorePositions(const std::map<std::string, Position>& positions);

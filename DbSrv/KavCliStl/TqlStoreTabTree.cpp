@@ -407,3 +407,57 @@ void TqlStoreTab::RestorePositions(const std::map<std::string, Position>& positi
   if (it != positions.end()) SetPosition(it->second);
   for (auto& [alias, detail] : details_) detail->RestorePositions(positions);
 }
+
+void TqlStoreTab::GetFieldNamesTree(std::vector<std::string>& out) {
+  out.insert(out.end(), fieldNames_.begin(), fieldNames_.end());
+  for (auto& [alias, detail] : details_)
+    if (!detail->viewRoot_) detail->GetFieldNamesTree(out);
+}
+
+void TqlStoreTab::GetFieldEntriesTree(std::vector<FIELD_ENTRY_S>& out) {
+  std::vector<FIELD_ENTRY_S> entries;
+  DbDescription* desc = Validate(StorePos("TqlStoreTab::GetFieldEntriesTree", __LINE__));
+  desc->GetFieldEntries(desc->GetRecType(name_), entries, true);
+  out.insert(out.end(), entries.begin(), entries.end());
+  for (auto& [alias, detail] : details_)
+    if (!detail->viewRoot_) detail->GetFieldEntriesTree(out);
+}
+
+void TqlStoreTab::GetFldCountTree(int& n) {
+  n += static_cast<int>(fields_.size());
+  for (auto& [alias, detail] : details_)
+    if (!detail->viewRoot_) detail->GetFldCountTree(n);
+}
+
+void TqlStoreTab::GetAliasesTree(KaMap<std::string, std::string>& out) {
+  GetAliases(out);
+  for (auto& [alias, detail] : details_)
+    if (!detail->viewRoot_) detail->GetAliasesTree(out);
+}
+
+void TqlStoreTab::CollectTableNames(std::map<std::string, std::string>& out) {
+  out.emplace(name_, alias_);
+  for (auto& [alias, detail] : details_)
+    if (!detail->viewRoot_) detail->CollectTableNames(out);
+}
+
+bool TqlStoreTab::IsChangedTree() {
+  if (changed_) return true;
+  for (auto& [alias, detail] : details_)
+    if (detail->IsChangedTree()) return true;
+  return false;
+}
+
+void TqlStoreTab::SetChangedTree(bool changed) {
+  changed_ = changed;
+  for (auto& [alias, detail] : details_) detail->SetChangedTree(changed);
+}
+
+void TqlStoreTab::CollectFields(std::vector<TqlFld*>& out) {
+  for (const auto& [alias, field] : aliases_) out.push_back(&fields_[field]);
+}
+
+void TqlStoreTab::CollectFieldsTree(std::vector<TqlFld*>& out) {
+  CollectFields(out);
+  for (auto& [alias, detail] : details_) detail->CollectFieldsTree(out);
+}

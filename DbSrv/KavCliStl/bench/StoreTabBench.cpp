@@ -67,7 +67,6 @@ void Check(int32_t code, const char* what) {
 struct Service {
   std::string dir;
   int32_t handle = kNoDbHandle;
-  DbStruct dict;
   DbDescription db;
 
   Service() {
@@ -98,7 +97,6 @@ struct Service {
     void* dictionary = nullptr;
     int32_t bytes = 0;
     Check(fncLoader.pfGetDbDescription(handle, 20, &dictionary, &bytes), "GetDbDescription");
-    db.SetDbStruct(&dict);
     db.LoadDictionary(static_cast<const char*>(dictionary), bytes, "BENCH", 20);
     fncLoader.pfFreePtr(dictionary);
     db.SetDbHandler(handle);

@@ -317,5 +317,58 @@ TEST_F(StoreTreeTest, PositionKeeperRestoresByPrimaryKeyAndItsDestructorNeverRai
   EXPECT_FALSE(idle.Restore());
 }
 
+TEST_F(StoreTreeTest, KeeperErrorsReachAnExplicitRestoreAndNeverTheDestructor) {
+  db_.AddTableOption("DOC", ttoKeepPosition);
+  auto onB = [&] {
+    Build(false);
+    ASSERT_TRUE(root_->Select("", kBefore));
+    ASSERT_TRUE(root_->Step(1, kBefore));
+  };
+  onB();
+  {
+    TqlStorePos keeper(root_.get());
+    ASSERT_TRUE(root_->SetAlias("KEY", "DID"));  // the kept key name no longer resolves
+    EXPECT_EQ(CodeOf([&] { keeper.Restore(); }), kDbErrField);
+  }
+  onB();
+  EXPECT_NO_THROW({
+    TqlStorePos keeper(root_.get());
+    root_->SetAlias("KEY", "DID");
+  });
+  // Even while another error is on its way: that one arrives.
+  onB();
+  EXPECT_EQ(CodeOf([&] {
+              TqlStorePos keeper(root_.get());
+              root_->SetAlias("KEY", "DID");
+              root_->Step(static_cast<unsigned char>(9), kBefore);
+            }),
+            kDbErrDirection);
+}
+
+TEST_F(StoreTreeTest, OwnedWalksSkipViewRootsAndAllWalksDoNot) {
+  Build(false);
+  auto other = std::make_unique<TqlStoreTab>(root_.get(), &db_, "plain", "v", true);
+  int tables = 0;
+  root_->CountTables(tables);
+  EXPECT_EQ(tables, 3);
+  int fields = 0;
+  root_->GetFldCountTree(fields);
+  EXPECT_EQ(fields, 4 + 8);  // doc and item; the view root belongs to its own view
+  std::vector<std::string> names;
+  root_->GetFieldNamesTree(names);
+  EXPECT_EQ(names.size(), 12u);
+  std::map<std::string, std::string> tablesByName;
+  root_->CollectTableNames(tablesByName);
+  EXPECT_EQ(tablesByName, (std::map<std::string, std::string>{{"DOC", "D"}, {"ITEM", "I"}}));
+  std::vector<TqlFld*> all;
+  root_->CollectFieldsTree(all);
+  EXPECT_EQ(all.size(), 4u + 8u + 2u);
+  root_->SetChangedTree(false);
+  EXPECT_FALSE(root_->IsChangedTree());
+  // The view root outlives the master it hangs under.
+  root_.reset();
+  EXPECT_EQ(other->GetMaster(), nullptr);
+}
+
 }  // namespace
 }  // namespace storetest
