@@ -35,17 +35,17 @@ constexpr char kSchema[] = R"(
 tablespace BENCH 20
 table rec
   field id     l     unique
+  field city   c 24
   field name   c 16  key
   field score  s     key
   field amount F
-  field city   c 24
   field half   l     key
 table small
   field id     l     unique
+  field city   c 24
   field name   c 16  key
   field score  s     key
   field amount F
-  field city   c 24
   field half   l     key
 table mast
   field mid    l     unique
@@ -354,6 +354,7 @@ BENCHMARK(BM_Aggregate_Store)->Arg(DbDescription::kAggSum)->Arg(DbDescription::k
 BENCHMARK(BM_Aggregate_Plain)->Arg(DbDescription::kAggSum)->Arg(DbDescription::kAggMax)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DropHalf_Store)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// The plain engine drops one row at a time from a contiguous list: one run is enough.
 BENCHMARK(BM_DropHalf_Plain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TreeRefillAndWalk_Store)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_TreeRefillAndWalk_Plain)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -363,7 +364,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      const std::string name = r.benchmark_name();
+      std::string name = r.benchmark_name();
+      const size_t fixed = name.find("/iterations:");
+      if (fixed != std::string::npos) name.erase(fixed);
       for (const char* side : {"_Store", "_Plain"}) {
         const size_t at = name.find(side);
         if (at == std::string::npos) continue;

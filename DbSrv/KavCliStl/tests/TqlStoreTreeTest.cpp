@@ -345,6 +345,23 @@ TEST_F(StoreTreeTest, KeeperErrorsReachAnExplicitRestoreAndNeverTheDestructor) {
             kDbErrDirection);
 }
 
+TEST_F(StoreTreeTest, RefillGroupReadsOneMasterRecordsDetailsAgainWithTheirOwn) {
+  Build(true);
+  ASSERT_TRUE(root_->Select("", kBefore));
+  ASSERT_TRUE(root_->Step(0, kFirst));  // A
+  AddPart(4, "A3", 1, 30);
+  const int a = root_->GetStore().Entries()[0]->id;
+  EXPECT_TRUE(item_->RefillGroup(a));
+  EXPECT_EQ(item_->GetStore().FindGroup(a)->entries.size(), 3u);
+  // A3 carries code 30: the plain row under it was read as well.
+  const int a3 = item_->GetStore().FindGroup(a)->entries[2]->id;
+  ASSERT_NE(plain_->GetStore().FindGroup(a3), nullptr);
+  EXPECT_EQ(plain_->GetStore().FindGroup(a3)->entries.size(), 1u);
+  root_->ClearCurrentDetails();
+  EXPECT_EQ(item_->GetStore().FindGroup(a), nullptr);
+  EXPECT_EQ(plain_->GetStore().FindGroup(a3), nullptr);
+}
+
 TEST_F(StoreTreeTest, OwnedWalksSkipViewRootsAndAllWalksDoNot) {
   Build(false);
   auto other = std::make_unique<TqlStoreTab>(root_.get(), &db_, "plain", "v", true);
