@@ -97,10 +97,12 @@ void TqlStoreTab::LocateAndDropAll(std::string field, std::string value, int sta
 }
 
 void TqlStoreTab::_DropEntries(const std::vector<TqlRecEntry*>& victims) {
-  std::unordered_set<int> ids;
-  ids.reserve(victims.size());
-  for (TqlRecEntry* entry : victims) ids.insert(entry->id);
-  for (auto& [alias, detail] : details_) detail->_DropGroupsOf(ids);
+  if (!details_.empty()) {
+    std::unordered_set<int> ids;
+    ids.reserve(victims.size());
+    for (TqlRecEntry* entry : victims) ids.insert(entry->id);
+    for (auto& [alias, detail] : details_) detail->_DropGroupsOf(ids);
+  }
   for (TqlRecEntry* entry : victims) entry->marked = true;
   _RemoveMarkedFollowing(true);
 }

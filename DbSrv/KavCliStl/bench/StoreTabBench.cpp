@@ -20,6 +20,7 @@
 #include "DbDesc.h"
 #include "DictionaryBlock.h"
 #include "FunctionLoader.h"
+#include "KavBenchRatio.h"
 #include "SchemaCompiler.h"
 #include "TqlFld.h"
 #include "TqlStoreTab.h"
@@ -359,51 +360,14 @@ BENCHMARK(BM_DropHalf_Plain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_TreeRefillAndWalk_Store)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_TreeRefillAndWalk_Plain)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// Collects each run's time and prints store/plain per case.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      std::string name = r.benchmark_name();
-      const size_t fixed = name.find("/iterations:");
-      if (fixed != std::string::npos) name.erase(fixed);
-      for (const char* side : {"_Store", "_Plain"}) {
-        const size_t at = name.find(side);
-        if (at == std::string::npos) continue;
-        const std::string key = name.substr(0, at) + name.substr(at + std::strlen(side));
-        (side[1] == 'S' ? store_ : plain_)[key] = r.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-32s %12s %12s %8s\n", "case (ms)", "store", "plain", "ratio");
-    for (auto& [key, s] : store_)
-      if (plain_.count(key))
-        std::printf("%-32s %12.3f %12.3f %8.2f\n", key.c_str(), s, plain_[key], s / plain_[key]);
-  }
-
- private:
-  std::map<std::string, double> store_, plain_;
-};
-
-long ResidentKb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-  return -1;
-}
-
 // Peak resident growth of a select of every record into a fresh table object.
 template <class F>
 long PeakGrowthKb(F&& select) {
   malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << "5";
-  const long before = ResidentKb("VmRSS:");
+  const long before = kavbench::ResidentKb("VmRSS:");
   select();
-  return ResidentKb("VmHWM:") - before;
+  return kavbench::ResidentKb("VmHWM:") - before;
 }
 
 void ReportSelectMemory() {
@@ -436,7 +400,7 @@ int main(int argc, char** argv) {
   svc->FillTree();
   ReportSelectMemory();
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  kavbench::RatioReporter reporter("_Store", "_Plain");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   loaded.clear();
   delete svc;
