@@ -262,6 +262,11 @@ class TqlStoreTab : public TqlTable {
   void CollectTableNames(std::map<std::string, std::string>& out);
   bool IsChangedTree();
   void SetChangedTree(bool changed);
+  // For every alias in alias order: out[alias] := the table's field (the alias map's field name
+  // upper-cased on the way); 2017 (table of the field filed first, this alias, column alias) when
+  // out holds the alias already. The tree form runs it on every table.
+  void GetFldList(std::map<std::string, TqlFld*>& out);
+  void GetFldListTree(std::map<std::string, TqlFld*>& out);
   // The field object of every alias, in alias order; of every table of the tree.
   void CollectFields(std::vector<TqlFld*>& out);
   void CollectFieldsTree(std::vector<TqlFld*>& out);
@@ -297,6 +302,11 @@ class TqlStoreTab : public TqlTable {
     int offset = -1;
   };
   _ImageField _FieldOfImages(const std::string& field);
+  // The field set of another table of the same name rebuilt on this table's description: bound
+  // fields bound here, local ones copied without their value; names and aliases as there.
+  void _CopyFieldsFrom(const TqlStoreTab& other);
+  // The name of the table of the tree that owns the field object, "" when none.
+  std::string _TableOfField(const TqlFld* field);
   void _Load(_ImageField& field, const TqlRecEntry* entry) const;
 
   // The current list and its position; null for a missing group.

@@ -1,6 +1,7 @@
 // The master-detail tree: structure, relations, filling details from their master, following
 // the master's current record, clearing groups, the row walk and the walks over the tree.
 #include <map>
+#include <memory>
 
 #include "DbText.h"
 #include "TqlStoreTab.h"
@@ -93,6 +94,74 @@ void TqlStoreTab::DeleteDetails() {
     else
       delete detail;
   }
+}
+
+void TqlStoreTab::CloneDetails(const TqlStoreTab& source, TqlStoreTab* parent,
+                               KaMap<std::string, DbDescription*>& descriptions) {
+  for (const auto& [alias, detail] : source.details_) {
+    if (detail->viewRoot_) continue;
+    DbDescription* description = descriptions[detail->GetDescName()];
+    auto clone = std::make_unique<TqlStoreTab>(nullptr, description, detail->GetName(),
+                                               detail->alias_, false);
+    clone->CopyState(*detail);
+    clone->_CopyFieldsFrom(*detail);
+    CloneDetails(*detail, clone.get(), descriptions);
+    TqlStoreTab* child = clone.release();
+    try {
+      parent->AddDetail(child, "");
+    } catch (...) {
+      delete child;
+      throw;
+    }
+    child->master_ = parent;
+  }
+}
+
+void TqlStoreTab::_CopyFieldsFrom(const TqlStoreTab& other) {
+  fields_.clear();
+  fieldNames_ = other.fieldNames_;
+  aliases_ = other.aliases_;
+  for (const std::string& name : other.fieldNames_) {
+    auto it = other.fields_.find(name);
+    if (it == other.fields_.end()) continue;
+    if (desc_->GetFieldNumber(name_, name) >= 0) {
+      fields_.Insert(name, TqlFld(desc_, name_, name, false));
+    } else {
+      TqlFld local = it->second;
+      local = std::string();
+      fields_.Insert(name, local);
+    }
+  }
+  changed_ = true;
+}
+
+void TqlStoreTab::GetFldList(std::map<std::string, TqlFld*>& out) {
+  for (auto& [alias, field] : aliases_) {
+    auto filed = out.find(alias);
+    if (filed != out.end()) {
+      StringVector args;
+      args << _TableOfField(filed->second) << alias_ << alias;
+      throw DbDescError(kDbErrDuplicateField, StorePos("TqlStoreTab::GetFldList", 2482), args);
+    }
+    field = DbUpper(field);
+    out[alias] = &fields_[field];
+  }
+}
+
+void TqlStoreTab::GetFldListTree(std::map<std::string, TqlFld*>& out) {
+  GetFldList(out);
+  for (auto& [alias, detail] : details_) detail->GetFldListTree(out);
+}
+
+std::string TqlStoreTab::_TableOfField(const TqlFld* field) {
+  TqlStoreTab* root = this;
+  while (root->master_) root = root->master_;
+  std::vector<TqlStoreTab*> tables;
+  root->CollectTables(tables);
+  for (TqlStoreTab* table : tables)
+    for (auto& [name, own] : table->fields_)
+      if (&own == field) return table->name_;
+  return std::string();
 }
 
 bool TqlStoreTab::SetAlias(std::string alias, std::string field) {

@@ -362,6 +362,49 @@ TEST_F(StoreTreeTest, RefillGroupReadsOneMasterRecordsDetailsAgainWithTheirOwn) 
   EXPECT_EQ(plain_->GetStore().FindGroup(a3), nullptr);
 }
 
+TEST_F(StoreTreeTest, ColumnAliasMetTwiceInTheTreeIsRefusedWithBothTables) {
+  Build(false);
+  std::map<std::string, TqlFld*> columns;
+  StringVector args;
+  KavErrPos pos;
+  EXPECT_EQ(CodeOf([&] { root_->GetFldListTree(columns); }, &args, &pos), kDbErrDuplicateField);
+  EXPECT_EQ(args, (StringVector() << "DOC" << "I" << "NAME"));
+  EXPECT_EQ(pos.procedure, "TqlStoreTab::GetFldList");
+  EXPECT_EQ(pos.line, 2482);
+  ASSERT_TRUE(item_->SetAlias("INAME", "NAME"));
+  columns.clear();
+  root_->GetFldListTree(columns);
+  EXPECT_EQ(columns.size(), 12u);
+  EXPECT_EQ(columns.at("INAME"), &(*item_)["INAME"]);
+}
+
+TEST_F(StoreTreeTest, CloneDetailsCopiesTheTreeOntoOtherDescriptions) {
+  Build(true);
+  item_->SetRelFilter({{"NAME", "a1"}});
+  ASSERT_TRUE(root_->Select("", kBefore));
+  DbDescription copy(db_);
+  KaMap<std::string, DbDescription*> descriptions;
+  descriptions.Insert("ENGINE", &copy);
+  TqlStoreTab clone(nullptr, &copy, "doc", "d", false);
+  clone.CopyState(*root_);
+  TqlStoreTab::CloneDetails(*root_, &clone, descriptions);
+  TqlStoreTab* item = clone.FindTable("I", "");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetMaster(), &clone);
+  EXPECT_EQ(item->GetRelations(), item_->GetRelations());
+  EXPECT_EQ(item->GetRelFilter(), item_->GetRelFilter());
+  ASSERT_NE(clone.FindTable("P", ""), nullptr);
+  ASSERT_TRUE(clone.Step(0, kFirst));
+  EXPECT_EQ(Text(*item, "NAME"), "A1");
+  // The clone reads and writes its own description's buffers.
+  (*item)["NAME"] = "other";
+  EXPECT_EQ(Text(*item_, "NAME"), "");
+  KaMap<std::string, DbDescription*> none;
+  TqlStoreTab lonely(nullptr, &copy, "doc", "d", false);
+  EXPECT_THROW(TqlStoreTab::CloneDetails(*root_, &lonely, none), KaMapExcept);
+  EXPECT_TRUE(lonely.GetDetails().empty());
+}
+
 TEST_F(StoreTreeTest, OwnedWalksSkipViewRootsAndAllWalksDoNot) {
   Build(false);
   auto other = std::make_unique<TqlStoreTab>(root_.get(), &db_, "plain", "v", true);
