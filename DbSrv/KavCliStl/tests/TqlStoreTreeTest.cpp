@@ -405,6 +405,20 @@ TEST_F(StoreTreeTest, CloneDetailsCopiesTheTreeOntoOtherDescriptions) {
   EXPECT_TRUE(lonely.GetDetails().empty());
 }
 
+TEST_F(StoreTreeTest, SavedPositionsComeBackForEveryTable) {
+  Build(false);
+  ASSERT_TRUE(root_->Select("", kBefore));
+  ASSERT_TRUE(root_->Step(0, kFirst));
+  ASSERT_TRUE(item_->Step(1, kBefore));
+  std::map<std::string, TqlStoreTab::Position> saved;
+  root_->SavePositions(saved);
+  ASSERT_TRUE(root_->Step(2, kFirst));
+  root_->RestorePositions(saved);
+  EXPECT_EQ(Text(*root_, "NAME"), "A");
+  EXPECT_EQ(item_->GetCursorPos(), 1);
+  EXPECT_EQ(Text(*item_, "NAME"), "A2");
+}
+
 TEST_F(StoreTreeTest, OwnedWalksSkipViewRootsAndAllWalksDoNot) {
   Build(false);
   auto other = std::make_unique<TqlStoreTab>(root_.get(), &db_, "plain", "v", true);
