@@ -11,7 +11,7 @@ TqlStoreTab::TqlStoreTab() = default;
 TqlStoreTab::TqlStoreTab(TqlStoreTab* master, DbDescription* description, std::string table,
                          std::string alias, bool viewRoot)
     : TqlTable(description, std::move(table)), alias_(DbUpper(alias)), viewRoot_(viewRoot) {
-  recLen_ = recEntry_.recordLength - recEntry_.dataOffset;
+  recLen_ = desc_->GetRowLength(name_);
   store_.SetRecLen(recLen_);
   snapshot_.SetRecLen(recLen_);
   writeCache_.SetRecLen(recLen_);
@@ -61,8 +61,8 @@ void TqlStoreTab::_Raise(int code, const char* procedure, int line) const {
   throw DbDescError(code, StorePos(procedure, line), StringVector(alias_));
 }
 
-TqlTableOptions TqlStoreTab::_Options() {
-  return Validate(StorePos("TqlStoreTab::GetTableOptions", __LINE__))->GetTableOptions(name_);
+void TqlStoreTab::AddLocalField(std::string field, char type, short length, bool isUnsigned) {
+  AddField(TqlFld(name_, std::move(field), type, length, isUnsigned));
 }
 
 // ---- current list and positioning primitives ----

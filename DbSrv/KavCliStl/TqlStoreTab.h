@@ -155,6 +155,10 @@ class TqlStoreTab : public TqlTable {
   bool IsDirty() const { return dirty_; }
   bool IsCachedWrites() const { return cachedWrites_; }
 
+  // A local field of the type letter and length (2006 for a type the client does not hold),
+  // added to the table's fields (2003 when the name is taken).
+  void AddLocalField(std::string field, char type, short length, bool isUnsigned);
+
   // Position lookups: the index of the first entry with the id, -1 when none or when the current
   // group is missing. GetCurrentList: the current list and its position, false when missing.
   static int IndexOfId(const TqlRecList& list, int id) { return TqlRecCache::IndexOfId(list, id); }
@@ -233,6 +237,9 @@ class TqlStoreTab : public TqlTable {
   bool SetChilds(unsigned char dir, int masterId);
   // The group masterId with (details) the detail records of its entries, and (remove) its
   // entries too, which needs details (2012 otherwise).
+  // Like RefillFromMaster with one server search over every distinct key value of the master
+  // records; each found record goes to every master record that asked for its key.
+  void SyncDetails();
   void ClearGroup(int masterId, bool remove, bool details);
   void FClearByThisBuffer(TqlRecList& list, bool remove, bool details);
   void ClearDetailGroups(int entryId);
@@ -302,11 +309,6 @@ class TqlStoreTab : public TqlTable {
     int offset = -1;
   };
   _ImageField _FieldOfImages(const std::string& field);
-  // The field set of another table of the same name rebuilt on this table's description: bound
-  // fields bound here, local ones copied without their value; names and aliases as there.
-  void _CopyFieldsFrom(const TqlStoreTab& other);
-  // The name of the table of the tree that owns the field object, "" when none.
-  std::string _TableOfField(const TqlFld* field);
   void _Load(_ImageField& field, const TqlRecEntry* entry) const;
 
   // The current list and its position; null for a missing group.
@@ -345,7 +347,6 @@ class TqlStoreTab : public TqlTable {
   void _SetKeyFromValues(const RelValues& values, size_t i);
   // Whether the work buffer passes the filter pairs.
   bool _PassesFilter();
-  TqlTableOptions _Options();
 
   int recLen_ = 0;
   int storePos_ = -1;

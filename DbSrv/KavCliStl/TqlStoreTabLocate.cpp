@@ -293,7 +293,7 @@ bool TqlStoreTab::LocateByValues(const std::vector<std::string>& names,
 
 TqlStorePos::TqlStorePos(TqlStoreTab* table) : table_(table) {
   if (!table_->desc_ || table_->GetCursorPos() == -1) return;
-  if (!table_->_Options().count(ttoKeepPosition)) return;
+  if (!table_->GetTableOptions().count(ttoKeepPosition)) return;
   active_ = true;
   const std::string primary = table_->GetPrimaryIndex();
   if (primary.empty()) return;

@@ -104,7 +104,7 @@ void TqlStoreTab::CloneDetails(const TqlStoreTab& source, TqlStoreTab* parent,
     auto clone = std::make_unique<TqlStoreTab>(nullptr, description, detail->GetName(),
                                                detail->alias_, false);
     clone->CopyState(*detail);
-    clone->_CopyFieldsFrom(*detail);
+    clone->CopyFields(*detail);
     CloneDetails(*detail, clone.get(), descriptions);
     TqlStoreTab* child = clone.release();
     try {
@@ -117,30 +117,12 @@ void TqlStoreTab::CloneDetails(const TqlStoreTab& source, TqlStoreTab* parent,
   }
 }
 
-void TqlStoreTab::_CopyFieldsFrom(const TqlStoreTab& other) {
-  fields_.clear();
-  fieldNames_ = other.fieldNames_;
-  aliases_ = other.aliases_;
-  for (const std::string& name : other.fieldNames_) {
-    auto it = other.fields_.find(name);
-    if (it == other.fields_.end()) continue;
-    if (desc_->GetFieldNumber(name_, name) >= 0) {
-      fields_.Insert(name, TqlFld(desc_, name_, name, false));
-    } else {
-      TqlFld local = it->second;
-      local = std::string();
-      fields_.Insert(name, local);
-    }
-  }
-  changed_ = true;
-}
-
 void TqlStoreTab::GetFldList(std::map<std::string, TqlFld*>& out) {
   for (auto& [alias, field] : aliases_) {
     auto filed = out.find(alias);
     if (filed != out.end()) {
       StringVector args;
-      args << _TableOfField(filed->second) << alias_ << alias;
+      args << filed->second->GetTableName() << alias_ << alias;
       throw DbDescError(kDbErrDuplicateField, StorePos("TqlStoreTab::GetFldList", 2482), args);
     }
     field = DbUpper(field);
@@ -151,17 +133,6 @@ void TqlStoreTab::GetFldList(std::map<std::string, TqlFld*>& out) {
 void TqlStoreTab::GetFldListTree(std::map<std::string, TqlFld*>& out) {
   GetFldList(out);
   for (auto& [alias, detail] : details_) detail->GetFldListTree(out);
-}
-
-std::string TqlStoreTab::_TableOfField(const TqlFld* field) {
-  TqlStoreTab* root = this;
-  while (root->master_) root = root->master_;
-  std::vector<TqlStoreTab*> tables;
-  root->CollectTables(tables);
-  for (TqlStoreTab* table : tables)
-    for (auto& [name, own] : table->fields_)
-      if (&own == field) return table->name_;
-  return std::string();
 }
 
 bool TqlStoreTab::SetAlias(std::string alias, std::string field) {
@@ -316,6 +287,43 @@ bool TqlStoreTab::RefillGroup(int masterId) {
   return result;
 }
 
+void TqlStoreTab::SyncDetails() {
+  Validate(StorePos("TqlStoreTab::SyncDetails", __LINE__));
+  TqlTable::ClearBuffer();
+  // Emptied as the other refill does: filling twice must not double the groups.
+  ClearStore();
+  if (!master_ || relPairs_.empty()) return;
+  RelValues values;
+  std::vector<int> ids;
+  const int n = _GatherMasterValues(values, ids);
+  std::vector<std::string> keyNames;
+  if (IsCompoundKey(relKeyField_))
+    FieldsInKey(relKeyField_, keyNames);
+  else
+    keyNames.push_back(relKeyField_);
+  // Exact texts, as the engine matches keys: a value asked by several masters is searched once
+  // and every found record goes to each of them, however often the server returns the value.
+  std::map<std::vector<std::string>, std::vector<int>> masters;
+  std::vector<std::string> key;
+  for (int i = 0; i < n; ++i) {
+    _SetKeyFromValues(values, static_cast<size_t>(i));
+    GetFieldValues(keyNames, key);
+    auto [it, added] = masters.try_emplace(key);
+    it->second.push_back(ids[static_cast<size_t>(i)]);
+    if (added) TqlTable::AppendBuffer();
+  }
+  if (!masters.empty() && TqlTable::SelectOr(relKeyField_, kBeforeFirst)) {
+    while (TqlTable::Fetch()) {
+      if (!_PassesFilter()) continue;
+      GetFieldValues(keyNames, key);
+      auto it = masters.find(key);
+      if (it == masters.end()) continue;
+      for (int master : it->second) _AddFromBuffer(master);
+    }
+  }
+  TqlTable::ClearRecBuffer();
+}
+
 // ---- following the master ----
 
 bool TqlStoreTab::SetChilds(unsigned char dir, int masterId) {
@@ -390,7 +398,7 @@ void TqlStoreTab::FetchTree(int masterId, bool* done) {
 }
 
 bool TqlStoreTab::FetchInGroup(TqlRecList&) {
-  const bool keepLonely = _Options().count(ttoKeepLonelyMasters) != 0;
+  const bool keepLonely = GetTableOptions().count(ttoKeepLonelyMasters) != 0;
   for (;;) {
     if (!Fetch()) return false;
     int* position;
@@ -410,31 +418,28 @@ bool TqlStoreTab::FetchInGroup(TqlRecList&) {
 // ---- walks over the tree ----
 
 void TqlStoreTab::AddTableOptionTree(tagTqlTableOption option) {
-  Validate(StorePos("TqlStoreTab::AddTableOptionTree", __LINE__))->AddTableOption(name_, option);
+  AddTableOption(option);
   for (auto& [alias, detail] : details_) detail->AddTableOptionTree(option);
 }
 
 void TqlStoreTab::DelTableOptionTree(tagTqlTableOption option) {
-  Validate(StorePos("TqlStoreTab::DelTableOptionTree", __LINE__))->DelTableOption(name_, option);
+  DelTableOption(option);
   for (auto& [alias, detail] : details_) detail->DelTableOptionTree(option);
 }
 
 void TqlStoreTab::SetTableOptionsTree(const TqlTableOptions& options) {
-  Validate(StorePos("TqlStoreTab::SetTableOptionsTree", __LINE__))
-      ->SetTableOptions(name_, options);
+  SetTableOptions(options);
   for (auto& [alias, detail] : details_) detail->SetTableOptionsTree(options);
 }
 
 void TqlStoreTab::GetTableOptionsTree(std::map<std::string, TqlTableOptions>& out) {
-  out[alias_] = _Options();
+  out[alias_] = GetTableOptions();
   for (auto& [alias, detail] : details_) detail->GetTableOptionsTree(out);
 }
 
 void TqlStoreTab::RestoreTableOptionsTree(const std::map<std::string, TqlTableOptions>& options) {
   auto it = options.find(alias_);
-  if (it != options.end())
-    Validate(StorePos("TqlStoreTab::RestoreTableOptionsTree", __LINE__))
-        ->SetTableOptions(name_, it->second);
+  if (it != options.end()) SetTableOptions(it->second);
   for (auto& [alias, detail] : details_) detail->RestoreTableOptionsTree(options);
 }
 
@@ -485,15 +490,14 @@ void TqlStoreTab::GetFieldNamesTree(std::vector<std::string>& out) {
 
 void TqlStoreTab::GetFieldEntriesTree(std::vector<FIELD_ENTRY_S>& out) {
   std::vector<FIELD_ENTRY_S> entries;
-  DbDescription* desc = Validate(StorePos("TqlStoreTab::GetFieldEntriesTree", __LINE__));
-  desc->GetFieldEntries(desc->GetRecType(name_), entries, true);
+  GetFieldEntries(entries);
   out.insert(out.end(), entries.begin(), entries.end());
   for (auto& [alias, detail] : details_)
     if (!detail->viewRoot_) detail->GetFieldEntriesTree(out);
 }
 
 void TqlStoreTab::GetFldCountTree(int& n) {
-  n += static_cast<int>(fields_.size());
+  n += GetFldCount();
   for (auto& [alias, detail] : details_)
     if (!detail->viewRoot_) detail->GetFldCountTree(n);
 }

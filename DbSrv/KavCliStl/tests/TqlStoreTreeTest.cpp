@@ -419,6 +419,48 @@ TEST_F(StoreTreeTest, SavedPositionsComeBackForEveryTable) {
   EXPECT_EQ(Text(*item_, "NAME"), "A2");
 }
 
+// Each master record's detail texts, by the master's name.
+std::map<std::string, std::vector<std::string>> GroupsByMaster(TqlStoreTab& master,
+                                                               TqlStoreTab& detail) {
+  std::map<std::string, std::vector<std::string>> out;
+  for (int i = 0; i < master.Size(); ++i) {
+    master.Step(i, TqlStoreTab::kFirst);
+    std::vector<std::string>& texts = out[static_cast<std::string>(master["NAME"])];
+    for (bool more = detail.Step(TqlStoreTab::kFirst, kBefore); more; more = detail.Fetch())
+      texts.push_back(static_cast<std::string>(detail["TEXT"]));
+  }
+  return out;
+}
+
+TEST_F(StoreTreeTest, SyncDetailsFillsEveryMasterOfARepeatedKeyAndFilters) {
+  AddPart(4, "B1", 2, 10);  // a second item with code 10
+  TqlStoreTab items(nullptr, &db_, "item", "i", false);
+  auto* plain = new TqlStoreTab(&items, &db_, "plain", "p", false);
+  plain->AddRelation("CODE", "CODE", "CODE");
+  ASSERT_TRUE(items.Select("", kBefore));
+  const auto refilled = GroupsByMaster(items, *plain);
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"A1", {"p10a", "p10b"}}, {"A2", {}}, {"C1", {"p30"}}, {"B1", {"p10a", "p10b"}}};
+  EXPECT_EQ(refilled, expected);
+  plain->SyncDetails();
+  EXPECT_EQ(GroupsByMaster(items, *plain), expected);
+  plain->SetRelFilter({{"TEXT", "P10B"}});
+  plain->SyncDetails();
+  const std::map<std::string, std::vector<std::string>> filtered = {
+      {"A1", {"p10b"}}, {"A2", {}}, {"C1", {}}, {"B1", {"p10b"}}};
+  EXPECT_EQ(GroupsByMaster(items, *plain), filtered);
+}
+
+TEST_F(StoreTreeTest, LocalFieldsJoinTheFieldSet) {
+  Build(false);
+  item_->AddLocalField("TOTAL", 'F', 0, false);
+  EXPECT_EQ(item_->GetFldCount(), 9);
+  (*item_)["TOTAL"] = 2.5;
+  EXPECT_EQ(Text(*item_, "TOTAL"), "2.5");
+  EXPECT_EQ(CodeOf([&] { item_->AddLocalField("NAME", 'c', 4, false); }), kDbErrField);
+  EXPECT_EQ(CodeOf([&] { item_->AddLocalField("BAD", 'x', 4, false); }), kDbErrFieldOperation);
+}
+
 TEST_F(StoreTreeTest, OwnedWalksSkipViewRootsAndAllWalksDoNot) {
   Build(false);
   auto other = std::make_unique<TqlStoreTab>(root_.get(), &db_, "plain", "v", true);
