@@ -32,30 +32,25 @@ constexpr int kSmallRows = 10000;
 constexpr int kMasters = 10000;
 constexpr unsigned char kBefore = TqlStoreTab::kBeforeFirst;
 
-constexpr char kSchema[] = R"(
-tablespace BENCH 20
-table rec
-  field id     l     unique
-  field city   c 24
-  field name   c 16  key
-  field score  s     key
-  field amount F
-  field half   l     key
-table small
-  field id     l     unique
-  field city   c 24
-  field name   c 16  key
-  field score  s     key
-  field amount F
-  field half   l     key
-table mast
-  field mid    l     unique
-  field name   c 16
-table part
-  field pid    l     unique
-  field mid    l     key
-  field name   c 16
-)";
+// REC and SMALL have the same shape: 100k and 10k rows.
+std::string Schema() {
+  std::string text = "tablespace BENCH 20\n";
+  for (const char* table : {"rec", "small"}) {
+    text.append("table ").append(table).append("\n");
+    text += "  field id l unique\n  field city c 24\n  field name c 16 key\n";
+    text += "  field score s key\n  field amount F\n  field half l key\n";
+  }
+  text += "table mast\n  field mid l unique\n  field name c 16\n";
+  text += "table part\n  field pid l unique\n  field mid l key\n  field name c 16\n";
+  return text;
+}
+
+// prefix followed by the number (appended, so the compiler sees no overlapping copy).
+std::string Numbered(const char* prefix, long number) {
+  std::string text(prefix);
+  text += std::to_string(number);
+  return text;
+}
 
 void Check(int32_t code, const char* what) {
   if (code != 0) {
@@ -77,7 +72,7 @@ struct Service {
     Write(dir + "/SYSDB.dbd",
           kav::CompileDictionary(kav::LoadSchemaFile(std::string(KAV_SOURCE_DIR) +
                                                      "/schema/sysdb.tsd")));
-    Write(dir + "/BENCH.dbd", kav::CompileDictionary(kav::ParseSchema(kSchema, "bench")));
+    Write(dir + "/BENCH.dbd", kav::CompileDictionary(kav::ParseSchema(Schema(), "bench")));
     int32_t admin = 0;
     Check(fncLoader.pfCreateDbHandler(&admin), "CreateDbHandler");
     Check(fncLoader.pfConnect(admin, dir.c_str()), "Connect");
@@ -121,10 +116,10 @@ struct Service {
     for (int i = 0; i < rows; ++i) {
       db.ClearRecBuffer(table);
       Set(table, "ID", std::to_string(i));
-      Set(table, "NAME", "n" + std::to_string(random() % 1000000));
+      Set(table, "NAME", Numbered("n", static_cast<long>(random() % 1000000)));
       Set(table, "SCORE", std::to_string(static_cast<int>(random() % 20000) - 10000));
       Set(table, "AMOUNT", std::to_string((random() % 100000) / 100.0));
-      Set(table, "CITY", "city" + std::to_string(i % 97));
+      Set(table, "CITY", Numbered("city", i % 97));
       Set(table, "HALF", std::to_string(i % 2));
       db.Append(table);
     }
@@ -137,13 +132,13 @@ struct Service {
     for (int m = 0; m < kMasters; ++m) {
       db.ClearRecBuffer("MAST");
       Set("MAST", "MID", std::to_string(m));
-      Set("MAST", "NAME", "m" + std::to_string(m));
+      Set("MAST", "NAME", Numbered("m", m));
       db.Append("MAST");
       for (int k = 0; k < 3 + m % 3; ++k) {
         db.ClearRecBuffer("PART");
         Set("PART", "PID", std::to_string(part++));
         Set("PART", "MID", std::to_string(m));
-        Set("PART", "NAME", "p" + std::to_string(part));
+        Set("PART", "NAME", Numbered("p", part));
         db.Append("PART");
       }
     }
