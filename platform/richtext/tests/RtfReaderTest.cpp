@@ -18,6 +18,7 @@ namespace kavrich {
 namespace {
 
 using testing::EnsureApp;
+using testing::FieldCount;
 using testing::Fixture;
 
 struct Read {
@@ -26,16 +27,6 @@ struct Read {
   explicit Read(QByteArrayView rtf) { result = ReadRtf(rtf, &doc); }
   QString Text() const { return PlainTextWithFields(doc); }
 };
-
-int FieldCount(const QTextDocument& doc) {
-  int count = 0;
-  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-    for (auto it = b.begin(); !it.atEnd(); ++it) {
-      if (IsDataField(it.fragment().charFormat())) count += it.fragment().length();
-    }
-  }
-  return count;
-}
 
 QTextTable* FirstTable(const QTextDocument& doc) {
   for (auto it = doc.rootFrame()->begin(); !it.atEnd(); ++it) {
@@ -273,7 +264,6 @@ TEST_F(RtfReader, MalformedInputGivesWhatCouldBeRead) {
 
 TEST_F(RtfReader, RefusesPicturesBeyondTheLimits) {
   // A valid PNG header claiming 100000 x 100000 pixels.
-  QImage small(2, 2, QImage::Format_RGB32);
   QByteArray png = testing::PngOf(2, 2, qRgb(1, 2, 3));
   // Width and height are the first two fields of the IHDR chunk (offset 16).
   const char huge[] = {0x00, 0x01, static_cast<char>(0x86), static_cast<char>(0xa0)};
