@@ -28,20 +28,6 @@ constexpr const char* kSubstitutes[][2] = {{"Arial", "Liberation Sans"},
                                            {"Times New Roman", "Liberation Serif"},
                                            {"Courier New", "Liberation Mono"}};
 
-// The pictures a fragment refers to, copied from `from` to `to` (resources do not travel with
-// fragments).
-void CopyImages(const QTextDocument& from, QTextDocument* to) {
-  for (QTextBlock block = to->begin(); block.isValid(); block = block.next()) {
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-      const QTextCharFormat format = it.fragment().charFormat();
-      if (!format.isImageFormat()) continue;
-      const QUrl url(format.toImageFormat().name());
-      const QVariant image = from.resource(QTextDocument::ImageResource, url);
-      if (image.isValid()) to->addResource(QTextDocument::ImageResource, url, image);
-    }
-  }
-}
-
 }  // namespace
 
 void InstallFontSubstitutes() {
@@ -265,7 +251,7 @@ QMimeData* KavRichEdit::createMimeDataFromSelection() const {
   QTextDocument scratch;
   scratch.setDefaultFont(document()->defaultFont());
   QTextCursor(&scratch).insertFragment(textCursor().selection());
-  CopyImages(*document(), &scratch);
+  CopyImageResources(*document(), &scratch);
   const QByteArray rtf = WriteRtf(scratch, page_);
   auto* data = new QMimeData;
   data->setData(QString::fromLatin1(kRichTextMimeType), rtf);

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QHash>
 #include <QImageReader>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVariant>
@@ -78,6 +79,19 @@ QByteArray ImagePng(const QTextDocument& document, const QString& name) {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   return png;
+}
+
+void CopyImageResources(const QTextDocument& from, QTextDocument* to) {
+  for (QTextBlock block = to->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat format = it.fragment().charFormat();
+      if (!format.isImageFormat()) continue;
+      const QUrl url(format.toImageFormat().name());
+      if (to->resource(QTextDocument::ImageResource, url).isValid()) continue;
+      const QVariant image = from.resource(QTextDocument::ImageResource, url);
+      if (image.isValid()) to->addResource(QTextDocument::ImageResource, url, image);
+    }
+  }
 }
 
 }  // namespace kavrich

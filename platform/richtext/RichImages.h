@@ -28,4 +28,8 @@ QByteArray ImagePng(const QTextDocument& document, const QString& name);
 // The picture itself (a null image when unknown).
 QImage ImageOf(const QTextDocument& document, const QString& name);
 
+// Gives `to` every picture of `from` that `to`'s text refers to and lacks (resources do not
+// travel with copied text).
+void CopyImageResources(const QTextDocument& from, QTextDocument* to);
+
 }  // namespace kavrich

@@ -15,6 +15,13 @@ namespace {
 
 double Px(int twips) { return TwipsToPx(twips); }
 
+// Cell edges of different rows this close are one column edge; a cell is at least twice as wide,
+// so the edges of one row never fall together.
+constexpr int kEdgeSnapTwips = 20;
+constexpr int kMinCellTwips = 2 * kEdgeSnapTwips + 1;
+// Each merge makes the table rebuild its grid: more merges than this stay separate cells.
+constexpr int kMaxMerges = 1000;
+
 class Builder {
  public:
   Builder(const Document& model, QTextCursor& cursor) : model_(model), cursor_(cursor) {}
@@ -26,8 +33,7 @@ class Builder {
         WriteParagraph(*para, fresh, cursor_);
         fresh = false;
       } else {
-        WriteTable(std::get<Table>(item));
-        fresh = true;
+        fresh = WriteTable(std::get<Table>(item), fresh);
       }
     }
   }
@@ -184,8 +190,9 @@ class Builder {
     std::vector<const Para*> paras;
   };
 
-  void WriteTable(const Table& table) {
-    // Column boundaries: every cell's right edge over all rows, near ones (20 twips) joined.
+  // Returns whether the cursor stands in an unused paragraph afterwards (the one after the table).
+  bool WriteTable(const Table& table, bool freshBefore) {
+    // Column edges: every cell's right edge over all rows, near ones joined.
     std::vector<std::vector<CellDef>> defs;
     std::vector<int> edges;
     for (const Row& row : table.rows) {
@@ -196,7 +203,7 @@ class Builder {
       int previous = 0;
       for (size_t c = 0; c < count; ++c) {
         if (c >= row.defs.size()) rowDefs[c].right = previous + 1440;
-        rowDefs[c].right = std::clamp(rowDefs[c].right, previous + 15, kMaxTwips * 2);
+        rowDefs[c].right = std::clamp(rowDefs[c].right, previous + kMinCellTwips, kMaxTwips * 2);
         previous = rowDefs[c].right;
         edges.push_back(previous);
       }
@@ -205,13 +212,13 @@ class Builder {
     std::sort(edges.begin(), edges.end());
     std::vector<int> columns;
     for (int edge : edges) {
-      if (columns.empty() || edge - columns.back() > 20) columns.push_back(edge);
+      if (columns.empty() || edge - columns.back() > kEdgeSnapTwips) columns.push_back(edge);
     }
     if (columns.size() > kMaxColumns) columns.resize(kMaxColumns);
     if (columns.empty()) columns.push_back(1440);
     const int columnCount = static_cast<int>(columns.size());
     const auto columnOf = [&](int right) {
-      const auto it = std::lower_bound(columns.begin(), columns.end(), right - 20);
+      const auto it = std::lower_bound(columns.begin(), columns.end(), right - kEdgeSnapTwips);
       return it == columns.end() ? columnCount - 1 : static_cast<int>(it - columns.begin());
     };
 
@@ -219,7 +226,7 @@ class Builder {
     if (static_cast<long long>(rowCount) * columnCount > kMaxTableCells) {
       rowCount = kMaxTableCells / columnCount;
     }
-    if (rowCount <= 0) return;
+    if (rowCount <= 0) return freshBefore;
 
     std::vector<Owner> owners;
     std::vector<int> grid(static_cast<size_t>(rowCount) * columnCount, -1);  // owner per spot
@@ -301,30 +308,40 @@ class Builder {
     format.setColumnWidthConstraints(widths);
     QTextTable* qtable = cursor_.insertTable(rowCount, columnCount, format);
 
+    int merges = 0;
     for (const Owner& owner : owners) {
-      if (owner.rowSpan > 1 || owner.columnSpan > 1) {
+      if ((owner.rowSpan > 1 || owner.columnSpan > 1) && merges++ < kMaxMerges) {
         qtable->mergeCells(owner.row, owner.column, owner.rowSpan, owner.columnSpan);
       }
     }
-    for (const Owner& owner : owners) {
-      QTextTableCell cell = qtable->cellAt(owner.row, owner.column);
-      QTextCursor cellCursor = cell.firstCursorPosition();
+    // The cells are taken once, while the table's grid is clean: a cell looked up after an edit
+    // makes the table rebuild its grid, which over a whole table is quadratic.
+    std::vector<QTextTableCell> cells;
+    cells.reserve(owners.size());
+    for (const Owner& owner : owners) cells.push_back(qtable->cellAt(owner.row, owner.column));
+    for (size_t i = 0; i < owners.size(); ++i) {
+      QTextCursor cellCursor = cells[i].firstCursorPosition();
       bool fresh = true;
-      for (const Para* para : owner.paras) {
+      for (const Para* para : owners[i].paras) {
         WriteParagraph(*para, fresh, cellCursor);
         fresh = false;
       }
       // After the text: a cell's format is the format of its first paragraph's mark.
-      SetCellFormat(qtable->cellAt(owner.row, owner.column), owner.def ? *owner.def : kNoDef);
+      SetCellFormat(cells[i], owners[i].def ? *owners[i].def : kNoDef);
     }
     cursor_.setPosition(qtable->lastPosition() + 1);
 
     // Rows beyond the limit keep their text as paragraphs after the table.
+    bool fresh = true;
     for (size_t r = static_cast<size_t>(rowCount); r < table.rows.size(); ++r) {
       for (const Cell& cell : table.rows[r].cells) {
-        for (const Para& para : cell.paras) WriteParagraph(para, false, cursor_);
+        for (const Para& para : cell.paras) {
+          WriteParagraph(para, fresh, cursor_);
+          fresh = false;
+        }
       }
     }
+    return fresh;
   }
 
   void SetCellFormat(QTextTableCell cell, const CellDef& def) const {

@@ -18,7 +18,7 @@ namespace kavrich::rtf {
 
 inline constexpr int kMaxGroupDepth = 200;
 inline constexpr int kMaxColumns = 63;
-inline constexpr int kMaxTableCells = 100'000;  // grid positions per table
+inline constexpr int kMaxTableCells = 5'000;  // grid positions per table
 inline constexpr int kMaxTabStops = 64;
 inline constexpr int kMaxTableEntries = 4096;  // fonts, colours
 inline constexpr int kMaxTwips = 31680 * 2;    // 44 inches: larger lengths are clamped

@@ -1,5 +1,6 @@
 #include "RtfReader.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -15,6 +16,7 @@
 
 #include "Cp1250.h"
 #include "DataField.h"
+#include "RichImages.h"
 #include "RtfModel.h"
 
 namespace kavrich {
@@ -394,7 +396,8 @@ class Parser {
     } else if (word == "uc") {
       state.uc = Clamp(value, 0, 10);
     } else if (word == "u") {
-      UnicodeChar(param.value_or(0));
+      if (!param) return;
+      UnicodeChar(*param);
       ucSkip_ = state.uc;
       // Text.
     } else if (word == "par" || word == "sect") {
@@ -625,7 +628,7 @@ class Parser {
         picture_.data.append(in_.data() + pos_, static_cast<qsizetype>(n));
       }
     }
-    if (static_cast<size_t>(count) > available) doc_.complete = false;
+    if (count > 0 && static_cast<size_t>(count) > available) doc_.complete = false;
     pos_ += n;
   }
 
@@ -713,7 +716,10 @@ class Parser {
       return;
     }
     if (Top().dest != Dest::kText || Top().chars.hidden) return;
-    const char16_t unit = static_cast<char16_t>(value < 0 ? value + 65536 : value);
+    // 16-bit units, written signed by most writers; anything else is no character.
+    const char16_t unit = value < -32768 || value > 65535
+                              ? char16_t{0xFFFD}
+                              : static_cast<char16_t>(value < 0 ? value + 65536 : value);
     if (QChar::isHighSurrogate(unit)) {
       FlushBytes();
       highSurrogate_ = unit;
@@ -805,7 +811,11 @@ class Parser {
 
   void EndRow() {
     FlushBytes();
-    if (!para_.runs.empty() || !cell_.paras.empty()) EndCell();
+    if (!para_.runs.empty()) {
+      EndCell();
+    } else if (!cell_.paras.empty()) {
+      cells_.push_back(std::exchange(cell_, Cell()));
+    }
     para_ = Para();
     Row row;
     row.defs = rowDefs_;
@@ -829,7 +839,9 @@ class Parser {
     finished_ = true;
     // The text after the last \par is the last paragraph, even when empty.
     Para last = TakeParagraph();
-    if (last.props.inTable) {
+    // Still \intbl after the last row, with nothing in it: no new row.
+    const bool rowOpen = !cells_.empty() || !cell_.paras.empty() || !last.runs.empty();
+    if (last.props.inTable && rowOpen) {
       cell_.paras.push_back(std::move(last));
       CloseTable();
       doc_.body.emplace_back(Para());
@@ -856,7 +868,7 @@ class Parser {
   bool starPending_ = false;
   bool finished_ = false;  // the document's group has closed: what follows is no document
   int ucSkip_ = 0;
-  int codePage_ = 1250;
+  int codePage_ = 1252;  // \ansi without \ansicpg
   char16_t highSurrogate_ = 0;
 
   QByteArray pending_;
@@ -922,57 +934,81 @@ class NoUndo {
   bool was_;
 };
 
+// Holds the text while it is built: no layout work per insertion (a document's own layout lays
+// out every change at once, which makes big tables quadratic). The result moves to its target in
+// one fragment, laid out once there.
+class NullLayout : public QAbstractTextDocumentLayout {
+ public:
+  explicit NullLayout(QTextDocument* document) : QAbstractTextDocumentLayout(document) {}
+  void draw(QPainter*, const PaintContext&) override {}
+  int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+  int pageCount() const override { return 1; }
+  QSizeF documentSize() const override { return QSizeF(); }
+  QRectF frameBoundingRect(QTextFrame*) const override { return QRectF(); }
+  QRectF blockBoundingRect(const QTextBlock&) const override { return QRectF(); }
+
+ protected:
+  void documentChanged(int, int, int) override {}
+};
+
+class Scratch {
+ public:
+  explicit Scratch(QByteArrayView rtf) : model_(rtf::Parse(rtf)) {
+    doc_.setUndoRedoEnabled(false);
+    doc_.setDocumentLayout(new NullLayout(&doc_));
+    EnableDataFields(&doc_);
+    QTextCursor cursor(&doc_);
+    rtf::Build(model_, cursor);
+  }
+
+  // Inserts the text at `cursor` and gives its document the pictures.
+  void InsertAt(QTextCursor& cursor) const {
+    cursor.insertFragment(QTextDocumentFragment(&doc_));
+    CopyImageResources(doc_, cursor.document());
+  }
+
+  RtfReadResult Result() const { return ResultOf(model_); }
+
+ private:
+  rtf::Document model_;
+  QTextDocument doc_;
+};
+
 }  // namespace
 
 RtfReadResult ReadRtf(QByteArrayView rtf, QTextDocument* document) {
-  const rtf::Document model = rtf::Parse(rtf);
+  const Scratch scratch(rtf);
   NoUndo noUndo(document);
   document->clear();
   EnableDataFields(document);
   QTextCursor cursor(document);
-  rtf::Build(model, cursor);
-  return ResultOf(model);
+  scratch.InsertAt(cursor);
+  return scratch.Result();
 }
 
 RtfReadResult AppendRtf(QByteArrayView rtf, QTextDocument* document, bool pageBreakBefore) {
-  const rtf::Document model = rtf::Parse(rtf);
+  const Scratch scratch(rtf);
   NoUndo noUndo(document);
   EnableDataFields(document);
   QTextCursor cursor(document);
   cursor.movePosition(QTextCursor::End);
   if (!document->isEmpty()) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
   const int first = cursor.block().blockNumber();
-  rtf::Build(model, cursor);
+  scratch.InsertAt(cursor);
   if (pageBreakBefore) {
     QTextCursor start(document->findBlockByNumber(first));
     QTextBlockFormat format = start.blockFormat();
     format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     start.setBlockFormat(format);
   }
-  return ResultOf(model);
+  return scratch.Result();
 }
 
 RtfReadResult InsertRtf(QByteArrayView rtf, QTextCursor& cursor) {
-  const rtf::Document model = rtf::Parse(rtf);
-  QTextDocument scratch;
-  scratch.setDefaultFont(cursor.document()->defaultFont());
-  EnableDataFields(&scratch);
-  QTextCursor scratchCursor(&scratch);
-  rtf::Build(model, scratchCursor);
-  // The pictures travel as resources of the target document.
-  QTextDocument* target = cursor.document();
-  EnableDataFields(target);
-  for (QTextBlock block = scratch.begin(); block.isValid(); block = block.next()) {
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-      const QTextCharFormat format = it.fragment().charFormat();
-      if (!format.isImageFormat()) continue;
-      const QString name = format.toImageFormat().name();
-      const QVariant image = scratch.resource(QTextDocument::ImageResource, QUrl(name));
-      if (image.isValid()) target->addResource(QTextDocument::ImageResource, QUrl(name), image);
-    }
-  }
-  cursor.insertFragment(QTextDocumentFragment(&scratch));
-  return ResultOf(model);
+  const Scratch scratch(rtf);
+  EnableDataFields(cursor.document());
+  scratch.InsertAt(cursor);
+  return scratch.Result();
 }
 
 }  // namespace kavrich

@@ -23,16 +23,7 @@ namespace kavrich {
 namespace {
 
 using testing::EnsureApp;
-
-int FieldCount(const QTextDocument& doc) {
-  int count = 0;
-  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-    for (auto it = b.begin(); !it.atEnd(); ++it) {
-      if (IsDataField(it.fragment().charFormat())) count += it.fragment().length();
-    }
-  }
-  return count;
-}
+using testing::FieldCount;
 
 class KavRichEditTest : public ::testing::Test {
  protected:

@@ -1,25 +1,29 @@
-// Test helpers of the rich-text layer: the application object, documents built from a list of
-// formatted pieces, and the facts of a document the round trips compare.
+// Test helpers of the rich-text layer: the application object, field counts, pictures and the
+// committed RTF fixtures.
 #pragma once
-#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
-#include <string>
+
+#include "../../report/tests/QtApp.h"
+#include "DataField.h"
 
 namespace kavrich::testing {
 
-inline void EnsureApp() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "kavtest";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: Qt's own globals are gone by the time static objects die.
-  static QApplication* app = new QApplication(argc, argv);
-  (void)app;
+using kavreport::testing::EnsureApp;
+
+// Data-field characters in the document.
+inline int FieldCount(const QTextDocument& doc) {
+  int count = 0;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      if (IsDataField(it.fragment().charFormat())) count += it.fragment().length();
+    }
+  }
+  return count;
 }
 
 inline QByteArray PngOf(int width, int height, QRgb color) {
@@ -37,18 +41,5 @@ inline QByteArray Fixture(const char* name) {
   if (!file.open(QIODevice::ReadOnly)) return QByteArray();
   return file.readAll();
 }
-
-// The text fragments of the document in order: text and resolved character facts.
-struct Piece {
-  QString text;
-  QString family;
-  double size = 0;
-  bool bold = false, italic = false, underline = false, strike = false;
-  QColor color;
-
-  bool operator==(const Piece&) const = default;
-};
-
-inline std::string ToString(const QString& s) { return s.toStdString(); }
 
 }  // namespace kavrich::testing

@@ -1,0 +1,315 @@
+// What other word processors write, read by ReadRtf; and malformed, truncated or hostile RTF,
+// which gives what could be read and never crashes (the sanitizers watch these).
+#include <gtest/gtest.h>
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <random>
+
+#include "DataField.h"
+#include "RichImages.h"
+#include "RichTestSupport.h"
+#include "RtfReader.h"
+#include "RtfWriter.h"
+
+namespace kavrich {
+namespace {
+
+using testing::EnsureApp;
+using testing::FieldCount;
+using testing::Fixture;
+
+struct Read {
+  QTextDocument doc;
+  RtfReadResult result;
+  explicit Read(QByteArrayView rtf) { result = ReadRtf(rtf, &doc); }
+  QString Text() const { return PlainTextWithFields(doc); }
+};
+
+QTextTable* FirstTable(const QTextDocument& doc) {
+  for (auto it = doc.rootFrame()->begin(); !it.atEnd(); ++it) {
+    if (auto* table = qobject_cast<QTextTable*>(it.currentFrame())) return table;
+  }
+  return nullptr;
+}
+
+QTextCharFormat FormatAt(const QTextDocument& doc, const QString& text) {
+  QTextCursor found = doc.find(text);
+  if (found.isNull()) return QTextCharFormat();
+  QTextCursor at(found);
+  at.setPosition(found.selectionStart() + 1);
+  return at.charFormat();
+}
+
+QTextCharFormat FieldFormat(const QTextDocument& doc, const QString& name) {
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      if (DataFieldName(it.fragment().charFormat()) == name) return it.fragment().charFormat();
+    }
+  }
+  return QTextCharFormat();
+}
+
+class RtfReader : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureApp(); }
+};
+
+TEST_F(RtfReader, ReadsTheSpellingsOfOtherWriters) {
+  const struct {
+    const char* name;
+    QByteArray rtf;
+    QString text;
+  } cases[] = {
+      {"\\uc2 skips two fallback bytes", "{\\rtf1\\ansi\\uc2\\u337??x}", QString::fromUtf8("őx")},
+      {"\\uc0 skips none", "{\\rtf1\\ansi\\uc0\\u337 x}", QString::fromUtf8("őx")},
+      {"\\uc is scoped to its group", "{\\rtf1\\ansi{\\uc0\\u337 }\\u369?}",
+       QString::fromUtf8("őű")},
+      {"fallback \\'hh counts as one", "{\\rtf1\\ansi\\u8364\\'80!}", QString::fromUtf8("€!")},
+      {"surrogate pair", "{\\rtf1\\ansi\\u-10179?\\u-8704?}", QString::fromUtf8("😀")},
+      {"code page by font charset",
+       "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 A;}{\\f1\\fcharset238 B;}"
+       "{\\f2\\fcharset204 C;}}\\f1\\'f5\\f0\\'f5\\f2\\'cf}",
+       QString::fromUtf8("őõП")},
+      {"\\ansi without a code page is 1252", "{\\rtf1\\ansi \\'80\\'f5}", QString::fromUtf8("€õ")},
+      {"unknown starred group skipped", "{\\rtf1 a{\\*\\unknownthing b{c}}d}", "ad"},
+      {"unknown word ignored, text kept", "{\\rtf1 a\\foo12 b\\bar c}", "abc"},
+      {"\\bin bytes are no syntax", "{\\rtf1 a{\\*\\blob\\bin4 }}{\\}b}", "ab"},
+      {"field result, instruction skipped", "{\\rtf1 {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}}",
+       "7"},
+      {"field instruction without star", "{\\rtf1 {\\field{\\fldinst PAGE}{\\fldrslt 7}}}", "7"},
+      {"hidden text dropped", "{\\rtf1 a{\\v b}c}", "ac"},
+      {"escapes", "{\\rtf1 \\\\\\{\\}}", "\\{}"},
+      {"line, tab, par", "{\\rtf1 a\\line b\\tab c\\par d}", "a\nb\tc\nd"},
+      {"named characters",
+       "{\\rtf1 \\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\~.}",
+       QString::fromUtf8("—–•‘’“”\u00a0.")},
+      {"header and info are no text", "{\\rtf1{\\info{\\title T}}{\\header H\\par}body}", "body"},
+      {"a NUL byte ends the input", QByteArray("{\\rtf1 ab\0cd}", 12), "ab"},
+      {"text after the document's group is ignored", "{\\rtf1 ab}cd", "ab"},
+  };
+  for (const auto& c : cases) {
+    Read read(c.rtf);
+    EXPECT_EQ(read.Text(), c.text) << c.name;
+  }
+}
+
+TEST_F(RtfReader, MarkersBecomeFieldsOnlyForFieldNames) {
+  Read read(
+      QByteArray("{\\rtf1 <<{\\b UGYFEL}_NEV>> <<lower>> <<A B>> <<<CIM>>> <<>> "
+                 "<<\\'c1LLAPOT>>}"));
+  EXPECT_EQ(FieldCount(read.doc), 3) << "across runs, inside extra brackets, accented";
+  EXPECT_EQ(read.Text(),
+            QString::fromUtf8("<<UGYFEL_NEV>> <<lower>> <<A B>> <<<CIM>>> <<>> <<ÁLLAPOT>>"));
+  // A stray object character in the text stays no object.
+  Read stray(QByteArray("{\\rtf1 a\\u65532?b}"));
+  EXPECT_EQ(FieldCount(stray.doc), 0);
+  EXPECT_EQ(stray.doc.toPlainText(), QString::fromUtf8("a\uFFFDb"));
+}
+
+TEST_F(RtfReader, SmallEditorFixture) {
+  Read read(Fixture("editor-small.rtf"));
+  EXPECT_TRUE(read.result.complete);
+  EXPECT_FALSE(read.result.hasPage);
+  EXPECT_EQ(read.Text(), QString::fromUtf8("Kedves <<UGYFEL_NEV>>!\n"
+                                           "A zöld kártyája lejár: <<LEJARAT>>.\n"
+                                           "Aláírás\t€100\n"));
+  EXPECT_EQ(FieldCount(read.doc), 2);
+  const QTextBlock first = read.doc.firstBlock();
+  EXPECT_EQ(first.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  const QTextCharFormat kedves = FormatAt(read.doc, "Kedves");
+  EXPECT_GE(kedves.fontWeight(), QFont::Bold);
+  EXPECT_DOUBLE_EQ(kedves.fontPointSize(), 14);
+  EXPECT_EQ(kedves.fontFamilies().toStringList().value(0), QString("Calibri"));
+  EXPECT_EQ(FormatAt(read.doc, QString::fromUtf8("lejár")).foreground().color(), QColor(255, 0, 0));
+  const QTextCharFormat signature = FormatAt(read.doc, QString::fromUtf8("Aláírás"));
+  EXPECT_TRUE(signature.fontUnderline());
+  EXPECT_EQ(signature.foreground().color(), QColor(0, 0, 255));
+  EXPECT_EQ(FormatAt(read.doc, QString::fromUtf8("€100")).fontFamilies().toStringList().value(0),
+            QString("Arial"));
+  EXPECT_EQ(read.doc.findBlockByNumber(1).blockFormat().lineHeightType(),
+            QTextBlockFormat::ProportionalHeight);
+}
+
+TEST_F(RtfReader, LargeWordProcessorFixture) {
+  Read read(Fixture("wordproc-table.rtf"));
+  EXPECT_TRUE(read.result.complete);
+  EXPECT_EQ(read.Text(), QString::fromUtf8("Értesítés\nTisztelt <<UGYFEL_NEV>>!\n„idézet”\n"
+                                           "Rendszám\nLejárat\n<<LEJARAT>>\nhonlap: \n"));
+  EXPECT_TRUE(read.result.hasPage);
+  EXPECT_EQ(read.result.page.paperWidthMm, 210);
+  EXPECT_EQ(read.result.page.paperHeightMm, 297);
+  EXPECT_EQ(read.result.page.leftMm, 25);
+  EXPECT_GE(FieldFormat(read.doc, "UGYFEL_NEV").fontWeight(), QFont::Bold);
+
+  QTextTable* table = FirstTable(read.doc);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->rows(), 2);
+  EXPECT_EQ(table->columns(), 2);
+  EXPECT_EQ(table->cellAt(0, 0).rowSpan(), 2) << "vertically merged";
+  const QTextTableCellFormat shaded = table->cellAt(0, 1).format().toTableCellFormat();
+  EXPECT_EQ(shaded.verticalAlignment(), QTextCharFormat::AlignMiddle);
+  EXPECT_EQ(shaded.background().color(), QColor(217, 217, 217));
+  EXPECT_NEAR(shaded.topBorder(), 10 / 15.0, 1e-9);
+  EXPECT_EQ(table->cellAt(1, 1).format().verticalAlignment(), QTextCharFormat::AlignBottom);
+  EXPECT_NEAR(table->format().columnWidthConstraints().value(0).rawValue(), 4423 / 15.0, 1e-9);
+
+  // The picture of \shppict, not its metafile twin, sized by its goal.
+  int pictures = 0;
+  for (QTextBlock b = read.doc.begin(); b.isValid(); b = b.next()) {
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat f = it.fragment().charFormat();
+      if (!f.isImageFormat()) continue;
+      ++pictures;
+      EXPECT_DOUBLE_EQ(f.toImageFormat().width(), 4);
+      EXPECT_EQ(ImageOf(read.doc, f.toImageFormat().name()).pixel(0, 0), qRgb(0, 128, 255));
+    }
+  }
+  EXPECT_EQ(pictures, 1);
+  const QTextCharFormat link = FormatAt(read.doc, "honlap");
+  EXPECT_TRUE(link.fontUnderline());
+}
+
+TEST_F(RtfReader, OfficeSuiteFixture) {
+  Read read(Fixture("office-landscape.rtf"));
+  EXPECT_TRUE(read.result.complete);
+  EXPECT_EQ(read.Text(), QString::fromUtf8("Tőbb sor:\nmásodik\tfűl Привет\nOldal: 1\n"
+                                           "„Marker <<RENDSZAM>>”  <<kisbetus>> <<HIBAS NEV>>\n"));
+  EXPECT_EQ(FieldCount(read.doc), 1);
+  PageLayout landscape;
+  landscape.paperWidthMm = 297;
+  landscape.paperHeightMm = 210;
+  landscape.topMm = landscape.leftMm = landscape.bottomMm = landscape.rightMm = 20;
+  landscape.landscape = true;
+  EXPECT_EQ(read.result.page, landscape);
+  EXPECT_EQ(FormatAt(read.doc, "Tőbb").fontFamilies().toStringList().value(0),
+            QString("Liberation Serif"));
+  const QTextBlock heading = read.doc.findBlockByNumber(1);
+  EXPECT_EQ(heading.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+  EXPECT_GE(FormatAt(read.doc, "Oldal").fontWeight(), QFont::Bold);
+  EXPECT_TRUE(read.doc.findBlockByNumber(2).blockFormat().pageBreakPolicy() &
+              QTextFormat::PageBreak_AlwaysBefore);
+}
+
+// Inputs that end early, nest too deep, overflow numbers or tables, or carry junk.
+TEST_F(RtfReader, MalformedInputGivesWhatCouldBeRead) {
+  QByteArray deep = "{\\rtf1 a";
+  deep += QByteArray(100000, '{') + "x" + QByteArray(100000, '}') + "b}";
+  QByteArray wide = "{\\rtf1 \\trowd";
+  for (int i = 1; i <= 1000; ++i) wide += "\\cellx" + QByteArray::number(i * 100);
+  wide += "\\intbl a\\cell b\\cell\\row}";
+  QByteArray tall = "{\\rtf1 ";
+  for (int r = 0; r < 200; ++r) {
+    tall += "\\trowd";
+    for (int c = 1; c <= 40; ++c) tall += "\\cellx" + QByteArray::number(c * 200);
+    tall += "\\pard\\intbl r" + QByteArray::number(r) + "\\cell\\row ";
+  }
+  tall += "\\pard end}";
+  const struct {
+    const char* name;
+    QByteArray rtf;
+    QString text;
+    bool complete;
+  } cases[] = {
+      {"empty", "", "", false},
+      {"no RTF", "plain words", "plain words", false},
+      {"unclosed group", "{\\rtf1 abc{\\b def", "abcdef", false},
+      {"stray closing braces", "{\\rtf1 abc}}}}", "abc", true},
+      {"truncated hex escape", "{\\rtf1 a\\'4", "a4", false},
+      {"bad hex escape", "{\\rtf1 a\\'zzb}", "azzb", true},
+      {"lone backslash at the end", "{\\rtf1 a\\", "a", false},
+      {"truncated unicode", "{\\rtf1 a\\u", "a", false},
+      {"huge numbers", "{\\rtf1 \\u99999999999999999999999?x\\fs-99999999999999 y}",
+       QString::fromUtf8("\uFFFDxy"), true},
+      {"lone low surrogate", "{\\rtf1 \\u-8704?}", QString(QChar(0xFFFD)), true},
+      {"lone high surrogate", "{\\rtf1 \\u-10179?a}", "a", true},
+      {"\\bin past the end", "{\\rtf1 ab\\bin999999 cd}", "ab", false},
+      {"negative \\bin", "{\\rtf1 ab\\bin-5 cd}", "abcd", true},
+      {"deep nesting", deep, "ab", false},
+      // A table in a document always follows a paragraph, here an empty one.
+      {"cells without a table", "{\\rtf1 a\\cell b\\row c\\nestcell d}", "\na\nb\nc\nd", true},
+      {"table cut off in a cell", "{\\rtf1 \\trowd\\cellx100\\intbl abc", "\nabc\n", false},
+      {"decreasing cell edges",
+       "{\\rtf1 \\trowd\\cellx500\\cellx100\\cellx-4\\intbl a\\cell b\\cell "
+       "c\\cell\\row}",
+       "\na\nb\nc\n", true},
+      {"more cells than definitions", "{\\rtf1 \\trowd\\cellx100\\intbl a\\cell b\\cell\\row}",
+       "\na\nb\n", true},
+      {"merge flags with nothing to merge",
+       "{\\rtf1 \\trowd\\clmrg\\clvmrg\\cellx100\\intbl a\\cell"
+       "\\row}",
+       "\na\n", true},
+      {"font table junk", "{\\rtf1{\\fonttbl{\\f0\\fcharset238;}{\\f1 {\\b x}}\\f2}a}", "a", true},
+      {"colour table junk", "{\\rtf1{\\colortbl\\red999;;\\blue-5}\\cf2 a\\cf99999 b}", "ab", true},
+      {"picture without data", "{\\rtf1 a{\\pict\\pngblip}b}", "ab", true},
+      {"picture of garbage", "{\\rtf1 a{\\pict\\pngblip 0123456789abcdef}b}", "ab", true},
+      {"unfinished picture", "{\\rtf1 a{\\pict\\pngblip 89504e47", "a", false},
+  };
+  for (const auto& c : cases) {
+    Read read(c.rtf);
+    EXPECT_EQ(read.Text(), c.text) << c.name;
+    EXPECT_EQ(read.result.complete, c.complete) << c.name;
+  }
+  Read w(wide);
+  ASSERT_NE(FirstTable(w.doc), nullptr);
+  EXPECT_LE(FirstTable(w.doc)->columns(), 63);
+  EXPECT_FALSE(w.result.complete);
+  Read t(tall);
+  ASSERT_NE(FirstTable(t.doc), nullptr);
+  EXPECT_EQ(FirstTable(t.doc)->rows(), 125) << "5000 grid positions at 40 columns";
+  EXPECT_TRUE(t.Text().contains("\nr199\nend")) << "later rows kept as paragraphs";
+}
+
+TEST_F(RtfReader, RefusesPicturesBeyondTheLimits) {
+  // A valid PNG header claiming 100000 x 100000 pixels.
+  QByteArray png = testing::PngOf(2, 2, qRgb(1, 2, 3));
+  // Width and height are the first two fields of the IHDR chunk (offset 16).
+  const char huge[] = {0x00, 0x01, static_cast<char>(0x86), static_cast<char>(0xa0)};
+  png.replace(16, 4, QByteArray(huge, 4));
+  png.replace(20, 4, QByteArray(huge, 4));
+  Read read("{\\rtf1 a{\\pict\\pngblip " + png.toHex() + "}b}");
+  EXPECT_EQ(read.Text(), QString("ab"));
+  QTextDocument doc;
+  EXPECT_TRUE(AddImage(&doc, png).isEmpty());
+}
+
+// Every prefix of a rich document, and random damage to a foreign one, reads without a fault.
+TEST_F(RtfReader, TruncatedAndDamagedDocumentsNeverCrash) {
+  QTextDocument source;
+  QTextCursor cursor(&source);
+  cursor.insertText(QString::fromUtf8("Kedves ű € Привет "));
+  InsertDataField(cursor, "NEV");
+  QTextTable* table = cursor.insertTable(2, 3);
+  table->mergeCells(0, 0, 2, 2);
+  table->cellAt(0, 2).firstCursorPosition().insertText("x");
+  cursor.movePosition(QTextCursor::End);
+  QTextImageFormat image;
+  image.setName(AddImage(&source, testing::PngOf(3, 3, qRgb(9, 9, 9))));
+  cursor.insertImage(image);
+  const QByteArray full = WriteRtf(source, PageLayout());
+  for (qsizetype n = 0; n <= full.size(); n += (n < 400 ? 1 : 5)) {
+    Read read(full.first(n));
+    (void)read;
+  }
+  Read whole(full);
+  EXPECT_TRUE(whole.result.complete);
+
+  const QByteArray foreign = Fixture("wordproc-table.rtf");
+  ASSERT_FALSE(foreign.isEmpty());
+  std::mt19937 random(15);
+  const char alphabet[] = "{}\\'*0123456789-abcxyz \r\n";
+  for (int round = 0; round < 300; ++round) {
+    QByteArray damaged = foreign;
+    for (int k = 0; k < 8; ++k) {
+      const auto at = static_cast<qsizetype>(random() % damaged.size());
+      damaged[at] = alphabet[random() % (sizeof(alphabet) - 1)];
+    }
+    Read read(damaged);
+    (void)read;
+  }
+}
+
+}  // namespace
+}  // namespace kavrich
