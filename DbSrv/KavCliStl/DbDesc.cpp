@@ -10,8 +10,8 @@
 namespace {
 
 // What a description refers to before it has a dictionary; never loaded into.
-DbStruct& EmptyDbStruct() {
-  static DbStruct empty;
+const std::shared_ptr<DbStruct>& EmptyDbStruct() {
+  static const std::shared_ptr<DbStruct> empty = std::make_shared<DbStruct>();
   return empty;
 }
 
@@ -30,7 +30,7 @@ const TqlTableOptions& DefaultTableOptions() {
   return options;
 }
 
-DbDescription::DbDescription() : dict_(&EmptyDbStruct()) {}
+DbDescription::DbDescription() : dict_(EmptyDbStruct()) {}
 
 DbDescription::DbDescription(const DbDescription& other) : DbDescription() { *this = other; }
 
@@ -38,7 +38,6 @@ DbDescription& DbDescription::operator=(const DbDescription& other) {
   if (this == &other) return *this;
   _FreeBuffers();
   dict_ = other.dict_;
-  ownDict_ = other.ownDict_;
   verMajor_ = other.verMajor_;
   verMinor_ = other.verMinor_;
   verSub_ = other.verSub_;
@@ -57,19 +56,15 @@ void DbDescription::_FreeBuffers() {
   rbf_.clear();
 }
 
-void DbDescription::SetDbStruct(DbStruct* dictionary) {
-  dict_ = dictionary ? dictionary : &EmptyDbStruct();
-  if (ownDict_ && ownDict_.get() != dict_) ownDict_.reset();
+void DbDescription::SetDbStruct(std::shared_ptr<DbStruct> dictionary) {
+  dict_ = dictionary ? std::move(dictionary) : EmptyDbStruct();
 }
 
 int DbDescription::LoadDictionary(const char* buffer, int size, const std::string& name,
                                   int dbId) {
   _FreeBuffers();
-  if (dict_ == &EmptyDbStruct()) {
-    // Loading into the shared empty dictionary would change every description that has none.
-    ownDict_ = std::make_shared<DbStruct>();
-    dict_ = ownDict_.get();
-  }
+  // Loading into the shared empty dictionary would change every description that has none.
+  if (dict_ == EmptyDbStruct()) dict_ = std::make_shared<DbStruct>();
   dict_->Load(buffer, size > 0 ? static_cast<unsigned>(size) : 0u);
 
   for (const std::string& table : dict_->RecNames()) recInfo_.Insert(table, _RecInfoType());

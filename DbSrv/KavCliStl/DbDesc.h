@@ -1,8 +1,9 @@
-// DbDescription: one open tablespace as the client sees it, and its record engine. It refers to
-// the tablespace's dictionary (owned by the tablespace registry, shared by every copy) and keeps,
-// per table, a record work buffer, the rows last fetched and the table's settings. Every record
-// operation is a member; each failure is a DbDescError positioned in module "DbDesc".
-// Copies share the dictionary and nothing else. One thread; the dictionary must outlive copies.
+// DbDescription: one open tablespace as the client sees it, and its record engine. It shares the
+// tablespace's dictionary (with the tablespace registry and every copy) and keeps, per table, a
+// record work buffer, the rows last fetched and the table's settings. Every record operation is a
+// member; each failure is a DbDescError positioned in module "DbDesc".
+// Copies share the dictionary and nothing else; the dictionary lives while any sharer does, and
+// a reload in place is seen by all of them. One thread.
 //
 // Record image: one row's bytes from the table's data offset on, row length bytes. A field's bytes
 // start at its offset minus the data offset; every access checks them against the row.
@@ -79,9 +80,9 @@ class DbDescription {
   DbDescription& operator=(const DbDescription& other);
   ~DbDescription();
 
-  // Points the description at a dictionary that outlives it (the registry's); a reload there is
-  // seen by every description that refers to it.
-  void SetDbStruct(DbStruct* dictionary);
+  // Makes the description share the dictionary (the registry's); a reload there is seen by every
+  // description that shares it. Null: the shared empty dictionary.
+  void SetDbStruct(std::shared_ptr<DbStruct> dictionary);
   // Parses the block into the dictionary, sets its id and upper-case name, and gives every table
   // a zero-filled work buffer, an empty row list and, when it has none yet, default settings.
   // Without a registry dictionary the description gets one of its own, shared by its copies.
@@ -93,6 +94,8 @@ class DbDescription {
   int GetDbId() const { return dict_->GetDbId(); }
   const char* GetName() const { return dict_->GetName().c_str(); }
   const DbStruct& GetDbStruct() const { return *dict_; }
+  // The dictionary as shared; never null.
+  const std::shared_ptr<DbStruct>& GetSharedDbStruct() const { return dict_; }
 
   // Dictionary queries; table names in any case.
   int GetRecType(const std::string& table) const { return dict_->GetRecType(table); }
@@ -198,8 +201,7 @@ class DbDescription {
   KaMap<std::string, _RecInfoType> recInfo_;      // by upper-case table name
   int dbHandler_ = kNoDbHandle;
   std::vector<_DbBlobCacheData> blobCache_;
-  DbStruct* dict_;                      // not owned unless it is ownDict_
-  std::shared_ptr<DbStruct> ownDict_;   // a dictionary loaded without a registry; shared by copies
+  std::shared_ptr<DbStruct> dict_;  // never null; the shared empty one until a dictionary is set
 
   // ==== Record operations: navigation, find and select, writing records and blobs, ====
   // ==== transactions, counts, next ids, bookmarks, ordering and aggregates.           ====

@@ -84,9 +84,10 @@ bool DbDescMap::BuildDescriptor(const char* block, int32_t length, const char* n
   const std::string upper = DbUpper(name);
   DbDescription desc;
   desc.SetDbHandler(dbHandler_);
-  DbStruct& dict = dicts_[upper];
-  dict.Clear();
-  desc.SetDbStruct(&dict);
+  std::shared_ptr<DbStruct>& dict = dicts_[upper];
+  if (!dict) dict = std::make_shared<DbStruct>();
+  dict->Clear();
+  desc.SetDbStruct(dict);
   desc.LoadDictionary(block, length, name, id);
   try {
     _ReadVersionRow(desc, name);

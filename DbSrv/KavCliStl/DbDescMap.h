@@ -1,12 +1,13 @@
 // DbDescMap: the tablespaces one login has open, by upper-case name: the record engine object of
-// each and the dictionary it refers to (owned here, shared by every copy of the description). It
-// opens the system tablespace "SYSDB" and, from SYSDB's table "tablespace", the others. It never
-// closes a tablespace at the server. Entries are only added or replaced; re-registering a name
-// reloads its dictionary in place, so descriptions handed out already see the new one.
-// The registry must outlive every description copied from it. One thread.
+// each and the dictionary it shares with every copy of the description. It opens the system
+// tablespace "SYSDB" and, from SYSDB's table "tablespace", the others. It never closes a
+// tablespace at the server. Entries are only added or replaced; re-registering a name reloads its
+// dictionary in place, so descriptions handed out already see the new one. A dictionary lives
+// while any registry or description shares it. One thread.
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "DbDesc.h"
@@ -25,7 +26,6 @@ class DbDescMap {
   DbDescMap();
   DbDescMap(const DbDescMap&) = delete;
   DbDescMap& operator=(const DbDescMap&) = delete;
-  // Destroys the descriptions, then the dictionaries they refer to.
   ~DbDescMap();
 
   // The client handle later openings use.
@@ -68,8 +68,8 @@ class DbDescMap {
   // Fetches the SYSDB rows of "tablespace" into the table and returns whether there are any.
   void _ReadVersionRow(DbDescription& desc, const std::string& name);
 
-  // Declared first so that it is destroyed last: the descriptions refer to it.
-  std::map<std::string, DbStruct> dicts_;
+  // The dictionary of each name, kept so that re-registering reloads it in place.
+  std::map<std::string, std::shared_ptr<DbStruct>> dicts_;
   std::map<std::string, DbDescription> descs_;
   int32_t dbHandler_ = kNoDbHandle;
 };

@@ -57,6 +57,18 @@ TEST_F(DbDescMapTest, OpenAllSkipsARefusedTablespaceAndTakesOneOpenAlready) {
   fncLoader.pfFreeDbHandler(h);
 }
 
+TEST_F(DbDescMapTest, ADescriptionCopiedFromTheRegistryOutlivesIt) {
+  DbDescription copy;
+  {
+    DbDescMap map;
+    map.SetDbHandler(svc_.Handle());
+    ASSERT_TRUE(map.OpenTablespace("partner", 0, 0, false));
+    copy = map["PARTNER"];
+  }
+  EXPECT_EQ(copy.GetRecType("ugyfel"), 10000);
+  EXPECT_STREQ(copy.GetName(), "PARTNER");
+}
+
 TEST_F(DbDescMapTest, OpenTablespaceTakesTheIdFromSysdbWhateverTheCase) {
   DbDescMap map;
   map.SetDbHandler(svc_.Handle());

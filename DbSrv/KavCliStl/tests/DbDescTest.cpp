@@ -60,13 +60,13 @@ class DbDescTest : public ::testing::Test {
  protected:
   void SetUp() override {
     block_ = Fixture().Build();
-    desc_.SetDbStruct(&dict_);
+    desc_.SetDbStruct(dict_);
     desc_.LoadDictionary(block_.data(), static_cast<int>(block_.size()), "zkkalap", 21);
   }
   int Num(const char* table, const char* field) { return desc_.GetFieldNumber(table, field); }
 
   std::string block_;
-  DbStruct dict_;
+  std::shared_ptr<DbStruct> dict_ = std::make_shared<DbStruct>();
   DbDescription desc_;
 };
 
@@ -84,7 +84,7 @@ TEST(DbDescription, FreshDescriptionIsEmpty) {
 TEST_F(DbDescTest, LoadingGivesEveryTableBuffersListsAndSettings) {
   EXPECT_EQ(desc_.GetDbId(), 21);
   EXPECT_STREQ(desc_.GetName(), "ZKKALAP");
-  EXPECT_EQ(&desc_.GetDbStruct(), &dict_);
+  EXPECT_EQ(&desc_.GetDbStruct(), dict_.get());
   ASSERT_EQ(Peer::Buffers(desc_).size(), 3u);
   EXPECT_EQ(Peer::Buffers(desc_)[0], std::vector<uint8_t>(38, 0));
   EXPECT_EQ(Peer::Buffers(desc_)[2], std::vector<uint8_t>(4, 0));
@@ -280,9 +280,7 @@ TEST(DbDescription, FieldOutsideItsRowIsNoField) {
     b.AddTable("t").AddField("a", 'l').AddField("b", 'l');
     b.fields[1].offset = offset;  // the row is bytes 4..11 of the record
     const std::string block = b.Build();
-    DbStruct dict;
     DbDescription d;
-    d.SetDbStruct(&dict);
     d.LoadDictionary(block.data(), static_cast<int>(block.size()), "t", 1);
     if (offset == 6) {
       EXPECT_EQ(CodeOf([&] { d.GetFieldValue(1); }), -1);  // 6..9 lies inside
@@ -295,9 +293,7 @@ TEST(DbDescription, FieldOutsideItsRowIsNoField) {
   b.AddTable("t").AddField("s", 'c', 8);
   b.fields[0].length = 30;  // longer than the row
   const std::string block = b.Build();
-  DbStruct dict;
   DbDescription d;
-  d.SetDbStruct(&dict);
   d.LoadDictionary(block.data(), static_cast<int>(block.size()), "t", 1);
   EXPECT_EQ(CodeOf([&] { d.GetFieldValue(0); }), 2003);
   EXPECT_EQ(CodeOf([&] { d.SetFieldValue("x", 0); }), 2003);

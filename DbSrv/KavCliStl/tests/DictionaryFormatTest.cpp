@@ -15,11 +15,9 @@ namespace {
 
 struct Loaded {
   std::string block;
-  DbStruct dict;
   DbDescription desc;
 
   explicit Loaded(const kav::TablespaceSchema& schema) : block(kav::CompileDictionary(schema)) {
-    desc.SetDbStruct(&dict);
     desc.LoadDictionary(block.data(), static_cast<int>(block.size()), schema.name, schema.id);
   }
 };

@@ -88,8 +88,8 @@ class EngineDb : public ::testing::Test {
     h_ = NewHandle();
     ASSERT_EQ(fncLoader.pfCreateTablespace(h_, "SYSDB"), 0);
     ASSERT_EQ(fncLoader.pfCreateTablespace(h_, "ENGINE"), 0);
-    Open(h_, sysDict_, sys_, 19, "SYSDB");
-    Open(h_, dict_, db_, kEngineDbId, "ENGINE");
+    Open(h_, sys_, 19, "SYSDB");
+    Open(h_, db_, kEngineDbId, "ENGINE");
   }
 
   void TearDown() override {
@@ -112,12 +112,11 @@ class EngineDb : public ::testing::Test {
   }
 
   // Opens a tablespace on the handle and loads its dictionary into the description.
-  void Open(int32_t handle, DbStruct& dict, DbDescription& d, int32_t id, const char* name) {
+  void Open(int32_t handle, DbDescription& d, int32_t id, const char* name) {
     ASSERT_EQ(fncLoader.pfOpenDbExA(handle, id, name, 0), 0);
     void* block = nullptr;
     int32_t bytes = 0;
     ASSERT_EQ(fncLoader.pfGetDbDescription(handle, id, &block, &bytes), 0);
-    d.SetDbStruct(&dict);
     d.LoadDictionary(static_cast<const char*>(block), bytes, name, id);
     fncLoader.pfFreePtr(block);
     d.SetDbHandler(handle);
@@ -173,8 +172,6 @@ class EngineDb : public ::testing::Test {
   std::string dir_;
   int32_t h_ = kNoDbHandle;
   std::vector<int32_t> handles_;
-  DbStruct sysDict_;
-  DbStruct dict_;
   DbDescription sys_;
   DbDescription db_;
 };

@@ -46,7 +46,6 @@ class TqlFldTest : public ::testing::Test {
         .AddCompound("kk", {"txt", "sh"}, 'd');
     b.AddTable("par").AddField("a", 'l').AddField("b", 'c', 8);
     const std::string block = b.Build();
-    desc_.SetDbStruct(&dict_);
     desc_.LoadDictionary(block.data(), static_cast<int>(block.size()), "t", 20);
   }
   TqlFld Bound(const char* field, const char* table = "MIND") {
@@ -56,7 +55,6 @@ class TqlFldTest : public ::testing::Test {
     return TqlFld(&desc_, table, field, true);
   }
 
-  DbStruct dict_;
   DbDescription desc_;
 };
 

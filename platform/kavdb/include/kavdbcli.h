@@ -62,6 +62,7 @@ enum KavDbCodes {
   KAVDB_TIMEOUT = 10054,          // the database stayed busy past the connection's Timeout
   KAVDB_INTERNAL = 10057,         // unexpected failure inside the library
   KAVDB_NO_DIRECTORY = 10058,     // data directory missing or not writable
+  KAVDB_NO_SUCH_OBJECT = 10060,   // unknown cursor id
   KAVDB_SEQUENCE_FAILED = 10061,  // unknown sequence, or a sequence past its maximum without cycle
   KAVDB_DAMAGED = 10065           // the file is no database of this library or is damaged
 };
@@ -241,6 +242,7 @@ KAVDB_API int32_t GetRecLocks(int32_t handle, int32_t* bytes, void** block);
 
 // A cursor over (dbId, type) along keyField (-1 or 1: insertion order) with its own position.
 KAVDB_API int32_t CursorCreate(int32_t handle, int32_t dbId, int32_t type, int32_t keyField, int32_t* cursor);
+// 10060 for a cursor id the handle does not hold (CursorOperation too).
 KAVDB_API int32_t CursorDrop(int32_t handle, int32_t cursor);
 // Operation 0 first, 1 previous, 2 next, 3 last, 4 current: the row is written over image (caller's,
 // `length` = row length). 10002 when there is none, 10029 for another operation.

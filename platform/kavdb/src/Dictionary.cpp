@@ -207,6 +207,16 @@ KeyValue FieldKey(const FieldDef& f, const unsigned char* row) {
   }
 }
 
+size_t KeyTupleHash::operator()(const KeyTuple& key) const {
+  size_t h = key.size();
+  for (const KeyValue& v : key) {
+    // std::hash<double> gives 0.0 and -0.0 the same value, as their equality needs.
+    const size_t part = std::hash<KeyValue>()(v);
+    h ^= part + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  }
+  return h;
+}
+
 KeyTuple KeyOf(const TableDef& table, const std::vector<int32_t>& keyFields, const unsigned char* row) {
   KeyTuple key;
   key.reserve(keyFields.size());

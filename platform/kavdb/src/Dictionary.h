@@ -33,6 +33,10 @@ struct TableDef {
 // A key value: numbers as numbers, text as its bytes up to the first zero.
 using KeyValue = std::variant<int64_t, double, std::string>;
 using KeyTuple = std::vector<KeyValue>;
+// Hashes equal tuples alike (0.0 and -0.0 included), for sets of keys.
+struct KeyTupleHash {
+  size_t operator()(const KeyTuple& key) const;
+};
 
 class Dictionary {
  public:

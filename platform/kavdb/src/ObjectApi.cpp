@@ -136,7 +136,7 @@ KAVDB_API int32_t CursorCreate(int32_t handle, int32_t dbId, int32_t type, int32
 }
 
 KAVDB_API int32_t CursorDrop(int32_t handle, int32_t cursor) {
-  return Guard([&] { return H(handle).Cursors().erase(cursor) ? int32_t(KAVDB_OK) : int32_t(KAVDB_NOT_FOUND); });
+  return Guard([&] { return H(handle).Cursors().erase(cursor) ? int32_t(KAVDB_OK) : int32_t(KAVDB_NO_SUCH_OBJECT); });
 }
 
 KAVDB_API int32_t CursorOperation(int32_t handle, int32_t cursor, int32_t operation, int32_t length, void* image) {
@@ -144,7 +144,7 @@ KAVDB_API int32_t CursorOperation(int32_t handle, int32_t cursor, int32_t operat
     Need(image);
     Handle& h = H(handle);
     auto it = h.Cursors().find(cursor);
-    if (it == h.Cursors().end()) return int32_t(KAVDB_NOT_FOUND);
+    if (it == h.Cursors().end()) return int32_t(KAVDB_NO_SUCH_OBJECT);
     return StepCursor(h, it->second, operation, length, image);
   });
 }

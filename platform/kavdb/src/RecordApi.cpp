@@ -1,5 +1,6 @@
 // Exported functions of connections, tablespaces, navigation, finds, selects and record writes.
 #include <ctime>
+#include <unordered_set>
 
 #include "ApiSupport.h"
 
@@ -297,15 +298,11 @@ KAVDB_API int32_t FindListOr(int32_t handle, int32_t* length, void** keyImages, 
     const auto keys = SelectKey(*t.db.ts.dict, t, keyField);
     const auto* images = static_cast<const unsigned char*>(*keyImages);
     // Distinct keys select disjoint rows, so each key once gives each row once.
-    std::vector<KeyTuple> seen;
+    std::unordered_set<KeyTuple, KeyTupleHash> seen;
     RowBlock block(t.def.rowLength);
     for (int32_t off = 0; off < *length; off += t.def.rowLength) {
-      KeyTuple key = KeyOf(t.def, keys, images + off);
-      bool dup = false;
-      for (const KeyTuple& k : seen) dup = dup || k == key;
-      if (dup) continue;
-      t.store.Select(keys, TableStore::Range::kEqual, key, {}, block);
-      seen.push_back(std::move(key));
+      auto [at, fresh] = seen.insert(KeyOf(t.def, keys, images + off));
+      if (fresh) t.store.Select(keys, TableStore::Range::kEqual, *at, {}, block);
     }
     return Hand(block, length, rows);
   });

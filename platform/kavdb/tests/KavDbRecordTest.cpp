@@ -350,7 +350,9 @@ TEST_F(RecordTest, CursorsMoveOnTheirOwnKeyWithoutMovingTheHandle) {
   EXPECT_EQ(Ids(row, kPersonRow)[0], 2);
   api.FreePtr(row);
   EXPECT_EQ(api.CursorDrop(h, cursor), 0);
-  EXPECT_EQ(api.CursorOperation(h, cursor, 0, kPersonRow, img.Ptr()), KAVDB_NOT_FOUND);
+  // An unknown id is not "no row there".
+  EXPECT_EQ(api.CursorOperation(h, cursor, 0, kPersonRow, img.Ptr()), KAVDB_NO_SUCH_OBJECT);
+  EXPECT_EQ(api.CursorDrop(h, cursor), KAVDB_NO_SUCH_OBJECT);
   EXPECT_EQ(api.CursorCreate(h, appId, kPersonType, kNotAKey, &cursor), KAVDB_BAD_KEY);
 }
 

@@ -60,13 +60,18 @@ std::string CompileDictionary(const TablespaceSchema& schema) {
 
   std::string out;
   for (int32_t v : schema.version) Put16(out, v);  // the engine keeps these as the version row
-  Put16(out, 0);  // file entries
+  Put16(out, 1);  // file entries: the tablespace's data file
   Put16(out, static_cast<int32_t>(schema.tables.size()));
   Put16(out, fieldCount);
   Put16(out, 0);  // set entries
   Put16(out, 0);  // member entries
   Put16(out, 0);  // sort entries
   Put16(out, static_cast<int32_t>(keys.size()));
+
+  std::string file = schema.name.substr(0, kDictFileNameWidth - 1);
+  file.resize(kDictFileEntrySize, '\0');
+  file[kDictFileKindAt] = kDictDataFileKind;
+  out += file;
 
   for (size_t ti = 0; ti < schema.tables.size(); ++ti) {
     const SchemaTable& t = schema.tables[ti];

@@ -2,6 +2,7 @@
 // (the admin tool decodes records through the block the engine hands out). Layout: a 22-byte
 // header (the tablespace version as four 16-bit numbers, then seven entry counts), the file, record, field, set, member, sort and key entry tables,
 // then every table name and every field name ended by a line feed. Numbers little-endian.
+// One file entry per tablespace: its name, zero-filled, then the kind byte 'd' (a data file).
 // Pure functions; any thread.
 #pragma once
 #include <cstdint>
@@ -24,6 +25,9 @@ constexpr size_t kDictMemberEntrySize = 8;
 constexpr size_t kDictSortEntrySize = 4;
 constexpr size_t kDictKeyEntrySize = 8;
 constexpr uint16_t kDictUnsignedFlag = 4;
+constexpr size_t kDictFileNameWidth = 48;  // bytes 0..47 of a file entry: the name, zero-ended
+constexpr size_t kDictFileKindAt = 51;     // the kind byte of a file entry
+constexpr char kDictDataFileKind = 'd';
 
 // The block of a definition that ParseSchema accepted.
 std::string CompileDictionary(const TablespaceSchema& schema);

@@ -42,11 +42,13 @@ TEST(DictionaryBlock, LaysOutHeaderEntriesAndNames) {
   ASSERT_GE(b.size(), kDictHeaderSize);
   EXPECT_EQ(I16(b, 0), 2);  // version major .. build
   EXPECT_EQ(I16(b, 6), 5);
-  EXPECT_EQ(I16(b, 8), 0);   // file entries
+  EXPECT_EQ(I16(b, 8), 1);   // file entries: the data file
   EXPECT_EQ(I16(b, 10), 2);  // tables
   EXPECT_EQ(I16(b, 12), 7);  // fields: 4 + 3
   EXPECT_EQ(I16(b, 20), 2);  // key entries
-  size_t rec = kDictHeaderSize;
+  EXPECT_EQ(b.substr(kDictHeaderSize, 5), std::string("DEMO\0", 5));
+  EXPECT_EQ(b[kDictHeaderSize + kDictFileKindAt], 'd');
+  size_t rec = kDictHeaderSize + kDictFileEntrySize;
   size_t fld = rec + 2 * kDictRecordEntrySize;
   size_t key = fld + 7 * kDictFieldEntrySize;
   size_t names = key + 2 * kDictKeyEntrySize;
@@ -135,7 +137,7 @@ TEST(DictionaryBlock, RefusesDamagedBlocks) {
   negative[13] = '\x80';  // field count below zero
   EXPECT_THROW(ReadDictionary(negative), SchemaError);
   std::string outside = good;
-  outside[kDictHeaderSize + 2 * kDictRecordEntrySize + 14] = '\x70';  // first field far past its row
+  outside[kDictHeaderSize + kDictFileEntrySize + 2 * kDictRecordEntrySize + 14] = '\x70';  // first field far past its row
   EXPECT_THROW(ReadDictionary(outside), SchemaError);
   // Names missing at the end come out empty rather than failing.
   TablespaceSchema cut = ReadDictionary(good.substr(0, good.size() - 5));
