@@ -66,7 +66,14 @@ int DbDescription::LoadDictionary(const char* buffer, int size, const std::strin
   // Loading into the shared empty dictionary would change every description that has none.
   if (dict_ == EmptyDbStruct()) dict_ = std::make_shared<DbStruct>();
   dict_->Load(buffer, size > 0 ? static_cast<unsigned>(size) : 0u);
+  _MakeBuffers();
+  dict_->SetDbId(dbId);
+  dict_->SetName(DbUpper(name));
+  return 0;
+}
 
+void DbDescription::_MakeBuffers() {
+  _FreeBuffers();
   for (const std::string& table : dict_->RecNames()) recInfo_.Insert(table, _RecInfoType());
   for (const RECORD_ENTRY_S& rec : dict_->RecEntries()) {
     const int rowLength = rec.recordLength - rec.dataOffset;  // >= 0: the parser checks it
@@ -75,9 +82,6 @@ int DbDescription::LoadDictionary(const char* buffer, int size, const std::strin
     list.rowLength = rowLength;
     rbf_.push_back(std::move(list));
   }
-  dict_->SetDbId(dbId);
-  dict_->SetName(DbUpper(name));
-  return 0;
 }
 
 void DbDescription::SetVersion(int major, int minor, int sub, int build) {

@@ -9,6 +9,7 @@
 // start at its offset minus the data offset; every access checks them against the row.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -79,6 +80,9 @@ class DbDescription {
   // As the copy constructor; the own blob cache stays. Self-assignment changes nothing.
   DbDescription& operator=(const DbDescription& other);
   ~DbDescription();
+
+  // The block of a description file the reader accepts; larger files are refused (10016).
+  static constexpr uint32_t kMaxDescriptionFile = 16u << 20;
 
   // Makes the description share the dictionary (the registry's); a reload there is seen by every
   // description that shares it. Null: the shared empty dictionary.
@@ -194,6 +198,9 @@ class DbDescription {
   void _AddToBuffer(int tableIndex, const void* rows, int length);
   // Frees every work buffer and row list.
   void _FreeBuffers();
+  // Gives every table of the dictionary a zero-filled work buffer, an empty row list and, when it
+  // has none yet, default settings.
+  void _MakeBuffers();
 
   int verMajor_ = -1, verMinor_ = -1, verSub_ = -1, verBuild_ = -1;
   std::vector<std::vector<uint8_t>> recBuffers_;  // one row image per table, dictionary order
@@ -366,6 +373,105 @@ class DbDescription {
   void DelTableOption(const std::string& table, tagTqlTableOption option);
   void SetTableOptions(const std::string& table, const TqlTableOptions& options);
   TqlTableOptions GetTableOptions(const std::string& table) const;
+
+  // ==== Extensions of the console side: lookups by table name, raw field bytes, row blocks, ====
+  // ==== record locks, data items, server cursors and description files (DbDescExt*.cpp).   ====
+
+  // -- lookups --
+  // Whether the search over a list of keys (FindListOr) is bound.
+  bool HasSelectOrList() const;
+  std::vector<V3_FILE_ENTRY_S> GetFileEntries() const { return dict_->FileEntries(); }
+  // The table's record entry; 2002 (table) at DbDescription::GetRecEntry when there is none.
+  RECORD_ENTRY_S GetRecEntry(const std::string& table) const;
+  // Record length minus data offset; 2002 (table) as GetRecEntry.
+  int GetRowLength(const std::string& table) const;
+  // The record-type forms by name; a table not in the dictionary gives an empty out.
+  void GetFieldEntries(const std::string& table, std::vector<FIELD_ENTRY_S>& out, bool all) const;
+  void GetFieldNames(const std::string& table, std::vector<std::string>& out, bool all) const;
+  // The compound key whose components are exactly the given names (any order, any case; repeats
+  // count only towards the number); "" when none.
+  std::string GetCompoundIndexName(const std::string& table,
+                                   const std::vector<std::string>& fields) const;
+  // Offset of the field's bytes inside a row; 2002 (table), 2003 (table, field).
+  int GetFldOffset(const std::string& table, const std::string& field) const;
+  // Record type of the table, 2002 (table) at pos; field number, 2003 (table, field) at pos.
+  int RequireRecType(const std::string& table, const KavErrPos& pos) const;
+  int RequireFieldNumber(const std::string& table, const std::string& field,
+                         const KavErrPos& pos) const;
+  // Field's record offset minus its table's data offset.
+  int FieldOffsetInRow(int recType, int fieldNumber) const;
+
+  // -- raw field bytes of a row image (row length bytes; no conversion) --
+  // Copy the field's bytes out of (into) the row. 2003 without arguments for a group or compound
+  // key field, a field the dictionary lacks or one whose bytes lie outside the row.
+  void GetRawField(const void* row, void* out, int fieldNumber) const;
+  void GetRawField(const void* row, void* out, const std::string& table,
+                   const std::string& field) const;
+  void SetRawField(void* row, const void* in, int fieldNumber) const;
+  void SetRawField(void* row, const void* in, const std::string& table,
+                   const std::string& field) const;
+  // SetFieldValue by names; 2003 (table) when there is no such field.
+  bool SetFieldValue(const std::string& text, const std::string& table, const std::string& field);
+
+  // -- row blocks (rows end to end, each of the table's row length) --
+  // The active row list becomes a copy of the block, current 0 (Store), or the copy is appended,
+  // current kept (Add). 2002 (table); 10036 (table) for a block that is not whole rows.
+  void StoreBuffer(const std::string& table, const void* rows, int length);
+  void AddToBuffer(const std::string& table, const void* rows, int length);
+  // Appends a copy of the work buffer as one row. 2002 (table).
+  void AppendBuffer(const std::string& table);
+  // Appends one zero-filled row per value with the value in the field. False, nothing appended,
+  // for no values. 2003 (table, field); conversion errors (2004, 2006) append nothing.
+  bool AppendBuffer(const std::string& table, const std::string& field,
+                    const std::vector<std::string>& values);
+  // The same for several fields at once (key order); false, nothing appended, for an empty map,
+  // lists of different lengths or no rows. 2003 (table, field).
+  bool AppendBuffer(const std::string& table,
+                    const std::map<std::string, std::vector<std::string>>& values);
+
+  // -- record locks (the key is the caller's number for the record) --
+  // True when locked. Another user's lock: false, and holder (when given) names that user.
+  // Other codes raised (table).
+  bool LockRecord(const std::string& table, int key, std::string* holder);
+  // True when released; false when the handle held no such lock. Other codes raised (table).
+  bool UnlockRecord(const std::string& table, int key);
+  // True and the holder's name in holder (when given); false when nobody holds it. Other codes
+  // raised (table).
+  bool WhoMadeLock(const std::string& table, int key, std::string* holder);
+  // Appends every whole 28-byte entry of the server's lock list; out is not emptied first.
+  // 10038 naming pfGetLockList or pfFreePtr when unbound; library codes raised without arguments.
+  void GetLockList(std::vector<LOCK_ENTRY_S>& out);
+
+  // -- data items of the server --
+  // dbId -1: this description's database id; kind 2 needs an explicit id (2003 ("-1")).
+  // ReadFileBlob: out becomes the bytes the library returns for (a, b, kind); returns the result
+  // of releasing its block. Library codes raised without arguments.
+  int ReadFileBlob(int a, int b, std::vector<uint8_t>& out, char kind, int dbId);
+  // Writes item *a (the library may write a new id back into *a) with value c under owner b.
+  // Returns 0; library codes raised without arguments.
+  int WriteFileBlob(int* a, int b, int c, char kind, int dbId);
+
+  // -- server cursors --
+  // Creates a cursor over the table along keyField ("": natural order); *cursor is -1 until the
+  // library writes the id. Returns the library's code. 2002 (table), 2003 (table, keyField).
+  int CreateCursor(int* cursor, const std::string& table, const std::string& keyField);
+  // The library's code.
+  int DropCursor(int cursor);
+  // Operation 0 first, 1 previous, 2 next, 3 last, 4 current: the row becomes the table's row
+  // list (one row, current 0) and its work buffer; true. No row there: false, and for 0 and 3 the
+  // list is emptied and the work buffer zero-filled. 2002 (table); other codes raised.
+  bool CursorOperation(int cursor, const std::string& table, int operation);
+
+  // -- description files (the dictionary block as "<directory><name>.dbd") --
+  // Reads the file as this description's own dictionary (no longer shared with the registry),
+  // named name with dbId. 10011 when it cannot be opened or read, 10016 when it is larger than
+  // kMaxDescriptionFile or memory fails; the parser's 2000 passes through. Any failure leaves the
+  // description as it was. Returns 0 on success; codes are returned, not raised.
+  int ReadDescriptionFile(const char* path, const char* name, int dbId);
+  // Writes the dictionary to directory (ending in its separator) + name + ".dbd" through a
+  // temporary file renamed over the target. 10006 when it cannot be written (a name holding a
+  // path separator or line feed included); else 0.
+  int WriteDescriptionFile(const char* directory);
 
   // -- transactions, counts, next ids, bookmarks (server state; nothing kept here) --
   // Begins the client handle's transaction. One already active (10023): false, or raised (name)

@@ -1,5 +1,7 @@
 #include "DbDescMap.h"
 
+#include <iterator>
+
 #include "DbErrorReport.h"
 #include "DbText.h"
 #include "FunctionLoader.h"
@@ -18,7 +20,43 @@ KavErrPos Pos(const char* procedure, int line) {
 
 DbDescMap::DbDescMap() = default;
 
+DbDescMap::DbDescMap(const DbDescMap& other) : DbDescMap() { *this = other; }
+
+DbDescMap& DbDescMap::operator=(const DbDescMap& other) {
+  if (this == &other) return *this;
+  dicts_ = other.dicts_;
+  descs_ = other.descs_;
+  dbHandler_ = other.dbHandler_;
+  return *this;
+}
+
 DbDescMap::~DbDescMap() = default;
+
+DbDescription& DbDescMap::operator[](int index) {
+  if (index < 0 || index >= GetCount())
+    throw DbDescError(kDbErrTablespace, Pos("DbDescMap::operator []", __LINE__), {});
+  return std::next(descs_.begin(), index)->second;
+}
+
+int DbDescMap::TransactionBegin(std::string name) {
+  auto begin = DbBound(DB_SLOT(BeginTransaction), Pos("DbDescMap::TransactionBegin", __LINE__));
+  return begin(dbHandler_, name.c_str(), 0, 0);
+}
+
+int DbDescMap::TransactionEnd(bool commit) {
+  auto end = DbBound(DB_SLOT(EndTransaction), Pos("DbDescMap::TransactionEnd", __LINE__));
+  return end(dbHandler_, static_cast<uint8_t>(commit ? 1 : 0));
+}
+
+void DbDescMap::BeginTrans(std::string name) {
+  const int rc = TransactionBegin(std::move(name));
+  if (rc != kDbOk) throw DbDescError(rc, Pos("DbDescMap::BeginTrans", __LINE__), {});
+}
+
+void DbDescMap::EndTrans(bool commit) {
+  const int rc = TransactionEnd(commit);
+  if (rc != kDbOk) throw DbDescError(rc, Pos("DbDescMap::EndTrans", __LINE__), {});
+}
 
 bool DbDescMap::IsRegistered(std::string name) const { return descs_.count(DbUpper(name)) != 0; }
 

@@ -24,8 +24,11 @@ class DbDescMap {
  public:
   // Empty, handle 10014.
   DbDescMap();
-  DbDescMap(const DbDescMap&) = delete;
-  DbDescMap& operator=(const DbDescMap&) = delete;
+  // An empty registry, then assignment.
+  DbDescMap(const DbDescMap& other);
+  // Replaces every entry by a copy of other's (sharing its dictionaries, with buffers of their
+  // own) and takes other's client handle. Nothing is opened or closed on the server.
+  DbDescMap& operator=(const DbDescMap& other);
   ~DbDescMap();
 
   // The client handle later openings use.
@@ -63,6 +66,20 @@ class DbDescMap {
   DbDescription operator[](std::string name) const;
 
   const std::map<std::string, DbDescription>& Descriptions() const { return descs_; }
+  // The number of registered descriptions.
+  int GetCount() const { return static_cast<int>(descs_.size()); }
+  // The description at that position in ascending name order; 2000 without arguments outside.
+  DbDescription& operator[](int index);
+
+  // Transactions of the client handle: they cover every tablespace opened on it, through any
+  // registry or description that carries the handle. Begin answers the library's code (0, or
+  // 10023 when one is active); End commits or rolls back and answers its code. Only a function
+  // that is not bound is raised (10038 with its slot name).
+  int TransactionBegin(std::string name);
+  int TransactionEnd(bool commit);
+  // The same, raising every code but 0 without arguments (10023 included).
+  void BeginTrans(std::string name);
+  void EndTrans(bool commit);
 
  private:
   // Fetches the SYSDB rows of "tablespace" into the table and returns whether there are any.

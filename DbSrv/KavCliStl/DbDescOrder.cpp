@@ -1,6 +1,5 @@
 // DbDescription: ordering the row list by a field and aggregating over it, through the field
 // class's comparisons and conversions. Neither calls the server.
-#include <charconv>
 #include <map>
 
 #include "DbDesc.h"
@@ -12,13 +11,6 @@ using dbdesc::Args;
 using dbdesc::Pos;
 
 namespace {
-
-// printf's "%g" (six significant digits) whatever the process locale.
-std::string GText(double value) {
-  char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-  return std::string(text, end.ptr);
-}
 
 // A detached field value as a multimap key; comparisons change the field's scratch state.
 struct OrderKey {
@@ -99,7 +91,7 @@ std::string DbDescription::DoAggregate(const std::string& table, const std::stri
         sum += static_cast<double>(row);
       }
       if (count == 0) return "0";
-      return GText(operation == kAggSum ? sum : sum / count);
+      return DbGeneralText(operation == kAggSum ? sum : sum / count);
     }
     case kAggMax:
     case kAggMin:

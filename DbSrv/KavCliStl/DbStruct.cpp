@@ -155,6 +155,67 @@ void DbStruct::Load(const char* block, unsigned length) {
   *this = std::move(d);  // id -1 and empty name until the registry sets them
 }
 
+namespace {
+
+// Writes numbers little-endian whatever the machine's order.
+void PutI16(std::string& out, int16_t v) {
+  const auto u = static_cast<uint16_t>(v);
+  out.push_back(static_cast<char>(u & 0xFF));
+  out.push_back(static_cast<char>(u >> 8));
+}
+
+void PutBytes(std::string& out, const uint8_t* p, size_t n) {
+  out.append(reinterpret_cast<const char*>(p), n);
+}
+
+template <class T>
+void PutRaw(std::string& out, const std::vector<T>& entries) {
+  for (const T& e : entries) PutBytes(out, e.bytes, sizeof e.bytes);
+}
+
+}  // namespace
+
+bool DbStruct::Save(std::string& out) const {
+  const size_t counts[7] = {files_.size(), records_.size(), fields_.size(), sets_.size(),
+                            members_.size(), sorts_.size(), keys_.size()};
+  for (size_t c : counts)
+    if (c > static_cast<size_t>(INT16_MAX)) return false;
+  if (recNames_.size() != records_.size() || fldNames_.size() != fields_.size()) return false;
+  for (const auto* names : {&recNames_, &fldNames_})
+    for (const std::string& name : *names)
+      if (name.find('\n') != std::string::npos) return false;
+
+  std::string block;
+  PutBytes(block, header_, 8);
+  for (size_t c : counts) PutI16(block, static_cast<int16_t>(c));
+  PutRaw(block, files_);
+  for (const RECORD_ENTRY_S& e : records_) {
+    for (int16_t v : {e.reserved0, e.recordLength, e.dataOffset, e.firstField, e.reserved8,
+                      e.reserved10})
+      PutI16(block, v);
+  }
+  for (const FIELD_ENTRY_S& e : fields_) {
+    block.push_back(e.keyKind);
+    block.push_back(e.type);
+    PutI16(block, e.length);
+    PutBytes(block, e.reserved4, sizeof e.reserved4);
+    for (int16_t v : {e.reserved10, e.reserved12, e.offset, e.tableIndex, e.flags})
+      PutI16(block, v);
+  }
+  PutRaw(block, sets_);
+  PutRaw(block, members_);
+  PutRaw(block, sorts_);
+  for (const KEY_ENTRY_S& e : keys_) {
+    PutI16(block, e.compoundField);
+    PutI16(block, e.componentField);
+    PutBytes(block, e.reserved4, sizeof e.reserved4);
+  }
+  for (const auto* names : {&recNames_, &fldNames_})
+    for (const std::string& name : *names) block += name + '\n';
+  out = std::move(block);
+  return true;
+}
+
 RECORD_ENTRY_S DbStruct::GetRecEntry(int tableIndex) const {
   if (tableIndex < 0 || tableIndex >= static_cast<int>(recNames_.size()) ||
       tableIndex >= static_cast<int>(records_.size()))

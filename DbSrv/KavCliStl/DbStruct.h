@@ -79,6 +79,22 @@ struct KEY_ENTRY_S {
   uint8_t reserved4[4];
 };
 
+// One entry of the server's lock list, 28 bytes, copied whole; the client reads none of it.
+struct LOCK_ENTRY_S {
+  uint8_t bytes[28];
+};
+
+// The sizes the wire formats fix. Blocks are read and written field by field, never through a
+// struct's memory, but the entry vectors are handed out whole.
+static_assert(sizeof(V3_FILE_ENTRY_S) == 60);
+static_assert(sizeof(RECORD_ENTRY_S) == 12);
+static_assert(sizeof(FIELD_ENTRY_S) == 20);
+static_assert(sizeof(SET_ENTRY_S) == 12);
+static_assert(sizeof(MEMBER_ENTRY_S) == 8);
+static_assert(sizeof(SORT_ENTRY_S) == 4);
+static_assert(sizeof(KEY_ENTRY_S) == 8);
+static_assert(sizeof(LOCK_ENTRY_S) == 28);
+
 class DbStruct {
  public:
   static constexpr int kHeaderSize = 22;
@@ -96,6 +112,10 @@ class DbStruct {
   // lies past its record length raises 2000 and leaves the dictionary empty. Names missing at
   // the end of the block are empty; a last name may end at the block's end.
   void Load(const char* block, unsigned length);
+  // The dictionary as a block Load reads back equal: the header's first 8 bytes, counts from the
+  // real table sizes, every entry field by field little-endian, then the names each ended by a
+  // line feed. False (out untouched) when a count exceeds 32767 or a name holds a line feed.
+  bool Save(std::string& out) const;
 
   // The record entry of a table index (2002 without arguments when out of range).
   RECORD_ENTRY_S GetRecEntry(int tableIndex) const;

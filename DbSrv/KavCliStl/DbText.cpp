@@ -34,6 +34,12 @@ double DbStrtod(const char* text) {
 std::string DbIntText(int32_t value) { return std::to_string(value); }
 std::string DbUIntText(uint32_t value) { return std::to_string(value); }
 
+std::string DbGeneralText(double value) {
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+  return std::string(text, end.ptr);
+}
+
 std::string DbDoubleText(double value) {
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 16);

@@ -24,6 +24,8 @@ std::string DbUIntText(uint32_t value);
 // A double in %g form with at most 16 significant digits and the decimal point '.', without a
 // trailing point (100.0 gives "100", 0.1 gives "0.1").
 std::string DbDoubleText(double value);
+// printf's "%g" (six significant digits) whatever the process locale.
+std::string DbGeneralText(double value);
 
 // Case-insensitive order of two texts: a-z folded to A-Z, then bytes compared unsigned. Returns
 // below, equal to or above 0.

@@ -28,6 +28,44 @@ TqlFld::TqlFld(DbDescription* description, std::string table, std::string field,
   entry_ = desc_->GetFldEntry(number_);
 }
 
+TqlFld::TqlFld(std::string table, std::string field, char type, short length, bool isUnsigned)
+    : table_(std::move(table)), field_(std::move(field)) {
+  switch (type) {
+    case kFldDouble:
+      length = 8;
+      break;
+    case kFldUnsigned:
+    case kFldFloat:
+    case kFldInt:
+    case kFldLong:
+      length = 4;
+      break;
+    case kFldShort:
+      length = 2;
+      break;
+    case kFldText:
+      if (length > 0) break;
+      [[fallthrough]];
+    default: {
+      StringVector args;
+      args << table_ << field_;
+      throw DbDescError(kDbErrFieldOperation, KavErrPos(kModule, "TqlFld::TqlFld", __LINE__), args);
+    }
+  }
+  entry_.type = type;
+  entry_.length = length;
+  entry_.flags = isUnsigned ? kFldFlagUnsigned : 0;
+}
+
+bool TqlFld::Update() {
+  if (local_ || !desc_) {
+    StringVector args;
+    args << table_ << field_;
+    throw DbDescError(kDbErrNotStorable, KavErrPos(kModule, "TqlFld::Update", __LINE__), args);
+  }
+  return desc_->Update(table_, false);
+}
+
 TqlFld::TqlFld(const TqlFld& other)
     : desc_(other.desc_),
       table_(other.table_),

@@ -19,6 +19,10 @@ class TqlFld {
   TqlFld();
   // A field of the dictionary; 2003 when the table has no such field. local: keep the value here.
   TqlFld(DbDescription* description, std::string table, std::string field, bool local);
+  // A local field of the given type without a description: number -1, empty value, a zeroed
+  // entry holding only the type, the length (the type's width; c: the length given, which must
+  // not be 0) and the unsigned flag. 2006 (table, field) for a length-0 text or another type.
+  TqlFld(std::string table, std::string field, char type, short length, bool isUnsigned);
   // Every member but the scratch comparand; a copy of a bound field is bound to the same field.
   TqlFld(const TqlFld& other);
   TqlFld& operator=(const TqlFld& other);
@@ -58,6 +62,12 @@ class TqlFld {
   // From now on the field keeps its value and no longer touches a buffer.
   void Detach() { local_ = true; }
   const char* GetFldName() const { return field_.c_str(); }
+  const char* GetTableName() const { return table_.c_str(); }
+  bool IsLocal() const { return local_; }
+  FIELD_ENTRY_S GetFieldEntry() const { return entry_; }
+  // Writes the table's work buffer to the server as its current record (DbDescription::Update,
+  // not strict) and returns that result. 2010 (table, field) for a local field.
+  bool Update();
 
   // Comparisons by this field's type: F, f, c (one character: signed codes; longer: text without
   // regard to case), s, i, l (unsigned with the unsigned flag). Any other type raises 2006.

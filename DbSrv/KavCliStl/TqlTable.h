@@ -13,6 +13,7 @@
 // has resolved its names, at its own position, so an unbound table raises 2011 there.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,6 +161,10 @@ class TqlTable {
 
   // The field of a field name or alias (any case); 2003 (upper-cased name) otherwise.
   TqlFld& operator[](std::string name);
+  // The field named at that position of the field-name list; 2003 without arguments for a
+  // position outside the field set or a name the field map lacks.
+  TqlFld& operator[](short position);
+  const TqlFld& operator[](short position) const;
   // The description; 2011 without arguments at the given position when the table is unbound.
   DbDescription* Validate(const KavErrPos& pos) const;
   // The description's tablespace name (upper case).
@@ -167,10 +172,51 @@ class TqlTable {
   // Whether the upper-cased name is an alias (with inFieldMap, also whether it is a field name).
   bool IsAlias(std::string name, bool inFieldMap) const;
 
+  // The upper-case table name ("" unbound).
   const std::string& GetName() const { return name_; }
   const std::string& GetNextIdKey() const { return nextIdKey_; }
   const std::vector<std::string>& GetFieldNames() const { return fieldNames_; }
+  void GetFieldNames(std::vector<std::string>& out) const { out = fieldNames_; }
+  // The description as it is, null when unbound (no 2011 test).
   DbDescription* GetDescription() const { return desc_; }
+  // The number of fields in the field map.
+  int GetFldCount() const { return static_cast<int>(fields_.size()); }
+  bool IsChanged() const { return changed_; }
+  void SetChanged(bool changed) { changed_ = changed; }
+
+  // ---- field sets (TqlTableExt.cpp) ----
+  // Adds a copy of the field under its name (alias name to name) and sets the changed flag.
+  // 2003 (name) when the name is already a field or alias; the field set is then unchanged.
+  void AddField(const TqlFld& field);
+  // Replaces the field set by fields of the dictionary bound to this table, in the given order;
+  // a repeated name counts once (its first place). Every name is checked before anything
+  // changes: 2003 (as the bound field raises it) for one the table lacks. Sets the changed flag.
+  void SetFieldNames(const std::vector<std::string>& names);
+  // Rebuilds the field set from another table of the same name: its name list and aliases; each
+  // local field re-created empty (same name, type, length, unsigned flag), each bound field bound
+  // to this table's description. Sets the changed flag.
+  void CopyFields(const TqlTable& other);
+
+  // ---- forwarders to the record engine (TqlTableExt.cpp): 2011 when unbound, then the ----
+  // ---- DbDescription member of the same name with the table's name; results and errors pass. ----
+  // Every field entry, group and compound-key fields included.
+  void GetFieldEntries(std::vector<FIELD_ENTRY_S>& out);
+  bool LockRecord(int key, std::string* holder);
+  bool UnlockRecord(int key);
+  bool WhoMadeLock(int key, std::string* holder);
+  // Begins the handle's transaction; every library code is raised (name), 10023 included.
+  void TransactionBegin(std::string name);
+  void TransactionEnd(bool commit);
+  void AppendBuffer();
+  bool AppendBuffer(std::string field, const std::vector<std::string>& values);
+  bool AppendBuffer(const std::map<std::string, std::vector<std::string>>& values);
+  void StoreBuffer(const void* rows, int length);
+  void SetTableOptions(const TqlTableOptions& options);
+  TqlTableOptions GetTableOptions();
+  void AddTableOption(tagTqlTableOption option);
+  void DelTableOption(tagTqlTableOption option);
+  // The compound key of exactly these components (names as given), "" when none.
+  std::string GetCompoundIndexName(const std::vector<std::string>& fields);
 
  protected:
   // Error position in the table's module.

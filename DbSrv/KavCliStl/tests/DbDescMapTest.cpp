@@ -120,4 +120,42 @@ TEST_F(DbDescMapTest, AnUnreadableVersionRowIsReportedAndTheTablespaceStillRegis
   fncLoader.pfFreeDbHandler(h);
 }
 
+TEST_F(DbDescMapTest, ACopySharesTheHandleItsTransactionsAndReloadsInPlace) {
+  DbDescMap map;
+  map.SetDbHandler(svc_.Handle());
+  ASSERT_TRUE(map.OpenAllTablespaces());
+  DbDescMap copy(map);
+  EXPECT_EQ(copy.GetDbHandler(), map.GetDbHandler());
+  ASSERT_EQ(copy.GetCount(), 2);
+  EXPECT_STREQ(copy[0].GetName(), "PARTNER");  // ascending names
+  EXPECT_STREQ(copy[1].GetName(), "SYSDB");
+  for (int index : {-1, 2}) {
+    StringVector args;
+    EXPECT_EQ(ErrorOf([&] { copy[index]; }, &args), kDbErrTablespace) << index;
+    EXPECT_TRUE(args.empty());
+  }
+
+  // One transaction per handle, whichever registry begins or ends it.
+  map.BeginTrans("a");
+  EXPECT_EQ(copy.TransactionBegin("b"), kDbLibTransactionActive);
+  StringVector args;
+  EXPECT_EQ(ErrorOf([&] { copy.BeginTrans("c"); }, &args), kDbLibTransactionActive);
+  EXPECT_TRUE(args.empty());
+  copy.EndTrans(true);
+  EXPECT_EQ(map.TransactionBegin("d"), 0);
+  EXPECT_EQ(map.TransactionEnd(false), 0);
+
+  // Opening again reloads the shared dictionaries in place: the copy sees the same one.
+  ASSERT_TRUE(map.OpenAllTablespaces());
+  EXPECT_EQ(&copy["PARTNER"].GetDbStruct(), &map["PARTNER"].GetDbStruct());
+  EXPECT_EQ(copy["PARTNER"].GetRecType("ugyfel"), 10000);
+
+  const auto kept = fncLoader.pfBeginTransaction;
+  fncLoader.pfBeginTransaction = nullptr;
+  const int code = ErrorOf([&] { copy.TransactionBegin("e"); }, &args);
+  fncLoader.pfBeginTransaction = kept;
+  EXPECT_EQ(code, kDbLibFunctionUnavailable);
+  EXPECT_EQ(args, StringVector("pfBeginTransaction"));
+}
+
 }  // namespace

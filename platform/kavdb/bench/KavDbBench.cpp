@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "KavBenchRatio.h"
 #include "kavdbcli.h"
 
 namespace {
@@ -336,50 +337,16 @@ BENCHMARK(BM_FindRec_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextRecWalk_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextRecWalk_Plain)->Unit(benchmark::kMillisecond);
 
-// Collects each run's time and prints engine/plain per case.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const std::string name = r.benchmark_name();
-      for (const char* side : {"_Engine", "_Plain"}) {
-        const size_t at = name.find(side);
-        if (at == std::string::npos) continue;
-        const std::string key = name.substr(0, at) + name.substr(at + std::strlen(side));
-        (side[1] == 'E' ? engine_ : plain_)[key] = r.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-28s %12s %12s %8s\n", "case", "engine", "plain", "ratio");
-    for (auto& [key, e] : engine_)
-      if (plain_.count(key)) std::printf("%-28s %12.3f %12.3f %8.2f\n", key.c_str(), e, plain_[key], e / plain_[key]);
-  }
-
- private:
-  std::map<std::string, double> engine_, plain_;
-};
-
-long ResidentKb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-  return -1;
-}
-
 // Peak resident growth of one FindGreater of every row, against N times the row length.
 void ReportSelectMemory() {
   std::ofstream("/proc/self/clear_refs") << "5";
-  const long before = ResidentKb("VmRSS:");
+  const long before = kavbench::ResidentKb("VmRSS:");
   std::vector<unsigned char> key(kRow, 0);
   int32_t len = kRow;
   void* k = key.data();
   void* rows = nullptr;
   if (FindGreater(engine->h, &len, &k, &rows, kDb, kType, kKeyScore)) std::abort();
-  const long peak = ResidentKb("VmHWM:");
+  const long peak = kavbench::ResidentKb("VmHWM:");
   FreePtr(rows);
   const double nl = double(kRows) * kRow / 1024.0;
   std::printf("select of %d rows: N*rowlength %.0f KiB, peak growth %ld KiB (%.2f x)\n", kRows, nl, peak - before,
@@ -395,7 +362,7 @@ int main(int argc, char** argv) {
   plain->Fill();
   ReportSelectMemory();
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  kavbench::RatioReporter reporter("_Engine", "_Plain");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   delete plain;
   delete engine;

@@ -1,0 +1,202 @@
+// DbDescription: lookups by table name, raw field bytes and row blocks. Nothing here calls the
+// client library.
+#include <algorithm>
+#include <cstring>
+
+#include "DbDesc.h"
+#include "DbDescCall.h"
+#include "DbText.h"
+#include "FunctionLoader.h"
+
+using dbdesc::Args;
+using dbdesc::Pos;
+
+// ---- lookups ----
+
+bool DbDescription::HasSelectOrList() const { return fncLoader.pfFindListOr != nullptr; }
+
+RECORD_ENTRY_S DbDescription::GetRecEntry(const std::string& table) const {
+  const int recType = GetRecType(DbUpper(table));
+  if (recType < 0)
+    throw DbDescError(kDbErrTable, Pos("DbDescription::GetRecEntry", __LINE__), table);
+  return GetRecEntry(recType);
+}
+
+int DbDescription::GetRowLength(const std::string& table) const {
+  const RECORD_ENTRY_S entry = GetRecEntry(table);
+  return entry.recordLength - entry.dataOffset;
+}
+
+void DbDescription::GetFieldEntries(const std::string& table, std::vector<FIELD_ENTRY_S>& out,
+                                    bool all) const {
+  GetFieldEntries(GetRecType(DbUpper(table)), out, all);
+}
+
+void DbDescription::GetFieldNames(const std::string& table, std::vector<std::string>& out,
+                                  bool all) const {
+  GetFieldNames(GetRecType(DbUpper(table)), out, all);
+}
+
+std::string DbDescription::GetCompoundIndexName(const std::string& table,
+                                                const std::vector<std::string>& fields) const {
+  std::vector<FIELD_ENTRY_S> entries;
+  std::vector<std::string> names;
+  GetFieldEntries(table, entries, true);
+  GetFieldNames(table, names, true);
+  std::vector<std::string> wanted;
+  wanted.reserve(fields.size());
+  for (const std::string& field : fields) wanted.push_back(DbUpper(field));
+  for (size_t i = 0; i < entries.size() && i < names.size(); ++i) {
+    if (entries[i].type != kFldCompound) continue;
+    std::vector<std::string> components;
+    GetCompoundKeyFldNames(table, names[i], components);
+    if (components.size() != wanted.size()) continue;
+    const bool all = std::all_of(wanted.begin(), wanted.end(), [&](const std::string& name) {
+      return std::find(components.begin(), components.end(), name) != components.end();
+    });
+    if (all) return names[i];
+  }
+  return std::string();
+}
+
+int DbDescription::RequireRecType(const std::string& table, const KavErrPos& pos) const {
+  const int recType = GetRecType(DbUpper(table));
+  if (recType < 0) throw DbDescError(kDbErrTable, pos, table);
+  return recType;
+}
+
+int DbDescription::RequireFieldNumber(const std::string& table, const std::string& field,
+                                      const KavErrPos& pos) const {
+  const int number = GetFieldNumber(DbUpper(table), field);
+  if (number < 0) throw DbDescError(kDbErrField, pos, Args(table, field));
+  return number;
+}
+
+int DbDescription::FieldOffsetInRow(int recType, int fieldNumber) const {
+  return GetFldEntry(fieldNumber).offset - GetRecEntry(recType).dataOffset;
+}
+
+int DbDescription::GetFldOffset(const std::string& table, const std::string& field) const {
+  static constexpr char kProc[] = "DbDescription::GetFldOffset";
+  const int recType = RequireRecType(table, Pos(kProc, __LINE__));
+  return FieldOffsetInRow(recType, RequireFieldNumber(table, field, Pos(kProc, __LINE__)));
+}
+
+// ---- raw field bytes ----
+
+namespace {
+
+// The number of a field by names, 2003 without arguments when there is none.
+int RawFieldNumber(const DbDescription& d, const std::string& table, const std::string& field,
+                   const char* procedure) {
+  const int number = d.GetFieldNumber(DbUpper(table), field);
+  if (number < 0) throw DbDescError(kDbErrField, Pos(procedure, __LINE__), {});
+  return number;
+}
+
+}  // namespace
+
+void DbDescription::GetRawField(const void* row, void* out, int fieldNumber) const {
+  static constexpr char kProc[] = "DbDescription::GetRawField";
+  FIELD_ENTRY_S entry;
+  int tableIndex;
+  const int offset = _FieldOffset(fieldNumber, &entry, &tableIndex, kProc);
+  const int width = FieldWidth(entry);
+  if (width == 0) throw DbDescError(kDbErrField, Pos(kProc, __LINE__), {});
+  std::memcpy(out, static_cast<const uint8_t*>(row) + offset, static_cast<size_t>(width));
+}
+
+void DbDescription::GetRawField(const void* row, void* out, const std::string& table,
+                                const std::string& field) const {
+  GetRawField(row, out, RawFieldNumber(*this, table, field, "DbDescription::GetRawField"));
+}
+
+void DbDescription::SetRawField(void* row, const void* in, int fieldNumber) const {
+  static constexpr char kProc[] = "DbDescription::SetRawField";
+  FIELD_ENTRY_S entry;
+  int tableIndex;
+  const int offset = _FieldOffset(fieldNumber, &entry, &tableIndex, kProc);
+  const int width = FieldWidth(entry);
+  if (width == 0) throw DbDescError(kDbErrField, Pos(kProc, __LINE__), {});
+  std::memcpy(static_cast<uint8_t*>(row) + offset, in, static_cast<size_t>(width));
+}
+
+void DbDescription::SetRawField(void* row, const void* in, const std::string& table,
+                                const std::string& field) const {
+  SetRawField(row, in, RawFieldNumber(*this, table, field, "DbDescription::SetRawField"));
+}
+
+bool DbDescription::SetFieldValue(const std::string& text, const std::string& table,
+                                  const std::string& field) {
+  const int number = GetFieldNumber(DbUpper(table), field);
+  if (number < 0)
+    throw DbDescError(kDbErrField, Pos("DbDescription::SetFieldValue", __LINE__), table);
+  return SetFieldValue(text, number);
+}
+
+// ---- row blocks ----
+
+void DbDescription::StoreBuffer(const std::string& table, const void* rows, int length) {
+  static constexpr char kProc[] = "DbDescription::StoreBuffer";
+  const int t = _RequireTable(table, kProc, __LINE__);
+  if (!_WholeRows(t, rows, length))
+    throw DbDescError(kDbLibBadRecordSize, Pos(kProc, __LINE__), table);
+  _StoreBuffer(t, rows, length);
+}
+
+void DbDescription::AddToBuffer(const std::string& table, const void* rows, int length) {
+  static constexpr char kProc[] = "DbDescription::AddToBuffer";
+  const int t = _RequireTable(table, kProc, __LINE__);
+  if (!_WholeRows(t, rows, length))
+    throw DbDescError(kDbLibBadRecordSize, Pos(kProc, __LINE__), table);
+  _AddToBuffer(t, rows, length);
+}
+
+void DbDescription::AppendBuffer(const std::string& table) {
+  const int length = GetRowLength(table);
+  const int t = _RequireTable(table, "DbDescription::AppendBuffer", __LINE__);
+  // Copied first: the row list may reallocate while it grows.
+  const std::vector<uint8_t> row = recBuffers_[static_cast<size_t>(t)];
+  _AddToBuffer(t, row.data(), length);
+}
+
+bool DbDescription::AppendBuffer(const std::string& table, const std::string& field,
+                                 const std::vector<std::string>& values) {
+  const int length = GetRowLength(table);
+  const int number = RequireFieldNumber(table, field, Pos("DbDescription::AppendBuffer", __LINE__));
+  if (values.empty()) return false;
+  std::vector<uint8_t> block(values.size() * static_cast<size_t>(length), 0);
+  FIELD_ENTRY_S entry;
+  int t;
+  const int offset = _FieldOffset(number, &entry, &t, "DbDescription::AppendBuffer");
+  for (size_t i = 0; i < values.size(); ++i)
+    Str2Tql(values[i], entry, block.data() + i * static_cast<size_t>(length) + offset, number);
+  _AddToBuffer(t, block.data(), static_cast<int>(block.size()));
+  return true;
+}
+
+bool DbDescription::AppendBuffer(const std::string& table,
+                                 const std::map<std::string, std::vector<std::string>>& values) {
+  static constexpr char kProc[] = "DbDescription::AppendBuffer";
+  const int length = GetRowLength(table);
+  if (values.empty()) return false;
+  const size_t rows = values.begin()->second.size();
+  std::vector<int> numbers;
+  for (const auto& [field, list] : values) {
+    numbers.push_back(RequireFieldNumber(table, field, Pos(kProc, __LINE__)));
+    if (list.size() != rows) return false;
+  }
+  if (rows == 0) return false;
+  std::vector<uint8_t> block(rows * static_cast<size_t>(length), 0);
+  int t = -1;
+  size_t column = 0;
+  for (const auto& [field, list] : values) {
+    FIELD_ENTRY_S entry;
+    const int number = numbers[column++];
+    const int offset = _FieldOffset(number, &entry, &t, kProc);
+    for (size_t i = 0; i < rows; ++i)
+      Str2Tql(list[i], entry, block.data() + i * static_cast<size_t>(length) + offset, number);
+  }
+  _AddToBuffer(t, block.data(), static_cast<int>(block.size()));
+  return true;
+}

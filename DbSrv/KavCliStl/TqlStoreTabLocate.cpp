@@ -1,0 +1,319 @@
+// Locating, dropping, ordering and aggregates on the store, and the position keeper. Values are
+// read straight from the stored images, so none of these touch the server or, apart from the
+// moves they make, the record work buffer.
+#include <algorithm>
+
+#include "DbText.h"
+#include "TqlStoreTab.h"
+
+// ---- reading fields from images ----
+
+TqlStoreTab::_ImageField TqlStoreTab::_FieldOfImages(const std::string& field) {
+  _ImageField out;
+  out.value = (*this)[field];  // 2003 for a name that is neither a field nor an alias
+  out.value.Detach();
+  const int number = desc_ ? desc_->GetFieldNumber(name_, out.value.GetFldName()) : -1;
+  if (number < 0) return out;  // a local field: its own value stands for every record
+  out.entry = desc_->GetFldEntry(number);
+  const int offset = out.entry.offset - recEntry_.dataOffset;
+  const int width = DbDescription::FieldWidth(out.entry);
+  if (offset < 0 || width <= 0 || offset + width > recLen_)
+    throw DbDescError(kDbErrField, StorePos("TqlStoreTab::_FieldOfImages", __LINE__),
+                      StringVector(out.value.GetFldName()));
+  out.offset = offset;
+  return out;
+}
+
+void TqlStoreTab::_Load(_ImageField& field, const TqlRecEntry* entry) const {
+  if (field.offset < 0) return;
+  field.value = desc_->Tql2Str(field.entry, entry->Image() + field.offset);
+}
+
+// ---- locating ----
+
+std::vector<TqlRecEntry*> TqlStoreTab::_LocateAll(TqlRecList& list, const std::string& field,
+                                                  const std::string& value, int start,
+                                                  bool first) {
+  std::vector<TqlRecEntry*> found;
+  const int size = static_cast<int>(list.size());
+  if (start < 0 || start >= size) return found;
+  _ImageField row = _FieldOfImages(field);
+  TqlFld wanted = row.value;
+  wanted = value;
+  for (int i = start; i < size; ++i) {
+    TqlRecEntry* entry = list[static_cast<size_t>(i)];
+    _Load(row, entry);
+    if (row.value == wanted) {
+      found.push_back(entry);
+      if (first) break;
+    }
+  }
+  return found;
+}
+
+int TqlStoreTab::LocatePos(std::string field, std::string value, int start) {
+  int* position;
+  TqlRecList* list = _List(&position);
+  if (!list) return -1;
+  std::vector<TqlRecEntry*> found = _LocateAll(*list, field, value, start, true);
+  if (found.empty()) return -1;
+  return static_cast<int>(std::find(list->begin() + start, list->end(), found[0]) - list->begin());
+}
+
+bool TqlStoreTab::Locate(std::string field, std::string value, int start) {
+  const int found = LocatePos(std::move(field), std::move(value), start);
+  if (found < 0) return false;
+  int* position;
+  TqlRecList* list = _List(&position);
+  return _MoveTo(list, position, found, kFirst);
+}
+
+// ---- dropping ----
+
+bool TqlStoreTab::Drop(int position) {
+  int* current;
+  TqlRecList* list = _List(&current);
+  if (!list) return false;
+  if (!writeCache_.Empty()) _Raise(kDbErrWriteCacheNotEmpty, "TqlStoreTab::_Drop", 2260);
+  if (position < 0 || position >= static_cast<int>(list->size())) return false;
+  _DropEntries({(*list)[static_cast<size_t>(position)]});
+  return true;
+}
+
+int TqlStoreTab::LocateAndDrop(std::string field, std::string value, int start) {
+  const int found = LocatePos(std::move(field), std::move(value), start);
+  if (found >= 0) Drop(found);
+  return found;
+}
+
+void TqlStoreTab::LocateAndDropAll(std::string field, std::string value, int start) {
+  int* current;
+  TqlRecList* list = _List(&current);
+  if (!list) return;
+  std::vector<TqlRecEntry*> found = _LocateAll(*list, field, value, start, false);
+  if (found.empty()) return;
+  if (!writeCache_.Empty()) _Raise(kDbErrWriteCacheNotEmpty, "TqlStoreTab::_Drop", 2260);
+  _DropEntries(found);
+}
+
+void TqlStoreTab::_DropEntries(const std::vector<TqlRecEntry*>& victims) {
+  if (!details_.empty()) {
+    std::unordered_set<int> ids;
+    ids.reserve(victims.size());
+    for (TqlRecEntry* entry : victims) ids.insert(entry->id);
+    for (auto& [alias, detail] : details_) detail->_DropGroupsOf(ids);
+  }
+  for (TqlRecEntry* entry : victims) entry->marked = true;
+  _RemoveMarkedFollowing(true);
+}
+
+void TqlStoreTab::DropDetailRecords(int entryId) {
+  for (auto& [alias, detail] : details_) detail->_DropGroupsOf({entryId});
+}
+
+void TqlStoreTab::_DropGroupsOf(const std::unordered_set<int>& masterIds) {
+  std::unordered_set<int> ids;
+  for (int key : masterIds) {
+    TqlRecGroup* group = store_.FindGroup(key);
+    if (!group) continue;
+    for (TqlRecEntry* entry : group->entries) {
+      entry->marked = true;
+      ids.insert(entry->id);
+    }
+  }
+  if (ids.empty()) return;
+  for (auto& [alias, detail] : details_) detail->_DropGroupsOf(ids);
+  _RemoveMarkedFollowing(false);
+}
+
+namespace {
+
+// Where a position goes when the marked entries leave its list: it follows its record; a
+// position whose record leaves takes the record that comes into its place, or the new last one.
+struct Follow {
+  int position;
+  bool lost;
+};
+
+Follow FollowMarks(const TqlRecList* list, int position) {
+  if (!list || position < 0 || position >= static_cast<int>(list->size()))
+    return {position < 0 ? -1 : position, false};
+  int before = 0;
+  int left = 0;
+  for (size_t i = 0; i < list->size(); ++i) {
+    if ((*list)[i]->marked) {
+      if (static_cast<int>(i) < position) ++before;
+    } else {
+      ++left;
+    }
+  }
+  Follow out{position - before, (*list)[static_cast<size_t>(position)]->marked};
+  if (out.position >= left) out.position = left - 1;
+  return out;
+}
+
+}  // namespace
+
+void TqlStoreTab::_RemoveMarkedFollowing(bool moveActive) {
+  const Follow inStore = FollowMarks(&store_.Entries(), storePos_);
+  TqlRecGroup* group = store_.FindGroup(groupKey_);
+  const Follow inGroup = FollowMarks(group ? &group->entries : nullptr, groupPos_);
+  store_.RemoveMarked();
+  storePos_ = inStore.position;
+  groupPos_ = group ? inGroup.position : groupPos_;
+  const Follow& active = groupMode_ ? inGroup : inStore;
+  if (!active.lost) return;
+  int* position;
+  TqlRecList* list = _List(&position);
+  if (!list) return;
+  // The current record left the store: the one now in its place becomes current.
+  if (moveActive)
+    _MoveTo(list, position, *position, kBeforeFirst);
+  else
+    _SetPos(list, position, *position);
+}
+
+// ---- ordering ----
+
+void TqlStoreTab::_SortList(TqlRecList& list, const std::string& field, bool descending) {
+  if (list.empty()) return;
+  _ImageField row = _FieldOfImages(field);
+  struct Keyed {
+    mutable TqlFld value;
+    TqlRecEntry* entry;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(list.size());
+  for (TqlRecEntry* entry : list) {
+    _Load(row, entry);
+    keyed.push_back({row.value, entry});
+  }
+  // Equal values keep their list order ascending; descending is exactly the reverse.
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const Keyed& a, const Keyed& b) { return a.value < b.value; });
+  if (descending) std::reverse(keyed.begin(), keyed.end());
+  for (size_t i = 0; i < keyed.size(); ++i) list[i] = keyed[i].entry;
+}
+
+void TqlStoreTab::OrderBy(std::string field, bool descending, bool allGroups) {
+  field = DbUpper(field);
+  TqlStorePos keeper(this);
+  if (!groupMode_) {
+    _SortList(store_.Entries(), field, descending);
+    orderField_ = field;
+  } else if (allGroups) {
+    for (auto& [key, group] : store_.Groups()) {
+      _SortList(group->entries, field, descending);
+      group->orderField = field;
+    }
+  } else if (TqlRecGroup* group = store_.FindGroup(groupKey_)) {
+    _SortList(group->entries, field, descending);
+    group->orderField = field;
+  }
+  // The position keeps its number: the work buffer takes the record now standing there.
+  _ReloadCurrent();
+  keeper.Restore();
+}
+
+std::string TqlStoreTab::Order() {
+  if (!groupMode_) return orderField_;
+  const TqlRecGroup* group = store_.FindGroup(groupKey_);
+  return group ? group->orderField : std::string();
+}
+
+// ---- aggregates ----
+
+std::string TqlStoreTab::DoAggregate(std::string field, unsigned char operation) {
+  int* position;
+  TqlRecList* list = _List(&position);
+  if (list) return _DoAggregate(field, operation, *list, position);
+  TqlRecList empty;
+  int none = -1;
+  return _DoAggregate(field, operation, empty, &none);
+}
+
+std::string TqlStoreTab::_DoAggregate(const std::string& field, unsigned char operation,
+                                      TqlRecList& list, int* position) {
+  if (operation > DbDescription::kAggMin)
+    _Raise(kDbErrNoSummable, "TqlStoreTab::_DoAggregate", 1273);
+  std::string result;
+  const int count = static_cast<int>(list.size());
+  if (operation == DbDescription::kAggCount) {
+    result = DbIntText(count);
+  } else if (operation == DbDescription::kAggSum || operation == DbDescription::kAggAvg) {
+    double sum = 0;
+    if (count > 0) {
+      _ImageField row = _FieldOfImages(field);
+      for (const TqlRecEntry* entry : list) {
+        _Load(row, entry);
+        sum += static_cast<double>(row.value);
+      }
+    }
+    result = count == 0 ? "0"
+                        : DbGeneralText(operation == DbDescription::kAggSum ? sum : sum / count);
+  } else if (count > 0) {
+    _ImageField row = _FieldOfImages(field);
+    _Load(row, list[0]);
+    TqlFld best = row.value;
+    for (size_t i = 1; i < list.size(); ++i) {
+      _Load(row, list[i]);
+      if (operation == DbDescription::kAggMax ? best < row.value : row.value < best)
+        best = row.value;
+    }
+    result = static_cast<std::string>(best);
+  }
+  if (desc_ && *position >= -1) _SetPos(&list, position, *position);
+  return result;
+}
+
+// ---- keeping the current record ----
+
+bool TqlStoreTab::LocateByValues(const std::vector<std::string>& names,
+                                 const std::vector<std::string>& values) {
+  std::vector<_ImageField> fields;
+  fields.reserve(names.size());
+  for (const std::string& name : names) fields.push_back(_FieldOfImages(name));
+  const TqlRecList& entries = store_.Entries();
+  int match = -1;
+  std::vector<std::string> texts(fields.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t k = 0; k < fields.size(); ++k) {
+      _Load(fields[k], entries[i]);
+      texts[k] = static_cast<std::string>(fields[k].value);
+    }
+    if (ValuesEqual(texts, values)) match = static_cast<int>(i);  // the last match wins
+  }
+  if (match < 0) return false;
+  const TqlRecEntry* entry = entries[static_cast<size_t>(match)];
+  storePos_ = match;
+  groupPos_ = store_.PosInGroup(groupKey_, entry->id);
+  _SetRecBuffer(entry);
+  return true;
+}
+
+TqlStorePos::TqlStorePos(TqlStoreTab* table) : table_(table) {
+  if (!table_->desc_ || table_->GetCursorPos() == -1) return;
+  if (!table_->_Options().count(ttoKeepPosition)) return;
+  active_ = true;
+  const std::string primary = table_->GetPrimaryIndex();
+  if (primary.empty()) return;
+  table_->FieldsInKey(primary, names_);
+  table_->GetFieldValues(names_, values_);
+}
+
+bool TqlStorePos::Restore() {
+  if (!active_) return false;
+  active_ = false;
+  if (names_.empty()) return false;
+  if (!table_->LocateByValues(names_, values_)) table_->SetCursorPos(-1);
+  return true;
+}
+
+TqlStorePos::~TqlStorePos() {
+  // An error here would end the program while another one is on its way: Restore() is the
+  // place where they are reported.
+  try {
+    Restore();
+  } catch (...) {
+  }
+}

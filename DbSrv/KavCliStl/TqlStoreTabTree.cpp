@@ -1,0 +1,532 @@
+// The master-detail tree: structure, relations, filling details from their master, following
+// the master's current record, clearing groups, the row walk and the walks over the tree.
+#include <map>
+#include <memory>
+
+#include "DbText.h"
+#include "TqlStoreTab.h"
+
+namespace {
+
+bool SameName(const std::string& a, const std::string& b) { return DbUpper(a) == DbUpper(b); }
+
+// Puts a table's group mode flag back on every way out of the row walk.
+class GroupModeGuard {
+ public:
+  GroupModeGuard(TqlStoreTab* table) : table_(table), kept_(table->GetGroupMode()) {
+    table_->SetGroupMode(true);
+  }
+  GroupModeGuard(const GroupModeGuard&) = delete;
+  GroupModeGuard& operator=(const GroupModeGuard&) = delete;
+  ~GroupModeGuard() { table_->SetGroupMode(kept_); }
+
+ private:
+  TqlStoreTab* table_;
+  bool kept_;
+};
+
+}  // namespace
+
+// ---- structure ----
+
+void TqlStoreTab::SetMaster(TqlStoreTab* master) {
+  if (master_) master_->RemoveDetail(alias_);
+  master_ = master;
+  if (master_) master_->AddDetail(this, "");
+}
+
+void TqlStoreTab::AddDetail(TqlStoreTab* detail, std::string alias) {
+  if (alias.empty()) alias = detail->alias_;
+  if (details_.count(alias))
+    throw DbDescError(kDbErrDuplicateField, StorePos("TqlStoreTab::AddDetail", 147),
+                      StringVector(alias));
+  details_[detail->alias_] = detail;
+}
+
+void TqlStoreTab::RemoveDetail(std::string alias) {
+  auto it = details_.find(alias);
+  if (it == details_.end())
+    throw DbDescError(kDbErrBadAlias, StorePos("TqlStoreTab::RemoveDetail", 155),
+                      StringVector(alias));
+  details_.erase(it);
+}
+
+void TqlStoreTab::RenameDetail(std::string oldAlias, std::string newAlias) {
+  auto it = details_.find(oldAlias);
+  if (it == details_.end())
+    throw DbDescError(kDbErrBadAlias, StorePos("TqlStoreTab::RenameDetail", 165),
+                      StringVector(oldAlias));
+  if (details_.count(newAlias))
+    throw DbDescError(kDbErrDuplicateField, StorePos("TqlStoreTab::RenameDetail", 167),
+                      StringVector(newAlias));
+  TqlStoreTab* detail = it->second;
+  details_.erase(it);
+  details_[newAlias] = detail;
+}
+
+void TqlStoreTab::RenameAlias(std::string alias) {
+  if (master_) master_->RenameDetail(alias_, alias);
+  alias_ = std::move(alias);
+}
+
+TqlStoreTab* TqlStoreTab::FindTable(std::string alias, std::string prefix) {
+  alias = DbUpper(alias);
+  prefix = DbUpper(prefix);
+  if (alias_ == prefix + alias) return this;
+  return FindTableInDetails(alias);
+}
+
+TqlStoreTab* TqlStoreTab::FindTableInDetails(const std::string& alias) {
+  for (auto& [name, detail] : details_) {
+    if (detail->viewRoot_) continue;
+    if (detail->alias_ == alias) return detail;
+    if (TqlStoreTab* found = detail->FindTableInDetails(alias)) return found;
+  }
+  return nullptr;
+}
+
+void TqlStoreTab::DeleteDetails() {
+  DetailMap details;
+  details.swap(details_);
+  for (auto& [alias, detail] : details) {
+    if (detail->viewRoot_)
+      detail->master_ = nullptr;  // it belongs to its own view and outlives this table
+    else
+      delete detail;
+  }
+}
+
+void TqlStoreTab::CloneDetails(const TqlStoreTab& source, TqlStoreTab* parent,
+                               KaMap<std::string, DbDescription*>& descriptions) {
+  for (const auto& [alias, detail] : source.details_) {
+    if (detail->viewRoot_) continue;
+    DbDescription* description = descriptions[detail->GetDescName()];
+    auto clone = std::make_unique<TqlStoreTab>(nullptr, description, detail->GetName(),
+                                               detail->alias_, false);
+    clone->CopyState(*detail);
+    clone->_CopyFieldsFrom(*detail);
+    CloneDetails(*detail, clone.get(), descriptions);
+    TqlStoreTab* child = clone.release();
+    try {
+      parent->AddDetail(child, "");
+    } catch (...) {
+      delete child;
+      throw;
+    }
+    child->master_ = parent;
+  }
+}
+
+void TqlStoreTab::_CopyFieldsFrom(const TqlStoreTab& other) {
+  fields_.clear();
+  fieldNames_ = other.fieldNames_;
+  aliases_ = other.aliases_;
+  for (const std::string& name : other.fieldNames_) {
+    auto it = other.fields_.find(name);
+    if (it == other.fields_.end()) continue;
+    if (desc_->GetFieldNumber(name_, name) >= 0) {
+      fields_.Insert(name, TqlFld(desc_, name_, name, false));
+    } else {
+      TqlFld local = it->second;
+      local = std::string();
+      fields_.Insert(name, local);
+    }
+  }
+  changed_ = true;
+}
+
+void TqlStoreTab::GetFldList(std::map<std::string, TqlFld*>& out) {
+  for (auto& [alias, field] : aliases_) {
+    auto filed = out.find(alias);
+    if (filed != out.end()) {
+      StringVector args;
+      args << _TableOfField(filed->second) << alias_ << alias;
+      throw DbDescError(kDbErrDuplicateField, StorePos("TqlStoreTab::GetFldList", 2482), args);
+    }
+    field = DbUpper(field);
+    out[alias] = &fields_[field];
+  }
+}
+
+void TqlStoreTab::GetFldListTree(std::map<std::string, TqlFld*>& out) {
+  GetFldList(out);
+  for (auto& [alias, detail] : details_) detail->GetFldListTree(out);
+}
+
+std::string TqlStoreTab::_TableOfField(const TqlFld* field) {
+  TqlStoreTab* root = this;
+  while (root->master_) root = root->master_;
+  std::vector<TqlStoreTab*> tables;
+  root->CollectTables(tables);
+  for (TqlStoreTab* table : tables)
+    for (auto& [name, own] : table->fields_)
+      if (&own == field) return table->name_;
+  return std::string();
+}
+
+bool TqlStoreTab::SetAlias(std::string alias, std::string field) {
+  if (!TqlTable::SetAlias(alias, field)) return false;
+  for (auto& [name, detail] : details_) detail->RenameRelField(alias, field);
+  return true;
+}
+
+// ---- relations ----
+
+void TqlStoreTab::AddRelation(std::string masterField, std::string detailField,
+                              std::string keyField) {
+  relPairs_.emplace_back(std::move(masterField), std::move(detailField));
+  relKeyField_ = std::move(keyField);
+}
+
+void TqlStoreTab::SetRelations(const Pairs& pairs, std::string keyField) {
+  relPairs_ = pairs;
+  relKeyField_ = std::move(keyField);
+}
+
+void TqlStoreTab::RenameRelField(const std::string& alias, const std::string& field) {
+  for (auto& pair : relPairs_)
+    if (pair.first == alias) pair.first = field;
+}
+
+void TqlStoreTab::SetRelField(std::string field, std::string value) {
+  relFields_[std::move(field)] = std::move(value);
+}
+
+void TqlStoreTab::RemoveRelField(std::string field) { relFields_.erase(field); }
+
+TqlStoreTab::Pairs::const_iterator TqlStoreTab::FindRelFilter(const std::string& field) const {
+  for (auto it = relFilter_.begin(); it != relFilter_.end(); ++it)
+    if (it->first == field) return it;
+  return relFilter_.end();
+}
+
+std::string TqlStoreTab::GetRelFilterValue(const std::string& field) const {
+  auto it = FindRelFilter(field);
+  return it == relFilter_.end() ? std::string() : it->second;
+}
+
+void TqlStoreTab::SetRelFilterValue(const std::string& field, const std::string& value) {
+  for (auto& pair : relFilter_) {
+    if (pair.first == field) {
+      pair.second = value;
+      return;
+    }
+  }
+  relFilter_.emplace_back(field, value);
+}
+
+void TqlStoreTab::RemoveRelFilter(const std::string& field) {
+  auto it = FindRelFilter(field);
+  if (it != relFilter_.end()) relFilter_.erase(it);
+}
+
+bool TqlStoreTab::IsRelField(const std::string& name, bool own) const {
+  for (const auto& [masterField, detailField] : relPairs_)
+    if (SameName(masterField, name) || SameName(detailField, name)) return true;
+  return !own && master_ && master_->IsRelField(name, false);
+}
+
+void TqlStoreTab::FillRelFields() {
+  if (!master_) return;
+  for (const auto& [masterField, detailField] : relPairs_)
+    (*this)[detailField] = static_cast<std::string>((*master_)[masterField]);
+  // The same rule as the refill's, so that a record written here is found by the next refill.
+  for (const auto& [field, value] : relFields_)
+    if (!IsRelField(field, true)) (*this)[field] = value;
+}
+
+// ---- collecting the master's values ----
+
+void TqlStoreTab::_CollectColumn(const std::string& field, std::vector<std::string>& values,
+                                 std::vector<int>* ids) {
+  _ImageField column = _FieldOfImages(field);
+  const TqlRecList& entries = store_.Entries();
+  values.reserve(values.size() + entries.size());
+  for (const TqlRecEntry* entry : entries) {
+    _Load(column, entry);
+    values.push_back(static_cast<std::string>(column.value));
+    if (ids) ids->push_back(entry->id);
+  }
+}
+
+int TqlStoreTab::_GatherMasterValues(RelValues& values, std::vector<int>& ids) {
+  for (const auto& pair : relPairs_) values[pair.second];
+  for (const auto& [field, value] : relFields_) values[field];
+  size_t n = 1;
+  for (size_t i = 0; i < relPairs_.size(); ++i) {
+    const auto& [masterField, detailField] = relPairs_[i];
+    master_->_CollectColumn(masterField, values[detailField], i == 0 ? &ids : nullptr);
+    if (i == 0) n = ids.size();
+  }
+  for (const auto& [field, value] : relFields_) values[field].insert(values[field].end(), n, value);
+  return static_cast<int>(n);
+}
+
+void TqlStoreTab::_SetKeyFromValues(const RelValues& values, size_t i) {
+  for (const auto& pair : relPairs_) (*this)[pair.second] = values.at(pair.second).at(i);
+  for (const auto& [field, value] : relFields_)
+    if (!IsRelField(field, true)) (*this)[field] = value;
+}
+
+bool TqlStoreTab::_PassesFilter() {
+  for (const auto& [field, value] : relFilter_) {
+    const std::string text = static_cast<std::string>((*this)[field]);
+    if (DbFoldCompare(text.c_str(), value.c_str()) != 0) return false;
+  }
+  return true;
+}
+
+// ---- filling ----
+
+void TqlStoreTab::RefillDetails() {
+  if (master_) RefillFromMaster();
+  for (auto& [alias, detail] : details_) detail->RefillDetails();
+}
+
+void TqlStoreTab::RefillFromMaster() {
+  Validate(StorePos("TqlStoreTab::RefillFromMaster", __LINE__));
+  ClearStore();
+  if (!master_ || relPairs_.empty()) return;  // without a relation there is no group to file into
+  RelValues values;
+  std::vector<int> ids;
+  const int n = _GatherMasterValues(values, ids);
+  for (int i = 0; i < n; ++i) {
+    _SetKeyFromValues(values, static_cast<size_t>(i));
+    if (!TqlTable::Select(relKeyField_, kBeforeFirst)) continue;
+    while (TqlTable::Fetch())
+      if (_PassesFilter()) _AddFromBuffer(ids[static_cast<size_t>(i)]);
+  }
+  TqlTable::ClearRecBuffer();
+}
+
+bool TqlStoreTab::RefillGroup(int masterId) {
+  ClearGroup(masterId, true, true);
+  FillRelFields();
+  if (!TqlTable::Select(relKeyField_, kBeforeFirst)) return false;
+  // Filtered as the full refill is, so a re-read group holds the same kind of records.
+  while (TqlTable::Fetch())
+    if (_PassesFilter()) _AddFromBuffer(masterId);
+  bool result = true;
+  if (TqlRecGroup* group = store_.FindGroup(masterId)) {
+    for (const TqlRecEntry* entry : group->entries) {
+      _SetRecBuffer(entry);
+      for (auto& [alias, detail] : details_) result = detail->RefillGroup(entry->id);
+    }
+  }
+  return result;
+}
+
+// ---- following the master ----
+
+bool TqlStoreTab::SetChilds(unsigned char dir, int masterId) {
+  if (dir != kFirst && dir != kBeforeFirst)
+    _Raise(kDbErrDirection, "TqlStoreTab::SetChilds", 1076);
+  for (auto& [alias, detail] : details_) {
+    if (!detail->groupMode_) continue;
+    detail->groupKey_ = masterId;
+    detail->groupPos_ = -1;
+    detail->Step(dir, dir);
+  }
+  return true;
+}
+
+// ---- clearing groups ----
+
+void TqlStoreTab::ClearGroup(int masterId, bool remove, bool details) {
+  if (!groupMode_) return;
+  TqlRecGroup* group = store_.FindGroup(masterId);
+  if (!group) return;
+  FClearByThisBuffer(group->entries, remove, details);
+  if (remove) store_.Groups().erase(masterId);
+}
+
+void TqlStoreTab::FClearByThisBuffer(TqlRecList& list, bool remove, bool details) {
+  // Records must not leave while their detail records stay.
+  if (remove && !details) _Raise(kDbErrNotAllowed, "TqlStoreTab::FClearByThisBuffer", 257);
+  if (details)
+    for (const TqlRecEntry* entry : list) ClearDetailGroups(entry->id);
+  if (remove && !list.empty()) {
+    for (TqlRecEntry* entry : list) entry->marked = true;
+    _RemoveMarkedFollowing(false);
+  }
+}
+
+void TqlStoreTab::ClearDetailGroups(int entryId) {
+  for (auto& [alias, detail] : details_) detail->ClearGroup(entryId, true, true);
+}
+
+void TqlStoreTab::ClearCurrentDetails() {
+  int* position;
+  TqlRecList* list = _List(&position);
+  if (list && *position >= 0 && *position < static_cast<int>(list->size()))
+    ClearDetailGroups((*list)[static_cast<size_t>(*position)]->id);
+}
+
+// ---- the row walk ----
+
+void TqlStoreTab::FetchTree(int masterId, bool* done) {
+  GroupModeGuard guard(this);
+  if (groupKey_ != masterId) {
+    groupKey_ = masterId;
+    groupPos_ = -1;
+  }
+  TqlRecGroup* group = store_.FindGroup(masterId);
+  if (!group) {
+    *done = false;
+    return;
+  }
+  if (groupPos_ == -1) {
+    *done = FetchInGroup(group->entries);
+    return;
+  }
+  const int current = group->entries[static_cast<size_t>(groupPos_)]->id;
+  *done = false;
+  for (auto& [alias, detail] : details_) {
+    detail->FetchTree(current, done);
+    if (*done) return;
+    detail->Step(kFirst, kFirst);
+  }
+  *done = FetchInGroup(group->entries);
+}
+
+bool TqlStoreTab::FetchInGroup(TqlRecList&) {
+  const bool keepLonely = _Options().count(ttoKeepLonelyMasters) != 0;
+  for (;;) {
+    if (!Fetch()) return false;
+    int* position;
+    TqlRecList* list = _List(&position);
+    const int current = (*list)[static_cast<size_t>(*position)]->id;
+    // A row needs a record of every detail, whatever their order; option 4 keeps it anyway.
+    bool every = true;
+    for (auto& [alias, detail] : details_) {
+      bool produced = false;
+      detail->FetchTree(current, &produced);
+      every = every && produced;
+    }
+    if (every || keepLonely) return true;
+  }
+}
+
+// ---- walks over the tree ----
+
+void TqlStoreTab::AddTableOptionTree(tagTqlTableOption option) {
+  Validate(StorePos("TqlStoreTab::AddTableOptionTree", __LINE__))->AddTableOption(name_, option);
+  for (auto& [alias, detail] : details_) detail->AddTableOptionTree(option);
+}
+
+void TqlStoreTab::DelTableOptionTree(tagTqlTableOption option) {
+  Validate(StorePos("TqlStoreTab::DelTableOptionTree", __LINE__))->DelTableOption(name_, option);
+  for (auto& [alias, detail] : details_) detail->DelTableOptionTree(option);
+}
+
+void TqlStoreTab::SetTableOptionsTree(const TqlTableOptions& options) {
+  Validate(StorePos("TqlStoreTab::SetTableOptionsTree", __LINE__))
+      ->SetTableOptions(name_, options);
+  for (auto& [alias, detail] : details_) detail->SetTableOptionsTree(options);
+}
+
+void TqlStoreTab::GetTableOptionsTree(std::map<std::string, TqlTableOptions>& out) {
+  out[alias_] = _Options();
+  for (auto& [alias, detail] : details_) detail->GetTableOptionsTree(out);
+}
+
+void TqlStoreTab::RestoreTableOptionsTree(const std::map<std::string, TqlTableOptions>& options) {
+  auto it = options.find(alias_);
+  if (it != options.end())
+    Validate(StorePos("TqlStoreTab::RestoreTableOptionsTree", __LINE__))
+        ->SetTableOptions(name_, it->second);
+  for (auto& [alias, detail] : details_) detail->RestoreTableOptionsTree(options);
+}
+
+void TqlStoreTab::SetGroupModeTree(bool on) {
+  SetGroupMode(on);
+  for (auto& [alias, detail] : details_) detail->SetGroupModeTree(on);
+}
+
+void TqlStoreTab::CountTables(int& n) {
+  ++n;
+  for (auto& [alias, detail] : details_) detail->CountTables(n);
+}
+
+void TqlStoreTab::CollectTables(std::vector<TqlStoreTab*>& out) {
+  out.push_back(this);
+  for (auto& [alias, detail] : details_) detail->CollectTables(out);
+}
+
+TqlStoreTab::Position TqlStoreTab::GetPosition() { return {storePos_, groupPos_, groupMode_}; }
+
+void TqlStoreTab::SetPosition(const Position& position) {
+  groupMode_ = position.groupMode;
+  if (groupMode_) {
+    Step(position.groupPos, kBeforeFirst);
+    storePos_ = position.storePos;
+  } else {
+    Step(position.storePos, kBeforeFirst);
+    groupPos_ = position.groupPos;
+  }
+}
+
+void TqlStoreTab::SavePositions(std::map<std::string, Position>& out) {
+  out[alias_] = GetPosition();
+  for (auto& [alias, detail] : details_) detail->SavePositions(out);
+}
+
+void TqlStoreTab::RestorePositions(const std::map<std::string, Position>& positions) {
+  auto it = positions.find(alias_);
+  if (it != positions.end()) SetPosition(it->second);
+  for (auto& [alias, detail] : details_) detail->RestorePositions(positions);
+}
+
+void TqlStoreTab::GetFieldNamesTree(std::vector<std::string>& out) {
+  out.insert(out.end(), fieldNames_.begin(), fieldNames_.end());
+  for (auto& [alias, detail] : details_)
+    if (!detail->viewRoot_) detail->GetFieldNamesTree(out);
+}
+
+void TqlStoreTab::GetFieldEntriesTree(std::vector<FIELD_ENTRY_S>& out) {
+  std::vector<FIELD_ENTRY_S> entries;
+  DbDescription* desc = Validate(StorePos("TqlStoreTab::GetFieldEntriesTree", __LINE__));
+  desc->GetFieldEntries(desc->GetRecType(name_), entries, true);
+  out.insert(out.end(), entries.begin(), entries.end());
+  for (auto& [alias, detail] : details_)
+    if (!detail->viewRoot_) detail->GetFieldEntriesTree(out);
+}
+
+void TqlStoreTab::GetFldCountTree(int& n) {
+  n += static_cast<int>(fields_.size());
+  for (auto& [alias, detail] : details_)
+    if (!detail->viewRoot_) detail->GetFldCountTree(n);
+}
+
+void TqlStoreTab::GetAliasesTree(KaMap<std::string, std::string>& out) {
+  GetAliases(out);
+  for (auto& [alias, detail] : details_)
+    if (!detail->viewRoot_) detail->GetAliasesTree(out);
+}
+
+void TqlStoreTab::CollectTableNames(std::map<std::string, std::string>& out) {
+  out.emplace(name_, alias_);
+  for (auto& [alias, detail] : details_)
+    if (!detail->viewRoot_) detail->CollectTableNames(out);
+}
+
+bool TqlStoreTab::IsChangedTree() {
+  if (changed_) return true;
+  for (auto& [alias, detail] : details_)
+    if (detail->IsChangedTree()) return true;
+  return false;
+}
+
+void TqlStoreTab::SetChangedTree(bool changed) {
+  changed_ = changed;
+  for (auto& [alias, detail] : details_) detail->SetChangedTree(changed);
+}
+
+void TqlStoreTab::CollectFields(std::vector<TqlFld*>& out) {
+  for (const auto& [alias, field] : aliases_) out.push_back(&fields_[field]);
+}
+
+void TqlStoreTab::CollectFieldsTree(std::vector<TqlFld*>& out) {
+  CollectFields(out);
+  for (auto& [alias, detail] : details_) detail->CollectFieldsTree(out);
+}
