@@ -77,9 +77,60 @@ void Wipe(std::string& secret) {
   secret.clear();
 }
 
+// A connection is one subkey: an empty name (the connections key itself) or a path is none.
+bool IsConnectionName(const std::string& connection) {
+  return !connection.empty() && connection.find('\\') == std::string::npos;
+}
+
+// A text field of the block up to its zero (at most the field's width).
+std::string FieldText(const char* block, size_t offset) {
+  const char* field = block + offset;
+  return std::string(field, strnlen(field, kaconn::kTextField));
+}
+
+uint32_t FieldU32(const char* block, size_t offset) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    value |= static_cast<uint32_t>(static_cast<uint8_t>(block[offset + i])) << (8 * i);
+  }
+  return value;
+}
+
 }  // namespace
 
 TKaLogin::TKaLogin() { LoginDialog().reset(); }
+
+TKaLogin::TKaLogin(const TKaLogin& other) : TKaLogin() { *this = other; }
+
+TKaLogin& TKaLogin::operator=(const TKaLogin& other) {
+  if (this == &other) return *this;
+  // This login's own handle would be lost by the copy.
+  if (connected_) Destroy();
+  block_ = other.block_;
+  service_ = other.service_;
+  userId_ = other.userId_;
+  hook_ = other.hook_;
+  hookPending_ = other.hookPending_;
+  user_ = other.user_;
+  password_ = other.password_;
+  connection_ = other.connection_;
+  code_ = other.code_;
+  // The other login's handle stays the other's alone: a copy logs in on its own.
+  dbHandler_ = kNoDbHandle;
+  connected_ = false;
+  if (!other.connected_) return *this;
+  try {
+    Login(other.connection_, other.user_, other.password_, false, other.code_);
+    for (const auto& [name, description] : other.map_.Descriptions()) {
+      if (!connected_ || map_.IsRegistered(name)) continue;
+      map_.OpenTablespace(name.c_str(), description.GetDbId(), 0, false);
+    }
+  } catch (...) {
+    Destroy();
+    throw;
+  }
+  return *this;
+}
 
 TKaLogin::~TKaLogin() {
   if (connected_) Destroy();
@@ -200,12 +251,9 @@ bool TKaLogin::CheckUser(const char* user, const char* password) {
     if (withDialog_) ReportRefusal("Ismeretlen a felhasználónév vagy hibás a jelszó!");
     return false;
   }
-  SecurityCode scrambler;
   const std::string wanted = DbUpper(user);
   while (userTable_.Fetch()) {
-    std::string name = userTable_["NAME"];
-    scrambler.Decode(static_cast<int32_t>(name.size()), name.data());
-    if (DbUpper(name) != wanted) continue;
+    if (_CurrentUserName() != wanted) continue;
     std::string stored = userTable_["psw"];
     const bool verified = KaPassword::Verify(stored, password);
     Wipe(stored);
@@ -242,10 +290,7 @@ bool TKaLogin::ReadConnectionInfo(std::string connection, ConnectionBlock& block
   block.fill(0);
   kav::Registry reg;
   const std::string key = std::string(kConnectionsKey) + connection;
-  // A connection is one subkey: an empty name (the parent key) or a path is none.
-  if (connection.empty() || connection.find('\\') != std::string::npos || !reg.KeyExists(key)) {
-    return false;
-  }
+  if (!IsConnectionName(connection) || !reg.KeyExists(key)) return false;
 
   std::string text;
   if (QueryText(reg, key, "Service", text) && text.size() < kTextField) {
@@ -290,4 +335,45 @@ void TKaLogin::FireConnectHook() {
     hook_();
   } catch (...) {
   }
+}
+
+bool TKaLogin::WriteConnectionInfo(std::string connection, const char* block) {
+  using namespace kaconn;
+  if (!IsConnectionName(connection) || !block) return false;
+  kav::Registry reg;
+  const std::string key = std::string(kConnectionsKey) + connection;
+  if (reg.CreateKey(key) != kav::kRegOk) return false;
+  reg.SetValue(key, "Service", kav::RegValue::Text(FieldText(block, kOffService)));
+  reg.SetValue(key, "Server", kav::RegValue::Text(FieldText(block, kOffServer)));
+  reg.SetValue(key, "DefaultUser", kav::RegValue::Text(FieldText(block, kOffUser)));
+  reg.SetValue(key, "Openmode", kav::RegValue::Text(FieldText(block, kOffOpenmode)));
+  reg.SetValue(key, "UseBlob", kav::RegValue::Dword(static_cast<uint8_t>(block[kOffUseBlob])));
+  reg.SetValue(key, "Timeout", kav::RegValue::Dword(FieldU32(block, kOffTimeout)));
+  reg.SetValue(key, "EnableEvents",
+               kav::RegValue::Dword(static_cast<uint8_t>(block[kOffEnableEvents])));
+  reg.SetValue(key, "UseLock", kav::RegValue::Dword(static_cast<uint8_t>(block[kOffUseLock])));
+  return true;
+}
+
+bool TKaLogin::DeleteConnection(std::string connection) {
+  // The registry deletes recursively: "" would take every connection with it.
+  if (!IsConnectionName(connection)) return false;
+  kav::Registry reg;
+  std::string parent = kConnectionsKey;
+  parent.pop_back();
+  if (!reg.KeyExists(parent)) return false;
+  return reg.DeleteKey(std::string(kConnectionsKey) + connection) == kav::kRegOk;
+}
+
+std::string TKaLogin::_CurrentUserName() {
+  std::string name = userTable_["NAME"];
+  SecurityCode().Decode(static_cast<int32_t>(name.size()), name.data());
+  return DbUpper(name);
+}
+
+const char* TKaLogin::GetUserNameById(long userId) {
+  userTable_["userid"] = userId;
+  if (!userTable_.Find("userid", kDirBeforeFirst)) return "";
+  nameBuffer_ = _CurrentUserName();
+  return nameBuffer_.c_str();
 }

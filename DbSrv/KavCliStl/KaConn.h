@@ -46,12 +46,25 @@ constexpr size_t kValueBuffer = 260;
 
 using ConnectionBlock = std::array<uint8_t, kaconn::kBlockSize>;
 
+// One database file of a server: its file entry and the three values the library gives for it
+// (the first is 10011 when the library could not tell).
+struct V3_FILE_INFO_S {
+  V3_FILE_ENTRY_S entry;
+  int32_t first;
+  int32_t second;
+  int32_t third;
+};
+static_assert(sizeof(V3_FILE_INFO_S) == 72, "V3_FILE_INFO_S is 72 bytes");
+
 class TKaLogin {
  public:
   // Not connected, handle 10014, user id -1; clears the global dialog object.
   TKaLogin();
-  TKaLogin(const TKaLogin&) = delete;
-  TKaLogin& operator=(const TKaLogin&) = delete;
+  // A copy of a connected login logs in again with the same values and opens the same tablespaces
+  // on a handle of its own, so either may go first. A copy of one not connected holds no handle
+  // and no tablespaces. A refused or failing login raises and leaves the copy not connected.
+  TKaLogin(const TKaLogin& other);
+  TKaLogin& operator=(const TKaLogin& other);
   // Destroy when connected.
   ~TKaLogin();
 
@@ -79,6 +92,35 @@ class TKaLogin {
   // reporter hook, and nothing is appended.
   void GetConnectionList(std::vector<std::string>& out);
 
+  // Writes the connection's registry values from a 211-byte block; false when the name is empty
+  // or holds "\\" (it would name the connections key or another key) or the key cannot be made.
+  bool WriteConnectionInfo(std::string connection, const char* block);
+  // Deletes the connection's key; false for a missing connection and for names refused as above.
+  bool DeleteConnection(std::string connection);
+  // The upper-cased name of the "dbuser" row with the id, kept in the login's name buffer; an
+  // empty text (and the buffer unchanged) when no row has it.
+  const char* GetUserNameById(long userId);
+
+  // Administration on the login's handle: 10014 when not connected, 10038 for a function the
+  // library lacks, the library's code when it refuses. No right of the user is checked here.
+  bool CreateArchive();
+  bool RestoreArchive(int archive);
+  void DropDatabase(std::string name);
+  void CreateTablespace(std::string name);
+  void Reindex();
+  // Appends the server's service names; the result of handing the block back. The connected flag
+  // is not tested. A block whose names run past its length raises 10031, appending nothing.
+  int GetSrvServiceList(std::vector<std::string>& out);
+
+  // Administration on a temporary handle of its own, released whatever happens.
+  void CreateDatabase(std::string server, std::string first, std::string second,
+                      std::string third);
+  // Checks a service named by a connection of the registry (10039 when it has no key).
+  bool RegisterDatabase(std::string connection, std::string first, std::string second);
+  // Appends the file information of every data file ('d') of the connection's service. A damaged
+  // descriptor block raises 10031 and appends nothing.
+  void GetV3FileInfo(std::string connection, std::vector<V3_FILE_INFO_S>& out);
+
   bool IsConnected() const { return connected_; }
   int32_t GetHandle() const { return dbHandler_; }
   int32_t GetUserId() const { return userId_; }
@@ -96,6 +138,13 @@ class TKaLogin {
  private:
   // Releases the handle after a refused attempt and empties the entered values.
   void _Refuse();
+  // The handle of a connected login; 10014 otherwise.
+  int32_t _ConnectedHandle(const char* procedure, int line) const;
+  // The "Server" and "Service" texts of a connection's registry key; 10039 when it has none.
+  void _ReadServer(const std::string& connection, std::string& server, std::string& service,
+                   const KavErrPos& pos);
+  // The unscrambled, upper-cased name of the user table's current record.
+  std::string _CurrentUserName();
 
   int32_t dbHandler_ = kNoDbHandle;
   bool connected_ = false;
@@ -109,4 +158,5 @@ class TKaLogin {
   DbDescription sysdb_;
   TqlTable userTable_;
   bool withDialog_ = false;  // whether refusals are reported
+  std::string nameBuffer_;   // GetUserNameById's last name; not copied
 };
