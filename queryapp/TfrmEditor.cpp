@@ -540,15 +540,20 @@ void TfrmEditor::MergeLetters() {
   const KavMailMerge merge(fields_, templateText_);
   QTextDocument* document = rvEdit->document();
   loading_ = true;
+  // One edit for all letters: the widget lays the document out once, not after every letter.
   struct Done {
     TfrmEditor* self;
+    QTextCursor edit;  // null until the edit begins
     ~Done() {
+      edit.endEditBlock();
       self->loading_ = false;
       self->rvEdit->setUpdatesEnabled(true);
     }
-  } done{this};
+  } done{this, QTextCursor()};
   rvEdit->setUpdatesEnabled(false);
   rvEdit->ClearDocument();
+  done.edit = QTextCursor(document);
+  done.edit.beginEditBlock();
   letters_.clear();
   bool first = true;
   for (size_t row = 0; row < rows_.size(); ++row) {

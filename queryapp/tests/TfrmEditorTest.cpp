@@ -208,6 +208,23 @@ TEST_F(TfrmEditorTest, MergesTheDemoTemplateAndPrintsOneClientPerPage) {
   EXPECT_EQ(doc.rtf, original.rtf);
 }
 
+// The letters reach the widget's document as one change, so the widget lays them out once: a
+// change per letter would lay the growing document out again after every letter (quadratic).
+TEST_F(TfrmEditorTest, TheLettersReachTheShownDocumentInOneChange) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 40; ++i) rows.push_back(Row(Cp("Kiss Ödön"), "P-" + std::to_string(i)));
+  E().SetData(rows);
+  OpenDemo();
+  int changes = 0;
+  QObject::connect(E().rvEdit->document(), &QTextDocument::contentsChange,
+                   [&changes](int, int, int) { ++changes; });
+  E().Merge(std::vector<bool>(rows.size(), true));
+  ASSERT_EQ(E().Letters().size(), rows.size());
+  EXPECT_LT(changes, 5);  // a few (clearing, the letters), whatever the number of letters
+  EXPECT_NE(E().Letters()[39].find("P-39"), std::string::npos);
+  EXPECT_EQ(E().rvEdit->PagedCopy()->PageCount(), 40);
+}
+
 // After "Új" the merge takes what the editor shows, not the template opened before; a changed
 // template is offered for saving first, and Cancel there merges nothing.
 TEST_F(TfrmEditorTest, TheMergeTakesTheTemplateTheEditorShows) {
