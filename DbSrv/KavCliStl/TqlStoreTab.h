@@ -100,6 +100,9 @@ class TqlStoreTab : public TqlTable {
   int LocatePos(std::string field, std::string value, int start) override;
   // LocatePos, then moves there with the details at their first record.
   bool Locate(std::string field, std::string value, int start) override;
+  // The several-field forms stay the table's own.
+  using TqlTable::Locate;
+  using TqlTable::LocatePos;
   // Removes the record at the position from the store, with its detail records at every depth.
   // The position follows its record; when the current record goes, the one that took its place
   // (or the new last one) becomes current. 2014 while changes are cached; false outside the list.
