@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "DbDescMap.h"
+#include "KavDatePicker.h"
 #include "KavErrorBox.h"
 #include "KavHelp.h"
 #include "QtText.h"
@@ -30,13 +31,6 @@ constexpr int kBeginAfterDays = 14;
 constexpr int kIntervalDays = 14;
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
-QDateEdit* MakeDatePicker(QWidget* parent) {
-  auto* picker = new QDateEdit(parent);
-  picker->setCalendarPopup(true);
-  picker->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
-  return picker;
-}
 
 std::string EditText(const QLineEdit* edit) { return QStringToCp1250(edit->text()); }
 
@@ -92,8 +86,9 @@ TfraMasodik::TfraMasodik(QWidget* owner, QProgressBar* progress)
   form->addRow(Text("Utca:"), eUtca);
   form->addRow(Text("Szám:"), eSzam);
 
-  dtmBegin = MakeDatePicker(this);
-  dtmEnd = MakeDatePicker(this);
+  // The same pickers as the register panel's: a date typed whole is taken as typed or refused.
+  dtmBegin = new KavDatePicker(this);
+  dtmEnd = new KavDatePicker(this);
   BrowseURL1 = new QAction(Text("&Gyártó honlapja..."), this);
   BrowseURL1->setToolTip(QString::fromLatin1(kMakerUrl));
   Image1 = new QLabel(Text("KAV"), this);
