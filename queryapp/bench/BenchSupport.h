@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "DbDescMap.h"
+#include "KaConn.h"
 #include "KavUtils.h"
 
 namespace terravbench {
@@ -43,9 +45,9 @@ inline std::filesystem::path MakeDemo(const char* name, long certificates) {
   const fs::path bin = fs::path(GetModulePath(nullptr)).parent_path();
   const char* source = std::getenv("KAV_SOURCE_DIR");
   const std::string schema = source ? std::string(source) + "/schema" : std::string(KAV_SCHEMA_DIR);
-  const std::string make = (bin / "kavdb").string() + " demo --schema \"" + schema +
-                           "\" --certificates " + std::to_string(certificates) +
-                           " --password bench > /dev/null";
+  const std::string make = "echo bench | " + (bin / "kavdb").string() + " demo --schema \"" +
+                           schema + "\" --certificates " + std::to_string(certificates) +
+                           " --password-stdin > /dev/null";
   if (std::system(make.c_str()) != 0) {
     std::fprintf(stderr, "kavdb demo failed\n");
     return {};
@@ -62,6 +64,18 @@ inline int RunEachInChild(const std::vector<std::string>& cases) {
     if (std::system(child.c_str()) != 0) result = 1;
   }
   return result;
+}
+
+// Logs in to the demo made by MakeDemo and opens every tablespace on the login's handle; false
+// (with a line on standard error) when the login is refused.
+inline bool OpenDemo(TKaLogin& login, DbDescMap& registry) {
+  if (!login.Login("VIMORKA", "DEMO", "bench", false, "")) {
+    std::fprintf(stderr, "login refused\n");
+    return false;
+  }
+  registry.SetDbHandler(login.GetHandle());
+  registry.OpenAllTablespaces();
+  return true;
 }
 
 }  // namespace terravbench

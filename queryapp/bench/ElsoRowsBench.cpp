@@ -48,13 +48,8 @@ int RunOne(long certificates) {
   double cpuSeconds = 0;  // on a busy machine the wall-clock time also counts waiting for a processor
   {
     TKaLogin login;
-    if (!login.Login("VIMORKA", "DEMO", "bench", false, "")) {
-      std::fprintf(stderr, "login refused\n");
-      return 1;
-    }
     DbDescMap registry;
-    registry.SetDbHandler(login.GetHandle());
-    registry.OpenAllTablespaces();
+    if (!terravbench::OpenDemo(login, registry)) return 1;
     DbDescription desc = registry["zkknaplo"];
     TqlTable cert(&desc, "tanusitvany");
     TqlTable meas(&desc, "meresi_eredmeny");

@@ -32,13 +32,8 @@ int RunOne(long certificates) {
   double seconds = 0, before = 0;
   {
     TKaLogin login;
-    if (!login.Login("VIMORKA", "DEMO", "bench", false, "")) {
-      std::fprintf(stderr, "login refused\n");
-      return 1;
-    }
     DbDescMap registry;
-    registry.SetDbHandler(login.GetHandle());
-    registry.OpenAllTablespaces();
+    if (!terravbench::OpenDemo(login, registry)) return 1;
     DbDescription desc = registry["zkknaplo"];
     TqlTable cert(&desc, "tanusitvany");
     before = StatusMiB("VmRSS:");

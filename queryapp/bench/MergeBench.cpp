@@ -78,13 +78,8 @@ int RunOne(int letters, bool logo) {
   char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
   TKaLogin login;
-  if (!login.Login("VIMORKA", "DEMO", "bench", false, "")) {
-    std::fprintf(stderr, "login refused\n");
-    return 1;
-  }
   DbDescMap registry;
-  registry.SetDbHandler(login.GetHandle());
-  registry.OpenAllTablespaces();
+  if (!terravbench::OpenDemo(login, registry)) return 1;
   const std::vector<std::vector<std::string>> rows = Rows(letters);
   double buildSeconds = 0, printSeconds = 0, before = 0;
   int pages = 0;

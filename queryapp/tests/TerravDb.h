@@ -67,7 +67,8 @@ class TerravDb {
   explicit TerravDb(int certificates = 40, const std::filesystem::path& schema = SchemaDir()) {
     Prepare();
     const int rc = RunKavdb(dir_, "demo --schema \"" + schema.string() + "\" --certificates " +
-                                      std::to_string(certificates) + " --password " + kPassword);
+                                      std::to_string(certificates) + " --password-stdin",
+                            kPassword);
     EXPECT_EQ(rc, 0) << "kavdb demo failed; see " << (dir_ / "kavdb.log");
   }
   // `kavdb create` from the definitions in `schema` (no rows at all), the demo user added and
