@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     }
     for (const fs::path& f : files) {
       std::ifstream in(f, std::ios::binary);
-      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
       std::printf("%s (%zu bytes)\n", f.filename().c_str(), bytes.size());
       std::fflush(stdout);
       // An empty vector's data() may be null; the entry point gets a valid pointer either way.

@@ -20,7 +20,7 @@ struct DocPageFields {
   int paperWidth = 210;  // mm, as the paper lies (landscape: the long side)
   int paperHeight = 297;
   int top = 35, left = 20, bottom = 35, right = 20;  // mm
-  int paperId = 0;       // the paper size code of the printer settings; 0: not set
+  int paperId = 0;          // the paper size code of the printer settings; 0: not set
   int16_t orientation = 0;  // 1 portrait, 2 landscape; 0: not set
 
   bool operator==(const DocPageFields&) const = default;

@@ -29,7 +29,7 @@ void ShowStandardError(const KavExceptBase& e) {
 }
 
 void ShowPlainError(const char* message) {
-  QMessageBox box(QMessageBox::Critical, TerravTitle(),
-                  Cp1250ToQString(message ? message : ""), QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, TerravTitle(), Cp1250ToQString(message ? message : ""),
+                  QMessageBox::Ok);
   box.exec();
 }

@@ -61,8 +61,7 @@ int KavPrintControl::ReportPrinterIndex() const {
   return index == -1 ? GetPrinterIndex(GetPrinterName(-1)) : index;
 }
 
-void KavPrintControl::SettingsToDialog(QPrinter& printer,
-                                       kavreport::KavPrintDialog& dialog) const {
+void KavPrintControl::SettingsToDialog(QPrinter& printer, kavreport::KavPrintDialog& dialog) const {
   const std::string name = GetPrinterName(report_->Settings().printerIndex);
   if (!name.empty() && printer.outputFormat() == QPrinter::NativeFormat)
     printer.setPrinterName(Cp1250ToQString(name));

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "PagedDocument.h"
 #include "KavPrintOption.h"
+#include "PagedDocument.h"
 
 namespace kavreport {
 class KavPrintDialog;

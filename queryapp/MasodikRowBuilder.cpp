@@ -76,8 +76,9 @@ MasodikCompany MasodikRowBuilder::LoadOwnCompany(TqlTable& partner, TqlTable& ad
 
 const std::vector<std::string>& MasodikRowBuilder::FieldNames() {
   static const std::vector<std::string> names = {
-      "UGYFEL_NEV", "UGYFEL_IRANYITOSZAM", "UGYFEL_VAROS", "UGYFEL_UTCASZAM", "RENDSZAM",
-      "ZK_ERVENYES", "CEG_NEV", "CEG_IRANYITOSZAM", "CEG_VAROS", "CEG_UTCASZAM"};
+      "UGYFEL_NEV", "UGYFEL_IRANYITOSZAM", "UGYFEL_VAROS", "UGYFEL_UTCASZAM",
+      "RENDSZAM",   "ZK_ERVENYES",         "CEG_NEV",      "CEG_IRANYITOSZAM",
+      "CEG_VAROS",  "CEG_UTCASZAM"};
   return names;
 }
 
@@ -97,8 +98,7 @@ std::vector<std::vector<std::string>> MasodikRowBuilder::MergeRows(
   return rows;
 }
 
-void MasodikRowBuilder::FillDataSet(const MasodikCustomers& customers,
-                                    kavreport::KavDataSet& cds) {
+void MasodikRowBuilder::FillDataSet(const MasodikCustomers& customers, kavreport::KavDataSet& cds) {
   for (const auto& [name, c] : customers) {
     cds.Append();
     cds.SetText("NEV", c.name);

@@ -44,8 +44,7 @@ struct ProgressReset {
 
 }  // namespace
 
-TfraMasodik::TfraMasodik(QWidget* owner, QProgressBar* progress)
-    : QWidget(owner), pbar_(progress) {
+TfraMasodik::TfraMasodik(QWidget* owner, QProgressBar* progress) : QWidget(owner), pbar_(progress) {
   setProperty("helpContext", kavhelp::kGreenCardContext);
   for (const std::string& name : MasodikRowBuilder::FieldNames()) fieldNames_ << name;
   pickerColumns_.insert(MasodikRowBuilder::PickerColumns().begin(),
@@ -62,8 +61,8 @@ TfraMasodik::TfraMasodik(QWidget* owner, QProgressBar* progress)
                           &TfraMasodik::aPrintListExecute);
   aPrintDoc = makeAction("Levelek nyomtatása", "Dokumentum egyesítése a megtalált adatokkal",
                          &TfraMasodik::aPrintDocExecute);
-  aDocEdit = makeAction("Szerkesztés", "Alapdokumentum szerkesztése",
-                        &TfraMasodik::aDocEditExecute);
+  aDocEdit =
+      makeAction("Szerkesztés", "Alapdokumentum szerkesztése", &TfraMasodik::aDocEditExecute);
   ToolBar1 = new QToolBar(this);
   ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
   ToolBar1->addAction(aStart);

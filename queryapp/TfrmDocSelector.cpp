@@ -41,6 +41,4 @@ void TfrmDocSelector::SetDatabase(const DbDescription& description) {
 
 int TfrmDocSelector::ChosenId() const { return vutil_.ListId(lbDocs); }
 
-void TfrmDocSelector::lbDocsClick() {
-  bOpen->setEnabled(!lbDocs->selectedItems().isEmpty());
-}
+void TfrmDocSelector::lbDocsClick() { bOpen->setEnabled(!lbDocs->selectedItems().isEmpty()); }

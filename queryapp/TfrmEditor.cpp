@@ -80,17 +80,17 @@ TfrmEditor::TfrmEditor(QWidget* owner)
   aSave = makeAction("Mentés", "Dokumentum mentése", &TfrmEditor::aSaveExecute);
   aDel = makeAction("Törlés", "Dokumentum törlése", &TfrmEditor::aDelExecute);
   aExit = makeAction("Kilépés", "Kilépés, szerkesztő bezárása", &TfrmEditor::aExitExecute);
-  aComplete = makeAction("Egyesítés",
-                         "Dokumentum egyesítése az adatokkal,\ndokumentumlista létrehozása",
-                         &TfrmEditor::aCompleteExecute);
+  aComplete =
+      makeAction("Egyesítés", "Dokumentum egyesítése az adatokkal,\ndokumentumlista létrehozása",
+                 &TfrmEditor::aCompleteExecute);
   aForward = makeAction("Átadás",
                         "Egyesített elemek átadása\ntovábbi feldolgozásra majd\nkilépés a "
                         "szerkesztőből",
                         &TfrmEditor::aForwardExecute);
   aPreview = makeAction("Nyomtatási kép", "Nyomtatási kép", &TfrmEditor::aPreviewExecute);
   aPrint = makeAction("Nyomtatás", "Nyomtatás", &TfrmEditor::aPrintExecute);
-  rvActionPageSetup1 = makeAction("Oldalbeállítás...", "Oldalbeállítás",
-                                  &TfrmEditor::rvActionPageSetup1Execute);
+  rvActionPageSetup1 =
+      makeAction("Oldalbeállítás...", "Oldalbeállítás", &TfrmEditor::rvActionPageSetup1Execute);
 
   auto format = [this](const char* caption) {
     auto* action = new QAction(Text(caption), this);
@@ -175,8 +175,7 @@ TfrmEditor::TfrmEditor(QWidget* owner)
   connect(cmbFont, &QComboBox::activated, this, &TfrmEditor::cmbFontClick);
   connect(cmbFont->lineEdit(), &QLineEdit::returnPressed, this, &TfrmEditor::cmbFontClick);
   connect(cmbFontSize, &QComboBox::activated, this, &TfrmEditor::cmbFontSizeClick);
-  connect(cmbFontSize->lineEdit(), &QLineEdit::returnPressed, this,
-          &TfrmEditor::cmbFontSizeClick);
+  connect(cmbFontSize->lineEdit(), &QLineEdit::returnPressed, this, &TfrmEditor::cmbFontSizeClick);
   connect(rvEdit, &QTextEdit::textChanged, this, &TfrmEditor::rvEditChange);
   connect(rvEdit, &QTextEdit::currentCharFormatChanged, this,
           &TfrmEditor::rvEditCurTextStyleChanged);
@@ -238,8 +237,7 @@ void TfrmEditor::UpdateActions() {
   const bool letters = showsLetters_;
   aSave->setEnabled(modified_ && !letters);
   aDel->setEnabled(state_ == DocState::kStored && !letters);
-  aComplete->setEnabled(!rows_.empty() &&
-                        (state_ == DocState::kStored || modified_ || letters));
+  aComplete->setEnabled(!rows_.empty() && (state_ == DocState::kStored || modified_ || letters));
   aForward->setEnabled(!letters_.empty());
 }
 
@@ -267,10 +265,8 @@ void TfrmEditor::closeEvent(QCloseEvent* event) {
         aSaveExecute();
         close = !modified_;  // only once it is stored
         break;
-      case QMessageBox::No:
-        break;
-      default:
-        close = false;
+      case QMessageBox::No: break;
+      default: close = false;
     }
   });
   if (close) {
@@ -289,16 +285,11 @@ void TfrmEditor::rvEditChange() {
 
 bool TfrmEditor::SaveQuestion(const char* caption) {
   if (!modified_ || showsLetters_) return true;
-  switch (Ask(this, caption, kSaveQuestion,
-              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes:
-      aSaveExecute();
-      break;
-    case QMessageBox::No:
-      modified_ = false;
-      break;
-    default:
-      break;
+  switch (
+      Ask(this, caption, kSaveQuestion, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes: aSaveExecute(); break;
+    case QMessageBox::No: modified_ = false; break;
+    default: break;
   }
   UpdateActions();
   return !modified_;
@@ -380,8 +371,8 @@ bool TfrmEditor::StoreWrite(Write&& write) {
   } catch (const KavExceptBase& e) {
     ShowStandardError(e);
   } catch (const DocStoreCritical&) {
-    QMessageBox box(QMessageBox::NoIcon, Text("Figyelem!"),
-                    Text("Kritikus programhiba történt!"), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, Text("Figyelem!"), Text("Kritikus programhiba történt!"),
+                    QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
   }
@@ -440,9 +431,7 @@ void TfrmEditor::aSaveExecute() {
         if (!RequireStore()) return;
         if (SaveExisting()) modified_ = false;
         break;
-      case DocState::kNone:
-        modified_ = false;
-        break;
+      case DocState::kNone: modified_ = false; break;
     }
   });
   UpdateActions();
@@ -451,8 +440,8 @@ void TfrmEditor::aSaveExecute() {
 void TfrmEditor::aDelExecute() {
   RunGuarded([&] {
     if (state_ != DocState::kStored || showsLetters_ || !RequireStore()) return;
-    if (Ask(this, kCaption, "Biztosan törli a dokumentumot?",
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (Ask(this, kCaption, "Biztosan törli a dokumentumot?", QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
       return;
     if (StoreWrite([&] { store_->Delete(templateId_); })) {
       // What the editor shows is no stored template any more: a save stores it anew.
@@ -511,8 +500,8 @@ void TfrmEditor::aCompleteExecute() {
       }
     }
     SelectRows();
-    const size_t count = static_cast<size_t>(std::count(selection_.begin(), selection_.end(),
-                                                        true));
+    const size_t count =
+        static_cast<size_t>(std::count(selection_.begin(), selection_.end(), true));
     if (count == 0) return;  // nothing to merge: the template stays shown
     if (count > kMaxLetters) {
       Tell(this, "Egyesítés",

@@ -17,9 +17,7 @@ constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 constexpr Qt::Alignment kCentre = Qt::AlignCenter;
 
-std::string Cp(const char* utf8) {
-  return kav::Utf8ToCp1250(utf8);
-}
+std::string Cp(const char* utf8) { return kav::Utf8ToCp1250(utf8); }
 
 // The register's columns in the order of the row store, each with its place in the printed
 // layout: the store and the layout are both built from this one table. 277 mm in all: A4
@@ -119,9 +117,7 @@ void TfrmElsoPrint::SetInterval(const QDate& begin, const QDate& end) {
   QuickRep1.SetCaption("qrlDtm", kavreport::FormatDate(begin) + " - " + kavreport::FormatDate(end));
 }
 
-void TfrmElsoPrint::SetModeName(const std::string& name) {
-  QuickRep1.SetCaption("qrlHmod", name);
-}
+void TfrmElsoPrint::SetModeName(const std::string& name) { QuickRep1.SetCaption("qrlHmod", name); }
 
 void TfrmElsoPrint::AddEmptyRowIfNone() {
   if (!cds.IsEmpty()) return;

@@ -9,10 +9,10 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "PagedDocument.h"
 #include "KavErrorBox.h"
-#include "KavPrintDialog.h"
 #include "KavPreviewPane.h"
+#include "KavPrintDialog.h"
+#include "PagedDocument.h"
 
 TfrmKavPreview::TfrmKavPreview(QWidget* owner)
     : QDialog(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -129,9 +129,7 @@ void TfrmKavPreview::aZoomOutExecute() {
   });
 }
 
-void TfrmKavPreview::aExitExecute() {
-  reject();
-}
+void TfrmKavPreview::aExitExecute() { reject(); }
 
 void TfrmKavPreview::aFirstExecute() {
   RunGuarded([&] {

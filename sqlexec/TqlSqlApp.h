@@ -27,8 +27,7 @@ std::string FileNameArg(std::string_view arg);
 // when the login is refused ("Cannot create connection"), or the code of an error of the
 // system's own family (printed as the error block). loginArg is code page 1250; fileArg the
 // second argument as given (its file name is used as the path bytes).
-int RunCommandLine(TqlSqlConsole& console, const std::string& loginArg,
-                   const std::string& fileArg);
+int RunCommandLine(TqlSqlConsole& console, const std::string& loginArg, const std::string& fileArg);
 // Opens SYSDB and the tablespaces it lists on the handle and runs the file, printing each
 // statement's result. Raises DbDescError 10004 when the tablespaces cannot be opened (nothing
 // runs), 10011 when the file cannot be read, and the tokenizer's errors.

@@ -6,7 +6,9 @@ namespace {
 
 // Code page 1250 texts.
 constexpr char kPositionFormat[] = "Modul: %s\nElj\xE1r\xE1s: %s\nSor: %d";
-constexpr char kCodeLabel[] = "\nK\xF3" "d: ";
+constexpr char kCodeLabel[] =
+    "\nK\xF3"
+    "d: ";
 constexpr char kMessageLabel[] = "\n\xDCzenet: ";
 
 }  // namespace
@@ -28,7 +30,8 @@ void TqlSqlConsole::WriteCell(std::string_view cp1250, size_t width) {
 
 void TqlSqlConsole::WriteUsage() {
   static const char* const kLines[] = {
-      "Haszn\xE1lat m\xF3" "dja:\n",
+      "Haszn\xE1lat m\xF3"
+      "dja:\n",
       "tqlsql user/password@connection @file ahol\n",
       "   user:      az adatb\xE1zisba bejelentkez\xF5 felhaszn\xE1l\xF3\n",
       "   password:  felhaszn\xE1l\xF3 jelszava\n",

@@ -24,13 +24,13 @@ bool TqlSqlToken::Is(std::string_view syntax) const {
 }
 
 TqlSqlParser::TqlSqlParser()
-    : keywords_{"INSERT",   "INTO",      "VALUES",     "DELETE",     "FROM",     "WHERE",
-                "UPDATE",   "SET",       "COMMIT",     "ROLLBACK",   "SELECT",   "LIKE",
-                "ORDER",    "BY",        "DESC",       "DESCRIBE",   "AND",      "SYSDATE",
-                "CREATE",   "ALTER",     "DROP",       "DATABASE",   "TABLESPACE", "TABLE",
-                "SEQUENCE", "INCREMENT_BY", "START",   "WITH",       "MAXVALUE", "MINVALUE",
-                "NOMAXVALUE", "NOMINVALUE", "CYCLE",   "NOCYCLE",    "CACHE",    "NOCACHE",
-                "GRANT",    "REVOKE",    "TO"},
+    : keywords_{"INSERT",     "INTO",         "VALUES", "DELETE",   "FROM",       "WHERE",
+                "UPDATE",     "SET",          "COMMIT", "ROLLBACK", "SELECT",     "LIKE",
+                "ORDER",      "BY",           "DESC",   "DESCRIBE", "AND",        "SYSDATE",
+                "CREATE",     "ALTER",        "DROP",   "DATABASE", "TABLESPACE", "TABLE",
+                "SEQUENCE",   "INCREMENT_BY", "START",  "WITH",     "MAXVALUE",   "MINVALUE",
+                "NOMAXVALUE", "NOMINVALUE",   "CYCLE",  "NOCYCLE",  "CACHE",      "NOCACHE",
+                "GRANT",      "REVOKE",       "TO"},
       // A "--" comment ends at a line end: LF, which also ends a CR LF.
       comments_{{"/*", "*/"}, {"--", "\n"}},
       blanks_(" \t\r\n"),
@@ -70,7 +70,9 @@ void TqlSqlParser::Tokenize() {
   }
 }
 
-bool TqlSqlParser::IsBlank(char c) const { return c != '\0' && blanks_.find(c) != std::string::npos; }
+bool TqlSqlParser::IsBlank(char c) const {
+  return c != '\0' && blanks_.find(c) != std::string::npos;
+}
 
 bool TqlSqlParser::IsSeparator(char c) const {
   return c != '\0' && separators_.find(c) != std::string::npos;

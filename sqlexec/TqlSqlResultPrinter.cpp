@@ -37,21 +37,12 @@ size_t TqlSqlResultPrinter::ColumnWidth(const FIELD_ENTRY_S& field, std::string_
   size_t width = 10;
   switch (field.type) {
     case 'F':
-    case 'f':
-      width = 16;
-      break;
-    case 'c':
-      width = static_cast<size_t>(field.length > 0 ? field.length : 0) + 1;
-      break;
+    case 'f': width = 16; break;
+    case 'c': width = static_cast<size_t>(field.length > 0 ? field.length : 0) + 1; break;
     case 'i':
-    case 'l':
-      width = 12;
-      break;
-    case 's':
-      width = 6;
-      break;
-    default:
-      break;
+    case 'l': width = 12; break;
+    case 's': width = 6; break;
+    default: break;
   }
   return name.size() >= width ? name.size() + 1 : width;
 }

@@ -30,5 +30,6 @@ int32_t RegParamStore::Read(const std::string& name, std::string& value) {
 
 int32_t RegParamStore::Write(const std::string& name, const std::string& value) {
   kav::Registry reg;
-  return reg.SetValue(key_, name, kav::RegValue::Text(value)) == kav::kRegOk ? kStoreOk : kStoreRegError;
+  return reg.SetValue(key_, name, kav::RegValue::Text(value)) == kav::kRegOk ? kStoreOk
+                                                                             : kStoreRegError;
 }

@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr char kKadbsrvServiceKey[] = "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Services\\kadbsrv";
+constexpr char kKadbsrvServiceKey[] =
+    "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Services\\kadbsrv";
 constexpr char kKavsrvServiceKey[] = "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Services\\kavsrv";
 constexpr char kImagePath[] = "ImagePath";
 constexpr char kRunKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -35,7 +36,8 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool ReadScanValue(kav::Registry& reg, const char* key, const char* name, std::string& out) {
   kav::RegValue raw;
-  if (reg.QueryValue(key, name, raw) != kav::kRegOk || raw.data.size() > kScanBufferSize) return false;
+  if (reg.QueryValue(key, name, raw) != kav::kRegOk || raw.data.size() > kScanBufferSize)
+    return false;
   out = raw.data.substr(0, raw.data.find('\0'));
   return out.size() < kScanBufferSize;
 }
@@ -237,7 +239,8 @@ int32_t SrvConf::ReadParam(const std::string* db, const std::string& name, std::
   return kSrvOk;
 }
 
-int32_t SrvConf::WriteParam(const std::string* db, const std::string& name, const std::string& value) {
+int32_t SrvConf::WriteParam(const std::string* db, const std::string& name,
+                            const std::string& value) {
   const std::string lname = LowerAscii(name);
   const std::string ldb = db != nullptr ? LowerAscii(*db) : std::string();
   if (int32_t rc = CheckNames(db, lname, ldb, kSrvWriteError); rc != kSrvOk) return rc;

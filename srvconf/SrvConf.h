@@ -17,7 +17,8 @@ class SrvConf {
 
   // Server type found by the scan.
   static constexpr int32_t kTypeNone = 0;
-  static constexpr int32_t kTypeKavsrv = 1;   // service "kavsrv", or "kavSrv.exe" in the system directory
+  static constexpr int32_t kTypeKavsrv =
+      1;  // service "kavsrv", or "kavSrv.exe" in the system directory
   static constexpr int32_t kTypeKadbsrv = 2;  // service "kadbsrv", or the start-up entry
   static constexpr int32_t kTypeBoth = 3;     // both services: several servers
 
@@ -64,7 +65,8 @@ class SrvConf {
   // name could not stand in the store (not an XML name in XML mode, a database name that is empty
   // or holds "\" in registry mode). value is empty on failure. Never throws.
   int32_t ReadSrvParam(const std::string& name, std::string& value) noexcept;
-  int32_t ReadServiceParam(const std::string& db, const std::string& name, std::string& value) noexcept;
+  int32_t ReadServiceParam(const std::string& db, const std::string& name,
+                           std::string& value) noexcept;
   // Writes a parameter; in XML mode a missing database element is appended to "databases" first.
   // kSrvOk; kSrvPathNotFound as above; kSrvWriteError when the store refuses, a name could not
   // stand in it (as above) or the file cannot be read or saved (it is then left as it was).
@@ -82,8 +84,8 @@ class SrvConf {
   // The server directory as a file-system path (UTF-8) with its trailing separator.
   std::string XmlDir() const;
 
-  bool win9x_ = false;    // not the NT family
-  bool xml_ = false;      // parameters live in the XML file, else in the registry
+  bool win9x_ = false;  // not the NT family
+  bool xml_ = false;    // parameters live in the XML file, else in the registry
   int32_t mode_ = kModeScan;
   std::string serverDir_;  // code page 1250, as callers see it; empty when no server was found
   int32_t serverType_ = kTypeNone;

@@ -46,7 +46,8 @@ TQLSRVCONF_API int32_t ReadSrvParam(const char* name, char* value) {
 TQLSRVCONF_API int32_t ReadServiceParam(const char* db, const char* name, char* value) {
   return Guard(kSrvReadError, value, [&] {
     std::string v;
-    int32_t rc = (db != nullptr && name != nullptr) ? srvConf.ReadServiceParam(db, name, v) : kSrvReadError;
+    int32_t rc =
+        (db != nullptr && name != nullptr) ? srvConf.ReadServiceParam(db, name, v) : kSrvReadError;
     CopyOut(rc == kSrvOk ? v : std::string(), value);
     return rc;
   });

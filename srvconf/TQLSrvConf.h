@@ -5,9 +5,9 @@
 //
 // Output buffers carry no length: the caller provides room for the documented maximum, and the
 // library never writes more than that, its terminating zero included:
-//   a parameter value: 10,000 bytes (9,999 characters and the zero; a longer value is not returned);
-//   a server directory: 260 bytes (259 characters and the zero);
-//   an error text: 64 bytes.
+//   a parameter value: 10,000 bytes (9,999 characters and the zero; a longer value is not
+//   returned); a server directory: 260 bytes (259 characters and the zero); an error text: 64
+//   bytes.
 // A null output buffer is left alone. No C++ exception ever leaves these functions.
 // The header reads as C as well as C++, so any program can include it.
 #pragma once
@@ -25,11 +25,7 @@
 #endif
 
 // Buffer sizes in bytes, terminating zero included.
-enum {
-  kTqlSrvValueBufSize = 10000,
-  kTqlSrvPathBufSize = 260,
-  kTqlSrvErrorBufSize = 64
-};
+enum { kTqlSrvValueBufSize = 10000, kTqlSrvPathBufSize = 260, kTqlSrvErrorBufSize = 64 };
 
 // Result codes of the functions; GetErrorMsg gives the text of each.
 enum {

@@ -1,6 +1,6 @@
 // How "kavsrv.xml" is written: the document as TinyXML prints it, except that an element puts
-// each attribute on a line of its own, indented one level deeper than the element (4 spaces a level).
-// TinyXML's own printer keeps all attributes on one line, so elements are written here.
+// each attribute on a line of its own, indented one level deeper than the element (4 spaces a
+// level). TinyXML's own printer keeps all attributes on one line, so elements are written here.
 #pragma once
 #include <string>
 

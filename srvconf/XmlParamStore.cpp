@@ -23,7 +23,8 @@ bool IsNameChar(unsigned char c) {
 }  // namespace
 
 XmlParamStore::XmlParamStore(const std::string& dir, const std::string& nodePath)
-    : filePath_(dir + kFileName), nodePath_(nodePath.empty() ? kServerNode : LowerAscii(nodePath)) {}
+    : filePath_(dir + kFileName),
+      nodePath_(nodePath.empty() ? kServerNode : LowerAscii(nodePath)) {}
 
 bool XmlParamStore::IsValidName(std::string_view name) {
   if (name.empty() || !IsNameStart(static_cast<unsigned char>(name[0]))) return false;
@@ -63,9 +64,11 @@ int32_t XmlParamStore::Save() {
 TiXmlElement* XmlParamStore::SelectNode() {
   if (!loaded_) return nullptr;
   const std::string prefix = std::string(kDatabasesNode) + "/";
-  if (nodePath_.size() > prefix.size() && EqualsNoCase(nodePath_.substr(0, prefix.size()), prefix)) {
+  if (nodePath_.size() > prefix.size() &&
+      EqualsNoCase(nodePath_.substr(0, prefix.size()), prefix)) {
     const std::string name = nodePath_.substr(prefix.size());
-    for (TiXmlElement* e = databases_->FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
+    for (TiXmlElement* e = databases_->FirstChildElement(); e != nullptr;
+         e = e->NextSiblingElement()) {
       if (name == e->Value()) return e;
     }
     return nullptr;
@@ -102,7 +105,8 @@ int32_t XmlParamStore::AddService(const std::string& name) {
 int32_t XmlParamStore::ListServices(std::vector<std::string>& names) {
   names.clear();
   if (int32_t rc = EnsureLoaded(); rc != kStoreOk) return rc;
-  for (const TiXmlElement* e = databases_->FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
+  for (const TiXmlElement* e = databases_->FirstChildElement(); e != nullptr;
+       e = e->NextSiblingElement()) {
     names.emplace_back(e->Value());
   }
   return kStoreOk;

@@ -40,7 +40,8 @@ class XmlParamStore {
   // The selected element's attribute of the lower-cased name. Missing attribute or element:
   // value empty, kStoreMissing.
   int32_t ReadAttr(const std::string& name, std::string& value);
-  // Sets the attribute of the lower-cased name and saves; kStoreMissing when no element is selected.
+  // Sets the attribute of the lower-cased name and saves; kStoreMissing when no element is
+  // selected.
   int32_t WriteAttr(const std::string& name, const std::string& value);
   // Appends an empty element of that name as the last child of "databases" and saves.
   int32_t AddService(const std::string& name);

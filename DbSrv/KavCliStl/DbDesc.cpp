@@ -60,8 +60,7 @@ void DbDescription::SetDbStruct(std::shared_ptr<DbStruct> dictionary) {
   dict_ = dictionary ? std::move(dictionary) : EmptyDbStruct();
 }
 
-int DbDescription::LoadDictionary(const char* buffer, int size, const std::string& name,
-                                  int dbId) {
+int DbDescription::LoadDictionary(const char* buffer, int size, const std::string& name, int dbId) {
   _FreeBuffers();
   // Loading into the shared empty dictionary would change every description that has none.
   if (dict_ == EmptyDbStruct()) dict_ = std::make_shared<DbStruct>();
@@ -137,19 +136,14 @@ void DbDescription::FieldsInKey(const std::string& table, const std::string& fie
 
 int DbDescription::FieldWidth(const FIELD_ENTRY_S& entry) {
   switch (entry.type) {
-    case kFldText:
-      return entry.length > 0 ? entry.length : 0;
-    case kFldShort:
-      return 2;
+    case kFldText: return entry.length > 0 ? entry.length : 0;
+    case kFldShort: return 2;
     case kFldInt:
     case kFldLong:
     case kFldUnsigned:
-    case kFldFloat:
-      return 4;
-    case kFldDouble:
-      return 8;
-    default:
-      return 0;
+    case kFldFloat: return 4;
+    case kFldDouble: return 8;
+    default: return 0;
   }
 }
 
@@ -187,8 +181,7 @@ std::string DbDescription::GetFieldValue(int fieldNumber) const {
   return Tql2Str(entry, recBuffers_[table].data() + offset);
 }
 
-std::string DbDescription::GetFieldValue(const std::string& table,
-                                         const std::string& field) const {
+std::string DbDescription::GetFieldValue(const std::string& table, const std::string& field) const {
   const int number = GetFieldNumber(table, field);
   if (number == -1)
     throw DbDescError(kDbErrField, Pos("DbDescription::GetFieldValue", __LINE__),
@@ -196,8 +189,7 @@ std::string DbDescription::GetFieldValue(const std::string& table,
   return GetFieldValue(number);
 }
 
-void DbDescription::GetFieldValues(const std::string& table,
-                                   const std::vector<std::string>& fields,
+void DbDescription::GetFieldValues(const std::string& table, const std::vector<std::string>& fields,
                                    std::vector<std::string>& out) const {
   out.clear();
   for (const std::string& field : fields) out.push_back(GetFieldValue(table, field));
@@ -214,10 +206,8 @@ bool DbDescription::SetFieldValue(const std::string& text, int fieldNumber) {
 
 std::string DbDescription::Tql2Str(const FIELD_ENTRY_S& entry, const uint8_t* field) const {
   switch (entry.type) {
-    case kFldDouble:
-      return DbDoubleText(std::bit_cast<double>(DbGetU64(field)));
-    case kFldFloat:
-      return DbDoubleText(static_cast<double>(std::bit_cast<float>(DbGetU32(field))));
+    case kFldDouble: return DbDoubleText(std::bit_cast<double>(DbGetU64(field)));
+    case kFldFloat: return DbDoubleText(static_cast<double>(std::bit_cast<float>(DbGetU32(field))));
     case kFldText:
       if (entry.length < 1) return {};
       if (entry.length == 1) {
@@ -225,30 +215,25 @@ std::string DbDescription::Tql2Str(const FIELD_ENTRY_S& entry, const uint8_t* fi
         return {};
       }
       // A text that fills the whole field has no terminator inside it: stop at the field's end.
-      return std::string(reinterpret_cast<const char*>(field),
-                         strnlen(reinterpret_cast<const char*>(field),
-                                 static_cast<size_t>(entry.length)));
-    case kFldUnsigned:
-      return DbUIntText(DbGetU32(field));
-    case kFldInt:
-      return DbIntText(static_cast<int32_t>(DbGetU32(field)));
+      return std::string(
+          reinterpret_cast<const char*>(field),
+          strnlen(reinterpret_cast<const char*>(field), static_cast<size_t>(entry.length)));
+    case kFldUnsigned: return DbUIntText(DbGetU32(field));
+    case kFldInt: return DbIntText(static_cast<int32_t>(DbGetU32(field)));
     case kFldLong:
       return entry.IsUnsigned() ? DbUIntText(DbGetU32(field))
                                 : DbIntText(static_cast<int32_t>(DbGetU32(field)));
     case kFldShort:
       return entry.IsUnsigned() ? DbUIntText(DbGetU16(field))
                                 : DbIntText(static_cast<int16_t>(DbGetU16(field)));
-    default:
-      return {};
+    default: return {};
   }
 }
 
 bool DbDescription::Str2Tql(const std::string& text, const FIELD_ENTRY_S& entry, uint8_t* field,
                             int fieldNumber) const {
   switch (entry.type) {
-    case kFldDouble:
-      DbPutU64(field, std::bit_cast<uint64_t>(DbStrtod(text.c_str())));
-      return true;
+    case kFldDouble: DbPutU64(field, std::bit_cast<uint64_t>(DbStrtod(text.c_str()))); return true;
     case kFldFloat:
       DbPutU32(field, std::bit_cast<uint32_t>(static_cast<float>(DbStrtod(text.c_str()))));
       return true;
@@ -269,14 +254,9 @@ bool DbDescription::Str2Tql(const std::string& text, const FIELD_ENTRY_S& entry,
       return true;
     case kFldUnsigned:
     case kFldLong:
-    case kFldInt:
-      DbPutU32(field, static_cast<uint32_t>(DbAtol(text.c_str())));
-      return true;
-    case kFldShort:
-      DbPutU16(field, static_cast<uint16_t>(DbAtol(text.c_str())));
-      return true;
-    default:
-      return false;
+    case kFldInt: DbPutU32(field, static_cast<uint32_t>(DbAtol(text.c_str()))); return true;
+    case kFldShort: DbPutU16(field, static_cast<uint16_t>(DbAtol(text.c_str()))); return true;
+    default: return false;
   }
 }
 

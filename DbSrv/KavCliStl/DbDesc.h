@@ -217,10 +217,11 @@ class DbDescription {
 
   // ==== Record operations: navigation, find and select, writing records and blobs, ====
   // ==== transactions, counts, next ids, bookmarks, ordering and aggregates.           ====
-  // Table names in any case; "(table)" after a code names the arguments it carries. A client-library
-  // function that is not bound raises 10038 with its slot name. What the library returns is checked
-  // before use: a row block that is not whole rows raises 10036 with the operation's arguments, a
-  // negative count or blob length 10057; its blocks are released on every path.
+  // Table names in any case; "(table)" after a code names the arguments it carries. A
+  // client-library function that is not bound raises 10038 with its slot name. What the library
+  // returns is checked before use: a row block that is not whole rows raises 10036 with the
+  // operation's arguments, a negative count or blob length 10057; its blocks are released on every
+  // path.
  public:
   // Direction of Step and of the replacing selects, applied to the row list.
   enum : uint8_t {
@@ -245,15 +246,16 @@ class DbDescription {
   bool Go(uint8_t direction, const std::string& table);
   // Moves in the row list and copies the row into the work buffer, which is zero-filled first in
   // every case. False on an empty list, before the first row (previous) or on the last row (next),
-  // the index unchanged; previous after Fetch ran past the end gives the last row. 2002, 2005 (table).
+  // the index unchanged; previous after Fetch ran past the end gives the last row. 2002, 2005
+  // (table).
   bool Step(uint8_t direction, const std::string& table);
   // The next row of the list into the work buffer; false past the end, where the index keeps
   // growing by one per call. 2002 (table).
   bool Fetch(const std::string& table);
   // The current index of the row list; 2002 (table).
   int GetCursorPos(const std::string& table) const;
-  // Makes position current and fills the work buffer from it (-1: zero-filled). False for a position
-  // below -1 or not below the row count, nothing changed. 2002 (table).
+  // Makes position current and fills the work buffer from it (-1: zero-filled). False for a
+  // position below -1 or not below the row count, nothing changed. 2002 (table).
   bool SetCursorPos(const std::string& table, int position);
   // The server's current record again into the work buffer (the list is not touched). False when
   // there is none, unless strict; other codes (and 10002 when strict) are raised (table).
@@ -512,7 +514,7 @@ class DbDescription {
   struct _DbBlobDropData {
     std::string table;  // upper case
     std::string field;
-    int32_t oldId;      // dropped once the field of a stored record holds newId
+    int32_t oldId;  // dropped once the field of a stored record holds newId
     int32_t newId;
   };
 
@@ -545,9 +547,9 @@ class DbDescription {
   // The common end of the selects: the library's code, its row block and byte count into the
   // list (replace: then direction), the block released. A block that is not whole rows is
   // handled as a failure with 10036.
-  bool _SelectResult(int rc, const std::string& table, const std::string& keyField,
-                     int tableIndex, dbdesc::LibBlock& rows, int32_t bytes, uint8_t direction,
-                     bool replace, const char* procedure);
+  bool _SelectResult(int rc, const std::string& table, const std::string& keyField, int tableIndex,
+                     dbdesc::LibBlock& rows, int32_t bytes, uint8_t direction, bool replace,
+                     const char* procedure);
   // Whether bytes is a block of whole rows of the table, with data when it is not empty.
   bool _WholeRows(int tableIndex, const void* rows, int32_t bytes) const;
   // After a failed select: the list emptied, the work buffer zero-filled.
@@ -556,8 +558,8 @@ class DbDescription {
   bool _Write(const std::string& table, bool strict, bool remove, const char* procedure);
   // The blob id the work buffer's field holds.
   int32_t _BlobId(const std::string& table, const std::string& field);
-  bool _CacheBlob(const std::string& table, const std::string& field, const void* data,
-                  int length, uint8_t operation);
+  bool _CacheBlob(const std::string& table, const std::string& field, const void* data, int length,
+                  uint8_t operation);
   void _FlushBlobCache(const std::string& table);
   // After a record of the table was stored (or deleted): drops the blobs that its blob fields'
   // new ids replaced.

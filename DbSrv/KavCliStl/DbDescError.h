@@ -9,13 +9,13 @@
 
 // The client's own codes.
 enum DbClientCode : int {
-  kDbErrTablespace = 2000,         // tablespace not available
-  kDbErrDataFile = 2001,           // data file not available
-  kDbErrTable = 2002,              // table not available
-  kDbErrField = 2003,              // field not available
-  kDbErrFieldValue = 2004,         // bad field value
-  kDbErrDirection = 2005,          // bad direction
-  kDbErrFieldOperation = 2006,     // conversion or operation the field type refuses
+  kDbErrTablespace = 2000,      // tablespace not available
+  kDbErrDataFile = 2001,        // data file not available
+  kDbErrTable = 2002,           // table not available
+  kDbErrField = 2003,           // field not available
+  kDbErrFieldValue = 2004,      // bad field value
+  kDbErrDirection = 2005,       // bad direction
+  kDbErrFieldOperation = 2006,  // conversion or operation the field type refuses
   kDbErrNoSummable = 2007,
   kDbErrMissingItem = 2008,
   kDbErrNotIndex = 2009,
@@ -42,7 +42,7 @@ enum DbClientCode : int {
   kDbErrMissingSet = 2030,
   kDbErrValueNotSettable = 2031,
   kDbErrMissingIdentifiedBy = 2032,
-  kDbErrArgumentsOnly = 2033,      // empty text: the arguments make the message
+  kDbErrArgumentsOnly = 2033,  // empty text: the arguments make the message
   kDbErrBookmarkUnavailable = 2034,
   kDbErrBadBookmarkOperation = 2035,
   kDbErrBookmarkExists = 2036,
@@ -57,12 +57,12 @@ enum DbClientCode : int {
 enum DbLibCode : int {
   kDbOk = 0,
   kDbLibLock = 10000,
-  kDbLibNotFound = 10002,             // nothing found, no further row, no blob
-  kDbLibDbClosed = 10004,             // the database is not open on the handle
-  kDbLibUniqueExists = 10005,         // record locked or unique id exists
+  kDbLibNotFound = 10002,      // nothing found, no further row, no blob
+  kDbLibDbClosed = 10004,      // the database is not open on the handle
+  kDbLibUniqueExists = 10005,  // record locked or unique id exists
   kDbLibFileWrite = 10006,
   kDbLibFileRead = 10011,
-  kDbLibNoUser = 10014,               // also the client handle that means "no handle"
+  kDbLibNoUser = 10014,  // also the client handle that means "no handle"
   kDbLibOutOfMemory = 10016,
   kDbLibAlreadyOpen = 10020,
   kDbLibTransactionActive = 10023,

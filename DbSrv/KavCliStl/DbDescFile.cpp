@@ -55,8 +55,8 @@ bool WriteAll(int fd, const std::string& data) {
 int DbDescription::WriteDescriptionFile(const char* directory) {
   const std::string& name = dict_->GetName();
   // The name becomes part of a path: it may not lead out of the directory.
-  if (!directory || name.empty() || name.find_first_of("/\\") != std::string::npos ||
-      name == "." || name == "..")
+  if (!directory || name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." ||
+      name == "..")
     return kDbLibFileWrite;
   std::string block;
   if (!dict_->Save(block)) return kDbLibFileWrite;

@@ -165,7 +165,8 @@ DbDescription& DbDescMap::GetDescriptor(std::string name) {
   name = DbUpper(name);
   auto it = descs_.find(name);
   if (it == descs_.end()) {
-    throw DbDescError(kDbErrTablespace, Pos("DbDescMap::GetDescriptor", __LINE__), StringVector(name));
+    throw DbDescError(kDbErrTablespace, Pos("DbDescMap::GetDescriptor", __LINE__),
+                      StringVector(name));
   }
   return it->second;
 }
@@ -174,7 +175,8 @@ DbDescription& DbDescMap::operator[](std::string name) {
   name = DbUpper(name);
   auto it = descs_.find(name);
   if (it == descs_.end()) {
-    throw DbDescError(kDbErrTablespace, Pos("DbDescMap::operator []", __LINE__), StringVector(name));
+    throw DbDescError(kDbErrTablespace, Pos("DbDescMap::operator []", __LINE__),
+                      StringVector(name));
   }
   return it->second;
 }
@@ -183,7 +185,8 @@ DbDescription DbDescMap::operator[](std::string name) const {
   name = DbUpper(name);
   auto it = descs_.find(name);
   if (it == descs_.end()) {
-    throw DbDescError(kDbErrTablespace, Pos("DbDescMap::operator []", __LINE__), StringVector(name));
+    throw DbDescError(kDbErrTablespace, Pos("DbDescMap::operator []", __LINE__),
+                      StringVector(name));
   }
   return it->second;
 }

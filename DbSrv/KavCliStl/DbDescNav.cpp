@@ -86,9 +86,7 @@ bool DbDescription::Step(uint8_t direction, const std::string& table) {
   if (count == 0) return false;
   int index;
   switch (direction) {
-    case kStepFirst:
-      index = 0;
-      break;
+    case kStepFirst: index = 0; break;
     case kStepPrev: {
       // Fetch leaves the index past the end; the row before "past the end" is the last one.
       const int from = std::min(list.current, count);
@@ -100,14 +98,9 @@ bool DbDescription::Step(uint8_t direction, const std::string& table) {
       if (list.current >= count - 1) return false;
       index = list.current + 1;
       break;
-    case kStepLast:
-      index = count - 1;
-      break;
-    case kStepBeforeFirst:
-      list.current = -1;
-      return true;
-    default:
-      throw DbDescError(kDbErrDirection, Pos("DbDescription::Step", __LINE__), table);
+    case kStepLast: index = count - 1; break;
+    case kStepBeforeFirst: list.current = -1; return true;
+    default: throw DbDescError(kDbErrDirection, Pos("DbDescription::Step", __LINE__), table);
   }
   list.current = index;
   _CopyRow(t, index);
@@ -153,7 +146,8 @@ bool DbDescription::ReRead(const std::string& table, bool strict) {
   if (rc != kDbOk) throw DbDescError(rc, Pos(kProc, __LINE__), table);
   if (!_WholeRows(t, row.Get(), rowLength) || !row.Get())
     throw DbDescError(kDbLibBadRecordSize, Pos(kProc, __LINE__), table);
-  std::memcpy(recBuffers_[static_cast<size_t>(t)].data(), row.Get(), static_cast<size_t>(rowLength));
+  std::memcpy(recBuffers_[static_cast<size_t>(t)].data(), row.Get(),
+              static_cast<size_t>(rowLength));
   row.Release(Pos(kProc, __LINE__));
   return true;
 }
@@ -201,7 +195,8 @@ bool DbDescription::_Find(const std::string& table, bool replace, bool next) {
   auto fn = next ? DbBound(DB_SLOT(FindRecNext), Pos(proc, __LINE__))
                  : DbBound(DB_SLOT(FindRec), Pos(proc, __LINE__));
   void* p = image.data();
-  const int rc = fn(dbHandler_, GetDbId(), kRecTypeBase + t, static_cast<int32_t>(image.size()), &p);
+  const int rc =
+      fn(dbHandler_, GetDbId(), kRecTypeBase + t, static_cast<int32_t>(image.size()), &p);
   if (rc != kDbOk) {
     if (replace && recInfo_[upper].options.count(ttoClearOnFailedFind)) _ZeroRecBuffer(t);
     _ResetBuffer(t);

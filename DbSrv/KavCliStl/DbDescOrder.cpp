@@ -105,7 +105,6 @@ std::string DbDescription::DoAggregate(const std::string& table, const std::stri
         if (operation == kAggMax ? best < row : best > row) best = row;
       }
       return static_cast<std::string>(best);
-    default:
-      throw DbDescError(kDbErrNoSummable, Pos(kProc, __LINE__), table);
+    default: throw DbDescError(kDbErrNoSummable, Pos(kProc, __LINE__), table);
   }
 }

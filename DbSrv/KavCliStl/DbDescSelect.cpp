@@ -160,36 +160,41 @@ bool DbDescription::_SelectBetween(const std::string& table, const std::string& 
   _ResetBuffer(t);
   LibBlock rows;
   int32_t bytes = list.rowLength;
-  const int rc = fn(dbHandler_, GetDbId(), kRecTypeBase + t, low.data(), high.data(), rows.Out(),
-                    key, &bytes);
+  const int rc =
+      fn(dbHandler_, GetDbId(), kRecTypeBase + t, low.data(), high.data(), rows.Out(), key, &bytes);
   return _SelectResult(rc, table, keyField, t, rows, bytes, direction, replace, kProc);
 }
 
-bool DbDescription::Select(const std::string& table, const std::string& keyField, uint8_t direction) {
+bool DbDescription::Select(const std::string& table, const std::string& keyField,
+                           uint8_t direction) {
   return _Select(table, keyField, direction, true);
 }
 bool DbDescription::Add_Select(const std::string& table, const std::string& keyField) {
   return _Select(table, keyField, kStepBeforeFirst, false);
 }
-bool DbDescription::SelectOr(const std::string& table, const std::string& keyField, uint8_t direction) {
+bool DbDescription::SelectOr(const std::string& table, const std::string& keyField,
+                             uint8_t direction) {
   return _SelectOr(table, keyField, direction, true);
 }
 bool DbDescription::Add_SelectOr(const std::string& table, const std::string& keyField) {
   return _SelectOr(table, keyField, kStepBeforeFirst, false);
 }
-bool DbDescription::SelectGe(const std::string& table, const std::string& keyField, uint8_t direction) {
+bool DbDescription::SelectGe(const std::string& table, const std::string& keyField,
+                             uint8_t direction) {
   return _SelectGe(table, keyField, direction, true);
 }
 bool DbDescription::Add_SelectGe(const std::string& table, const std::string& keyField) {
   return _SelectGe(table, keyField, kStepBeforeFirst, false);
 }
-bool DbDescription::SelectLe(const std::string& table, const std::string& keyField, uint8_t direction) {
+bool DbDescription::SelectLe(const std::string& table, const std::string& keyField,
+                             uint8_t direction) {
   return _SelectLe(table, keyField, direction, true);
 }
 bool DbDescription::Add_SelectLe(const std::string& table, const std::string& keyField) {
   return _SelectLe(table, keyField, kStepBeforeFirst, false);
 }
-bool DbDescription::SelectNe(const std::string& table, const std::string& keyField, uint8_t direction) {
+bool DbDescription::SelectNe(const std::string& table, const std::string& keyField,
+                             uint8_t direction) {
   return _SelectNe(table, keyField, direction, true);
 }
 bool DbDescription::Add_SelectNe(const std::string& table, const std::string& keyField) {

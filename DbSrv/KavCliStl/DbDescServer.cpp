@@ -119,8 +119,7 @@ int DbDescription::CreateCursor(int* cursor, const std::string& table,
   static constexpr char kProc[] = "DbDescription::CreateCursor";
   *cursor = -1;
   const int t = _RequireTable(table, kProc, __LINE__);
-  const int key =
-      keyField.empty() ? -1 : RequireFieldNumber(table, keyField, Pos(kProc, __LINE__));
+  const int key = keyField.empty() ? -1 : RequireFieldNumber(table, keyField, Pos(kProc, __LINE__));
   auto create = DbBound(DB_SLOT(CursorCreate), Pos(kProc, __LINE__));
   int32_t id = -1;
   const int rc = create(dbHandler_, GetDbId(), kRecTypeBase + t, key, &id);

@@ -33,7 +33,8 @@ void DbDescription::Append(const std::string& table) {
   std::vector<uint8_t> image = recBuffers_[static_cast<size_t>(t)];
   auto fn = DbBound(DB_SLOT(NewRec), Pos(kProc, __LINE__));
   void* p = image.data();
-  const int rc = fn(dbHandler_, GetDbId(), kRecTypeBase + t, static_cast<int32_t>(image.size()), &p);
+  const int rc =
+      fn(dbHandler_, GetDbId(), kRecTypeBase + t, static_cast<int32_t>(image.size()), &p);
   if (rc != kDbOk) throw DbDescError(rc, Pos(kProc, __LINE__), table);
   recBuffers_[static_cast<size_t>(t)] = image;
   _DropReplacedBlobs(upper);
@@ -89,7 +90,8 @@ bool DbDescription::_Write(const std::string& table, bool strict, bool remove,
   auto fn = remove ? DbBound(DB_SLOT(DelRec), Pos(procedure, __LINE__))
                    : DbBound(DB_SLOT(ModRec), Pos(procedure, __LINE__));
   void* p = image.data();
-  const int rc = fn(dbHandler_, GetDbId(), kRecTypeBase + t, static_cast<int32_t>(image.size()), &p);
+  const int rc =
+      fn(dbHandler_, GetDbId(), kRecTypeBase + t, static_cast<int32_t>(image.size()), &p);
   if (rc == kDbOk) {
     if (!remove) recBuffers_[static_cast<size_t>(t)] = image;
     _DropReplacedBlobs(upper);
@@ -118,7 +120,8 @@ bool DbDescription::UpdateBuffer(const std::string& table, bool strict) {
     std::memcpy(list.Row(list.current), buffer.data(), buffer.size());
     return true;
   }
-  if (strict) throw DbDescError(kDbLibNotFound, Pos("DbDescription::UpdateBuffer", __LINE__), table);
+  if (strict)
+    throw DbDescError(kDbLibNotFound, Pos("DbDescription::UpdateBuffer", __LINE__), table);
   return false;
 }
 
@@ -291,8 +294,8 @@ void DbDescription::_DropReplacedBlobs(const std::string& table) {
 
 // ---- the blob cache ----
 
-bool DbDescription::_CacheBlob(const std::string& table, const std::string& field,
-                               const void* data, int length, uint8_t operation) {
+bool DbDescription::_CacheBlob(const std::string& table, const std::string& field, const void* data,
+                               int length, uint8_t operation) {
   auto entry = std::find_if(blobCache_.begin(), blobCache_.end(), [&](const _DbBlobCacheData& e) {
     return e.table == table && e.field == field;
   });
@@ -304,7 +307,8 @@ bool DbDescription::_CacheBlob(const std::string& table, const std::string& fiel
   if ((operation & kBlobWrite) && (entry->operation & (kBlobDrop | kBlobDropWrite)))
     operation = kBlobDropWrite;
   entry->operation = operation;
-  if (data && length > 0) entry->data.Assign(static_cast<const char*>(data), static_cast<uint32_t>(length));
+  if (data && length > 0)
+    entry->data.Assign(static_cast<const char*>(data), static_cast<uint32_t>(length));
   return true;
 }
 
@@ -338,17 +342,10 @@ void DbDescription::_FlushBlobCache(const std::string& table) {
     const _DbBlobCacheData entry = blobCache_[i];
     const int length = static_cast<int>(entry.data.GetSize());
     switch (entry.operation) {
-      case kBlobWrite:
-        WriteLob(table, entry.field, entry.data.GetData(), length, false);
-        break;
-      case kBlobDropWrite:
-        WriteLob(table, entry.field, entry.data.GetData(), length, true);
-        break;
-      case kBlobDrop:
-        DropLob(table, entry.field);
-        break;
-      default:
-        break;
+      case kBlobWrite: WriteLob(table, entry.field, entry.data.GetData(), length, false); break;
+      case kBlobDropWrite: WriteLob(table, entry.field, entry.data.GetData(), length, true); break;
+      case kBlobDrop: DropLob(table, entry.field); break;
+      default: break;
     }
     blobCache_.erase(blobCache_.begin() + static_cast<ptrdiff_t>(i));
   }

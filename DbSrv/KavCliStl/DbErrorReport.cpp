@@ -32,8 +32,8 @@ void DbReportError(const KavExceptBase& error) {
 
 std::string DbStandardErrorText(const KavExceptBase& error) {
   static const std::string kPosFormat = kav::Utf8ToCp1250("Modul:\t%s\nEljárás:\t%s\nSor:\t%d");
-  static const std::string kMiddle =
-      kav::Utf8ToCp1250("\n-------------------------------------------------\nKiegészítő információk:\nHibakód:\t");
+  static const std::string kMiddle = kav::Utf8ToCp1250(
+      "\n-------------------------------------------------\nKiegészítő információk:\nHibakód:\t");
   std::string text = error.what();
   text += kMiddle;
   text += std::to_string(error.GetCode());

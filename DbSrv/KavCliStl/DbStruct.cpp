@@ -38,8 +38,8 @@ class BlockReader {
 
 [[noreturn]] void Malformed(const char* what, size_t at, size_t size) {
   StringVector args;
-  args << "dictionary" << (std::string(what) + " at byte " + std::to_string(at) + " of " +
-                           std::to_string(size));
+  args << "dictionary"
+       << (std::string(what) + " at byte " + std::to_string(at) + " of " + std::to_string(size));
   throw DbDescError(kDbErrTablespace, KavErrPos(kModule, "DbStruct::Load", __LINE__), args);
 }
 
@@ -176,8 +176,8 @@ void PutRaw(std::string& out, const std::vector<T>& entries) {
 }  // namespace
 
 bool DbStruct::Save(std::string& out) const {
-  const size_t counts[7] = {files_.size(), records_.size(), fields_.size(), sets_.size(),
-                            members_.size(), sorts_.size(), keys_.size()};
+  const size_t counts[7] = {files_.size(),   records_.size(), fields_.size(), sets_.size(),
+                            members_.size(), sorts_.size(),   keys_.size()};
   for (size_t c : counts)
     if (c > static_cast<size_t>(INT16_MAX)) return false;
   if (recNames_.size() != records_.size() || fldNames_.size() != fields_.size()) return false;
@@ -190,8 +190,8 @@ bool DbStruct::Save(std::string& out) const {
   for (size_t c : counts) PutI16(block, static_cast<int16_t>(c));
   PutRaw(block, files_);
   for (const RECORD_ENTRY_S& e : records_) {
-    for (int16_t v : {e.reserved0, e.recordLength, e.dataOffset, e.firstField, e.reserved8,
-                      e.reserved10})
+    for (int16_t v :
+         {e.reserved0, e.recordLength, e.dataOffset, e.firstField, e.reserved8, e.reserved10})
       PutI16(block, v);
   }
   for (const FIELD_ENTRY_S& e : fields_) {
@@ -231,8 +231,8 @@ int DbStruct::_FieldIndex(int fieldNumber) const {
   if (fieldNumber < 0) return -1;
   const int table = fieldNumber / kFieldNumberStep;
   if (table >= static_cast<int>(records_.size())) return -1;
-  const int index = records_[static_cast<size_t>(table)].firstField +
-                    (fieldNumber - table * kFieldNumberStep);
+  const int index =
+      records_[static_cast<size_t>(table)].firstField + (fieldNumber - table * kFieldNumberStep);
   if (index < 0 || index >= static_cast<int>(fields_.size())) return -1;
   // The run of a table's fields ends where the next table's begin.
   if (fields_[static_cast<size_t>(index)].tableIndex != table) return -1;
@@ -326,8 +326,8 @@ void DbStruct::GetCompoundKeyFldNames(const std::string& table, const std::strin
   if (number == -1) {
     StringVector args;
     args << table << field;
-    throw DbDescError(kDbErrField,
-                      KavErrPos(kModule, "DbStruct::GetCompoundKeyFldNames", __LINE__), args);
+    throw DbDescError(kDbErrField, KavErrPos(kModule, "DbStruct::GetCompoundKeyFldNames", __LINE__),
+                      args);
   }
   GetKeyComponentNames(number, out);
 }

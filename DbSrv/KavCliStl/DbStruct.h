@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-constexpr int kRecTypeBase = 10000;   // record type of the first table
+constexpr int kRecTypeBase = 10000;     // record type of the first table
 constexpr int kFieldNumberStep = 1000;  // field numbers of one table are index * 1000 + position
 
 // Field entry types.
@@ -48,9 +48,9 @@ struct RECORD_ENTRY_S {
 
 // 20 bytes.
 struct FIELD_ENTRY_S {
-  char keyKind;      // kKeyNone, kKeyUnique, anything else: a key that is not unique
-  char type;         // kFld...
-  int16_t length;    // bytes
+  char keyKind;    // kKeyNone, kKeyUnique, anything else: a key that is not unique
+  char type;       // kFld...
+  int16_t length;  // bytes
   uint8_t reserved4[6];
   int16_t reserved10;
   int16_t reserved12;

@@ -1,9 +1,9 @@
 #include "DbText.h"
 
+#include <locale.h>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
-#include <locale.h>
 
 #include "KavUtils.h"
 

@@ -118,7 +118,6 @@ void FncLoader::Clear() {
 const char* FncLoader::SetOrderLanguage(const char* locale) {
   const char* set = std::setlocale(LC_COLLATE, locale);
   if (!set)
-    throw DbDescError(0, KavErrPos("FunctionLoader", "FncLoader::SetOrderLanguage", __LINE__),
-                      {});
+    throw DbDescError(0, KavErrPos("FunctionLoader", "FncLoader::SetOrderLanguage", __LINE__), {});
   return set;
 }

@@ -156,8 +156,7 @@ bool TKaLogin::Login(std::string connection, std::string user, std::string passw
     LoginDialog()->SetDatabase(connection_);
     LoginDialog()->SetUser(user_);
     LoginDialog()->SetPassword(password_);
-    while (Connect(showDialog) && !connected_) {
-    }
+    while (Connect(showDialog) && !connected_) {}
     if (connected_) {
       LoginDialog().reset();
     } else {
@@ -186,7 +185,8 @@ bool TKaLogin::Connect(bool showDialog) {
   FireConnectHook();
 
   if (!ReadConnectionInfo(connection_, block_)) {
-    throw DbDescError(kDbLibNoService, Pos("TKaLogin::Connect", __LINE__), StringVector(connection_));
+    throw DbDescError(kDbLibNoService, Pos("TKaLogin::Connect", __LINE__),
+                      StringVector(connection_));
   }
   // The block's user field holds 31 bytes and its zero; a longer name is no user of the table.
   if (user_.size() >= kaconn::kTextField) {
@@ -272,8 +272,7 @@ bool TKaLogin::CheckUser(const char* user, const char* password) {
 void TKaLogin::Destroy() {
   try {
     DbBound(DB_SLOT(FreeDbHandler), Pos("TKaLogin::Destroy", __LINE__))(dbHandler_);
-  } catch (const KavExceptBase&) {
-  }
+  } catch (const KavExceptBase&) {}
   dbHandler_ = kNoDbHandle;
   connected_ = false;
   service_.clear();
@@ -333,8 +332,7 @@ void TKaLogin::FireConnectHook() {
   hookPending_ = false;
   try {
     hook_();
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 bool TKaLogin::WriteConnectionInfo(std::string connection, const char* block) {

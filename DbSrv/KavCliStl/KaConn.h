@@ -25,20 +25,20 @@ inline constexpr char kConnectionsKey[] = "HKEY_LOCAL_MACHINE\\software\\kadbcli
 // little-endian, zero-filled before it is filled.
 namespace kaconn {
 constexpr size_t kBlockSize = 211;
-constexpr size_t kOffLength = 0;       // 4: 211
-constexpr size_t kOffVersion = 4;      // 4: 2
-constexpr size_t kOffUser = 8;         // 32: "DefaultUser", then the login's user name
-constexpr size_t kOffComputer = 40;    // 32: the computer's name
-constexpr size_t kOffServer = 72;      // 32: "Server"
-constexpr size_t kOffService = 104;    // 32: "Service"
-constexpr size_t kOffReserved = 136;   // 32: zero
-constexpr size_t kOffOpenmode = 168;   // 32: "Openmode"
-constexpr size_t kOffUseBlob = 200;    // 1
-constexpr size_t kOffUseLock = 201;    // 1
+constexpr size_t kOffLength = 0;          // 4: 211
+constexpr size_t kOffVersion = 4;         // 4: 2
+constexpr size_t kOffUser = 8;            // 32: "DefaultUser", then the login's user name
+constexpr size_t kOffComputer = 40;       // 32: the computer's name
+constexpr size_t kOffServer = 72;         // 32: "Server"
+constexpr size_t kOffService = 104;       // 32: "Service"
+constexpr size_t kOffReserved = 136;      // 32: zero
+constexpr size_t kOffOpenmode = 168;      // 32: "Openmode"
+constexpr size_t kOffUseBlob = 200;       // 1
+constexpr size_t kOffUseLock = 201;       // 1
 constexpr size_t kOffEnableEvents = 202;  // 1
-constexpr size_t kOffProcessId = 203;  // 4
-constexpr size_t kOffTimeout = 207;    // 4
-constexpr size_t kTextField = 32;      // a text field holds at most 31 bytes and its zero
+constexpr size_t kOffProcessId = 203;     // 4
+constexpr size_t kOffTimeout = 207;       // 4
+constexpr size_t kTextField = 32;         // a text field holds at most 31 bytes and its zero
 constexpr uint32_t kBlockVersion = 2;
 // A registry value is read with a buffer of this many bytes; a longer one counts as missing.
 constexpr size_t kValueBuffer = 260;
@@ -113,8 +113,7 @@ class TKaLogin {
   int GetSrvServiceList(std::vector<std::string>& out);
 
   // Administration on a temporary handle of its own, released whatever happens.
-  void CreateDatabase(std::string server, std::string first, std::string second,
-                      std::string third);
+  void CreateDatabase(std::string server, std::string first, std::string second, std::string third);
   // Checks a service named by a connection of the registry (10039 when it has no key).
   bool RegisterDatabase(std::string connection, std::string first, std::string second);
   // Appends the file information of every data file ('d') of the connection's service. A damaged

@@ -92,8 +92,8 @@ int32_t TKaLogin::_ConnectedHandle(const char* procedure, int line) const {
   return dbHandler_;
 }
 
-void TKaLogin::_ReadServer(const std::string& connection, std::string& server,
-                           std::string& service, const KavErrPos& pos) {
+void TKaLogin::_ReadServer(const std::string& connection, std::string& server, std::string& service,
+                           const KavErrPos& pos) {
   ConnectionBlock block{};
   // The block is the request's own: the login keeps the service it is connected to.
   const std::string ownService = service_;

@@ -2,7 +2,6 @@
 
 #include <sodium.h>
 
-
 #include "KaCode.h"
 #include "KavExcept.h"
 
@@ -20,13 +19,16 @@ std::string KaPassword::Hash(std::string_view password) {
   static_assert(crypto_pwhash_STRBYTES <= kStoredSize, "the psw field must hold a hash string");
   char out[crypto_pwhash_STRBYTES] = {};
   if (!SodiumReady() ||
-      crypto_pwhash_str_alg(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                            crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
+      crypto_pwhash_str_alg(out, password.data(), password.size(),
+                            crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                            crypto_pwhash_ALG_ARGON2ID13) != 0)
     throw KavExceptBase(kNoMemory, KavErrPos("KaPassword", "KaPassword::Hash", __LINE__));
   return std::string(out);
 }
 
-bool KaPassword::IsHash(std::string_view stored) { return stored.substr(0, kHashPrefix.size()) == kHashPrefix; }
+bool KaPassword::IsHash(std::string_view stored) {
+  return stored.substr(0, kHashPrefix.size()) == kHashPrefix;
+}
 
 bool KaPassword::Verify(std::string_view stored, std::string_view password) {
   // A stored text ends at its first zero byte, as the field reads it.
@@ -40,7 +42,8 @@ bool KaPassword::Verify(std::string_view stored, std::string_view password) {
   }
   std::string plain(stored);
   SecurityCode().Decode(static_cast<int32_t>(plain.size()), plain.data());
-  return plain.size() == password.size() && sodium_memcmp(plain.data(), password.data(), plain.size()) == 0;
+  return plain.size() == password.size() &&
+         sodium_memcmp(plain.data(), password.data(), plain.size()) == 0;
 }
 
 std::string KaPassword::Scramble(std::string_view password) {

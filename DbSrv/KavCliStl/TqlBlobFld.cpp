@@ -16,8 +16,7 @@ void TqlBlobFld::Init(DbDescription* description, std::string table, std::string
 
 DbDescription* TqlBlobFld::Validate() const {
   if (!pDsc)
-    throw DbDescError(kDbErrNotInitialised,
-                      KavErrPos("TqlBlobFld", "TqlBlobFld::Validate", 135),
+    throw DbDescError(kDbErrNotInitialised, KavErrPos("TqlBlobFld", "TqlBlobFld::Validate", 135),
                       StringVector("TqlBlobFld::pDsc"));
   return pDsc;
 }

@@ -31,18 +31,12 @@ TqlFld::TqlFld(DbDescription* description, std::string table, std::string field,
 TqlFld::TqlFld(std::string table, std::string field, char type, short length, bool isUnsigned)
     : table_(std::move(table)), field_(std::move(field)) {
   switch (type) {
-    case kFldDouble:
-      length = 8;
-      break;
+    case kFldDouble: length = 8; break;
     case kFldUnsigned:
     case kFldFloat:
     case kFldInt:
-    case kFldLong:
-      length = 4;
-      break;
-    case kFldShort:
-      length = 2;
-      break;
+    case kFldLong: length = 4; break;
+    case kFldShort: length = 2; break;
     case kFldText:
       if (length > 0) break;
       [[fallthrough]];
@@ -234,26 +228,20 @@ TqlFld& TqlFld::operator=(const void* raw) {
     return DbDescError(kDbErrFieldOperation, KavErrPos(kModule, "TqlFld::operator =", line), args);
   };
   switch (entry_.type) {
-    case kFldDouble:
-      return *this = std::bit_cast<double>(DbGetU64(p));
-    case kFldFloat:
-      return *this = std::bit_cast<float>(DbGetU32(p));
+    case kFldDouble: return *this = std::bit_cast<double>(DbGetU64(p));
+    case kFldFloat: return *this = std::bit_cast<float>(DbGetU32(p));
     case kFldLong:
-    case kFldUnsigned:
-      return *this = static_cast<long>(static_cast<int32_t>(DbGetU32(p)));
-    case kFldInt:
-      return *this = static_cast<int>(static_cast<int32_t>(DbGetU32(p)));
-    case kFldShort:
-      return *this = static_cast<short>(static_cast<int16_t>(DbGetU16(p)));
+    case kFldUnsigned: return *this = static_cast<long>(static_cast<int32_t>(DbGetU32(p)));
+    case kFldInt: return *this = static_cast<int>(static_cast<int32_t>(DbGetU32(p)));
+    case kFldShort: return *this = static_cast<short>(static_cast<int16_t>(DbGetU16(p)));
     case kFldText:
       if (entry_.IsUnsigned()) throw refuse(334);
       if (entry_.length < 2) return *this = static_cast<char>(p[0]);
       // A text that fills its whole field has no terminator: stop at the field's end.
-      return *this = std::string(reinterpret_cast<const char*>(p),
-                                 strnlen(reinterpret_cast<const char*>(p),
-                                         static_cast<size_t>(entry_.length)));
-    default:
-      throw refuse(340);
+      return *this = std::string(
+                 reinterpret_cast<const char*>(p),
+                 strnlen(reinterpret_cast<const char*>(p), static_cast<size_t>(entry_.length)));
+    default: throw refuse(340);
   }
 }
 
@@ -281,16 +269,14 @@ int TqlFld::_Compare(TqlFld& other, const char* procedure, int line) {
     case kFldShort: {
       const short a = *this;
       const short b = other;
-      if (entry_.IsUnsigned())
-        return Order(static_cast<uint16_t>(a), static_cast<uint16_t>(b));
+      if (entry_.IsUnsigned()) return Order(static_cast<uint16_t>(a), static_cast<uint16_t>(b));
       return Order(a, b);
     }
     case kFldInt:
     case kFldLong: {
       const auto a = static_cast<int32_t>(static_cast<long>(*this));
       const auto b = static_cast<int32_t>(static_cast<long>(other));
-      if (entry_.IsUnsigned())
-        return Order(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
+      if (entry_.IsUnsigned()) return Order(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
       return Order(a, b);
     }
     default: {

@@ -125,8 +125,7 @@ void TqlRecCache::RemoveMarked() {
   touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
   auto marked = [](const TqlRecEntry* entry) { return entry->marked; };
   for (int key : touched) {
-    if (TqlRecGroup* group = FindGroup(key))
-      std::erase_if(group->entries, marked);
+    if (TqlRecGroup* group = FindGroup(key)) std::erase_if(group->entries, marked);
   }
   auto keep = std::stable_partition(entries_.begin(), entries_.end(),
                                     [](const TqlRecEntry* entry) { return !entry->marked; });

@@ -16,7 +16,7 @@
 // One stored record: its id, its group key and, right behind it in the same block, the image.
 struct TqlRecEntry {
   int id = 0;
-  int groupKey = -1;  // the entry id of the master record, -1 for a table without a master
+  int groupKey = -1;    // the entry id of the master record, -1 for a table without a master
   bool marked = false;  // scratch of the batch removal
 
   uint8_t* Image() { return reinterpret_cast<uint8_t*>(this + 1); }

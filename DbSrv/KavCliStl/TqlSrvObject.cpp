@@ -101,8 +101,7 @@ TqlBookmark::~TqlBookmark() {
   // A destructor must not throw; a drop the server refuses is not looked at anyway.
   try {
     Release();
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 void TqlBookmark::Assign(const TqlBookmark& other) {

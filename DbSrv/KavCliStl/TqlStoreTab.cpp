@@ -124,9 +124,7 @@ bool TqlStoreTab::_Step(TqlRecList* list, int* position, unsigned char dir,
   const int size = static_cast<int>(list->size());
   int n;
   switch (dir) {
-    case kFirst:
-      n = 0;
-      break;
+    case kFirst: n = 0; break;
     case kPrev:
       if (*position < 1) return false;
       n = *position - 1;
@@ -135,14 +133,9 @@ bool TqlStoreTab::_Step(TqlRecList* list, int* position, unsigned char dir,
       if (*position + 1 >= size) return false;
       n = *position + 1;
       break;
-    case kLast:
-      n = size - 1;
-      break;
-    case kBeforeFirst:
-      n = -1;
-      break;
-    default:
-      _Raise(kDbErrDirection, "TqlStoreTab::_Step", 1357);
+    case kLast: n = size - 1; break;
+    case kBeforeFirst: n = -1; break;
+    default: _Raise(kDbErrDirection, "TqlStoreTab::_Step", 1357);
   }
   return _MoveTo(list, position, n, detailDir);
 }
@@ -284,15 +277,13 @@ bool TqlStoreTab::GotoBookmark(std::string bookmark, unsigned char detailDir) {
   // Checked like the other searches: cached changes must not be lost by a reload. The bookmark
   // moves only the server's position, so the record there is read before it is loaded.
   return _Search("TqlStoreTab::GotoBookmark", __LINE__, false, 0, detailDir, [&] {
-    return TqlTable::GetBookmark(bookmark) &&
-           TqlTable::Go(DbDescription::kGoCurrent, kBeforeFirst);
+    return TqlTable::GetBookmark(bookmark) && TqlTable::Go(DbDescription::kGoCurrent, kBeforeFirst);
   });
 }
 
 bool TqlStoreTab::GotoBookmarkAgain(std::string bookmark, unsigned char detailDir) {
   return _Search("TqlStoreTab::GotoBookmarkAgain", __LINE__, false, 0, detailDir, [&] {
-    return TqlTable::GetBookmark(bookmark) &&
-           TqlTable::Go(DbDescription::kGoCurrent, kBeforeFirst);
+    return TqlTable::GetBookmark(bookmark) && TqlTable::Go(DbDescription::kGoCurrent, kBeforeFirst);
   });
 }
 
@@ -383,8 +374,7 @@ bool TqlStoreTab::ReRead(bool) {
 }
 
 bool TqlStoreTab::WriteCache() {
-  throw DbDescError(kDbLibFunctionUnavailable, StorePos("TqlStoreTab::WriteCache", __LINE__),
-                    {});
+  throw DbDescError(kDbLibFunctionUnavailable, StorePos("TqlStoreTab::WriteCache", __LINE__), {});
 }
 
 void TqlStoreTab::SetCachedWrites(bool on) {

@@ -52,8 +52,8 @@ class TqlStoreTab : public TqlTable {
   TqlStoreTab();
   // The table (2002 when the dictionary lacks it) with the alias upper-cased; a master files the
   // new table under its alias (2017 when the alias is taken there).
-  TqlStoreTab(TqlStoreTab* master, DbDescription* description, std::string table,
-              std::string alias, bool viewRoot);
+  TqlStoreTab(TqlStoreTab* master, DbDescription* description, std::string table, std::string alias,
+              bool viewRoot);
   // The table part, the alias and the state (CopyState); no master, no details.
   TqlStoreTab(const TqlStoreTab& other);
   TqlStoreTab& operator=(const TqlStoreTab& other);

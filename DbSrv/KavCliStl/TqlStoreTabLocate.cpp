@@ -32,8 +32,7 @@ void TqlStoreTab::_Load(_ImageField& field, const TqlRecEntry* entry) const {
 // ---- locating ----
 
 std::vector<TqlRecEntry*> TqlStoreTab::_LocateAll(TqlRecList& list, const std::string& field,
-                                                  const std::string& value, int start,
-                                                  bool first) {
+                                                  const std::string& value, int start, bool first) {
   std::vector<TqlRecEntry*> found;
   const int size = static_cast<int>(list.size());
   if (start < 0 || start >= size) return found;
@@ -249,8 +248,8 @@ std::string TqlStoreTab::_DoAggregate(const std::string& field, unsigned char op
         sum += static_cast<double>(row.value);
       }
     }
-    result = count == 0 ? "0"
-                        : DbGeneralText(operation == DbDescription::kAggSum ? sum : sum / count);
+    result =
+        count == 0 ? "0" : DbGeneralText(operation == DbDescription::kAggSum ? sum : sum / count);
   } else if (count > 0) {
     _ImageField row = _FieldOfImages(field);
     _Load(row, list[0]);
@@ -314,6 +313,5 @@ TqlStorePos::~TqlStorePos() {
   // place where they are reported.
   try {
     Restore();
-  } catch (...) {
-  }
+  } catch (...) {}
 }

@@ -327,8 +327,7 @@ void TqlStoreTab::SyncDetails() {
 // ---- following the master ----
 
 bool TqlStoreTab::SetChilds(unsigned char dir, int masterId) {
-  if (dir != kFirst && dir != kBeforeFirst)
-    _Raise(kDbErrDirection, "TqlStoreTab::SetChilds", 1076);
+  if (dir != kFirst && dir != kBeforeFirst) _Raise(kDbErrDirection, "TqlStoreTab::SetChilds", 1076);
   for (auto& [alias, detail] : details_) {
     if (!detail->groupMode_) continue;
     detail->groupKey_ = masterId;

@@ -103,7 +103,7 @@ class TqlTable {
   virtual std::string Order();
   // Component names of a compound key, each replaced by its alias (2003 when it has none).
   virtual void GetCompoundKeyFldNames(std::string keyField, std::vector<std::string>& out);
-  virtual bool IsCompoundKey(std::string field);                          // R
+  virtual bool IsCompoundKey(std::string field);                            // R
   virtual bool InCompoundKey(std::string keyField, std::string component);  // R, as given
   // Appends the key's components (or the key itself) to out, then replaces every element of out,
   // those already there included, by its alias (2003 when it has none).
@@ -112,12 +112,12 @@ class TqlTable {
   // touched).
   virtual void GetFieldValues(const std::vector<std::string>& fields,
                               std::vector<std::string>& values);
-  virtual bool Locate(std::string field, std::string value, int start);      // L
-  virtual int LocatePos(std::string field, std::string value, int start);    // L
-  virtual bool Locate(const FieldValuePairs& pairs, int start);              // L
-  virtual int LocatePos(const FieldValuePairs& pairs, int start);            // L
+  virtual bool Locate(std::string field, std::string value, int start);    // L
+  virtual int LocatePos(std::string field, std::string value, int start);  // L
+  virtual bool Locate(const FieldValuePairs& pairs, int start);            // L
+  virtual int LocatePos(const FieldValuePairs& pairs, int start);          // L
   virtual bool Drop(int position);
-  virtual int LocateAndDrop(std::string field, std::string value, int start);       // L
+  virtual int LocateAndDrop(std::string field, std::string value, int start);      // L
   virtual void LocateAndDropAll(std::string field, std::string value, int start);  // L
 
   // Counts, ids and aliases (slots 59 to 67). The alias operations, SetNextIdKey and GetFldPos
@@ -228,8 +228,8 @@ class TqlTable {
   // L: the dictionary name of a field name or alias; 2003 otherwise.
   std::string _Lookup(const std::string& name);
 
-  std::string name_;               // upper case; "" when unbound
-  DbDescription* desc_ = nullptr;  // not owned; null when unbound
+  std::string name_;                   // upper case; "" when unbound
+  DbDescription* desc_ = nullptr;      // not owned; null when unbound
   KaMap<std::string, TqlFld> fields_;  // by dictionary field name
   RECORD_ENTRY_S recEntry_{};
   std::vector<std::string> fieldNames_;  // dictionary order, no group or compound-key fields

@@ -3,7 +3,8 @@
 
 void TqlTable::CreateBookmark(std::string name) {
   if (bookmarks_.count(name)) {
-    throw DbDescError(kDbErrBookmarkExists, Pos("TqlTable::CreateBookmark", 967), StringVector(name));
+    throw DbDescError(kDbErrBookmarkExists, Pos("TqlTable::CreateBookmark", 967),
+                      StringVector(name));
   }
   TqlBookmark bookmark;
   const int32_t code = bookmark.Init(Validate(Pos("TqlTable::CreateBookmark", 969)), name_);
@@ -16,7 +17,8 @@ void TqlTable::DropBookmark(std::string name) { bookmarks_.erase(name); }
 bool TqlTable::GetBookmark(std::string name) {
   auto it = bookmarks_.find(name);
   if (it == bookmarks_.end()) {
-    throw DbDescError(kDbErrBookmarkUnavailable, Pos("TqlTable::GetBookmark", 993), StringVector(name));
+    throw DbDescError(kDbErrBookmarkUnavailable, Pos("TqlTable::GetBookmark", 993),
+                      StringVector(name));
   }
   const int32_t code = it->second.Get();
   if (code != 0) throw DbDescError(code, Pos("TqlTable::GetBookmark", 996), StringVector(name));
@@ -26,7 +28,8 @@ bool TqlTable::GetBookmark(std::string name) {
 bool TqlTable::SetBookmark(std::string name) {
   auto it = bookmarks_.find(name);
   if (it == bookmarks_.end()) {
-    throw DbDescError(kDbErrBookmarkUnavailable, Pos("TqlTable::SetBookmark", 1007), StringVector(name));
+    throw DbDescError(kDbErrBookmarkUnavailable, Pos("TqlTable::SetBookmark", 1007),
+                      StringVector(name));
   }
   const int32_t code = it->second.Set();
   if (code != 0) throw DbDescError(code, Pos("TqlTable::SetBookmark", 1010), StringVector(name));

@@ -46,8 +46,8 @@ bool TqlValueSet::Init(const std::string& keyField, int count) {
     }
     compoundMap_ = std::make_unique<CompoundMap>(CompoundLess{fields});
   } else if (primary_) {
-    auto fields = std::make_shared<std::pair<TqlFld, TqlFld>>(_LocalCopy(keyField),
-                                                              _LocalCopy(keyField));
+    auto fields =
+        std::make_shared<std::pair<TqlFld, TqlFld>>(_LocalCopy(keyField), _LocalCopy(keyField));
     single_ = std::make_unique<SingleMap>(SingleLess{fields});
   } else if (compound_) {
     compoundPairs_ = std::make_unique<std::vector<std::pair<int, std::vector<std::string>>>>();

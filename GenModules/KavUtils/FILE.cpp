@@ -53,8 +53,7 @@ int FlagsOfMode(const char* mode, bool& wantsWrite) {
         write = true;
         read = plus;
         break;
-      default:
-        break;  // 's', '+' and anything else change nothing we can enforce
+      default: break;  // 's', '+' and anything else change nothing we can enforce
     }
     if (plus && (*p == 'r' || *p == 'R' || *p == 'w' || *p == 'W' || *p == 's')) ++p;
   }
@@ -270,7 +269,8 @@ constexpr int64_t kSecondsFrom1601To1970 = 11644473600LL;
 }  // namespace
 
 KavDateTime FileTimeToKavTime(KavFileTime fileTime) {
-  const time_t t = static_cast<time_t>(static_cast<int64_t>(fileTime / kTicksPerSecond) - kSecondsFrom1601To1970);
+  const time_t t = static_cast<time_t>(static_cast<int64_t>(fileTime / kTicksPerSecond) -
+                                       kSecondsFrom1601To1970);
   std::tm tm{};
   if (!localtime_r(&t, &tm)) return KavDateTime();
   return KavDateTime(static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint16_t>(tm.tm_mon + 1),
@@ -281,7 +281,8 @@ KavDateTime FileTimeToKavTime(KavFileTime fileTime) {
 KavFileTime KavTimeToFileTime(const KavDateTime& value) {
   uint16_t y = 0, m = 0, d = 0, h = 0, mi = 0, s = 0;
   KavDateTime universal;
-  if (!value.GetDateTime(y, m, d, h, mi, s, true) || !universal.SetDateTime(y, m, d, h, mi, s, true))
+  if (!value.GetDateTime(y, m, d, h, mi, s, true) ||
+      !universal.SetDateTime(y, m, d, h, mi, s, true))
     RaiseSys(EINVAL, "KavTimeToFileTime", __LINE__, "");
   const int64_t seconds = static_cast<int64_t>(universal.GetTime_t(false)) + kSecondsFrom1601To1970;
   if (seconds < 0) RaiseSys(EOVERFLOW, "KavTimeToFileTime", __LINE__, "");

@@ -152,9 +152,12 @@ class Files {
   // false when dst exists (0 with raise: 704).
   static bool Move(const std::string& src, const std::string& dst, int mode, bool raise);
   // dir plus the name of src (extension changed to ext when given); src must be a file (712).
-  static bool MoveToDir(const std::string& src, const std::string& dir, const std::string& ext, int mode);
-  static bool CopyToDir(const std::string& src, const std::string& dir, const std::string& ext, int mode);
-  static bool CopyAs(const std::string& src, const std::string& dir, const std::string& name, int mode);
+  static bool MoveToDir(const std::string& src, const std::string& dir, const std::string& ext,
+                        int mode);
+  static bool CopyToDir(const std::string& src, const std::string& dir, const std::string& ext,
+                        int mode);
+  static bool CopyAs(const std::string& src, const std::string& dir, const std::string& name,
+                     int mode);
   // Copies (moves) the files of srcDir matching mask into dstDir, with recurse keeping the tree
   // below. False when there are none or any file failed; a failed or skipped file stays.
   static bool CopyFiles(const std::string& srcDir, const std::string& dstDir,
@@ -182,7 +185,7 @@ class Files {
                            kaLongLong* totalFree);
   static kaLongLong GetDiskFree(const std::string& path);
   static kaLongLong GetDirSize(const std::string& dir, bool recurse);  // 12 on overflow
-  static kaLongLong SumSizes(const FileEntryList& entries);           // 12 on overflow
+  static kaLongLong SumSizes(const FileEntryList& entries);            // 12 on overflow
   // src must exist (705); the target directory must be writable (707) and hold the space (706).
   static void EnsureSpace(const std::string& src, const std::string& dst, bool recurse);
   static void EnsureSpace(const FileEntryList& entries, const std::string& dst);

@@ -96,7 +96,8 @@ bool Matches(const std::string& pattern, std::vector<std::string>& names, std::s
     if (PathExists(p)) names.push_back(name);
     return !names.empty();
   }
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(dirWithSep.empty() ? "." : dirWithSep.c_str()), &::closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(dirWithSep.empty() ? "." : dirWithSep.c_str()),
+                                          &::closedir);
   if (!dir) return false;
   while (const dirent* d = ::readdir(dir.get())) {
     if (MaskMatches(name, d->d_name)) names.emplace_back(d->d_name);
@@ -243,7 +244,8 @@ bool TransferFiles(const std::string& srcDir, const std::string& dstDir, const s
     Transfer t{e.fullPath, dst, {}};
     if (recurse) {
       const std::string fileDir = e.fullPath.substr(0, e.fullPath.size() - e.name.size());
-      if (fileDir.compare(0, srcBase.size(), srcBase) == 0) t.dir = dst + fileDir.substr(srcBase.size());
+      if (fileDir.compare(0, srcBase.size(), srcBase) == 0)
+        t.dir = dst + fileDir.substr(srcBase.size());
     }
     t.target = t.dir + TargetName(e.name, ext);
     work.push_back(t);
@@ -276,7 +278,8 @@ bool TransferToDir(const std::string& src, const std::string& target, int mode, 
   return (move ? MoveOne(src, target) : CopyOne(src, target, false)) == 0;
 }
 
-bool TransferDirectory(const std::string& src, const std::string& dst, bool recurse, int mode, bool move) {
+bool TransferDirectory(const std::string& src, const std::string& dst, bool recurse, int mode,
+                       bool move) {
   const std::string d = Files::AddBackslash(dst);
   Files::EnsureSpace(src, d, recurse);
   if (!Files::IsDirectory(src, false)) RaiseFile(fe::kNotDirectory, src);
@@ -294,7 +297,8 @@ void EnsureSpaceFor(const kaLongLong& needed, const std::string& dst) {
   if (!Files::IsWritable(dir)) RaiseFile(fe::kNotWritable, dir);
   const kaLongLong free = Files::GetDiskFree(dir);
   if (needed > free)
-    throw KavFileExcept(fe::kNoSpace, StringVector() << dir << Files::AsString(needed) << Files::AsString(free));
+    throw KavFileExcept(fe::kNoSpace,
+                        StringVector() << dir << Files::AsString(needed) << Files::AsString(free));
 }
 
 }  // namespace
@@ -425,8 +429,10 @@ bool Files::RemoveDir(const std::string& path, bool recurse, bool clearReadOnly,
   if (ok) {
     struct stat st {};
     ok = ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    if (ok && clearReadOnly) ok = ClearReadOnly(p);
-    else if (ok && IsReadOnly(st)) ok = false;
+    if (ok && clearReadOnly)
+      ok = ClearReadOnly(p);
+    else if (ok && IsReadOnly(st))
+      ok = false;
     if (ok) ok = ::rmdir(p.c_str()) == 0;
   }
   if (!ok && raise) RaiseFile(fe::kRemoveDir, p);
@@ -472,15 +478,18 @@ bool Files::Move(const std::string& src, const std::string& dst, int mode, bool 
   return error == 0;
 }
 
-bool Files::MoveToDir(const std::string& src, const std::string& dir, const std::string& ext, int mode) {
+bool Files::MoveToDir(const std::string& src, const std::string& dir, const std::string& ext,
+                      int mode) {
   return TransferToDir(src, AddBackslash(dir) + TargetName(FileName(src), ext), mode, true);
 }
 
-bool Files::CopyToDir(const std::string& src, const std::string& dir, const std::string& ext, int mode) {
+bool Files::CopyToDir(const std::string& src, const std::string& dir, const std::string& ext,
+                      int mode) {
   return TransferToDir(src, AddBackslash(dir) + TargetName(FileName(src), ext), mode, false);
 }
 
-bool Files::CopyAs(const std::string& src, const std::string& dir, const std::string& name, int mode) {
+bool Files::CopyAs(const std::string& src, const std::string& dir, const std::string& name,
+                   int mode) {
   return TransferToDir(src, AddBackslash(dir) + name, mode, false);
 }
 
@@ -502,8 +511,8 @@ bool Files::MoveDirectory(const std::string& src, const std::string& dst, bool r
   return TransferDirectory(src, dst, recurse, mode, true);
 }
 
-bool Files::FindExisting(const FilePathList& paths, const std::string& dstDir, const std::string& ext,
-                         bool all, std::string* found) {
+bool Files::FindExisting(const FilePathList& paths, const std::string& dstDir,
+                         const std::string& ext, bool all, std::string* found) {
   const std::string d = AddBackslash(dstDir);
   for (const auto& p : paths) {
     const std::string target = d + TargetName(FileName(p), ext);
@@ -602,6 +611,7 @@ std::string Files::GetCurrentDir(bool raise) {
 
 std::string Files::ChangeDir(const std::string& dir, bool raise) {
   const std::string previous = GetCurrentDir(raise);
-  if (::chdir(dir.c_str()) != 0 && raise) RaiseSys(errno, "Files::ChangeDir", __LINE__, StringVector(dir));
+  if (::chdir(dir.c_str()) != 0 && raise)
+    RaiseSys(errno, "Files::ChangeDir", __LINE__, StringVector(dir));
   return previous;
 }

@@ -93,7 +93,8 @@ std::string Files::FullPath(const std::string& path, bool raise) {
 
 std::string Files::AddBackslash(const std::string& path) {
   if (path.empty() || IsSep(path.back())) return path;
-  const bool backslashes = path.find('\\') != std::string::npos && path.find('/') == std::string::npos;
+  const bool backslashes =
+      path.find('\\') != std::string::npos && path.find('/') == std::string::npos;
   return path + (backslashes ? '\\' : '/');
 }
 

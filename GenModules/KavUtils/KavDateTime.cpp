@@ -1,8 +1,8 @@
 #include "KavDateTime.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <climits>
 #include <cstring>
 
 #include "KavExcept.h"
@@ -65,9 +65,7 @@ std::tm BrokenDown(int year, int month, int day, int hour, int minute, int secon
 
 // ---- Calendar facts ------------------------------------------------------------------------
 
-bool KavDateTime::IsLeap(int year) {
-  return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0);
-}
+bool KavDateTime::IsLeap(int year) { return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0); }
 
 int KavDateTime::DaysOfMonth(int month, int year) {
   if (month < 1 || month > 12) return 0;
@@ -107,7 +105,9 @@ KavDateTime::KavDateTime(uint16_t year, uint16_t month, uint16_t day, uint16_t h
 KavDateTime::KavDateTime(time_t t, bool local) {
   if (local) {
     std::tm tm{};
-    if (!gmtime_r(&t, &tm) || !LocalOf(tm, t)) RaiseInvalid("KavDateTime::KavDateTime", __LINE__, StringVector() << static_cast<long long>(t));
+    if (!gmtime_r(&t, &tm) || !LocalOf(tm, t))
+      RaiseInvalid("KavDateTime::KavDateTime", __LINE__,
+                   StringVector() << static_cast<long long>(t));
   }
   SetTime_t(t);
 }
@@ -135,13 +135,15 @@ bool KavDateTime::OnRead() const { return true; }
 // ---- Conversions ---------------------------------------------------------------------------
 
 bool KavDateTime::ToUniversal(time_t& t) const {
-  if (!IsValidDate(Year(), Month(), Day()) || !IsValidTime(Hour(), Minute(), Second())) return false;
+  if (!IsValidDate(Year(), Month(), Day()) || !IsValidTime(Hour(), Minute(), Second()))
+    return false;
   t = UniversalOf(BrokenDown(Year(), Month(), Day(), Hour(), Minute(), Second()));
   return true;
 }
 
 bool KavDateTime::LocalToUniversal(time_t& t) const {
-  if (!IsValidDate(Year(), Month(), Day()) || !IsValidTime(Hour(), Minute(), Second())) return false;
+  if (!IsValidDate(Year(), Month(), Day()) || !IsValidTime(Hour(), Minute(), Second()))
+    return false;
   return LocalOf(BrokenDown(Year(), Month(), Day(), Hour(), Minute(), Second()), t);
 }
 
@@ -272,14 +274,16 @@ bool KavDateTime::GetDateTime(uint16_t& year, uint16_t& month, uint16_t& day, ui
     h = tm.tm_hour, mi = tm.tm_min, s = tm.tm_sec;
   }
   year = static_cast<uint16_t>(y), month = static_cast<uint16_t>(m), day = static_cast<uint16_t>(d);
-  hour = static_cast<uint16_t>(h), minute = static_cast<uint16_t>(mi), second = static_cast<uint16_t>(s);
+  hour = static_cast<uint16_t>(h), minute = static_cast<uint16_t>(mi),
+  second = static_cast<uint16_t>(s);
   return IsValidDate(y, m, d) && IsValidTime(h, mi, s);
 }
 
 bool KavDateTime::GetDate(uint16_t& year, uint16_t& month, uint16_t& day, bool local) const {
   if (!local) {
     if (!OnRead()) return false;
-    year = static_cast<uint16_t>(Year()), month = static_cast<uint16_t>(Month()), day = static_cast<uint16_t>(Day());
+    year = static_cast<uint16_t>(Year()), month = static_cast<uint16_t>(Month()),
+    day = static_cast<uint16_t>(Day());
     return IsValidDate(Year(), Month(), Day());
   }
   uint16_t h, mi, s;
@@ -289,19 +293,30 @@ bool KavDateTime::GetDate(uint16_t& year, uint16_t& month, uint16_t& day, bool l
 bool KavDateTime::GetTime(uint16_t& hour, uint16_t& minute, uint16_t& second, bool local) const {
   if (!local) {
     if (!OnRead()) return false;
-    hour = static_cast<uint16_t>(Hour()), minute = static_cast<uint16_t>(Minute()), second = static_cast<uint16_t>(Second());
+    hour = static_cast<uint16_t>(Hour()), minute = static_cast<uint16_t>(Minute()),
+    second = static_cast<uint16_t>(Second());
     return IsValidTime(Hour(), Minute(), Second());
   }
   uint16_t y, m, d;
   return GetDateTime(y, m, d, hour, minute, second, true);
 }
 
-uint16_t KavDateTime::GetYear() const { return OnRead() ? static_cast<uint16_t>(Year()) : kRefused; }
-uint16_t KavDateTime::GetMonth() const { return OnRead() ? static_cast<uint16_t>(Month()) : kRefused; }
+uint16_t KavDateTime::GetYear() const {
+  return OnRead() ? static_cast<uint16_t>(Year()) : kRefused;
+}
+uint16_t KavDateTime::GetMonth() const {
+  return OnRead() ? static_cast<uint16_t>(Month()) : kRefused;
+}
 uint16_t KavDateTime::GetDay() const { return OnRead() ? static_cast<uint16_t>(Day()) : kRefused; }
-uint16_t KavDateTime::GetHour() const { return OnRead() ? static_cast<uint16_t>(Hour()) : kRefused; }
-uint16_t KavDateTime::GetMinute() const { return OnRead() ? static_cast<uint16_t>(Minute()) : kRefused; }
-uint16_t KavDateTime::GetSecond() const { return OnRead() ? static_cast<uint16_t>(Second()) : kRefused; }
+uint16_t KavDateTime::GetHour() const {
+  return OnRead() ? static_cast<uint16_t>(Hour()) : kRefused;
+}
+uint16_t KavDateTime::GetMinute() const {
+  return OnRead() ? static_cast<uint16_t>(Minute()) : kRefused;
+}
+uint16_t KavDateTime::GetSecond() const {
+  return OnRead() ? static_cast<uint16_t>(Second()) : kRefused;
+}
 
 bool KavDateTime::IsSet() const {
   OnRead();
@@ -322,8 +337,10 @@ time_t KavDateTime::GetTime_t(bool local) const {
 }
 
 double KavDateTime::GetDouble(bool local) const {
-  uint16_t y = static_cast<uint16_t>(Year()), m = static_cast<uint16_t>(Month()), d = static_cast<uint16_t>(Day());
-  uint16_t h = static_cast<uint16_t>(Hour()), mi = static_cast<uint16_t>(Minute()), s = static_cast<uint16_t>(Second());
+  uint16_t y = static_cast<uint16_t>(Year()), m = static_cast<uint16_t>(Month()),
+           d = static_cast<uint16_t>(Day());
+  uint16_t h = static_cast<uint16_t>(Hour()), mi = static_cast<uint16_t>(Minute()),
+           s = static_cast<uint16_t>(Second());
   if (local) {
     if (!GetDateTime(y, m, d, h, mi, s, true))
       RaiseInvalid("KavDateTime::GetDouble", __LINE__, StringVector() << date_ << time_);
@@ -348,7 +365,9 @@ std::string KavDateTime::Text(const char* format, bool local, bool callOnRead) c
   return std::string(buf, n);
 }
 
-std::string KavDateTime::DateAsString(bool local) const { return Text("%04Y.%m.%d", local, true); }  // years below 1000 keep four digits
+std::string KavDateTime::DateAsString(bool local) const {
+  return Text("%04Y.%m.%d", local, true);
+}  // years below 1000 keep four digits
 std::string KavDateTime::TimeAsString(bool local) const { return Text("%H:%M:%S", local, true); }
 std::string KavDateTime::AsString(bool local) const {
   return DateAsString(local) + " " + TimeAsString(local);
@@ -377,7 +396,8 @@ void KavDateTime::AddMonthsRaw(int n) {
 
 void KavDateTime::AddDaysRaw(int n) {
   int64_t d = static_cast<int64_t>(Day()) + n;
-  for (int days = DaysOfMonth(Month(), Year()); days > 0 && d > days; days = DaysOfMonth(Month(), Year())) {
+  for (int days = DaysOfMonth(Month(), Year()); days > 0 && d > days;
+       days = DaysOfMonth(Month(), Year())) {
     d -= days;
     AddMonthsRaw(1);
   }
@@ -425,7 +445,8 @@ void KavDateTime::SubDaysRaw(int n) {
   const int oldDay = Day();
   SubMonthsRaw(1);
   n -= oldDay;
-  for (int days = DaysOfMonth(Month(), Year()); days > 0 && n > days; days = DaysOfMonth(Month(), Year())) {
+  for (int days = DaysOfMonth(Month(), Year()); days > 0 && n > days;
+       days = DaysOfMonth(Month(), Year())) {
     n -= days;
     SubMonthsRaw(1);
   }
@@ -490,7 +511,10 @@ bool KavDateTime::AddYears(int n) {
   if (!OnRead() || !Magnitude(n, k)) return false;
   const int64_t year = static_cast<int64_t>(Year()) + n;
   if (year < kMinYear || year > kMaxYear) return false;
-  if (n < 0) SubYearsRaw(k); else AddYearsRaw(k);
+  if (n < 0)
+    SubYearsRaw(k);
+  else
+    AddYearsRaw(k);
   ClampDay();
   return OnChange();
 }
@@ -503,20 +527,26 @@ bool KavDateTime::AddMonths(int n) {
   // The year the carry lands in must stay within 1..9999.
   const int64_t months = static_cast<int64_t>(Year()) * 12 + (Month() - 1) + n;
   if (months < kMinYear * 12LL || months / 12 > kMaxYear) return false;
-  if (n < 0) SubMonthsRaw(k); else AddMonthsRaw(k);
+  if (n < 0)
+    SubMonthsRaw(k);
+  else
+    AddMonthsRaw(k);
   ClampDay();
   return OnChange();
 }
 
 bool KavDateTime::SubMonths(int n) { return n == INT32_MIN ? false : AddMonths(-n); }
 
-#define KAV_DATETIME_CARRY(Add, Sub, AddRaw, SubRaw)  \
-  bool KavDateTime::Add(int n) {                      \
-    int k;                                            \
-    if (!OnRead() || !Magnitude(n, k)) return false;  \
-    if (n < 0) SubRaw(k); else AddRaw(k);             \
-    return OnChange();                                \
-  }                                                   \
+#define KAV_DATETIME_CARRY(Add, Sub, AddRaw, SubRaw) \
+  bool KavDateTime::Add(int n) {                     \
+    int k;                                           \
+    if (!OnRead() || !Magnitude(n, k)) return false; \
+    if (n < 0)                                       \
+      SubRaw(k);                                     \
+    else                                             \
+      AddRaw(k);                                     \
+    return OnChange();                               \
+  }                                                  \
   bool KavDateTime::Sub(int n) { return n == INT32_MIN ? false : Add(-n); }
 
 KAV_DATETIME_CARRY(AddDays, SubDays, AddDaysRaw, SubDaysRaw)

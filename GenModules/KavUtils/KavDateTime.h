@@ -48,8 +48,8 @@ class KavDateTime {
   // Getters: true when the parts form a valid date (and time); false when OnRead refuses.
   bool GetDate(uint16_t& year, uint16_t& month, uint16_t& day, bool local) const;
   bool GetTime(uint16_t& hour, uint16_t& minute, uint16_t& second, bool local) const;
-  bool GetDateTime(uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& hour,
-                   uint16_t& minute, uint16_t& second, bool local) const;
+  bool GetDateTime(uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& hour, uint16_t& minute,
+                   uint16_t& second, bool local) const;
   // The stored part, or 65535 when OnRead refuses.
   uint16_t GetYear() const;
   uint16_t GetMonth() const;
@@ -144,8 +144,8 @@ class KavDateTime {
   void SubMinutesRaw(int n);
   void SubSecondsRaw(int n);
 
-  int32_t date_ = 0;  // yyyymmdd; 0 when no date is set
-  int32_t time_ = 0;  // hhmmss; 0 at midnight and when no time is set
+  int32_t date_ = 0;   // yyyymmdd; 0 when no date is set
+  int32_t time_ = 0;   // hhmmss; 0 at midnight and when no time is set
   bool leap_ = false;  // the date's year is a leap year
 };
 

@@ -6,9 +6,9 @@
 namespace kav {
 namespace {
 
-constexpr uint32_t kShtNobits = 8;           // a section without file bytes
-constexpr uint32_t kShnXindex = 0xffff;      // the name table's index is in section 0
-constexpr size_t kMaxNameTable = 1u << 20;   // section names of any sane file fit
+constexpr uint32_t kShtNobits = 8;          // a section without file bytes
+constexpr uint32_t kShnXindex = 0xffff;     // the name table's index is in section 0
+constexpr size_t kMaxNameTable = 1u << 20;  // section names of any sane file fit
 
 // Bounds-checked reads from one open file.
 class FileReader {
@@ -73,7 +73,10 @@ bool ReadElfSection(const std::string& path, const std::string& name, std::strin
   out.clear();
   FileReader file(path);
   std::string header;
-  if (!file.Read(0, 16, header) || header.compare(0, 4, "\x7f" "ELF") != 0) return false;
+  if (!file.Read(0, 16, header) || header.compare(0, 4,
+                                                  "\x7f"
+                                                  "ELF") != 0)
+    return false;
   const unsigned cls = static_cast<unsigned char>(header[4]);
   const unsigned data = static_cast<unsigned char>(header[5]);
   if ((cls != 1 && cls != 2) || (data != 1 && data != 2)) return false;

@@ -18,7 +18,9 @@ StringVector& StringVector::operator<<(const char* text) {
   push_back(text ? text : "");
   return *this;
 }
-StringVector& StringVector::operator<<(char* text) { return *this << static_cast<const char*>(text); }
+StringVector& StringVector::operator<<(char* text) {
+  return *this << static_cast<const char*>(text);
+}
 StringVector& StringVector::operator<<(char v) { return *this << std::string(1, v); }
 StringVector& StringVector::operator<<(short v) { return *this << static_cast<int>(v); }
 StringVector& StringVector::operator<<(unsigned short v) {
@@ -109,10 +111,13 @@ bool KavExceptBase::IsFailure() const { return IsError() || code_ < 250 || code_
 bool KavExceptBase::IsError() const {
   if (IsCritical() || code_ < 0 || code_ > 249) return true;
   switch (code_) {
-    case 1: case 2: case 3: case 4: case 8: case 9:
-      return true;
-    default:
-      return false;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 8:
+    case 9: return true;
+    default: return false;
   }
 }
 
@@ -147,8 +152,7 @@ KavExceptBaseArg::KavExceptBaseArg(int code, const StringVector& args)
     : KavExceptBase(code), args_(args) {}
 KavExceptBaseArg::KavExceptBaseArg(const char* text, const StringVector& args)
     : KavExceptBase(text), args_(args) {}
-KavExceptBaseArg::KavExceptBaseArg(const char* text, const KavErrPos& pos,
-                                   const StringVector& args)
+KavExceptBaseArg::KavExceptBaseArg(const char* text, const KavErrPos& pos, const StringVector& args)
     : KavExceptBase(text, pos), args_(args) {}
 
 const char* KavExceptBaseArg::what() const noexcept {

@@ -127,11 +127,10 @@ class KaMapExcept : public KavExceptBase {
 //   ERROR_FILE_NOT_FOUND (2), ERROR_PATH_NOT_FOUND (3)  -> ENOENT
 //   ERROR_ACCESS_DENIED (5)                             -> EACCES (EPERM where the kernel says so)
 //   ERROR_INVALID_HANDLE (6)                            -> EBADF
-//   ERROR_LOCK_VIOLATION (33)                           -> EAGAIN (a byte range held by another open file)
-//   ERROR_HANDLE_EOF (38)                               -> no errno: a short read is not an error here
-//   ERROR_FILE_EXISTS (80), ERROR_ALREADY_EXISTS (183)  -> EEXIST
-//   ERROR_DISK_FULL (112)                               -> ENOSPC
-//   ERROR_DIR_NOT_EMPTY (145)                           -> ENOTEMPTY
+//   ERROR_LOCK_VIOLATION (33)                           -> EAGAIN (a byte range held by another
+//   open file) ERROR_HANDLE_EOF (38)                               -> no errno: a short read is not
+//   an error here ERROR_FILE_EXISTS (80), ERROR_ALREADY_EXISTS (183)  -> EEXIST ERROR_DISK_FULL
+//   (112)                               -> ENOSPC ERROR_DIR_NOT_EMPTY (145) -> ENOTEMPTY
 //   ERROR_MR_MID_NOT_FOUND (317), no message text       -> EINVAL (strerror_r's own failure)
 // The operating system's text for a system error code: strerror_r's text; a code without a text
 // reads as the text of the lookup's own failure followed by the code, "text (code)".

@@ -11,15 +11,15 @@
 
 // The preview form's options. 0 to 2 are the form's own; 3 to 8 mirror the print dialog.
 enum KavPrintOption {
-  kpoCloseAfterPrint = 0,      // after printing, close the preview with the OK result
-  kpoCopiesFromReport = 1,     // the number of copies comes from the report, not the dialog
-  kpoHidePageSetup = 2,        // hide the page-setup action
-  kpoDisablePrintToFile = 3,   // dialog bit 5
-  kpoHelp = 4,                 // dialog bit 4
-  kpoPageNums = 5,             // dialog bit 1
-  kpoPrintToFile = 6,          // dialog bit 0
-  kpoSelection = 7,            // dialog bit 2
-  kpoWarning = 8,              // dialog bit 3
+  kpoCloseAfterPrint = 0,     // after printing, close the preview with the OK result
+  kpoCopiesFromReport = 1,    // the number of copies comes from the report, not the dialog
+  kpoHidePageSetup = 2,       // hide the page-setup action
+  kpoDisablePrintToFile = 3,  // dialog bit 5
+  kpoHelp = 4,                // dialog bit 4
+  kpoPageNums = 5,            // dialog bit 1
+  kpoPrintToFile = 6,         // dialog bit 0
+  kpoSelection = 7,           // dialog bit 2
+  kpoWarning = 8,             // dialog bit 3
 };
 
 using KavPrintOptions = KaSet<KavPrintOption>;

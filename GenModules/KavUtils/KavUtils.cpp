@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -87,7 +87,8 @@ int32_t Atol32(std::string_view s) {
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   uint32_t v = 0;  // unsigned: wrap-around is defined
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10u + static_cast<uint32_t>(s[i] - '0');
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+    v = v * 10u + static_cast<uint32_t>(s[i] - '0');
   if (negative) v = 0u - v;
   return static_cast<int32_t>(v);
 }
@@ -148,7 +149,8 @@ std::string ToString(double value, int fractCount, char decimal) {
   }
   // to_chars writes the %g form of the C locale whatever locale the process runs in.
   char buf[50] = {};
-  const auto res = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::general, digits);
+  const auto res =
+      std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::general, digits);
   std::string text(buf, res.ptr);
 
   // The fraction rule works on the mantissa; an exponent is kept as it is.

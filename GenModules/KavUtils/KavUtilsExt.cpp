@@ -14,8 +14,9 @@ namespace {
 constexpr int kValueTooLarge = 10;
 
 [[noreturn]] void RaiseRange(size_t pos, size_t size) {
-  throw KavExceptBaseArg(kValueTooLarge, StringVector() << "pos, size: " << static_cast<unsigned long>(pos)
-                                                         << static_cast<unsigned long>(size));
+  throw KavExceptBaseArg(kValueTooLarge, StringVector()
+                                             << "pos, size: " << static_cast<unsigned long>(pos)
+                                             << static_cast<unsigned long>(size));
 }
 
 // The address of a loaded object's first loaded segment: inside the module, never null.
@@ -38,8 +39,9 @@ int MatchModule(dl_phdr_info* info, size_t, void* data) {
   const std::string base = slash ? slash + 1 : path;
   const std::string& name = *search->name;
   // The first object listed is the program itself, with an empty name.
-  const bool match = name.empty() ? base.empty()
-                                  : (!base.empty() && (base == name || base.rfind(name + ".so", 0) == 0));
+  const bool match = name.empty()
+                         ? base.empty()
+                         : (!base.empty() && (base == name || base.rfind(name + ".so", 0) == 0));
   if (!match) return 0;
   search->found = FirstSegment(info);
   return 1;
@@ -94,7 +96,8 @@ std::string ReplaceAll(const std::string& text, const std::string& what, const s
   const size_t end = pos + len == text.size() ? std::string::npos : pos + len;
   std::string out(text);
   if (what.empty()) return out;
-  for (size_t at = out.find(what, pos); at != std::string::npos && (end == std::string::npos || at + what.size() <= end);
+  for (size_t at = out.find(what, pos);
+       at != std::string::npos && (end == std::string::npos || at + what.size() <= end);
        at = out.find(what, at + with.size())) {
     out.replace(at, what.size(), with);
   }
@@ -102,5 +105,6 @@ std::string ReplaceAll(const std::string& text, const std::string& what, const s
 }
 
 void StrLwr(char* text) {
-  for (; text && *text; ++text) *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
+  for (; text && *text; ++text)
+    *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
 }

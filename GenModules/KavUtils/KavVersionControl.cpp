@@ -13,13 +13,14 @@ constexpr uint16_t kFormat = 1;
 constexpr size_t kHeaderSize = 42;  // magic, format, two versions, four u32, language, code page
 
 const char* const kStandardKeys[] = {
-    "CompanyName",      "FileDescription",  "FileVersion", "InternalName", "LegalCopyright",
-    "LegalTradeMarks",  "OriginalFileName", "ProductName", "ProductVersion", "Comments",
+    "CompanyName",     "FileDescription",  "FileVersion", "InternalName",   "LegalCopyright",
+    "LegalTradeMarks", "OriginalFileName", "ProductName", "ProductVersion", "Comments",
 };
 
 uint32_t Le(const std::string& b, size_t at, size_t width) {
   uint32_t v = 0;
-  for (size_t i = 0; i < width; ++i) v |= uint32_t{static_cast<unsigned char>(b[at + i])} << (8 * i);
+  for (size_t i = 0; i < width; ++i)
+    v |= uint32_t{static_cast<unsigned char>(b[at + i])} << (8 * i);
   return v;
 }
 

@@ -18,26 +18,30 @@ kaLongLong::kaLongLong(int32_t value) {
 }
 
 kaLongLong& kaLongLong::operator+=(const kaLongLong& o) {
-  if (halfMax_ - high_ < o.high_) Raise("kaLongLong::operator+=", __LINE__, StringVector() << high_ << o.high_);
+  if (halfMax_ - high_ < o.high_)
+    Raise("kaLongLong::operator+=", __LINE__, StringVector() << high_ << o.high_);
   high_ += o.high_;
   if (halfMax_ - low_ >= o.low_) {
     low_ += o.low_;
     return *this;
   }
-  if (high_ == halfMax_) Raise("kaLongLong::operator+=", __LINE__, StringVector() << high_ << o.high_);
+  if (high_ == halfMax_)
+    Raise("kaLongLong::operator+=", __LINE__, StringVector() << high_ << o.high_);
   high_ += 1;
   low_ = o.low_ - (halfMax_ - low_) - 1;
   return *this;
 }
 
 kaLongLong& kaLongLong::operator-=(const kaLongLong& o) {
-  if (high_ - halfMin_ < o.high_) Raise("kaLongLong::operator-=", __LINE__, StringVector() << high_ << o.high_);
+  if (high_ - halfMin_ < o.high_)
+    Raise("kaLongLong::operator-=", __LINE__, StringVector() << high_ << o.high_);
   high_ -= o.high_;
   if (low_ - halfMin_ >= o.low_) {
     low_ -= o.low_;
     return *this;
   }
-  if (high_ == halfMin_) Raise("kaLongLong::operator-=", __LINE__, StringVector() << high_ << o.high_);
+  if (high_ == halfMin_)
+    Raise("kaLongLong::operator-=", __LINE__, StringVector() << high_ << o.high_);
   high_ -= 1;
   low_ = halfMax_ + (low_ - halfMin_) - o.low_ + 1;
   return *this;

@@ -119,9 +119,11 @@ class kaString : public std::string {
                                 const std::string& with, size_t pos = npos, size_t len = npos);
   // The character forms are not available: they raise 5 ("Ez a funkció még nem működőképes!").
   kaString& Replace(char what, char with, size_t pos, size_t len, int count, bool ignoreCase);
-  kaString ReplaceCopy(char what, char with, size_t pos, size_t len, int count, bool ignoreCase) const;
+  kaString ReplaceCopy(char what, char with, size_t pos, size_t len, int count,
+                       bool ignoreCase) const;
   kaString& rReplace(char what, char with, size_t pos, size_t len, int count, bool ignoreCase);
-  kaString rReplaceCopy(char what, char with, size_t pos, size_t len, int count, bool ignoreCase) const;
+  kaString rReplaceCopy(char what, char with, size_t pos, size_t len, int count,
+                        bool ignoreCase) const;
 
   // ---- Searching: the position, or npos ----
   size_t Find(const std::string& what, size_t start = 0, bool ignoreCase = false) const;

@@ -26,7 +26,8 @@ std::string LongToString(long value, int radix) {
   if (radix < 2 || radix > 36) return {};
   char buf[72];  // 64 binary digits and a sign fit
   const bool minus = radix == 10 && value < 0;
-  const unsigned long bits = minus ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  const unsigned long bits =
+      minus ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
   const auto r = std::to_chars(buf, buf + sizeof buf, bits, radix);
   return (minus ? "-" : "") + std::string(buf, r.ptr);
 }
@@ -46,7 +47,9 @@ void CheckIterators(const std::string& text, size_t start, size_t end) {
   if (end < start) throw KavExceptBaseArg(kValueTooLarge, StringVector("endIt < startIt"));
 }
 
-std::string UpperWith(const std::string& text, const std::locale& locale) { return UpperCase(text, locale); }
+std::string UpperWith(const std::string& text, const std::locale& locale) {
+  return UpperCase(text, locale);
+}
 
 std::string UpperC(const std::string& text) { return UpperCase(text); }
 
@@ -72,8 +75,8 @@ bool EndsWith(const std::string& s, const std::string& t) {
 
 // The forward replacement over a text: occurrences found by find(from) that end within the range.
 template <class FindFn>
-std::string ReplaceForward(const std::string& text, const std::string& what, const std::string& with,
-                           size_t pos, size_t len, FindFn find) {
+std::string ReplaceForward(const std::string& text, const std::string& what,
+                           const std::string& with, size_t pos, size_t len, FindFn find) {
   CheckRange(text, pos, len);
   if (what.empty()) return text;
   const size_t end = pos + len;
@@ -92,8 +95,8 @@ std::string ReplaceForward(const std::string& text, const std::string& what, con
 // The backward replacement: occurrences found by rfind(from) lying wholly inside pos-len..pos,
 // replaced from the right so the positions to their left stay valid.
 template <class RFindFn>
-std::string ReplaceBackward(const std::string& text, const std::string& what, const std::string& with,
-                            size_t pos, size_t len, RFindFn rfind) {
+std::string ReplaceBackward(const std::string& text, const std::string& what,
+                            const std::string& with, size_t pos, size_t len, RFindFn rfind) {
   CheckRangeBack(text, pos, len);
   if (what.empty() || what.size() > len) return text;
   const size_t lower = pos - len;
@@ -118,7 +121,8 @@ std::string ReplaceBackward(const std::string& text, const std::string& what, co
 // ---- Construction --------------------------------------------------------------------------
 
 kaString::kaString(char c) : std::string(1, c) {}
-kaString::kaString(const std::locale* locale, char c) : std::string(1, c), locale_(CopyOf(locale)) {}
+kaString::kaString(const std::locale* locale, char c)
+    : std::string(1, c), locale_(CopyOf(locale)) {}
 kaString::kaString(const std::string& text) : std::string(text) {}
 kaString::kaString(const std::locale* locale, const std::string& text)
     : std::string(text), locale_(CopyOf(locale)) {}
@@ -130,12 +134,24 @@ kaString::kaString(unsigned int v, int radix) : std::string(ULongToString(v, rad
 kaString::kaString(long v, int radix) : std::string(LongToString(v, radix)) {}
 kaString::kaString(unsigned long v, int radix) : std::string(ULongToText(v, radix)) {}
 kaString::kaString(double v, int fractDigits) : std::string(ToString(v, fractDigits)) {}
-kaString::kaString(const std::locale* l, short v, int radix) : kaString(v, radix) { locale_ = CopyOf(l); }
-kaString::kaString(const std::locale* l, unsigned short v, int radix) : kaString(v, radix) { locale_ = CopyOf(l); }
-kaString::kaString(const std::locale* l, int v, int radix) : kaString(v, radix) { locale_ = CopyOf(l); }
-kaString::kaString(const std::locale* l, unsigned int v, int radix) : kaString(v, radix) { locale_ = CopyOf(l); }
-kaString::kaString(const std::locale* l, long v, int radix) : kaString(v, radix) { locale_ = CopyOf(l); }
-kaString::kaString(const std::locale* l, unsigned long v, int radix) : kaString(v, radix) { locale_ = CopyOf(l); }
+kaString::kaString(const std::locale* l, short v, int radix) : kaString(v, radix) {
+  locale_ = CopyOf(l);
+}
+kaString::kaString(const std::locale* l, unsigned short v, int radix) : kaString(v, radix) {
+  locale_ = CopyOf(l);
+}
+kaString::kaString(const std::locale* l, int v, int radix) : kaString(v, radix) {
+  locale_ = CopyOf(l);
+}
+kaString::kaString(const std::locale* l, unsigned int v, int radix) : kaString(v, radix) {
+  locale_ = CopyOf(l);
+}
+kaString::kaString(const std::locale* l, long v, int radix) : kaString(v, radix) {
+  locale_ = CopyOf(l);
+}
+kaString::kaString(const std::locale* l, unsigned long v, int radix) : kaString(v, radix) {
+  locale_ = CopyOf(l);
+}
 kaString::kaString(const std::locale* l, double v, int fractDigits) : kaString(v, fractDigits) {
   locale_ = CopyOf(l);
 }
@@ -207,20 +223,32 @@ bool kaString::IsClass(std::ctype_base::mask mask, size_t pos, size_t len) const
   using cb = std::ctype_base;
   int (*test)(int) = nullptr;
   // Combined masks are checked before their parts (alnum holds alpha and digit).
-  if (mask == cb::graph) test = isgraph;
-  else if (mask == cb::print) test = isprint;
-  else if (mask == cb::alnum) test = isalnum;
-  else if (mask == cb::alpha) test = isalpha;
-  else if (mask == cb::xdigit) test = isxdigit;
-  else if (mask == cb::upper) test = isupper;
-  else if (mask == cb::lower) test = islower;
-  else if (mask == cb::punct) test = ispunct;
-  else if (mask == cb::cntrl) test = iscntrl;
-  else if (mask == cb::space) test = isspace;
-  else if (mask == cb::digit) test = isdigit;
+  if (mask == cb::graph)
+    test = isgraph;
+  else if (mask == cb::print)
+    test = isprint;
+  else if (mask == cb::alnum)
+    test = isalnum;
+  else if (mask == cb::alpha)
+    test = isalpha;
+  else if (mask == cb::xdigit)
+    test = isxdigit;
+  else if (mask == cb::upper)
+    test = isupper;
+  else if (mask == cb::lower)
+    test = islower;
+  else if (mask == cb::punct)
+    test = ispunct;
+  else if (mask == cb::cntrl)
+    test = iscntrl;
+  else if (mask == cb::space)
+    test = isspace;
+  else if (mask == cb::digit)
+    test = isdigit;
   for (const char* p = first; p != last; ++p) {
     const int c = static_cast<unsigned char>(*p);
-    const bool in = test ? test(c) != 0 : std::use_facet<std::ctype<char>>(std::locale::classic()).is(mask, *p);
+    const bool in =
+        test ? test(c) != 0 : std::use_facet<std::ctype<char>>(std::locale::classic()).is(mask, *p);
     if (!in) return false;
   }
   return true;
@@ -263,7 +291,9 @@ kaString& kaString::TrimRightText(const std::string& text) {
   while (EndsWith(*this, text)) erase(size() - text.size());
   return *this;
 }
-kaString& kaString::TrimText(const std::string& text) { return TrimRightText(text).TrimLeftText(text); }
+kaString& kaString::TrimText(const std::string& text) {
+  return TrimRightText(text).TrimLeftText(text);
+}
 
 kaString& kaString::TrimLeft(const std::vector<std::string>& texts) {
   TrimByTexts(*this, texts, [](kaString& s, const std::string& t) { s.TrimLeftText(t); });
@@ -273,13 +303,15 @@ kaString& kaString::TrimRight(const std::vector<std::string>& texts) {
   TrimByTexts(*this, texts, [](kaString& s, const std::string& t) { s.TrimRightText(t); });
   return *this;
 }
-kaString& kaString::Trim(const std::vector<std::string>& texts) { return TrimRight(texts).TrimLeft(texts); }
+kaString& kaString::Trim(const std::vector<std::string>& texts) {
+  return TrimRight(texts).TrimLeft(texts);
+}
 
-#define KA_TRIM_COPY(Name, InPlace, Arg)      \
-  kaString kaString::Name(Arg a) const {      \
-    kaString copy(*this);                     \
-    copy.InPlace(a);                          \
-    return copy;                              \
+#define KA_TRIM_COPY(Name, InPlace, Arg) \
+  kaString kaString::Name(Arg a) const { \
+    kaString copy(*this);                \
+    copy.InPlace(a);                     \
+    return copy;                         \
   }
 KA_TRIM_COPY(TrimLeftCopy, TrimLeft, char)
 KA_TRIM_COPY(TrimRightCopy, TrimRight, char)
@@ -297,16 +329,17 @@ KA_TRIM_COPY(TrimCopy, Trim, const std::vector<std::string>&)
 
 // ---- Replacing -----------------------------------------------------------------------------
 
-kaString& kaString::Replace(const std::string& what, const std::string& with, size_t pos, size_t len,
-                            bool ignoreCase) {
-  std::string result = ReplaceForward(*this, what, with, pos, len,
-                                      [&](const std::string& w, size_t from) { return Find(w, from, ignoreCase); });
+kaString& kaString::Replace(const std::string& what, const std::string& with, size_t pos,
+                            size_t len, bool ignoreCase) {
+  std::string result =
+      ReplaceForward(*this, what, with, pos, len,
+                     [&](const std::string& w, size_t from) { return Find(w, from, ignoreCase); });
   std::string::operator=(std::move(result));
   return *this;
 }
 
-kaString kaString::ReplaceCopy(const std::string& what, const std::string& with, size_t pos, size_t len,
-                               bool ignoreCase) const {
+kaString kaString::ReplaceCopy(const std::string& what, const std::string& with, size_t pos,
+                               size_t len, bool ignoreCase) const {
   kaString copy(*this);
   return copy.Replace(what, with, pos, len, ignoreCase);
 }
@@ -319,22 +352,23 @@ kaString kaString::RemoveCopy(const std::string& what, size_t pos, size_t len) c
   return ReplaceCopy(what, "", pos, len, false);
 }
 
-std::string kaString::ReplaceIn(const std::string& text, const std::string& what, const std::string& with,
-                                size_t pos, size_t len) {
+std::string kaString::ReplaceIn(const std::string& text, const std::string& what,
+                                const std::string& with, size_t pos, size_t len) {
   return ReplaceForward(text, what, with, pos, len,
                         [&](const std::string& w, size_t from) { return text.find(w, from); });
 }
 
-kaString& kaString::rReplace(const std::string& what, const std::string& with, size_t pos, size_t len,
-                             bool ignoreCase) {
-  std::string result = ReplaceBackward(*this, what, with, pos, len,
-                                       [&](const std::string& w, size_t from) { return RFind(w, from, ignoreCase); });
+kaString& kaString::rReplace(const std::string& what, const std::string& with, size_t pos,
+                             size_t len, bool ignoreCase) {
+  std::string result = ReplaceBackward(
+      *this, what, with, pos, len,
+      [&](const std::string& w, size_t from) { return RFind(w, from, ignoreCase); });
   std::string::operator=(std::move(result));
   return *this;
 }
 
-kaString kaString::rReplaceCopy(const std::string& what, const std::string& with, size_t pos, size_t len,
-                                bool ignoreCase) const {
+kaString kaString::rReplaceCopy(const std::string& what, const std::string& with, size_t pos,
+                                size_t len, bool ignoreCase) const {
   kaString copy(*this);
   return copy.rReplace(what, with, pos, len, ignoreCase);
 }
@@ -347,8 +381,8 @@ kaString kaString::rRemoveCopy(const std::string& what, size_t pos, size_t len) 
   return rReplaceCopy(what, "", pos, len, false);
 }
 
-std::string kaString::rReplaceIn(const std::string& text, const std::string& what, const std::string& with,
-                                 size_t pos, size_t len) {
+std::string kaString::rReplaceIn(const std::string& text, const std::string& what,
+                                 const std::string& with, size_t pos, size_t len) {
   return ReplaceBackward(text, what, with, pos, len,
                          [&](const std::string& w, size_t from) { return text.rfind(w, from); });
 }
@@ -442,7 +476,9 @@ kaString& kaString::operator+=(double v) { return *this += ToString(v, 2); }
 // ---- Conversion ----------------------------------------------------------------------------
 
 short kaString::ToShort() const { return static_cast<short>(std::atoi(c_str())); }
-unsigned short kaString::ToUShort() const { return static_cast<unsigned short>(std::atoi(c_str())); }
+unsigned short kaString::ToUShort() const {
+  return static_cast<unsigned short>(std::atoi(c_str()));
+}
 int32_t kaString::ToInt() const { return static_cast<int32_t>(std::atoi(c_str())); }
 uint32_t kaString::ToUInt() const { return static_cast<uint32_t>(std::atoi(c_str())); }
 // The original's long is 32 bits: the value wraps as it did there.
@@ -453,7 +489,8 @@ double kaString::ToDouble() const { return std::atof(c_str()); }
 // ---- Comparison ----------------------------------------------------------------------------
 
 int kaString::Compare(const std::string& a, const std::string& b, bool ignoreCase) {
-  const int r = ignoreCase ? std::strcmp(UpperC(a).c_str(), UpperC(b).c_str()) : std::strcmp(a.c_str(), b.c_str());
+  const int r = ignoreCase ? std::strcmp(UpperC(a).c_str(), UpperC(b).c_str())
+                           : std::strcmp(a.c_str(), b.c_str());
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
@@ -477,19 +514,27 @@ bool kaString::operator!=(const kaString& other) const {
 bool kaString::operator<(const kaString& other) const {
   const std::locale mine = Locale(), theirs = other.Locale();
   if (mine != theirs)
-    throw KavExceptBaseArg(kNotAllowed, KavErrPos(kModule, "operator <", __LINE__),
-                           StringVector() << "value1.locale: " << mine.name() << "  value2.locale: " << theirs.name());
+    throw KavExceptBaseArg(
+        kNotAllowed, KavErrPos(kModule, "operator <", __LINE__),
+        StringVector() << "value1.locale: " << mine.name() << "  value2.locale: " << theirs.name());
   return CompareLocale(*this, other, mine) < 0;
 }
 
 bool kaString::operator>(const kaString& other) const {
   const std::locale mine = Locale(), theirs = other.Locale();
   if (mine != theirs)
-    throw KavExceptBaseArg(kNotAllowed, KavErrPos(kModule, "operator >", __LINE__),
-                           StringVector() << "value1.locale: " << mine.name() << "  value2.locale: " << theirs.name());
+    throw KavExceptBaseArg(
+        kNotAllowed, KavErrPos(kModule, "operator >", __LINE__),
+        StringVector() << "value1.locale: " << mine.name() << "  value2.locale: " << theirs.name());
   return CompareLocale(*this, other, mine) > 0;
 }
 
-bool kaString::operator==(const std::string& other) const { return CompareLocale(*this, other, Locale()) == 0; }
-bool kaString::operator<(const std::string& other) const { return CompareLocale(*this, other, Locale()) < 0; }
-bool kaString::operator>(const std::string& other) const { return CompareLocale(*this, other, Locale()) > 0; }
+bool kaString::operator==(const std::string& other) const {
+  return CompareLocale(*this, other, Locale()) == 0;
+}
+bool kaString::operator<(const std::string& other) const {
+  return CompareLocale(*this, other, Locale()) < 0;
+}
+bool kaString::operator>(const std::string& other) const {
+  return CompareLocale(*this, other, Locale()) > 0;
+}

@@ -67,9 +67,7 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
 
 }  // namespace
 
-char32_t Cp1250ToUnicode(unsigned char byte) {
-  return byte < 0x80 ? byte : kHigh[byte - 0x80];
-}
+char32_t Cp1250ToUnicode(unsigned char byte) { return byte < 0x80 ? byte : kHigh[byte - 0x80]; }
 
 int UnicodeToCp1250(char32_t cp) {
   if (cp < 0x80) return static_cast<int>(cp);

@@ -10,8 +10,8 @@ std::string ComputerName();
 
 int32_t ProcessId();
 
-// Whether this counts as the Windows NT family (always, unless KAV_WINDOWS_FAMILY=9x says otherwise,
-// for tests of the older family's code paths).
+// Whether this counts as the Windows NT family (always, unless KAV_WINDOWS_FAMILY=9x says
+// otherwise, for tests of the older family's code paths).
 bool IsNtFamily();
 
 // The "system directory" of the older family: $KAV_SYSTEM_DIR, else the registry's machine fact

@@ -54,7 +54,8 @@ bool PathLess(const RegKey& a, const RegKey& b) {
 }
 
 bool IsValidKeyName(std::string_view name) {
-  return !name.empty() && name.find_first_of(std::string_view("[]\r\n\0", 5)) == std::string_view::npos;
+  return !name.empty() &&
+         name.find_first_of(std::string_view("[]\r\n\0", 5)) == std::string_view::npos;
 }
 
 std::string_view TrimLeft(std::string_view s) {
@@ -176,7 +177,8 @@ class Parser {
     size_t i = 0;
     while (i < lines_.text.size() && TrimRight(lines_.text[i]).empty()) ++i;
     if (i == lines_.text.size()) return true;  // empty file: empty registry
-    if (TrimRight(lines_.text[i]) != kHeader) return Fail(i, "the first line is not REGEDIT4", error);
+    if (TrimRight(lines_.text[i]) != kHeader)
+      return Fail(i, "the first line is not REGEDIT4", error);
     RegKey* key = nullptr;
     for (++i; i < lines_.text.size(); ++i) {
       std::string_view line = TrimRight(lines_.text[i]);
@@ -189,7 +191,8 @@ class Parser {
       }
       if (key == nullptr) return Fail(i, "a value stands before the first key", error);
       size_t first = i;
-      if (!ParseValueLine(body, i, *key)) return Fail(what_line_ ? what_line_ : first, what_, error);
+      if (!ParseValueLine(body, i, *key))
+        return Fail(what_line_ ? what_line_ : first, what_, error);
     }
     return true;
   }
@@ -215,7 +218,8 @@ class Parser {
     return true;
   }
 
-  // Reads a quoted string at the front of s: its text unescaped (still UTF-8) and the rest after it.
+  // Reads a quoted string at the front of s: its text unescaped (still UTF-8) and the rest after
+  // it.
   bool ParseQuoted(std::string_view s, std::string& text, std::string_view& rest) {
     text.clear();
     for (size_t i = 1; i < s.size(); ++i) {
@@ -315,7 +319,8 @@ class Parser {
       size_t pos = 0;
       while (pos < s.size()) {
         size_t comma = s.find(',', pos);
-        std::string_view tok = TrimRight(TrimLeft(s.substr(pos, comma == std::string_view::npos ? s.npos : comma - pos)));
+        std::string_view tok = TrimRight(
+            TrimLeft(s.substr(pos, comma == std::string_view::npos ? s.npos : comma - pos)));
         bool last = comma == std::string_view::npos;
         if (tok.empty() && last && more) break;  // "01,02,\" continues
         uint32_t b;
@@ -389,7 +394,8 @@ bool RegTree::Erase(const RegPath& path) {
 std::vector<std::string> RegTree::SubKeys(const RegPath& path) const {
   std::vector<std::string> out;
   for (const RegKey& k : keys) {
-    if (k.path.size() == path.size() + 1 && PathStartsWith(k.path, path)) out.push_back(k.path.back());
+    if (k.path.size() == path.size() + 1 && PathStartsWith(k.path, path))
+      out.push_back(k.path.back());
   }
   return out;
 }

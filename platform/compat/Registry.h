@@ -4,13 +4,13 @@
 // takes an exclusive lock on "<path>.lock", reads, changes, writes "<path>.tmp.<pid>", flushes it
 // to disk and renames it over the file. A missing file is an empty registry. A damaged file makes
 // every call fail with kRegBadDb and is never overwritten.
-// Key paths start with the root ("HKEY_LOCAL_MACHINE\\software\\kadbclients\\VIMORKA"); key and value
-// names compare without case and keep the case they were written with. Names and text data are
-// code page 1250 here and UTF-8 in the file. A key name cannot hold '[', ']', CR, LF or a zero byte,
-// a value name no CR, LF or zero byte (kRegBadParam). Roots: HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER,
-// HKEY_CLASSES_ROOT, HKEY_USERS, HKEY_CURRENT_CONFIG; they always exist.
-// Every call returns kRegOk or one of the codes below and sets LastError.
-// Thread-compatible: one object per thread; any number of objects and processes may share a file.
+// Key paths start with the root ("HKEY_LOCAL_MACHINE\\software\\kadbclients\\VIMORKA"); key and
+// value names compare without case and keep the case they were written with. Names and text data
+// are code page 1250 here and UTF-8 in the file. A key name cannot hold '[', ']', CR, LF or a zero
+// byte, a value name no CR, LF or zero byte (kRegBadParam). Roots: HKEY_LOCAL_MACHINE,
+// HKEY_CURRENT_USER, HKEY_CLASSES_ROOT, HKEY_USERS, HKEY_CURRENT_CONFIG; they always exist. Every
+// call returns kRegOk or one of the codes below and sets LastError. Thread-compatible: one object
+// per thread; any number of objects and processes may share a file.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -24,17 +24,17 @@ struct RegTree;
 
 // Status codes, as the Windows registry calls return them.
 constexpr int32_t kRegOk = 0;
-constexpr int32_t kRegNotFound = 2;       // no such key or value
-constexpr int32_t kRegBadParam = 87;      // an empty or malformed key path or name
-constexpr int32_t kRegBadDb = 1009;       // the file is damaged; LastError names file and line
-constexpr int32_t kRegIoFailed = 1016;    // the file could not be read, locked or written
+constexpr int32_t kRegNotFound = 2;     // no such key or value
+constexpr int32_t kRegBadParam = 87;    // an empty or malformed key path or name
+constexpr int32_t kRegBadDb = 1009;     // the file is damaged; LastError names file and line
+constexpr int32_t kRegIoFailed = 1016;  // the file could not be read, locked or written
 
 // Value types, as the Windows registry numbers them.
 constexpr uint32_t kRegTypeNone = 0;
-constexpr uint32_t kRegTypeSz = 1;         // text; data holds the bytes and the terminating zero
+constexpr uint32_t kRegTypeSz = 1;  // text; data holds the bytes and the terminating zero
 constexpr uint32_t kRegTypeExpandSz = 2;
 constexpr uint32_t kRegTypeBinary = 3;
-constexpr uint32_t kRegTypeDword = 4;      // data holds 4 bytes, little-endian
+constexpr uint32_t kRegTypeDword = 4;  // data holds 4 bytes, little-endian
 constexpr uint32_t kRegTypeMultiSz = 7;
 
 struct RegValue {

@@ -20,6 +20,8 @@ std::atomic<ReportFn> gReporter{&ReportToStderr};
 
 void SetReporter(ReportFn fn) { gReporter.store(fn != nullptr ? fn : &ReportToStderr); }
 
-void Report(const std::string& caption, const std::string& text) { gReporter.load()(caption, text); }
+void Report(const std::string& caption, const std::string& text) {
+  gReporter.load()(caption, text);
+}
 
 }  // namespace kav

@@ -219,7 +219,8 @@ int32_t KavDataSet::AsInteger(const std::string& field) const {
   const FieldDef& def = fields_[static_cast<size_t>(index)];
   CheckNumber(def);
   if (nulls_[slot]) return 0;
-  return def.type == FieldType::kInteger ? slots_[slot].integer : static_cast<int32_t>(slots_[slot].real);
+  return def.type == FieldType::kInteger ? slots_[slot].integer
+                                         : static_cast<int32_t>(slots_[slot].real);
 }
 
 double KavDataSet::AsFloat(const std::string& field) const {

@@ -23,10 +23,9 @@ QPageLayout LayoutOf(const QSizeF& paper) {
   const QSizeF portrait(std::min(paper.width(), paper.height()),
                         std::max(paper.width(), paper.height()));
   const QPageSize size(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
-  return QPageLayout(size,
-                     paper.width() > paper.height() ? QPageLayout::Landscape
-                                                    : QPageLayout::Portrait,
-                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+  return QPageLayout(
+      size, paper.width() > paper.height() ? QPageLayout::Landscape : QPageLayout::Portrait,
+      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
 }  // namespace
@@ -68,8 +67,8 @@ void PagedDocument::Print(QPrinter& printer) {
   QPainter painter;
   if (!painter.begin(&printer)) {
     // Name what was tried; with neither a printer nor a file there is nothing to name.
-    const QString target = printer.outputFileName().isEmpty() ? printer.printerName()
-                                                              : printer.outputFileName();
+    const QString target =
+        printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
     std::string message = kav::Utf8ToCp1250("A nyomtatás nem indult el");
     if (!target.isEmpty()) message += " (" + QStringToCp1250(target) + ")";
     message += kav::Utf8ToCp1250(". Válasszon nyomtatót vagy fájlt a nyomtatóbeállításban.");

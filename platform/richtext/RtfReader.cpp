@@ -65,40 +65,23 @@ bool IsSkipped(const QByteArray& word) {
 int CodePageOfCharset(int charset, int documentCodePage) {
   switch (charset) {
     case 0:
-    case 2:
-      return 1252;
-    case 77:
-      return 10000;
-    case 128:
-      return 932;
-    case 129:
-      return 949;
-    case 134:
-      return 936;
-    case 136:
-      return 950;
-    case 161:
-      return 1253;
-    case 162:
-      return 1254;
-    case 163:
-      return 1258;
-    case 177:
-      return 1255;
-    case 178:
-      return 1256;
-    case 186:
-      return 1257;
-    case 204:
-      return 1251;
-    case 222:
-      return 874;
-    case 238:
-      return 1250;
-    case 255:
-      return 850;
-    default:
-      return documentCodePage;
+    case 2: return 1252;
+    case 77: return 10000;
+    case 128: return 932;
+    case 129: return 949;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 255: return 850;
+    default: return documentCodePage;
   }
 }
 
@@ -297,24 +280,13 @@ class Parser {
     switch (symbol) {
       case '\\':
       case '{':
-      case '}':
-        ByteOfText(symbol);
-        break;
-      case '~':
-        Text(QString(QChar(0x00A0)));
-        break;
-      case '-':
-        Text(QString(QChar(0x00AD)));
-        break;
-      case '_':
-        Text(QString(QChar(0x2011)));
-        break;
+      case '}': ByteOfText(symbol); break;
+      case '~': Text(QString(QChar(0x00A0))); break;
+      case '-': Text(QString(QChar(0x00AD))); break;
+      case '_': Text(QString(QChar(0x2011))); break;
       case '\r':
-      case '\n':
-        EndParagraph();
-        break;
-      default:
-        break;
+      case '\n': EndParagraph(); break;
+      default: break;
     }
   }
 
@@ -671,8 +643,7 @@ class Parser {
         }
         return;
       }
-      default:
-        break;
+      default: break;
     }
     if (ucSkip_ > 0) {
       --ucSkip_;

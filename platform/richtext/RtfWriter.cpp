@@ -218,15 +218,9 @@ class Writer {
     }
     const QTextTableCellFormat format = cell.format().toTableCellFormat();
     switch (format.verticalAlignment()) {
-      case QTextCharFormat::AlignMiddle:
-        out += "\\clvertalc";
-        break;
-      case QTextCharFormat::AlignBottom:
-        out += "\\clvertalb";
-        break;
-      default:
-        out += "\\clvertalt";
-        break;
+      case QTextCharFormat::AlignMiddle: out += "\\clvertalc"; break;
+      case QTextCharFormat::AlignBottom: out += "\\clvertalb"; break;
+      default: out += "\\clvertalt"; break;
     }
     const double tableBorder = table->format().border();
     const struct {
@@ -281,8 +275,7 @@ class Writer {
       case QTextBlockFormat::MinimumHeight:
         out += "\\sl" + QByteArray::number(Twips(format.lineHeight())) + "\\slmult0";
         break;
-      default:
-        break;
+      default: break;
     }
     for (const QTextOption::Tab& tab : format.tabPositions()) {
       if (tab.type == QTextOption::RightTab) out += "\\tqr";
@@ -346,32 +339,15 @@ class Writer {
         continue;
       }
       switch (cp) {
-        case u'\\':
-          *out += "\\\\";
-          continue;
-        case u'{':
-          *out += "\\{";
-          continue;
-        case u'}':
-          *out += "\\}";
-          continue;
-        case u'\t':
-          *out += "\\tab ";
-          continue;
-        case 0x2028:
-          *out += "\\line ";
-          continue;
-        case 0x00A0:
-          *out += "\\~";
-          continue;
-        case 0x00AD:
-          *out += "\\-";
-          continue;
-        case 0x2011:
-          *out += "\\_";
-          continue;
-        default:
-          break;
+        case u'\\': *out += "\\\\"; continue;
+        case u'{': *out += "\\{"; continue;
+        case u'}': *out += "\\}"; continue;
+        case u'\t': *out += "\\tab "; continue;
+        case 0x2028: *out += "\\line "; continue;
+        case 0x00A0: *out += "\\~"; continue;
+        case 0x00AD: *out += "\\-"; continue;
+        case 0x2011: *out += "\\_"; continue;
+        default: break;
       }
       if (cp >= 0x20 && cp < 0x7f) {
         *out += static_cast<char>(cp);

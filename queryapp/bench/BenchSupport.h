@@ -36,8 +36,8 @@ inline void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 // holding `kavdb demo --certificates N` (the demo user's password "bench"). Empty on failure.
 inline std::filesystem::path MakeDemo(const char* name, long certificates) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / (std::string(name) + "." +
-                                                    std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / (std::string(name) + "." + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   setenv("KAV_REGISTRY", (dir / "registry.reg").c_str(), 1);

@@ -45,7 +45,8 @@ int RunOne(long certificates) {
   double seconds = 0;
   double before = 0;
   double after = 0;
-  double cpuSeconds = 0;  // on a busy machine the wall-clock time also counts waiting for a processor
+  double cpuSeconds =
+      0;  // on a busy machine the wall-clock time also counts waiting for a processor
   {
     TKaLogin login;
     DbDescMap registry;

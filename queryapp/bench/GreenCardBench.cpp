@@ -42,7 +42,8 @@ int RunOne(long certificates) {
     const auto start = std::chrono::steady_clock::now();
     MasodikCustomers customers;
     MasodikRowBuilder builder(cert);
-    builder.Build(begin, begin.addDays(14), customers, [&](int n) { selected = n; }, nullptr);
+    builder.Build(
+        begin, begin.addDays(14), customers, [&](int n) { selected = n; }, nullptr);
     found = customers.size();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }

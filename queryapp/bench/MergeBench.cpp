@@ -59,8 +59,8 @@ std::vector<std::vector<std::string>> Rows(int count) {
     char plate[16];
     std::snprintf(plate, sizeof plate, "%c%c%c-%03d", 'A' + i % 26, 'A' + i / 26 % 26,
                   'A' + i / 676 % 26, i % 1000);
-    const std::string name = kav::Utf8ToCp1250(surnames[i % 8]) + " " +
-                             kav::Utf8ToCp1250(given[i / 8 % 6]);
+    const std::string name =
+        kav::Utf8ToCp1250(surnames[i % 8]) + " " + kav::Utf8ToCp1250(given[i / 8 % 6]);
     rows.push_back({name, "4026", "Debrecen", kav::Utf8ToCp1250("Bem tér ") + std::to_string(i),
                     plate, "2090.03.10.", kav::Utf8ToCp1250("Zöldút Kft."), "4031", "Debrecen",
                     kav::Utf8ToCp1250("Határ út 1/B")});

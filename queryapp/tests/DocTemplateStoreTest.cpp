@@ -142,8 +142,8 @@ TEST_F(DocTemplateStoreTest, AFailedWriteEndsOnlyTheTransactionItBegan) {
 }
 
 TEST_F(DocTemplateStoreTest, ARecordWithoutTextLoadsEmpty) {
-  db_.Add("APPRIGHT", "doctemplates", {{"doc_id", "9"}, {"doc_name", "Ures"},
-                                       {"doc_doc", "-1"}, {"doc_describe", "-1"}});
+  db_.Add("APPRIGHT", "doctemplates",
+          {{"doc_id", "9"}, {"doc_name", "Ures"}, {"doc_doc", "-1"}, {"doc_describe", "-1"}});
   DocTemplate doc;
   doc.rtf = "previous";
   ASSERT_TRUE(store_->Load(9, doc));

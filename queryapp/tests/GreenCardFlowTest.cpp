@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -167,8 +167,8 @@ TEST_F(GreenCardFlow, MergeTheLettersOfTheExpiringCardsAndPrintThem) {
     ASSERT_NE(editor, nullptr);
     ASSERT_EQ(editor, frmEditor);
     // The chooser comes up by itself; the next handler picks the template.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->State() == TfrmEditor::DocState::kStored; },
-                                20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return editor->State() == TfrmEditor::DocState::kStored; }, 20000));
     driver_.Then([](QWidget* box) {
       static_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();  // no filter
     });

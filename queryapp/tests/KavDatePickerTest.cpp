@@ -32,7 +32,7 @@ TEST_F(TfraElsoDates, ADateTypedOverTheWholeFieldIsTakenAsTypedOrRefusedVisibly)
   const QDate before(2026, 12, 14);
   const struct {
     const char* typed;
-    bool enter;     // Enter pressed after the text
+    bool enter;      // Enter pressed after the text
     QDate expected;  // the null date: refused, the date before stays
   } cases[] = {
       {"2025.03.06.", false, QDate(2025, 3, 6)},

@@ -34,8 +34,7 @@ TEST(KavMailMerge, ReplacesWholeMarkersInOneScan) {
 // A value is put in once and never scanned again: it cannot pull in another field's value.
 TEST(KavMailMerge, ValuesAreNotScannedAgain) {
   const KavMailMerge merge(kFields, "<<UGYFEL_NEV>> / <<RENDSZAM>>");
-  EXPECT_EQ(merge.Merge({"<<UGYFEL_NEV>><<RENDSZAM>>", "P"}),
-            "<<UGYFEL_NEV>><<RENDSZAM>> / P");
+  EXPECT_EQ(merge.Merge({"<<UGYFEL_NEV>><<RENDSZAM>>", "P"}), "<<UGYFEL_NEV>><<RENDSZAM>> / P");
   EXPECT_EQ(merge.FieldCount(), 2u);
   // A row shorter than the field list leaves the rest's markers.
   EXPECT_EQ(merge.Merge({"A"}), "A / <<RENDSZAM>>");
@@ -48,7 +47,7 @@ TEST(KavMailMerge, ValuesAreEscapedForRtf) {
       {"plain text", "plain text"},
       {"a\\b {c} d", "a\\\\b \\{c\\} d"},
       {"}\\par{\\b x", "\\}\\\\par\\{\\\\b x"},  // no control word gets through
-      {"\xC1rv\xEDz", "\\'c1rv\\'edz"},           // cp1250 letters as \'hh
+      {"\xC1rv\xEDz", "\\'c1rv\\'edz"},          // cp1250 letters as \'hh
       {"two\nlines\tand\x01", "two\\line lines\\tab and"},
   };
   for (const auto& c : cases) {

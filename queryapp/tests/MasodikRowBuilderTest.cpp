@@ -20,9 +20,12 @@ TEST(SplitPlate, PutsADashBeforeTheFirstDigit) {
     const char* plate;
     const char* split;
   } cases[] = {
-      {"ABC123", "ABC-123"},  {"KAVICS", "KAVICS-"}, {"1ABC23", "-1ABC23"},
+      {"ABC123", "ABC-123"},
+      {"KAVICS", "KAVICS-"},
+      {"1ABC23", "-1ABC23"},
       {"AB-123", "AB--123"},  // a dash already there stays
-      {"", "-"},              {"CD 9", "CD -9"},
+      {"", "-"},
+      {"CD 9", "CD -9"},
   };
   for (const auto& c : cases) EXPECT_EQ(SplitPlate(c.plate), c.split) << c.plate;
 }
@@ -74,22 +77,24 @@ class MasodikRowsTest : public ::testing::Test {
 };
 
 TEST_F(MasodikRowsTest, FindsTheCardsExpiringInTheIntervalInNameThenExpiryOrder) {
-  AddCard(1, 20900320, Cp("Zala Ödön"), "ZZZ999");        // on the end day, a second card
-  AddCard(2, 20900310, Cp("Ábrahám Éva"), "1ABC23");      // on the begin day
-  AddCard(3, 20900321, Cp("Kovács Anna"), "LAT123");      // a day late: ends the scan
-  AddCard(4, 20900309, Cp("Kovács Anna"), "EAR123");      // a day early: not selected
-  AddCard(5, 20900315, Cp("Zala Ödön"), "KAVICS");        // the earlier of Zala's two
+  AddCard(1, 20900320, Cp("Zala Ödön"), "ZZZ999");    // on the end day, a second card
+  AddCard(2, 20900310, Cp("Ábrahám Éva"), "1ABC23");  // on the begin day
+  AddCard(3, 20900321, Cp("Kovács Anna"), "LAT123");  // a day late: ends the scan
+  AddCard(4, 20900309, Cp("Kovács Anna"), "EAR123");  // a day early: not selected
+  AddCard(5, 20900315, Cp("Zala Ödön"), "KAVICS");    // the earlier of Zala's two
   AddCard(6, 20900312, Cp("Kovács Anna"), "AB-123");
-  AddCard(7, 20900312, Cp("Kovács"), "PRE001");           // a prefix of a longer name
+  AddCard(7, 20900312, Cp("Kovács"), "PRE001");  // a prefix of a longer name
 
   int selected = 0, steps = 0;
   const MasodikCustomers found = Build(kBegin, kEnd, &selected, &steps);
   std::vector<std::pair<std::string, std::string>> listed;
   for (const auto& [name, c] : found) listed.emplace_back(name, c.plate);
   // Names in byte order: the accented initial comes after "Z"; a client's cards in expiry order.
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"Kovács", "PRE-001"},   {"Kovács Anna", "AB--123"}, {"Zala Ödön", "KAVICS-"},
-      {"Zala Ödön", "ZZZ-999"}, {"Ábrahám Éva", "-1ABC23"}};
+  const std::vector<std::pair<std::string, std::string>> expected = {{"Kovács", "PRE-001"},
+                                                                     {"Kovács Anna", "AB--123"},
+                                                                     {"Zala Ödön", "KAVICS-"},
+                                                                     {"Zala Ödön", "ZZZ-999"},
+                                                                     {"Ábrahám Éva", "-1ABC23"}};
   std::vector<std::pair<std::string, std::string>> expectedCp;
   for (const auto& [n, p] : expected) expectedCp.emplace_back(Cp(n.c_str()), p);
   EXPECT_EQ(listed, expectedCp);
@@ -159,9 +164,8 @@ TEST(MasodikMergeRows, ValuesFollowTheFieldOrderAndJoinTheCompanyStreet) {
       MasodikRowBuilder::MergeRows(customers, {"Ceg", "4026", "Debrecen", "Bem", "5."});
   ASSERT_EQ(rows.size(), 2u);
   ASSERT_EQ(rows[0].size(), MasodikRowBuilder::FieldNames().size());
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"A", "1000", "Av", "A u. 1", "AAA-1",
-                                               "2090.01.01.", "Ceg", "4026", "Debrecen",
-                                               "Bem 5."}));
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"A", "1000", "Av", "A u. 1", "AAA-1", "2090.01.01.",
+                                               "Ceg", "4026", "Debrecen", "Bem 5."}));
   EXPECT_EQ(rows[1][0], "B");
   EXPECT_EQ(MasodikRowBuilder::FieldNames()[9], "CEG_UTCASZAM");
 

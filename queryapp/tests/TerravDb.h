@@ -66,8 +66,9 @@ class TerravDb {
   // tablespace definitions or those in `schema`.
   explicit TerravDb(int certificates = 40, const std::filesystem::path& schema = SchemaDir()) {
     Prepare();
-    const int rc = RunKavdb(dir_, "demo --schema \"" + schema.string() + "\" --certificates " +
-                                      std::to_string(certificates) + " --password-stdin",
+    const int rc = RunKavdb(dir_,
+                            "demo --schema \"" + schema.string() + "\" --certificates " +
+                                std::to_string(certificates) + " --password-stdin",
                             kPassword);
     EXPECT_EQ(rc, 0) << "kavdb demo failed; see " << (dir_ / "kavdb.log");
   }

@@ -40,8 +40,16 @@ std::string Cp(const char* utf8) { return kav::Utf8ToCp1250(utf8); }
 
 // A merge row in the panel's field order.
 std::vector<std::string> Row(const std::string& name, const std::string& plate) {
-  return {name, "4026", "Debrecen", Cp("Bem tér 5."), plate, "2090.03.10.",
-          Cp("Zöldút Kft."), "4031", "Debrecen", Cp("Határ út 1/B")};
+  return {name,
+          "4026",
+          "Debrecen",
+          Cp("Bem tér 5."),
+          plate,
+          "2090.03.10.",
+          Cp("Zöldút Kft."),
+          "4031",
+          "Debrecen",
+          Cp("Határ út 1/B")};
 }
 
 class TfrmEditorTest : public ::testing::Test {
@@ -246,8 +254,7 @@ TEST_F(TfrmEditorTest, TheMergeTakesTheTemplateTheEditorShows) {
   ThenAnswer(QMessageBox::No, "Mentsük a változásokat?");
   MergeAll();
   ASSERT_EQ(E().Letters().size(), 3u);
-  EXPECT_NE(E().Letters()[0].find(Cp("Kedves Kiss Ödön!")), std::string::npos)
-      << E().Letters()[0];
+  EXPECT_NE(E().Letters()[0].find(Cp("Kedves Kiss Ödön!")), std::string::npos) << E().Letters()[0];
   EXPECT_EQ(E().Letters()[0].find("Tisztelt"), std::string::npos);
   ExpectNoSurprises();
 }
@@ -355,8 +362,8 @@ TEST_F(TfrmEditorTest, ATemplateWithoutTextOpensEmpty) {
 }
 
 TEST_F(TfrmEditorTest, TooManyRowsAreRefusedNamingTheLimit) {
-  E().SetData(std::vector<std::vector<std::string>>(TfrmEditor::kMaxLetters + 1,
-                                                    Row("A", "AAA-111")));
+  E().SetData(
+      std::vector<std::vector<std::string>>(TfrmEditor::kMaxLetters + 1, Row("A", "AAA-111")));
   E().show();
   OpenDemo();
   ThenAnswer(QMessageBox::No);
@@ -436,8 +443,10 @@ TEST_F(TfrmEditorTest, FontBoxesApplyKnownFontsAndSizesAndFollowTheCaret) {
     bool font;  // the font box, else the size box
     bool applied;
   } cases[] = {
-      {"NoSuchFontAnywhere", true, false}, {"Arial", true, true},
-      {"10.5", false, true},                {"", false, false},
+      {"NoSuchFontAnywhere", true, false},
+      {"Arial", true, true},
+      {"10.5", false, true},
+      {"", false, false},
       {"tíz", false, false},
   };
   for (const auto& c : cases) {
@@ -467,9 +476,8 @@ TEST_F(TfrmEditorTest, FontBoxesApplyKnownFontsAndSizesAndFollowTheCaret) {
 }
 
 TEST(TfrmKorlevelSel, LinesPadEachColumnToItsLongestValue) {
-  const std::vector<std::vector<std::string>> rows = {{"Kiss", "A", "ABC-123"},
-                                                      {"Nagy Anna", "B", "X-1"},
-                                                      {"Z"}};  // a short row
+  const std::vector<std::vector<std::string>> rows = {
+      {"Kiss", "A", "ABC-123"}, {"Nagy Anna", "B", "X-1"}, {"Z"}};  // a short row
   const auto lines = TfrmKorlevelSel::Lines(rows, {0, 2});
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], " Kiss       ABC-123 ");

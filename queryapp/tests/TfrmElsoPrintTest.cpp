@@ -21,9 +21,7 @@ using kavreport::testing::PdfText;
 using kavreport::testing::TestDir;
 
 constexpr double kDpi = 1200;  // the PDF printer's resolution
-double Px(double mm) {
-  return mm * kDpi / 25.4;
-}
+double Px(double mm) { return mm * kDpi / 25.4; }
 
 // Lines `text` takes in a cell `widthMm` wide, wrapped as the report wraps.
 int LinesNeeded(const QFont& font, const QString& text, double widthMm) {

@@ -9,7 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TqlSqlStatements statements;
   try {
     parser.Parse(reinterpret_cast<const char*>(data), size, statements);
-  } catch (const KavExceptBase&) {
-  }
+  } catch (const KavExceptBase&) {}
   return 0;
 }

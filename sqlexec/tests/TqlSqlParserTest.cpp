@@ -34,18 +34,27 @@ Statements ParseText(const std::string& text) {
 }
 
 TEST(TqlSqlParser, ScriptsIntoStatements) {
-  struct Case { const char* what; std::string text; Statements statements; } cases[] = {
-      {"keywords in any case, words as written", "SeLeCt Name FrOm Tab;",
+  struct Case {
+    const char* what;
+    std::string text;
+    Statements statements;
+  } cases[] = {
+      {"keywords in any case, words as written",
+       "SeLeCt Name FrOm Tab;",
        {{"SELECT", "Name", "FROM", "Tab", ";"}}},
-      {"brackets, separators, literals", "insert into T values ('a b', 1,x);",
+      {"brackets, separators, literals",
+       "insert into T values ('a b', 1,x);",
        {{"INSERT", "INTO", "T", "VALUES", "(", "a b", ",", "1", ",", "x", ")", ";"}}},
       {"DESCRIBE and DESC", "DESCRIBE t; desc t;", {{"DESCRIBE", "t", ";"}, {"DESC", "t", ";"}}},
-      {"a keyword right after a separator is read as a word", "t;desc t;",
+      {"a keyword right after a separator is read as a word",
+       "t;desc t;",
        {{"t", ";"}, {"desc", "t", ";"}}},
       {"keyword before a bracket", "VALUES(1);", {{"VALUES", "(", "1", ")", ";"}}},
-      {"quoted name upper-cased", "select \"starttime\" from t;",
+      {"quoted name upper-cased",
+       "select \"starttime\" from t;",
        {{"SELECT", "STARTTIME", "FROM", "t", ";"}}},
-      {"operators end words", "where a<>1 and b>=2 and c=d;",
+      {"operators end words",
+       "where a<>1 and b>=2 and c=d;",
        {{"WHERE", "a", "<>", "1", "AND", "b>", "=", "2", "AND", "c", "=", "d", ";"}}},
       {"a literal ';' ends no statement", "select ';' x;", {{"SELECT", ";", "x", ";"}}},
       {"a literal of a whole statement stays one value",
@@ -62,9 +71,11 @@ TEST(TqlSqlParser, ScriptsIntoStatements) {
       {"text after the last ; is dropped", "commit; select a from t", {{"COMMIT", ";"}}},
       {"only blanks and comments", " \r\n\t-- note\r\n/* c */ ", {}},
       {"-- after a word", "select a from t--c\n;", {{"SELECT", "a", "FROM", "t", ";"}}},
-      {"LF script", "select a from t; -- one\nselect b from u; -- two\n",
+      {"LF script",
+       "select a from t; -- one\nselect b from u; -- two\n",
        {{"SELECT", "a", "FROM", "t", ";"}, {"SELECT", "b", "FROM", "u", ";"}}},
-      {"CR LF script", "select a from t; -- one\r\nselect b from u; -- two\r\n",
+      {"CR LF script",
+       "select a from t; -- one\r\nselect b from u; -- two\r\n",
        {{"SELECT", "a", "FROM", "t", ";"}, {"SELECT", "b", "FROM", "u", ";"}}},
       {"block comment inside", "select /* ; */ a from t;", {{"SELECT", "a", "FROM", "t", ";"}}},
       {"unclosed block comment", "commit; /* ; select", {{"COMMIT", ";"}}},
@@ -77,13 +88,21 @@ TEST(TqlSqlParser, ScriptsIntoStatements) {
 }
 
 TEST(TqlSqlParser, TokenErrors) {
-  struct Case { const char* what; std::string text; int code; std::string arg; const char* message; } cases[] = {
-      {"word beginning with a keyword", "select starttime from t;", 2018, "START", "Hibás kulcsszó: START!"},
+  struct Case {
+    const char* what;
+    std::string text;
+    int code;
+    std::string arg;
+    const char* message;
+  } cases[] = {
+      {"word beginning with a keyword", "select starttime from t;", 2018, "START",
+       "Hibás kulcsszó: START!"},
       {"table name beginning with ORDER", "select a from orders;", 2018, "ORDER", nullptr},
       {"DESC going on with letters", "descr t;", 2018, "DESC", nullptr},
       {"keyword directly before =", "update t SET=1;", 2018, "SET", nullptr},
       {"keyword at the end of the text", "select a from t;\ncommit", 2018, "COMMIT", nullptr},
-      {"empty quoted name", "select \"\" from t;", 2019, "", "Nem megfelelő az objektum neve!\n ()"},
+      {"empty quoted name", "select \"\" from t;", 2019, "",
+       "Nem megfelelő az objektum neve!\n ()"},
       {"unclosed quoted name", "select \"abc", 2019, "abc", nullptr},
       {"double quote after a bracket", "(\"ab\");", 2019, ");", nullptr},
       {"unclosed literal", "select 'abc", 2033, "abc", "\n (abc)"},
@@ -118,13 +137,13 @@ TEST(TqlSqlParser, TokensKeepTheirKind) {
       "select a from t where b<>';';");
   ASSERT_EQ(out.size(), 2u);
   const TqlSqlTokens expected = {
-      {K::kKeyword, "INSERT"},  {K::kKeyword, "INTO"},     {K::kWord, "t"},
-      {K::kKeyword, "VALUES"},  {K::kSeparator, "("},      {K::kLiteral, "NULL"},
-      {K::kSeparator, ","},     {K::kLiteral, "SYSDATE"},  {K::kSeparator, ","},
-      {K::kLiteral, "x.nextval"}, {K::kSeparator, ","},    {K::kLiteral, ")"},
-      {K::kSeparator, ","},     {K::kLiteral, ","},        {K::kSeparator, ","},
-      {K::kWord, "NULL"},       {K::kSeparator, ","},      {K::kQuotedName, "AB"},
-      {K::kSeparator, ","},     {K::kWord, "x.nextval"},   {K::kSeparator, ")"},
+      {K::kKeyword, "INSERT"},    {K::kKeyword, "INTO"},    {K::kWord, "t"},
+      {K::kKeyword, "VALUES"},    {K::kSeparator, "("},     {K::kLiteral, "NULL"},
+      {K::kSeparator, ","},       {K::kLiteral, "SYSDATE"}, {K::kSeparator, ","},
+      {K::kLiteral, "x.nextval"}, {K::kSeparator, ","},     {K::kLiteral, ")"},
+      {K::kSeparator, ","},       {K::kLiteral, ","},       {K::kSeparator, ","},
+      {K::kWord, "NULL"},         {K::kSeparator, ","},     {K::kQuotedName, "AB"},
+      {K::kSeparator, ","},       {K::kWord, "x.nextval"},  {K::kSeparator, ")"},
       {K::kSeparator, ";"}};
   EXPECT_EQ(out[0], expected);
   EXPECT_EQ(out[1][6], (TqlSqlToken{K::kOperator, "<>"}));

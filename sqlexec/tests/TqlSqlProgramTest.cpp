@@ -125,7 +125,11 @@ class TqlSqlProgram : public ::testing::Test {
 };
 
 TEST_F(TqlSqlProgram, UsageAndParameterErrors) {
-  struct Case { std::vector<std::string> args; std::string out; int status; } cases[] = {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    int status;
+  } cases[] = {
       {{}, kUsage, 1},
       {{"-?"}, kUsage, 1},
       {{"/?"}, kUsage, 1},
@@ -148,14 +152,20 @@ TEST_F(TqlSqlProgram, LoginAndScriptFileErrors) {
   MakeService();
   const std::string script = Script("x;");
   const std::string empty = Script("", "empty.sql");
-  struct Case { const char* what; std::vector<std::string> args; std::string out; int status; }
-  cases[] = {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string out;
+    int status;
+  } cases[] = {
       {"wrong password", {"scott/lion@TEST", script}, "Cannot create connection", 10014 & 255},
       {"unknown user", {"nobody/tiger@TEST", script}, "Cannot create connection", 10014 & 255},
       {"no such connection", {"scott/tiger@NOPE", script}, "Kód: 10039", 10039 & 255},
       // The login happens first, then the file name is missing.
       {"no file name", {"scott/tiger@TEST", "@"}, "Bad  filename param!", 3},
-      {"missing file", {"scott/tiger@TEST", script + ".none"}, "\nKód: 10011\nÜzenet: ",
+      {"missing file",
+       {"scott/tiger@TEST", script + ".none"},
+       "\nKód: 10011\nÜzenet: ",
        10011 & 255},
       {"empty file", {"scott/tiger@TEST", "@" + empty}, "\nKód: 10011\nÜzenet: ", 10011 & 255},
   };
@@ -194,10 +204,15 @@ TEST_F(TqlSqlProgram, ScriptFileEncodingsAndLineEnds) {
   MakeService();
   const std::string expected =
       "Not available in this build: árvíztűrő\nNot available in this build: tükörfúrógép\n";
-  struct Case { const char* what; std::string bytes; } cases[] = {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
       {"UTF-8, LF", "árvíztűrő;\n-- megjegyzés\ntükörfúrógép;\n"},
       {"UTF-8, CR LF", "árvíztűrő;\r\n-- megjegyzés\r\ntükörfúrógép;\r\n"},
-      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" "árvíztűrő;\ntükörfúrógép;\n"},
+      {"UTF-8 with a byte-order mark",
+       "\xEF\xBB\xBF"
+       "árvíztűrő;\ntükörfúrógép;\n"},
       {"code page 1250, CR LF",
        "\xE1rv\xEDzt\xFBr\xF5;\r\n-- megjegyz\xE9s\r\nt\xFCk\xF6rf\xFAr\xF3g\xE9p;\r\n"},
   };
@@ -212,7 +227,11 @@ TEST_F(TqlSqlProgram, ScriptFileEncodingsAndLineEnds) {
 
 TEST_F(TqlSqlProgram, TokenErrorStopsTheWholeScript) {
   MakeService();
-  struct Case { const char* what; std::string bytes; int code; } cases[] = {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int code;
+  } cases[] = {
       {"keyword run into a word", "x;\nselect starttime from t;", 2018},
       {"keyword at the end", "x;\ncommit", 2018},
       {"empty quoted name", "x;\nselect \"\" from t;", 2019},
@@ -272,9 +291,9 @@ TEST_F(TqlSqlProgram, KavdbWritesTheConnectionTheLoginReads) {
   ASSERT_EQ(reg.QueryValue(key, "Server", v), kav::kRegOk);
   EXPECT_EQ(v.AsText(), data_.string());
   // A connection to a service that does not exist is refused and not written.
-  const Outcome r = RunProgram(root_, "kavdb",
-                               {"connection", "--data-dir=" + data_.string(), "--service",
-                                "nosuch", "other"});
+  const Outcome r =
+      RunProgram(root_, "kavdb",
+                 {"connection", "--data-dir=" + data_.string(), "--service", "nosuch", "other"});
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_FALSE(reg.KeyExists("HKEY_LOCAL_MACHINE\\software\\kadbclients\\OTHER"));
 }

@@ -48,9 +48,11 @@ class CapturedConsole {
 };
 
 TEST(TqlSqlConsole, ExitStatusIsTheLowByteAndNeverZeroForAFailure) {
-  struct Case { int code; int status; } cases[] = {
-      {0, 0}, {1, 1}, {2, 2}, {3, 3}, {10014, 30}, {2018, 226}, {10011, 27}, {10004, 20},
-      {2048, 255}, {10240, 255}, {-1, 255}, {256, 255}};
+  struct Case {
+    int code;
+    int status;
+  } cases[] = {{0, 0},      {1, 1},      {2, 2},      {3, 3},       {10014, 30}, {2018, 226},
+               {10011, 27}, {10004, 20}, {2048, 255}, {10240, 255}, {-1, 255},   {256, 255}};
   for (const auto& c : cases) EXPECT_EQ(TqlSqlConsole::ExitStatus(c.code), c.status) << c.code;
 }
 
@@ -83,11 +85,15 @@ TEST(TqlSqlConsole, UsageTextHasItsSixLines) {
 }
 
 TEST(TqlSqlApp, SplitsTheCommandLine) {
-  struct Case { const char* arg; const char* user; const char* password; const char* connection; }
-  cases[] = {
+  struct Case {
+    const char* arg;
+    const char* user;
+    const char* password;
+    const char* connection;
+  } cases[] = {
       {"scott/tiger@TEST", "scott", "tiger", "TEST"},
       {"scott/ti/ger@TEST more", "scott", "ti/ger", "TEST"},  // a password may hold "/"
-      {"scott/@TEST", "scott", "TEST", ""},   // the text after "@" is taken as the password
+      {"scott/@TEST", "scott", "TEST", ""},  // the text after "@" is taken as the password
       {"scott/tiger", "scott", "tiger", ""},
       {"//scott//tiger@TEST", "scott", "/tiger", "TEST"},  // leading delimiters are skipped
       {"/", "", "", ""},
@@ -99,14 +105,21 @@ TEST(TqlSqlApp, SplitsTheCommandLine) {
     EXPECT_EQ(parts.password, c.password) << c.arg;
     EXPECT_EQ(parts.connection, c.connection) << c.arg;
   }
-  struct FileCase { const char* arg; const char* name; } files[] = {
+  struct FileCase {
+    const char* arg;
+    const char* name;
+  } files[] = {
       {"@a.sql", "a.sql"}, {"a.sql", "a.sql"}, {"@@a.sql@b", "a.sql"}, {"@", ""}, {"", ""}};
   for (const auto& f : files) EXPECT_EQ(FileNameArg(f.arg), f.name) << f.arg;
 }
 
 TEST(TqlSqlApp, GuardTurnsEveryEscapingErrorIntoCodeTwo) {
-  struct Case { const char* what; std::function<int()> body; int code; std::string printed; }
-  cases[] = {
+  struct Case {
+    const char* what;
+    std::function<int()> body;
+    int code;
+    std::string printed;
+  } cases[] = {
       {"a result passes", [] { return 7; }, 7, ""},
       {"out of memory", []() -> int { throw std::bad_alloc(); }, 2, "std::bad_alloc"},
       {"a standard library error", []() -> int { throw std::out_of_range("pos 5%s"); }, 2,
@@ -122,7 +135,10 @@ TEST(TqlSqlApp, GuardTurnsEveryEscapingErrorIntoCodeTwo) {
 }
 
 TEST(TqlSqlResult, CountsFillOnlyTheStatementsOwnCountTexts) {
-  struct Case { std::string text; std::string shown; } cases[] = {
+  struct Case {
+    std::string text;
+    std::string shown;
+  } cases[] = {
       {kInsertedText, "3 record inserted."},
       {kDeletedText, "3 record deleted."},
       {kUpdatedText, "3 record updated."},
@@ -135,10 +151,21 @@ TEST(TqlSqlResult, CountsFillOnlyTheStatementsOwnCountTexts) {
 }
 
 TEST(TqlSqlResult, ColumnWidthsFollowTheFieldType) {
-  struct Case { char type; int16_t length; const char* name; size_t width; } cases[] = {
-      {'F', 8, "a", 16}, {'f', 4, "a", 16}, {'c', 10, "name", 11}, {'c', 10, "longername", 11},
-      {'c', 10, "longername1", 12}, {'i', 4, "id", 12}, {'l', 4, "id", 12}, {'s', 2, "n", 6},
-      {'s', 2, "number", 7}, {'d', 4, "x", 10}};
+  struct Case {
+    char type;
+    int16_t length;
+    const char* name;
+    size_t width;
+  } cases[] = {{'F', 8, "a", 16},
+               {'f', 4, "a", 16},
+               {'c', 10, "name", 11},
+               {'c', 10, "longername", 11},
+               {'c', 10, "longername1", 12},
+               {'i', 4, "id", 12},
+               {'l', 4, "id", 12},
+               {'s', 2, "n", 6},
+               {'s', 2, "number", 7},
+               {'d', 4, "x", 10}};
   for (const auto& c : cases) {
     FIELD_ENTRY_S field{};
     field.type = c.type;
@@ -186,8 +213,11 @@ class TqlFileImportTest : public ::testing::Test {
   // Runs the script; returns the printed results, one per callback.
   std::vector<std::string> Run(const std::string& bytes, bool throwingCallback = false) {
     TqlFileImport runner(std::make_unique<RecordingExec>(executed_));
-    struct Sink { TqlFileImport* runner; std::vector<std::string> printed; bool fail; } sink{
-        &runner, {}, throwingCallback};
+    struct Sink {
+      TqlFileImport* runner;
+      std::vector<std::string> printed;
+      bool fail;
+    } sink{&runner, {}, throwingCallback};
     runner.SetCallback(&sink, [](void* user) {
       auto* s = static_cast<Sink*>(user);
       s->printed.push_back(s->runner->GetResultText());
@@ -232,7 +262,12 @@ TEST_F(TqlFileImportTest, ScriptTextIsUtf8WhenValidElseCp1250) {
 }
 
 TEST_F(TqlFileImportTest, UnreadableScriptsAndTokenErrorsRunNothing) {
-  struct Case { const char* what; std::string bytes; bool exists; int code; } cases[] = {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool exists;
+    int code;
+  } cases[] = {
       {"missing file", "", false, kDbLibFileRead},
       {"empty file", "", true, kDbLibFileRead},
       {"token error after good statements", "a; b; select \"", true, kDbErrBadObjectName},
@@ -254,7 +289,11 @@ TEST_F(TqlFileImportTest, UnreadableScriptsAndTokenErrorsRunNothing) {
 }
 
 TEST_F(TqlFileImportTest, PrinterPrintsRowsOnlyForQueriesAndSurvivesTheirErrors) {
-  struct Case { std::string result; int rowError; std::string printed; } cases[] = {
+  struct Case {
+    std::string result;
+    int rowError;
+    std::string printed;
+  } cases[] = {
       {"2 record inserted.", 0, "2 record inserted.\n"},
       {"3 row selected.", 0, "3 row selected.\n<rows>"},
       {"0 row selected.", kDbErrNotInitialised, "0 row selected.\n<rows>"},

@@ -15,7 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string dir = [] {
     const char* base = std::getenv("KAV_TEST_TMP");
-    std::string d = std::string(base && *base ? base : "/tmp") + "/kavsrv-fuzz." + std::to_string(getpid()) + "/";
+    std::string d = std::string(base && *base ? base : "/tmp") + "/kavsrv-fuzz." +
+                    std::to_string(getpid()) + "/";
     std::filesystem::create_directories(d);
     return d;
   }();
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   XmlParamStore again(dir, "kavsrv");
   std::string value;
-  if (again.Load() != kStoreOk || again.ReadAttr("port", value) != kStoreOk || value != "7\"1&") std::abort();
+  if (again.Load() != kStoreOk || again.ReadAttr("port", value) != kStoreOk || value != "7\"1&")
+    std::abort();
   return 0;
 }

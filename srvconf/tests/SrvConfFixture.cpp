@@ -66,8 +66,10 @@ void SrvConfTest::Load() {
 
 void SrvConfTest::UseWin9x() { setenv("KAV_WINDOWS_FAMILY", "9x", 1); }
 
-void SrvConfTest::SetText(const std::string& key, const std::string& name, const std::string& value) {
-  ASSERT_EQ(registry_.SetValue(key, name, kav::RegValue::Text(value)), kav::kRegOk) << registry_.LastError();
+void SrvConfTest::SetText(const std::string& key, const std::string& name,
+                          const std::string& value) {
+  ASSERT_EQ(registry_.SetValue(key, name, kav::RegValue::Text(value)), kav::kRegOk)
+      << registry_.LastError();
 }
 
 std::string SrvConfTest::InstallXmlServer(const std::string& goldenInput) {

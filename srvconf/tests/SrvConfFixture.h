@@ -33,9 +33,12 @@ struct SrvConfApi {
 
 class SrvConfTest : public ::testing::Test {
  protected:
-  static constexpr char kKadbsrvKey[] = "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Services\\kadbsrv";
-  static constexpr char kKavsrvKey[] = "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Services\\kavsrv";
-  static constexpr char kRunKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+  static constexpr char kKadbsrvKey[] =
+      "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Services\\kadbsrv";
+  static constexpr char kKavsrvKey[] =
+      "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Services\\kavsrv";
+  static constexpr char kRunKey[] =
+      "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
   static constexpr char kRunValue[] = "Quenor Database Server";
 
   void SetUp() override;
@@ -55,8 +58,8 @@ class SrvConfTest : public ::testing::Test {
   static std::string ReadFile(const std::string& path);
   static void WriteFile(const std::string& path, const std::string& bytes);
 
-  std::string dir_;          // private to this test
-  std::string systemDir_;    // the older family's system directory
+  std::string dir_;        // private to this test
+  std::string systemDir_;  // the older family's system directory
   kav::Registry registry_{""};
   SrvConfApi api_;
   void* handle_ = nullptr;

@@ -20,7 +20,8 @@ class RegParamTest : public SrvConfTest {
   std::string Read(const char* db, const char* name, int32_t expectRc) {
     char buf[kTqlSrvValueBufSize + 1];
     std::memset(buf, '#', sizeof buf);
-    int32_t rc = db != nullptr ? api_.ReadServiceParam(db, name, buf) : api_.ReadSrvParam(name, buf);
+    int32_t rc =
+        db != nullptr ? api_.ReadServiceParam(db, name, buf) : api_.ReadSrvParam(name, buf);
     EXPECT_EQ(rc, expectRc) << (db != nullptr ? db : "") << "/" << name;
     EXPECT_EQ(buf[kTqlSrvValueBufSize], '#') << "wrote past the documented buffer";
     return buf;

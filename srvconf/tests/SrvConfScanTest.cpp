@@ -23,22 +23,27 @@ struct ScanCase {
   bool programInSystemDir;   // "kavSrv.exe" as a file in the system directory
   int32_t scanResult;
   int32_t type;
-  const char* dir;           // "@system": the system directory
+  const char* dir;  // "@system": the system directory
   int32_t xml;
 };
 
 const ScanCase kScanCases[] = {
-    {"NtKadbsrvWindowsPath", false, "C:\\SRV\\BIN\\KADBSRV.EXE", nullptr, nullptr, false, 0, 2, "C:\\SRV\\BIN", 1},
-    {"NtKadbsrvLinuxPath", false, "/opt/kav/bin/kadbsrv", nullptr, nullptr, false, 0, 2, "/opt/kav/bin", 1},
-    {"NtImagePathUsedAsItStands", false, "\"C:\\Program Files\\Kav\\kadbsrv.exe\" -service", nullptr, nullptr,
-     false, 0, 2, "\"C:\\Program Files\\Kav", 1},
-    {"NtKavsrvOnly", false, nullptr, "/opt/kav/bin/kavsrv", nullptr, false, 0, 1, "/opt/kav/bin", 0},
+    {"NtKadbsrvWindowsPath", false, "C:\\SRV\\BIN\\KADBSRV.EXE", nullptr, nullptr, false, 0, 2,
+     "C:\\SRV\\BIN", 1},
+    {"NtKadbsrvLinuxPath", false, "/opt/kav/bin/kadbsrv", nullptr, nullptr, false, 0, 2,
+     "/opt/kav/bin", 1},
+    {"NtImagePathUsedAsItStands", false, "\"C:\\Program Files\\Kav\\kadbsrv.exe\" -service",
+     nullptr, nullptr, false, 0, 2, "\"C:\\Program Files\\Kav", 1},
+    {"NtKavsrvOnly", false, nullptr, "/opt/kav/bin/kavsrv", nullptr, false, 0, 1, "/opt/kav/bin",
+     0},
     {"NtBothServices", false, "/opt/a/kadbsrv", "/opt/b/kavsrv", nullptr, false, 9, 3, "", 1},
     {"NtKavsrvKeyWithoutImagePath", false, nullptr, "", nullptr, false, 2, 0, "", 1},
     {"NtNothing", false, nullptr, nullptr, nullptr, false, 2, 0, "", 1},
     {"NtNineXEntriesIgnored", false, nullptr, nullptr, "/opt/kav/kavsrv", true, 2, 0, "", 1},
-    {"NineXRunValue", true, nullptr, nullptr, "/opt/kav/bin/kavsrv", false, 0, 2, "/opt/kav/bin", 1},
-    {"NineXRunValueWinsOverProgram", true, nullptr, nullptr, "C:\\KAV\\KAVSRV.EXE", true, 0, 2, "C:\\KAV", 1},
+    {"NineXRunValue", true, nullptr, nullptr, "/opt/kav/bin/kavsrv", false, 0, 2, "/opt/kav/bin",
+     1},
+    {"NineXRunValueWinsOverProgram", true, nullptr, nullptr, "C:\\KAV\\KAVSRV.EXE", true, 0, 2,
+     "C:\\KAV", 1},
     {"NineXProgramInSystemDir", true, nullptr, nullptr, nullptr, true, 0, 1, "@system", 0},
     {"NineXNothing", true, nullptr, nullptr, nullptr, false, 2, 0, "", 1},
     {"NineXServicesIgnored", true, "/opt/a/kadbsrv", "/opt/b/kavsrv", nullptr, false, 2, 0, "", 1},
@@ -168,8 +173,10 @@ TEST_F(SrvConfTest, RemoveLastDirCutsTwoComponentsInPlace) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"C:\\A\\B\\C", "C:\\A"}, {"C:\\A\\B\\", "C:\\A"}, {"plain", "plain"}, {"", ""},
-      {"C:\\A", "C:"},          {"/a/b/c", "/a"},        {"/a/b/", "/a"},    {"C:\\A/B\\C", "C:\\A"},
+      {"C:\\A\\B\\C", "C:\\A"}, {"C:\\A\\B\\", "C:\\A"},
+      {"plain", "plain"},       {"", ""},
+      {"C:\\A", "C:"},          {"/a/b/c", "/a"},
+      {"/a/b/", "/a"},          {"C:\\A/B\\C", "C:\\A"},
   };
   for (const auto& c : cases) {
     char buf[kTqlSrvPathBufSize];
@@ -218,9 +225,10 @@ TEST_F(SrvConfTest, ExportsExactlyTheSixteenFunctions) {
   }
   ASSERT_EQ(pclose(p), 0);
   const std::set<std::string> expected = {
-      "ReadSrvParam", "ReadServiceParam", "WriteSrvParam", "WriteServiceParam", "ScanServer", "GetServerType",
-      "GetServerPath", "SetServerPath", "RemoveLastDir", "IsXMLConfig", "ForceXML", "ForceReg", "ForceScan",
-      "IsWin9x", "ScanWin9x", "GetErrorMsg"};
+      "ReadSrvParam",  "ReadServiceParam", "WriteSrvParam", "WriteServiceParam",
+      "ScanServer",    "GetServerType",    "GetServerPath", "SetServerPath",
+      "RemoveLastDir", "IsXMLConfig",      "ForceXML",      "ForceReg",
+      "ForceScan",     "IsWin9x",          "ScanWin9x",     "GetErrorMsg"};
   EXPECT_EQ(names, expected);
 }
 

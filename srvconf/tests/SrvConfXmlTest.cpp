@@ -205,7 +205,8 @@ TEST_F(XmlParamTest, SetServerPathPointsTheStoreElsewhere) {
   Install("kavsrv-in.xml");
   const std::string other = dir_ + "/other";
   fs::create_directories(other);
-  WriteFile(other + "/kavsrv.xml", "<serverparams><kavsrv port=\"9\" /><databases /></serverparams>");
+  WriteFile(other + "/kavsrv.xml",
+            "<serverparams><kavsrv port=\"9\" /><databases /></serverparams>");
   EXPECT_EQ(api_.SetServerPath((other + "/").c_str()), 0);
   EXPECT_EQ(ReadSrv("port", 0), "9");
   EXPECT_EQ(api_.SetServerPath(other.c_str()), 0);

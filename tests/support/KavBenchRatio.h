@@ -44,8 +44,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (auto& [key, a] : a_) {
       if (!b_.count(key)) continue;
       const Times b = b_[key];
-      std::printf("%-32s %12.3f %12.3f %8.2f %8.2f\n", key.c_str(), a.real, b.real,
-                  a.real / b.real, a.cpu / b.cpu);
+      std::printf("%-32s %12.3f %12.3f %8.2f %8.2f\n", key.c_str(), a.real, b.real, a.real / b.real,
+                  a.cpu / b.cpu);
     }
   }
 

@@ -69,9 +69,8 @@ struct Service {
     char pattern[] = "/tmp/kavclistl_bench.XXXXXX";
     dir = mkdtemp(pattern);
     setenv("KAV_DATA_DIR", dir.c_str(), 1);
-    Write(dir + "/SYSDB.dbd",
-          kav::CompileDictionary(kav::LoadSchemaFile(std::string(KAV_SOURCE_DIR) +
-                                                     "/schema/sysdb.tsd")));
+    Write(dir + "/SYSDB.dbd", kav::CompileDictionary(kav::LoadSchemaFile(
+                                  std::string(KAV_SOURCE_DIR) + "/schema/sysdb.tsd")));
     Write(dir + "/BENCH.dbd", kav::CompileDictionary(kav::ParseSchema(Schema(), "bench")));
     int32_t admin = 0;
     Check(fncLoader.pfCreateDbHandler(&admin), "CreateDbHandler");
@@ -345,9 +344,13 @@ BENCHMARK(BM_LocatePosNearEnd_Store)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocatePosNearEnd_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrderBy_Store)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrderBy_Plain)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Aggregate_Store)->Arg(DbDescription::kAggSum)->Arg(DbDescription::kAggMax)
+BENCHMARK(BM_Aggregate_Store)
+    ->Arg(DbDescription::kAggSum)
+    ->Arg(DbDescription::kAggMax)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Aggregate_Plain)->Arg(DbDescription::kAggSum)->Arg(DbDescription::kAggMax)
+BENCHMARK(BM_Aggregate_Plain)
+    ->Arg(DbDescription::kAggSum)
+    ->Arg(DbDescription::kAggMax)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DropHalf_Store)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The plain engine drops one row at a time from a contiguous list: one run is enough.

@@ -10,7 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DbDescription desc;
   try {
     desc.LoadDictionary(reinterpret_cast<const char*>(data), static_cast<int>(size), "FUZZ", 20);
-  } catch (const KavExceptBase&) {
-  }
+  } catch (const KavExceptBase&) {}
   return 0;
 }

@@ -42,7 +42,8 @@ TEST(DbDescError, TextsAtTheEdgesOfBothTables) {
 
 TEST(DbDescError, TextsAreCodePage1250) {
   // "ő" is 0xF5 in the code page; the UTF-8 form would be two bytes.
-  EXPECT_EQ(std::string(Make(2000).what()), std::string("T\xE1" "blat\xE9r nem el\xE9rhet\xF5!"));
+  EXPECT_EQ(std::string(Make(2000).what()), std::string("T\xE1"
+                                                        "blat\xE9r nem el\xE9rhet\xF5!"));
 }
 
 TEST(DbDescError, ArgumentsFillAndFollowTheText) {
@@ -50,16 +51,18 @@ TEST(DbDescError, ArgumentsFillAndFollowTheText) {
   EXPECT_EQ(Utf8(Make(10038, StringVector("pfOpenDbExA")).what()),
             "A függvény nem használható!\n (pfOpenDbExA)");
   StringVector two;
-  two << "TANUSITVANY" << "TAN_ID";
+  two << "TANUSITVANY"
+      << "TAN_ID";
   EXPECT_EQ(Utf8(Make(2006, two).what()), "Hibás mezőművelet!\n (TANUSITVANY, TAN_ID)");
   StringVector keyword;
-  keyword << "SELEKT" << "extra";
+  keyword << "SELEKT"
+          << "extra";
   EXPECT_EQ(Utf8(Make(2018, keyword).what()), "Hibás kulcsszó: SELEKT!\n (extra)");
 }
 
 TEST(DbDescError, WhichCodesAreErrors) {
-  const int outcomes[] = {0,     10000, 10002, 10005, 10019, 10020, 10038, 10040,
-                          10041, 10054, 10056, 10058, 10063, 10069};
+  const int outcomes[] = {0,     10000, 10002, 10005, 10019, 10020, 10038,
+                          10040, 10041, 10054, 10056, 10058, 10063, 10069};
   for (int code : outcomes) EXPECT_FALSE(Make(code).IsError()) << code;
   const int errors[] = {-5,    1,     2000,  2033,  9999,  10001, 10003, 10018, 10021,
                         10023, 10037, 10039, 10042, 10053, 10055, 10057, 10070, 20000};

@@ -51,10 +51,9 @@ TEST_F(DbDescExtTest, CompoundIndexNameMatchesItsComponentsInAnyOrder) {
     const char* key;
   };
   const Case cases[] = {
-      {"par", {"b", "a"}, "AB"},        {"PAR", {"A", "b"}, "AB"},
-      {"par", {"a"}, ""},               {"par", {"a", "a"}, "AB"},
-      {"par", {"a", "b", "a"}, ""},     {"mind", {"sh", "txt"}, "KK"},
-      {"nincs", {"a", "b"}, ""},        {"par", {"a", ""}, ""},
+      {"par", {"b", "a"}, "AB"}, {"PAR", {"A", "b"}, "AB"},    {"par", {"a"}, ""},
+      {"par", {"a", "a"}, "AB"}, {"par", {"a", "b", "a"}, ""}, {"mind", {"sh", "txt"}, "KK"},
+      {"nincs", {"a", "b"}, ""}, {"par", {"a", ""}, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(desc_.GetCompoundIndexName(c.table, c.fields), c.key)
@@ -77,7 +76,8 @@ TEST_F(DbDescExtTest, LookupsByTableName) {
   EXPECT_EQ(CodeOf([&] { desc_.GetFldOffset("nincs", "b"); }, &args, &pos), 2002);
   EXPECT_EQ(pos.procedure, "DbDescription::GetFldOffset");
   EXPECT_EQ(CodeOf([&] { desc_.GetFldOffset("par", "x"); }, &args), 2003);
-  EXPECT_EQ(args, (StringVector() << "par" << "x"));
+  EXPECT_EQ(args, (StringVector() << "par"
+                                  << "x"));
 
   std::vector<FIELD_ENTRY_S> entries;
   std::vector<std::string> names;
@@ -138,9 +138,9 @@ TEST_F(DbDescExtTest, RowBlocksAreWholeRowsAndAppendAllOrNothing) {
   EXPECT_FALSE(desc_.AppendBuffer("par", {{"a", {"1", "2"}}, {"b", {"p"}}}));
   EXPECT_FALSE(desc_.AppendBuffer("par", {}));
   EXPECT_FALSE(desc_.AppendBuffer("par", {{"a", {}}, {"b", {}}}));
-  EXPECT_EQ(CodeOf([&] { desc_.AppendBuffer("par", {{"a", {"1"}}, {"x", {"p"}}}); }, &args),
-            2003);
-  EXPECT_EQ(args, (StringVector() << "par" << "x"));
+  EXPECT_EQ(CodeOf([&] { desc_.AppendBuffer("par", {{"a", {"1"}}, {"x", {"p"}}}); }, &args), 2003);
+  EXPECT_EQ(args, (StringVector() << "par"
+                                  << "x"));
   EXPECT_EQ(CodeOf([&] { desc_.AppendBuffer("par", "b", {"ok", "far too long"}); }), 2006);
   EXPECT_EQ(CodeOf([&] { desc_.AppendBuffer("nincs", "b", {"x"}); }), 2002);
   EXPECT_EQ(desc_.Size("par"), 7);

@@ -10,7 +10,8 @@ class NavTest : public EngineDb {
  protected:
   // Items 1..n with names a, b, c, ... in groups 1, 1, 2, 2, ...
   void AddItems(int n) {
-    for (int i = 1; i <= n; ++i) AddItem(i, std::string(1, static_cast<char>('a' + i - 1)), (i + 1) / 2);
+    for (int i = 1; i <= n; ++i)
+      AddItem(i, std::string(1, static_cast<char>('a' + i - 1)), (i + 1) / 2);
   }
   bool BufferIsZero(const std::string& table) {
     void* copy = nullptr;
@@ -46,10 +47,10 @@ TEST_F(NavTest, StepMovesThroughTheRowListAndRefusesUnknownDirections) {
     int id;  // in the work buffer; 0 for zero-filled
   } cases[] = {
       {1, false, -1, 0},  // previous before the first row
-      {2, true, 0, 1},    {2, true, 1, 2}, {1, true, 0, 1},
-      {1, false, 0, 0},   // previous at the first row: index kept, buffer zero-filled
-      {3, true, 2, 3},    {2, false, 2, 0},  // next on the last row
-      {0, true, 0, 1},    {5, true, -1, 0},
+      {2, true, 0, 1},   {2, true, 1, 2},  {1, true, 0, 1},
+      {1, false, 0, 0},  // previous at the first row: index kept, buffer zero-filled
+      {3, true, 2, 3},   {2, false, 2, 0},  // next on the last row
+      {0, true, 0, 1},   {5, true, -1, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(db_.Step(c.direction, "ITEM"), c.result) << int(c.direction);
@@ -249,7 +250,8 @@ TEST_F(NavTest, SelectBetweenTakesItsBoundsFromTheFirstTwoRows) {
   ASSERT_TRUE(db_.Find("ITEM", "ID"));
   StringVector args;
   EXPECT_EQ(CodeOf([&] { db_.SelectBetween("ITEM", "ID", 0); }, &args), kDbErrMissingFieldValue);
-  EXPECT_EQ(args, (StringVector() << "ITEM" << "ID"));
+  EXPECT_EQ(args, (StringVector() << "ITEM"
+                                  << "ID"));
   EXPECT_EQ(Ids(), std::vector<int>{2});
 
   Set("ITEM", "ID", 4);
@@ -277,7 +279,8 @@ TEST_F(NavTest, ARowBlockThatIsNotWholeRowsIsRefusedAndReleased) {
     SlotSwap swap(fncLoader.pfGetAllRec, &SkewedGetAllRec);
     StringVector args;
     EXPECT_EQ(CodeOf([&] { db_.Select("ITEM", "", 0); }, &args), kDbLibBadRecordSize);
-    EXPECT_EQ(args, (StringVector() << "ITEM" << ""));
+    EXPECT_EQ(args, (StringVector() << "ITEM"
+                                    << ""));
     EXPECT_EQ(db_.Size("ITEM"), 0);
     EXPECT_TRUE(BufferIsZero("ITEM"));
     Set("ITEM", "GRP", 1);

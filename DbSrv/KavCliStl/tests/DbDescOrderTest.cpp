@@ -31,7 +31,8 @@ TEST_F(OrderTest, OrderingIsStableAndWithoutCase) {
   StringVector args;
   EXPECT_EQ(CodeOf([&] { db_.OrderBy("ITEM", "", false); }, &args), kDbErrField);
   EXPECT_EQ(CodeOf([&] { db_.OrderBy("ITEM", "DAY", false); }, &args), kDbErrFieldOperation);
-  EXPECT_EQ(args, (StringVector() << "ITEM" << "DAY"));
+  EXPECT_EQ(args, (StringVector() << "ITEM"
+                                  << "DAY"));
   EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3}));
 }
 
@@ -56,11 +57,11 @@ TEST_F(OrderTest, AggregatesGiveTheirTextForms) {
     uint8_t operation;
     const char* text;
   } cases[] = {
-      {"*", DbDescription::kAggCount, "3"},      {"NAME", DbDescription::kAggCount, "3"},
-      {"ID", DbDescription::kAggSum, "7"},       {"ID", DbDescription::kAggAvg, "2.33333"},
+      {"*", DbDescription::kAggCount, "3"},       {"NAME", DbDescription::kAggCount, "3"},
+      {"ID", DbDescription::kAggSum, "7"},        {"ID", DbDescription::kAggAvg, "2.33333"},
       {"AMOUNT", DbDescription::kAggSum, "1.75"}, {"NAME", DbDescription::kAggMax, "C"},
-      {"NAME", DbDescription::kAggMin, "a"},     {"SCORE", DbDescription::kAggMin, "-3"},
-      {"SCORE", DbDescription::kAggMax, "7"},    {"DAY", DbDescription::kAggSum, "6.07203e+07"},
+      {"NAME", DbDescription::kAggMin, "a"},      {"SCORE", DbDescription::kAggMin, "-3"},
+      {"SCORE", DbDescription::kAggMax, "7"},     {"DAY", DbDescription::kAggSum, "6.07203e+07"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(db_.DoAggregate("ITEM", c.field, c.operation), c.text) << c.field << int(c.operation);

@@ -91,7 +91,8 @@ TEST_F(ServerExtTest, CursorStepsLoadTheRowListAndTheWorkBuffer) {
   StringVector args;
   int bad = 0;
   EXPECT_EQ(CodeOf([&] { db_.CreateCursor(&bad, "ITEM", "nincs"); }, &args), 2003);
-  EXPECT_EQ(args, (StringVector() << "ITEM" << "nincs"));
+  EXPECT_EQ(args, (StringVector() << "ITEM"
+                                  << "nincs"));
   EXPECT_EQ(bad, -1);
   EXPECT_EQ(CodeOf([&] { db_.CreateCursor(&bad, "nincs", ""); }), 2002);
 }

@@ -168,20 +168,31 @@ TEST_F(DbDescTest, ValuesRoundTripThroughTheWorkBuffer) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"txt", "abc", "abc"},     {"txt", "", ""},
-      {"ch", "A", "A"},          {"ch", "41", "A"},
-      {"ch", "0x41", "A"},       {"ch", "0X41", "A"},
-      {"ch", "", ""},            {"uch", "", ""},
-      {"sh", "-1", "-1"},        {"sh", "65535", "-1"},
-      {"sh", "70000", "4464"},   {"ush", "-1", "65535"},
+      {"txt", "abc", "abc"},
+      {"txt", "", ""},
+      {"ch", "A", "A"},
+      {"ch", "41", "A"},
+      {"ch", "0x41", "A"},
+      {"ch", "0X41", "A"},
+      {"ch", "", ""},
+      {"uch", "", ""},
+      {"sh", "-1", "-1"},
+      {"sh", "65535", "-1"},
+      {"sh", "70000", "4464"},
+      {"ush", "-1", "65535"},
       {"in", "-2147483648", "-2147483648"},
       {"in", "2147483648", "-2147483648"},
-      {"lo", "  -12abc", "-12"}, {"lo", "4294967295", "-1"},
-      {"ul", "-1", "4294967295"}, {"du", "20241231", "20241231"},
-      {"du", "-2", "4294967294"}, {"fl", "0.5", "0.5"},
+      {"lo", "  -12abc", "-12"},
+      {"lo", "4294967295", "-1"},
+      {"ul", "-1", "4294967295"},
+      {"du", "20241231", "20241231"},
+      {"du", "-2", "4294967294"},
+      {"fl", "0.5", "0.5"},
       {"fl", "0.1", "0.1000000014901161"},
-      {"db", "0.1", "0.1"},      {"db", "100.0", "100"},
-      {"db", "1e300", "1e+300"}, {"db", "abc", "0"},
+      {"db", "0.1", "0.1"},
+      {"db", "100.0", "100"},
+      {"db", "1e300", "1e+300"},
+      {"db", "abc", "0"},
       {"db", "-2.5e-3x", "-0.0025"},
   };
   for (const Case& c : cases) {
@@ -222,7 +233,8 @@ TEST_F(DbDescTest, TooLongTextAndBadCharacterLeaveTheBufferUnchanged) {
   StringVector args;
   KavErrPos pos;
   EXPECT_EQ(CodeOf([&] { desc_.SetFieldValue("abcd", Num("mind", "txt")); }, &args, &pos), 2006);
-  EXPECT_EQ(args, (StringVector() << "MIND" << "TXT"));
+  EXPECT_EQ(args, (StringVector() << "MIND"
+                                  << "TXT"));
   EXPECT_EQ(pos.file, "DbDesc");
   EXPECT_EQ(pos.procedure, "DbDescription::Str2Tql");
   EXPECT_EQ(desc_.GetFieldValue("mind", "txt"), "ab");
@@ -234,8 +246,8 @@ TEST(DbDescription, Hex2Char) {
   struct Good {
     const char* text;
     int byte;
-  } good[] = {{"", 0},      {"A", 'A'},     {"0", '0'},     {"41", 0x41},   {"ff", 0xFF},
-              {"Ff", 0xFF}, {"0x41", 0x41}, {"0X7f", 0x7F}, {"00", 0},      {"9a", 0x9A}};
+  } good[] = {{"", 0},      {"A", 'A'},     {"0", '0'},     {"41", 0x41}, {"ff", 0xFF},
+              {"Ff", 0xFF}, {"0x41", 0x41}, {"0X7f", 0x7F}, {"00", 0},    {"9a", 0x9A}};
   for (const Good& g : good) EXPECT_EQ(DbDescription::Hex2Char(g.text), g.byte) << g.text;
   const char* bad[] = {"G1", "1G", "4 ", "414", "0y41", "0x4", "0x411", "0xg1", "  ", "-1"};
   for (const char* b : bad) {
@@ -255,7 +267,8 @@ TEST_F(DbDescTest, GroupAndCompoundFieldsHaveNoTextForm) {
 TEST_F(DbDescTest, MissingTablesAndFields) {
   StringVector args;
   EXPECT_EQ(CodeOf([&] { desc_.GetFieldValue("mind", "nincs"); }, &args), 2003);
-  EXPECT_EQ(args, (StringVector() << "mind" << "nincs"));
+  EXPECT_EQ(args, (StringVector() << "mind"
+                                  << "nincs"));
   EXPECT_EQ(CodeOf([&] { desc_.GetFieldValue(3000); }, &args), 2003);
   EXPECT_TRUE(args.empty());
   EXPECT_EQ(CodeOf([&] { desc_.GetFieldValue(-1); }), 2003);

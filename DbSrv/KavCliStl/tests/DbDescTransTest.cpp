@@ -1,4 +1,5 @@
-// Transactions, counts, next ids and bookmarks of the record engine against the real client library.
+// Transactions, counts, next ids and bookmarks of the record engine against the real client
+// library.
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"

@@ -143,12 +143,11 @@ TEST_F(WriteTest, DropKeepsTheCurrentRecordInViewWherePossible) {
     int wantBufferId;  // 99: the buffer as it was
     std::vector<int> wantIds;
   } cases[] = {
-      {2, 0, 1, 3, {2, 3, 4, 5}},   // the same record, one place up
-      {2, 2, 2, 4, {1, 2, 4, 5}},   // the next record moves under the index
-      {2, 4, 2, 3, {1, 2, 3, 4}},   // nothing changes for the current record
-      {4, 1, 4, 5, {1, 3, 4, 5}},   // on the last row: the new last row, index at the count
-      {4, 4, 4, 4, {1, 2, 3, 4}},
-      {-1, 2, -1, 99, {1, 2, 4, 5}},
+      {2, 0, 1, 3, {2, 3, 4, 5}},  // the same record, one place up
+      {2, 2, 2, 4, {1, 2, 4, 5}},  // the next record moves under the index
+      {2, 4, 2, 3, {1, 2, 3, 4}},  // nothing changes for the current record
+      {4, 1, 4, 5, {1, 3, 4, 5}},  // on the last row: the new last row, index at the count
+      {4, 4, 4, 4, {1, 2, 3, 4}}, {-1, 2, -1, 99, {1, 2, 4, 5}},
   };
   AddItems(5);
   for (const Case& c : cases) {

@@ -16,8 +16,8 @@ void CaptureReport(const std::string& caption, const std::string& text) {
 
 TEST(DbErrorReportTest, TheDefaultReportIsTheStandardErrorBoxText) {
   kav::SetReporter(&CaptureReport);
-  DbReportError(DbDescError(kDbErrTable, KavErrPos("DbDesc", "DbDescription::Go", 12),
-                            StringVector("T")));
+  DbReportError(
+      DbDescError(kDbErrTable, KavErrPos("DbDesc", "DbDescription::Go", 12), StringVector("T")));
   kav::SetReporter(nullptr);
   EXPECT_EQ(kav::Cp1250ToUtf8(gCaption), "Hiba történt!");
   EXPECT_EQ(kav::Cp1250ToUtf8(gText),

@@ -66,12 +66,14 @@ TEST(DbStruct, NameLookupArgumentsAreAsPassed) {
   StringVector args;
   KavErrPos pos;
   EXPECT_EQ(CodeOf([&] { d.GetFldEntry("t", "nope"); }, &args, &pos), 2003);
-  EXPECT_EQ(args, (StringVector() << "t" << "nope"));
+  EXPECT_EQ(args, (StringVector() << "t"
+                                  << "nope"));
   EXPECT_EQ(pos.file, "DbStruct");
   EXPECT_EQ(pos.procedure, "DbStruct::GetFldEntry");
   Names names;
   EXPECT_EQ(CodeOf([&] { d.GetCompoundKeyFldNames("x", "f", names); }, &args), 2003);
-  EXPECT_EQ(args, (StringVector() << "x" << "f"));
+  EXPECT_EQ(args, (StringVector() << "x"
+                                  << "f"));
 }
 
 TEST(DbStruct, LastNameWithoutLineFeedEndsAtTheBlock) {

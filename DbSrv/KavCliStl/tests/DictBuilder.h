@@ -82,14 +82,14 @@ struct DictBuilder {
 
   std::string Build() const {
     std::string b(8, '\x07');  // bytes the client keeps but does not read
-    for (int16_t n : {files, static_cast<int16_t>(tables.size()),
-                      static_cast<int16_t>(fields.size()), sets, members, sorts,
-                      static_cast<int16_t>(keys.size())})
+    for (int16_t n :
+         {files, static_cast<int16_t>(tables.size()), static_cast<int16_t>(fields.size()), sets,
+          members, sorts, static_cast<int16_t>(keys.size())})
       Put16(b, n);
     b.append(60u * static_cast<unsigned>(files), 'F');
     for (const Table& t : tables) {
-      for (int16_t v : {int16_t{0}, t.recordLength, t.dataOffset, t.firstField, int16_t{0},
-                        int16_t{0}})
+      for (int16_t v :
+           {int16_t{0}, t.recordLength, t.dataOffset, t.firstField, int16_t{0}, int16_t{0}})
         Put16(b, v);
     }
     for (const Field& f : fields) {

@@ -95,12 +95,12 @@ TEST(DictionaryFormat, RecordImagesAgreeWithTheCompilersValueCoding) {
     const char* field;
     const char* text;
   } cases[] = {
-      {"szoveg", "Győr-Moson"}, {"szoveg", ""},          {"betu", "Q"},
-      {"betu", "0x7A"},         {"ubetu", "ff"},         {"rovid", "-32768"},
-      {"rovid", "70000"},       {"urovid", "65535"},     {"egesz", "-2147483648"},
+      {"szoveg", "Győr-Moson"}, {"szoveg", ""},           {"betu", "Q"},
+      {"betu", "0x7A"},         {"ubetu", "ff"},          {"rovid", "-32768"},
+      {"rovid", "70000"},       {"urovid", "65535"},      {"egesz", "-2147483648"},
       {"hosszu", "-12"},        {"hosszu", "4294967295"}, {"uhossz", "4294967295"},
-      {"datum", "20261214"},    {"datum", "-1"},         {"tort", "0.5"},
-      {"tort", "-1.25"},        {"dupla", "0.1"},        {"dupla", "-123456.75"},
+      {"datum", "20261214"},    {"datum", "-1"},          {"tort", "0.5"},
+      {"tort", "-1.25"},        {"dupla", "0.1"},         {"dupla", "-123456.75"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + "=" + c.text);

@@ -18,7 +18,13 @@ std::string AllBytes() {
 }
 
 TEST(Code, DecodeUndoesEncodeForEveryByteAndKey) {
-  const char* keys[] = {"52814736", "0", "9", "12345678901234567", "8888", "0\x20" "9A"};
+  const char* keys[] = {"52814736",
+                        "0",
+                        "9",
+                        "12345678901234567",
+                        "8888",
+                        "0\x20"
+                        "9A"};
   for (const char* key : keys) {
     SCOPED_TRACE(key);
     Code code(static_cast<int16_t>(std::strlen(key)), key);
@@ -65,7 +71,8 @@ class SecurityKeyTest : public ::testing::Test {
   void SetUp() override {
     const char* tmp = std::getenv("KAV_TEST_TMP");
     path_ = std::filesystem::path(tmp ? tmp : "/tmp") /
-            (std::string("KaCode_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".reg");
+            (std::string("KaCode_") +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".reg");
     std::filesystem::remove(path_);
     setenv("KAV_REGISTRY", path_.c_str(), 1);
   }
@@ -76,9 +83,13 @@ class SecurityKeyTest : public ::testing::Test {
 TEST_F(SecurityKeyTest, ComesFromTheSettingWhenItHoldsDigits) {
   EXPECT_EQ(SecurityCode::ConfiguredKey(), kDefaultSecurityKey);
   kav::Registry reg;
-  ASSERT_EQ(reg.SetValue(kSecurityKeyRegistryKey, kSecurityKeyValueName, kav::RegValue::Text("1234")), kav::kRegOk);
+  ASSERT_EQ(
+      reg.SetValue(kSecurityKeyRegistryKey, kSecurityKeyValueName, kav::RegValue::Text("1234")),
+      kav::kRegOk);
   EXPECT_EQ(SecurityCode::ConfiguredKey(), "1234");
-  ASSERT_EQ(reg.SetValue(kSecurityKeyRegistryKey, kSecurityKeyValueName, kav::RegValue::Text("12a4")), kav::kRegOk);
+  ASSERT_EQ(
+      reg.SetValue(kSecurityKeyRegistryKey, kSecurityKeyValueName, kav::RegValue::Text("12a4")),
+      kav::kRegOk);
   EXPECT_EQ(SecurityCode::ConfiguredKey(), kDefaultSecurityKey);
 }
 
@@ -107,7 +118,8 @@ TEST_F(SecurityKeyTest, PasswordsVerifyInBothStoredForms) {
 
   // The old form follows the configured key.
   kav::Registry reg;
-  ASSERT_EQ(reg.SetValue(kSecurityKeyRegistryKey, kSecurityKeyValueName, kav::RegValue::Text("3")), kav::kRegOk);
+  ASSERT_EQ(reg.SetValue(kSecurityKeyRegistryKey, kSecurityKeyValueName, kav::RegValue::Text("3")),
+            kav::kRegOk);
   EXPECT_FALSE(KaPassword::Verify(old, "TITOK"));
   EXPECT_TRUE(KaPassword::Verify(KaPassword::Scramble("TITOK"), "TITOK"));
   EXPECT_TRUE(KaPassword::Verify(hash, "TITOK"));

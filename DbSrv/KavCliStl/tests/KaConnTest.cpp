@@ -12,8 +12,8 @@
 #include "Machine.h"
 #include "Registry.h"
 #include "Reporter.h"
-#include "TestService.h"
 #include "ScriptedPrompt.h"
+#include "TestService.h"
 #include "TqlLogin.h"
 
 namespace {
@@ -31,7 +31,8 @@ const std::string kUnknown = "Bejelentkezés: Ismeretlen a felhasználónév vag
 const std::string kDisabled = "Bejelentkezés: A felhasználó tiltott!";
 
 uint32_t U32At(const ConnectionBlock& b, size_t offset) {
-  return b[offset] | b[offset + 1] << 8 | b[offset + 2] << 16 | static_cast<uint32_t>(b[offset + 3]) << 24;
+  return b[offset] | b[offset + 1] << 8 | b[offset + 2] << 16 |
+         static_cast<uint32_t>(b[offset + 3]) << 24;
 }
 
 std::string TextAt(const ConnectionBlock& b, size_t offset) {
@@ -58,7 +59,8 @@ TEST_F(KaConnTest, ConnectionBlockFieldsLieAtTheirOffsets) {
   reg.SetValue(kBlockKey, "UseBlob", kav::RegValue::Text("1"));  // the character '1'
   reg.SetValue(kBlockKey, "Timeout", kav::RegValue::Dword(0x01020304));
   reg.SetValue(kBlockKey, "EnableEvents", kav::RegValue::Dword(1));  // the byte 1
-  reg.SetValue(kBlockKey, "UseLock", kav::RegValue{kav::kRegTypeBinary, std::string("\x07\x08", 2)});
+  reg.SetValue(kBlockKey, "UseLock",
+               kav::RegValue{kav::kRegTypeBinary, std::string("\x07\x08", 2)});
 
   TKaLogin login;
   ConnectionBlock b;
@@ -102,7 +104,7 @@ TEST_F(KaConnTest, ConnectionBlockFieldsLieAtTheirOffsets) {
 
 TEST_F(KaConnTest, BadRegistryValuesLeaveTheirFieldsZero) {
   kav::Registry reg;
-  reg.SetValue(kBlockKey, "Service", kav::RegValue::Dword(7));             // wrong type
+  reg.SetValue(kBlockKey, "Service", kav::RegValue::Dword(7));                   // wrong type
   reg.SetValue(kBlockKey, "Server", kav::RegValue::Text(std::string(32, 's')));  // 32: too long
   reg.SetValue(kBlockKey, "DefaultUser", kav::RegValue::Text(std::string(31, 'u')));  // fits
   reg.SetValue(kBlockKey, "Openmode", kav::RegValue::Text(std::string(300, 'o')));
@@ -130,8 +132,8 @@ TEST_F(KaConnTest, BadRegistryValuesLeaveTheirFieldsZero) {
 
 TEST_F(KaConnTest, LoginChecksNameAndPasswordAgainstTheUserTable) {
   svc_.AddUser("ANNA", 11, 1, KaPassword::Hash("TITOK"));
-  svc_.AddUser("BELA", 12, 0, KaPassword::Hash("JELSZO"));    // disabled
-  svc_.AddUser("CILI", 13, 1, KaPassword::Hash("kicsi"));     // stored in lower case
+  svc_.AddUser("BELA", 12, 0, KaPassword::Hash("JELSZO"));     // disabled
+  svc_.AddUser("CILI", 13, 1, KaPassword::Hash("kicsi"));      // stored in lower case
   svc_.AddUser("DENES", 14, 1, KaPassword::Scramble("REGI"));  // the old scrambled form
   svc_.AddUser("ELEK", 15, 1, "$argon2id$v=19$m=65536,t=2,p=1$tönkrement");  // damaged hash
 
@@ -143,10 +145,10 @@ TEST_F(KaConnTest, LoginChecksNameAndPasswordAgainstTheUserTable) {
     int32_t userId;
   };
   const Case cases[] = {
-      {"anna", "titok", true, 11},     // name without case, password upper-cased
+      {"anna", "titok", true, 11},  // name without case, password upper-cased
       {"ANNA", "rossz", false, -1},
-      {"Bela", "jelszo", false, -1},   // disabled: refused (the id is reset with the login)
-      {"cili", "kicsi", false, -1},    // lower case never matches
+      {"Bela", "jelszo", false, -1},  // disabled: refused (the id is reset with the login)
+      {"cili", "kicsi", false, -1},   // lower case never matches
       {"denes", "regi", true, 14},
       {"elek", "barmi", false, -1},
       {"nincs", "titok", false, -1},
@@ -202,7 +204,8 @@ TEST_F(KaConnTest, UnreadableRegistryIsReportedWithFileAndLineAndLeftAlone) {
     }
     gReports.clear();
     TKaLogin login;
-    EXPECT_EQ(ErrorOf([&] { login.Login("kavtest", "ANNA", "TITOK", false, ""); }), kDbLibNoService);
+    EXPECT_EQ(ErrorOf([&] { login.Login("kavtest", "ANNA", "TITOK", false, ""); }),
+              kDbLibNoService);
     ASSERT_EQ(gReports.size(), 1u);
     EXPECT_NE(gReports[0].find(c.reportHas), std::string::npos) << gReports[0];
     std::ifstream in(path, std::ios::binary);
@@ -227,8 +230,12 @@ TEST_F(KaConnTest, RefusalsOfTheLibraryNameTheConnectionAndTheStep) {
     StringVector args;
   };
   const Case cases[] = {
-      {"ghost", kDbLibNoService, StringVector() << "GHOST" << "InitUserEx"},
-      {"ures", 10004, StringVector() << "URES" << "OpenTablespace: SYSDB"},
+      {"ghost", kDbLibNoService,
+       StringVector() << "GHOST"
+                      << "InitUserEx"},
+      {"ures", 10004,
+       StringVector() << "URES"
+                      << "OpenTablespace: SYSDB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.connection);

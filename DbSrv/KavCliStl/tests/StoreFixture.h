@@ -17,7 +17,7 @@ class NoClientCalls {
  public:
   NoClientCalls() {
 #define KAV_SWAP_SLOT(name, decorated, params) \
-  kept_.pf##name = fncLoader.pf##name;          \
+  kept_.pf##name = fncLoader.pf##name;         \
   fncLoader.pf##name = &Failing<FncLoader::T##name>::Call;
     KAV_DBCLI_FUNCTIONS(KAV_SWAP_SLOT)
 #undef KAV_SWAP_SLOT

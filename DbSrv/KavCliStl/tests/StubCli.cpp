@@ -12,5 +12,4 @@ __attribute__((visibility("default"))) int32_t CreateDbHandler(int32_t* handle) 
 }
 
 __attribute__((visibility("default"))) int32_t FreeDbHandler(int32_t) { return 0; }
-
 }

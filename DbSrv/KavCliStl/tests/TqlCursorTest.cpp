@@ -159,7 +159,7 @@ TEST(TqlSrvObjectTest, TheLastHolderDropsExactlyOnce) {
     CountedObject b(a);
     CountedObject c;
     c = b;
-    c = c;  // self-assignment keeps the count
+    c = c;                // self-assignment keeps the count
     b = CountedObject();  // b gives up its share for none
     EXPECT_EQ(b.GetHandle(), -1);
     EXPECT_EQ(CountedObject::drops, 0);

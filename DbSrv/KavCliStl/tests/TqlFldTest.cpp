@@ -131,8 +131,7 @@ TEST_F(TqlFldTest, ConversionMatrix) {
       int line;
       std::function<void(TqlFld&)> read;
     } textReads[] = {
-        {"TqlFld::operator char", 202,
-         [&](TqlFld& g) { EXPECT_EQ(char(g), row.first); }},
+        {"TqlFld::operator char", 202, [&](TqlFld& g) { EXPECT_EQ(char(g), row.first); }},
         {"TqlFld::operator const char *", 232,
          [&](TqlFld& g) { EXPECT_STREQ(static_cast<const char*>(g), row.text); }},
         {"TqlFld::operator string", 242,
@@ -281,7 +280,8 @@ TEST_F(TqlFldTest, RawValuesByFieldType) {
   EXPECT_STREQ(static_cast<const char*>(local), "wxyz");
 
   using Refusal = std::pair<const char*, int>;
-  for (auto [field, line] : std::initializer_list<Refusal>{{"uch", 334}, {"grp", 340}, {"kk", 340}}) {
+  for (auto [field, line] :
+       std::initializer_list<Refusal>{{"uch", 334}, {"grp", 340}, {"kk", 340}}) {
     TqlFld f = Bound(field);
     const Raised e = Catch([&] { f = static_cast<const void*>(bytes); });
     EXPECT_EQ(e.code, 2006) << field;
@@ -359,7 +359,8 @@ TEST_F(TqlFldTest, RefusingOperandRaisesWithItsOwnNames) {
   const Raised e = Catch([&] { (void)(lo == text); });
   EXPECT_EQ(e.code, 2006);
   EXPECT_EQ(e.pos.procedure, "TqlFld::operator long");
-  EXPECT_EQ(e.args, (StringVector() << "PAR" << "b"));
+  EXPECT_EQ(e.args, (StringVector() << "PAR"
+                                    << "b"));
 }
 
 TEST_F(TqlFldTest, CopiesAndRepeatedComparisons) {

@@ -118,8 +118,7 @@ TEST_F(StoreTabTest, NoClientCallAfterTheSearch) {
   TqlStoreTab t(nullptr, &db_, "item", "it", false);
   LoadAll(t);
   NoClientCalls guard;
-  while (t.Fetch()) {
-  }
+  while (t.Fetch()) {}
   t.Step(TqlStoreTab::kFirst, kBefore);
   t.Step(3, kBefore);
   EXPECT_EQ(t.Size(), 5);

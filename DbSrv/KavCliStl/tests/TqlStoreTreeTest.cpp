@@ -125,9 +125,8 @@ TEST_F(StoreTreeTest, SiblingDetailsMustAllHaveRowsWhateverTheirAliasOrder) {
     ASSERT_TRUE(root_->Select("", kBefore));
     std::vector<std::string> rows = Walk();
     // Alias order decides the column order only.
-    auto expected = std::string(alias) == "a"
-                        ? std::vector<std::string>{"A/pa/A1", "A/pa/A2"}
-                        : std::vector<std::string>{"A/A1/pa", "A/A2/pa"};
+    auto expected = std::string(alias) == "a" ? std::vector<std::string>{"A/pa/A1", "A/pa/A2"}
+                                              : std::vector<std::string>{"A/A1/pa", "A/A2/pa"};
     EXPECT_EQ(rows, expected) << alias;
     db_.AddTableOption("DOC", ttoKeepLonelyMasters);
     ASSERT_TRUE(root_->Select("", kBefore));
@@ -193,8 +192,7 @@ TEST_F(StoreTreeTest, SetChildsTakesFirstOrBeforeFirstOnly) {
   EXPECT_EQ(item_->GetCursorPos(), -1);
   StringVector args;
   KavErrPos pos;
-  EXPECT_EQ(CodeOf([&] { root_->SetChilds(TqlStoreTab::kNext, a); }, &args, &pos),
-            kDbErrDirection);
+  EXPECT_EQ(CodeOf([&] { root_->SetChilds(TqlStoreTab::kNext, a); }, &args, &pos), kDbErrDirection);
   EXPECT_EQ(args, StringVector("D"));
   EXPECT_EQ(pos.procedure, "TqlStoreTab::SetChilds");
   EXPECT_EQ(pos.line, 1076);
@@ -368,7 +366,9 @@ TEST_F(StoreTreeTest, ColumnAliasMetTwiceInTheTreeIsRefusedWithBothTables) {
   StringVector args;
   KavErrPos pos;
   EXPECT_EQ(CodeOf([&] { root_->GetFldListTree(columns); }, &args, &pos), kDbErrDuplicateField);
-  EXPECT_EQ(args, (StringVector() << "DOC" << "I" << "NAME"));
+  EXPECT_EQ(args, (StringVector() << "DOC"
+                                  << "I"
+                                  << "NAME"));
   EXPECT_EQ(pos.procedure, "TqlStoreTab::GetFldList");
   EXPECT_EQ(pos.line, 2482);
   ASSERT_TRUE(item_->SetAlias("INAME", "NAME"));

@@ -28,22 +28,25 @@ TEST(TqlFldLocal, TypeDecidesTheStoredLength) {
     short given;
     short stored;  // -1: refused with 2006
   };
-  const Case cases[] = {{'F', 3, 8}, {'d', 0, 4}, {'f', 9, 4}, {'i', 1, 4}, {'l', 0, 4},
+  const Case cases[] = {{'F', 3, 8}, {'d', 0, 4},   {'f', 9, 4},  {'i', 1, 4},  {'l', 0, 4},
                         {'s', 7, 2}, {'c', 10, 10}, {'c', 0, -1}, {'x', 4, -1}, {'k', 4, -1}};
   for (const Case& c : cases) {
     StringVector args;
-    const int code = ErrorOf([&] {
-      TqlFld f("T", "F1", c.type, c.given, true);
-      EXPECT_EQ(f.GetFieldEntry().length, c.stored) << c.type;
-      EXPECT_EQ(f.GetFieldEntry().type, c.type);
-      EXPECT_EQ(f.GetFieldEntry().flags, 4);
-      EXPECT_EQ(f.GetFieldEntry().offset, 0);
-      EXPECT_TRUE(f.IsLocal());
-      EXPECT_STREQ(f.GetTableName(), "T");
-    }, &args);
+    const int code = ErrorOf(
+        [&] {
+          TqlFld f("T", "F1", c.type, c.given, true);
+          EXPECT_EQ(f.GetFieldEntry().length, c.stored) << c.type;
+          EXPECT_EQ(f.GetFieldEntry().type, c.type);
+          EXPECT_EQ(f.GetFieldEntry().flags, 4);
+          EXPECT_EQ(f.GetFieldEntry().offset, 0);
+          EXPECT_TRUE(f.IsLocal());
+          EXPECT_STREQ(f.GetTableName(), "T");
+        },
+        &args);
     EXPECT_EQ(code, c.stored < 0 ? kDbErrFieldOperation : -1) << c.type;
     if (c.stored < 0) {
-      EXPECT_EQ(args, (StringVector() << "T" << "F1"));
+      EXPECT_EQ(args, (StringVector() << "T"
+                                      << "F1"));
     }
   }
   TqlFld plain("T", "F1", 'l', 0, false);
@@ -125,7 +128,8 @@ TEST_F(TqlTableExtTest, FieldUpdateWritesTheRecordALocalFieldRefuses) {
   StringVector args;
   EXPECT_EQ(ErrorOf([&] { TqlFld("UGYFEL", "X", 'l', 0, false).Update(); }, &args),
             kDbErrNotStorable);
-  EXPECT_EQ(args, (StringVector() << "UGYFEL" << "X"));
+  EXPECT_EQ(args, (StringVector() << "UGYFEL"
+                                  << "X"));
 }
 
 TEST_F(TqlTableExtTest, ForwardersPassTheTableName) {

@@ -48,7 +48,8 @@ TEST_F(TqlTableTest, ConstructionOnAMissingTableNamesTablespaceAndTableAsGiven) 
   StringVector args;
   KavErrPos pos;
   EXPECT_EQ(ErrorOf([&] { TqlTable t(&desc_, "Nincs"); }, &args, &pos), kDbErrTable);
-  EXPECT_EQ(args, (StringVector() << "PARTNER" << "Nincs"));
+  EXPECT_EQ(args, (StringVector() << "PARTNER"
+                                  << "Nincs"));
   EXPECT_EQ(pos.file, "TqlTable");
   EXPECT_EQ(pos.procedure, "TqlTable::TqlTable");
   EXPECT_EQ(pos.line, 93);
@@ -143,7 +144,8 @@ TEST_F(TqlTableTest, AliasesReplaceNamesForLookupsButNotForResolution) {
   EXPECT_EQ(t.AliasByName("azon", false), "AZON");
   EXPECT_EQ(t.AliasByName("nincs", false), "");
   EXPECT_EQ(ErrorOf([&] { t.AliasByName("nincs", true); }, &args), kDbErrField);
-  EXPECT_EQ(args, (StringVector() << "UGYFEL" << "NINCS"));
+  EXPECT_EQ(args, (StringVector() << "UGYFEL"
+                                  << "NINCS"));
 
   // Key components come back under their aliases; names already in the list too.
   std::vector<std::string> names{"CIM_NEV"};
@@ -165,7 +167,9 @@ TEST_F(TqlTableTest, AliasesReplaceNamesForLookupsButNotForResolution) {
 
 TEST_F(TqlTableTest, SetAliasesStopsAtTheFirstError) {
   TqlTable t(&desc_, "ugyfel");
-  EXPECT_EQ(ErrorOf([&] { t.SetAliases({{"A", "AZON"}, {"B", "NINCS"}, {"C", "IRSZAM"}}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              t.SetAliases({{"A", "AZON"}, {"B", "NINCS"}, {"C", "IRSZAM"}});
+            }),
             kDbErrField);
   EXPECT_STREQ(t["a"].GetFldName(), "AZON");
   EXPECT_FALSE(t.IsAlias("C", false));

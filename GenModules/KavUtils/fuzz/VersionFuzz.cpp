@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = [] {
     const char* dir = std::getenv("KAV_TEST_TMP");
-    std::string p = std::string(dir && *dir ? dir : "/tmp") + "/version-fuzz." + std::to_string(getpid());
+    std::string p =
+        std::string(dir && *dir ? dir : "/tmp") + "/version-fuzz." + std::to_string(getpid());
     return p;
   }();
   FILE* f = std::fopen(path.c_str(), "wb");

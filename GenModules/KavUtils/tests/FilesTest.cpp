@@ -51,18 +51,18 @@ using kavtest::CodeOf;
 
 TEST_F(FilesTest, OpenModes) {
   struct Case {
-    const char* mode;   // a mode string, or one character with char mode
+    const char* mode;  // a mode string, or one character with char mode
     bool charMode;
-    bool exists;        // "old" is there before
+    bool exists;  // "old" is there before
     bool opens;
-    const char* pathAfter;  // "kept" or "cleared"
+    const char* pathAfter;     // "kept" or "cleared"
     const char* contentAfter;  // nullptr: no file
     bool canWrite;
   } cases[] = {
       {"r", true, false, false, "kept", nullptr, false},
       {"r", false, false, false, "cleared", nullptr, false},
       {"r", true, true, true, "kept", "old", false},
-      {"w", true, true, true, "kept", "old", true},   // the existing file, not emptied
+      {"w", true, true, true, "kept", "old", true},  // the existing file, not emptied
       {"w", true, false, true, "kept", "", true},
       {"w", false, true, false, "cleared", "old", false},
       {"W", false, true, true, "kept", "", true},
@@ -80,7 +80,8 @@ TEST_F(FilesTest, OpenModes) {
     if (c.exists) Put(rel, "old");
     const std::string path = P(rel);
     Files f;
-    const bool opened = c.charMode ? f.Open(path.c_str(), c.mode[0]) : f.Open(path.c_str(), c.mode, false);
+    const bool opened =
+        c.charMode ? f.Open(path.c_str(), c.mode[0]) : f.Open(path.c_str(), c.mode, false);
     const std::string label = std::string(c.mode) + (c.charMode ? " (char)" : "");
     EXPECT_EQ(opened, c.opens) << label;
     EXPECT_EQ(f.IsOpen(), c.opens) << label;
@@ -95,7 +96,7 @@ TEST_F(FilesTest, OpenModes) {
       EXPECT_FALSE(Has(rel)) << label;
   }
   Files f;
-  EXPECT_TRUE(f.Close());  // closing a closed object
+  EXPECT_TRUE(f.Close());                    // closing a closed object
   EXPECT_FALSE(f.Open(root_.c_str(), 'r'));  // a directory is no file
   EXPECT_FALSE(f.Open(root_.c_str(), "R", false));
   const std::string tooLong = P(std::string(300, 'x'));
@@ -163,7 +164,12 @@ TEST_F(FilesTest, LockedReadsAndAppendsBetweenTwoDescriptors) {
 // ---- Path helpers ----
 
 TEST(FilesPath, HelpersTakeBothSeparators) {
-  struct Case { const char* fn; const char* path; const char* arg; const char* result; } cases[] = {
+  struct Case {
+    const char* fn;
+    const char* path;
+    const char* arg;
+    const char* result;
+  } cases[] = {
       {"FileName", "C:\\dir\\name.txt", "", "name.txt"},
       {"FileName", "/dir/name.txt", "", "name.txt"},
       {"FileName", "C:name.txt", "", "name.txt"},
@@ -218,7 +224,10 @@ TEST(FilesPath, HelpersTakeBothSeparators) {
 }
 
 TEST(FilesSize, AsString) {
-  struct Case { uint32_t low, high; const char* text; } cases[] = {
+  struct Case {
+    uint32_t low, high;
+    const char* text;
+  } cases[] = {
       {1u << 30, 0, "1 Gb + 0 Kb"},
       {2048, 1, "4 Gb + 2 Kb"},
       {1023, 0, "0 Kb"},
@@ -271,7 +280,8 @@ TEST_F(FilesTest, ListingEntriesAndAttributes) {
   EXPECT_TRUE(Files::SetAttributes(P("b.dat"), kav::fileattr::kReadOnly, false));
   ASSERT_TRUE(Files::GetEntry(P("b.dat"), e));
   EXPECT_EQ(e.attributes, 0);
-  EXPECT_EQ(CodeOf([&] { Files::SetAttributes(P("missing"), kav::fileattr::kReadOnly, true); }), 705);
+  EXPECT_EQ(CodeOf([&] { Files::SetAttributes(P("missing"), kav::fileattr::kReadOnly, true); }),
+            705);
 
   EXPECT_TRUE(Files::Exists(P("*.txt")));
   EXPECT_FALSE(Files::Exists(P("*.none")));
@@ -311,7 +321,10 @@ TEST_F(FilesTest, CopyModesOntoExistingTargets) {
   EXPECT_EQ(Get("dst/b.txt"), "new b");
   // Mode 0 refuses before anything is copied.
   fs::remove(root_ / "dst/b.txt");
-  EXPECT_EQ(CodeOf([&] { Files::CopyFiles(P("src"), P("dst"), "*.txt", "", kav::filemode::kRefuse, false); }), 704);
+  EXPECT_EQ(CodeOf([&] {
+              Files::CopyFiles(P("src"), P("dst"), "*.txt", "", kav::filemode::kRefuse, false);
+            }),
+            704);
   EXPECT_FALSE(Has("dst/b.txt"));
   // Mode 2 replaces, but not a read-only target; the failure is reported although the last file
   // (b.txt) was copied.
@@ -320,16 +333,19 @@ TEST_F(FilesTest, CopyModesOntoExistingTargets) {
   EXPECT_EQ(Get("dst/a.txt"), "old a");
   EXPECT_EQ(Get("dst/b.txt"), "new b");
   // Mode 3 makes it writable first; the extension changes on the way.
-  EXPECT_TRUE(Files::CopyFiles(P("src"), P("dst"), "*.txt", "bak", kav::filemode::kReplaceReadOnly, false));
+  EXPECT_TRUE(
+      Files::CopyFiles(P("src"), P("dst"), "*.txt", "bak", kav::filemode::kReplaceReadOnly, false));
   EXPECT_EQ(Get("dst/a.bak"), "new a");
-  EXPECT_TRUE(Files::CopyFiles(P("src"), P("dst"), "a.txt", "", kav::filemode::kReplaceReadOnly, false));
+  EXPECT_TRUE(
+      Files::CopyFiles(P("src"), P("dst"), "a.txt", "", kav::filemode::kReplaceReadOnly, false));
   EXPECT_EQ(Get("dst/a.txt"), "new a");
   EXPECT_FALSE(Files::CopyFiles(P("src"), P("dst"), "*.none", "", kav::filemode::kReplace, false));
   // Single files: 0 and 1 give false on an existing target; a directory is no file.
   EXPECT_FALSE(Files::CopyToDir(P("src/a.txt"), P("dst"), "", kav::filemode::kRefuse));
   EXPECT_TRUE(Files::CopyAs(P("src/a.txt"), P("dst"), "other.txt", kav::filemode::kSkip));
   EXPECT_EQ(Get("dst/other.txt"), "new a");
-  EXPECT_EQ(CodeOf([&] { Files::CopyToDir(P("src"), P("dst"), "", kav::filemode::kReplace); }), 712);
+  EXPECT_EQ(CodeOf([&] { Files::CopyToDir(P("src"), P("dst"), "", kav::filemode::kReplace); }),
+            712);
 
   std::string found;
   const FilePathList sources{P("src/a.txt"), P("src/b.txt"), P("src/c.txt")};
@@ -338,7 +354,8 @@ TEST_F(FilesTest, CopyModesOntoExistingTargets) {
   EXPECT_FALSE(Files::FindExisting(sources, P("dst"), "", true, nullptr));  // c.txt is missing
   EXPECT_TRUE(Files::FindExisting(FilePathList{P("src/a.txt")}, P("dst"), "bak", true, nullptr));
   EXPECT_FALSE(Files::FindExisting(FilePathList{P("src/c.txt")}, P("dst"), "", false, &found));
-  EXPECT_EQ(CodeOf([&] { Files::CopyToDir(P("none.txt"), P("dst"), "", kav::filemode::kReplace); }), 705);
+  EXPECT_EQ(CodeOf([&] { Files::CopyToDir(P("none.txt"), P("dst"), "", kav::filemode::kReplace); }),
+            705);
 }
 
 TEST_F(FilesTest, CopyAndMoveTrees) {
@@ -351,7 +368,9 @@ TEST_F(FilesTest, CopyAndMoveTrees) {
   EXPECT_EQ(Get("tree/sub/deep/low.txt"), "l");
   // Mode 0 looks where each file really goes, subdirectories included.
   fs::remove(root_ / "out/tree/top.txt");
-  EXPECT_EQ(CodeOf([&] { Files::CopyDirectory(P("tree"), P("out"), true, kav::filemode::kRefuse); }), 704);
+  EXPECT_EQ(
+      CodeOf([&] { Files::CopyDirectory(P("tree"), P("out"), true, kav::filemode::kRefuse); }),
+      704);
   EXPECT_FALSE(Has("out/tree/top.txt"));
   EXPECT_EQ(CodeOf([&] { Files::CopyDirectory(P("tree/top.txt"), P("out"), true, 0); }), 711);
 
@@ -386,13 +405,15 @@ TEST_F(FilesTest, MovesNeverOverwrite) {
   Put("a.txt", "a");
   Put("b.txt", "b");
   EXPECT_FALSE(Files::Move(P("a.txt"), P("b.txt"), kav::filemode::kSkip, true));
-  EXPECT_EQ(CodeOf([&] { Files::Move(P("a.txt"), P("b.txt"), kav::filemode::kRefuse, true); }), 704);
+  EXPECT_EQ(CodeOf([&] { Files::Move(P("a.txt"), P("b.txt"), kav::filemode::kRefuse, true); }),
+            704);
   EXPECT_EQ(Get("a.txt"), "a");
   EXPECT_EQ(Get("b.txt"), "b");
   EXPECT_TRUE(Files::Move(P("a.txt"), P("b.txt"), kav::filemode::kReplace, true));
   EXPECT_FALSE(Has("a.txt"));
   EXPECT_EQ(Get("b.txt"), "a");
-  EXPECT_EQ(CodeOf([&] { Files::Move(P("none"), P("c.txt"), kav::filemode::kReplace, true); }), 705);
+  EXPECT_EQ(CodeOf([&] { Files::Move(P("none"), P("c.txt"), kav::filemode::kReplace, true); }),
+            705);
 
   // Moving files: a file whose target is kept stays in the source.
   Put("src/1.txt", "1");

@@ -10,7 +10,9 @@
 
 namespace {
 
-std::string Bytes(const KavBuf& b) { return b.GetData() ? std::string(b.GetData(), b.GetSize()) : ""; }
+std::string Bytes(const KavBuf& b) {
+  return b.GetData() ? std::string(b.GetData(), b.GetSize()) : "";
+}
 
 KavBuf Filled(const std::string& text, uint32_t pos) {
   KavBuf b;

@@ -24,9 +24,12 @@ KavDateTime At(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
 }
 
 TEST_F(KavDateTimeTest, Validation) {
-  struct Case { int y, m, d; bool ok; } dates[] = {
-      {2023, 2, 29, false}, {2024, 2, 29, true}, {1900, 2, 29, false}, {2000, 2, 29, true},
-      {0, 1, 1, false},     {1, 1, 1, true},     {9999, 12, 31, true}, {10000, 1, 1, false},
+  struct Case {
+    int y, m, d;
+    bool ok;
+  } dates[] = {
+      {2023, 2, 29, false}, {2024, 2, 29, true},  {1900, 2, 29, false}, {2000, 2, 29, true},
+      {0, 1, 1, false},     {1, 1, 1, true},      {9999, 12, 31, true}, {10000, 1, 1, false},
       {2024, 13, 1, false}, {2024, 4, 31, false}, {2024, 4, 0, false},
   };
   for (const auto& c : dates) {
@@ -48,7 +51,13 @@ TEST_F(KavDateTimeTest, Validation) {
 
 TEST_F(KavDateTimeTest, CalendarArithmetic) {
   enum Op { kYears, kMonths, kDays, kHours, kMinutes, kSeconds };
-  struct Case { int y, m, d, h, mi, s; Op op; int n; int date, time; bool ok; } cases[] = {
+  struct Case {
+    int y, m, d, h, mi, s;
+    Op op;
+    int n;
+    int date, time;
+    bool ok;
+  } cases[] = {
       {2024, 1, 31, 0, 0, 0, kMonths, 1, 20240229, 0, true},
       {2024, 2, 29, 0, 0, 0, kYears, 1, 20250228, 0, true},
       {2024, 2, 29, 0, 0, 0, kYears, -1, 20230228, 0, true},
@@ -136,7 +145,11 @@ TEST_F(KavDateTimeTest, FourteenDigitNumbers) {
 }
 
 TEST_F(KavDateTimeTest, TextsBefore1970AndAfter2038) {
-  struct Case { int y, m, d, h, mi, s; const char* universal; const char* local; } cases[] = {
+  struct Case {
+    int y, m, d, h, mi, s;
+    const char* universal;
+    const char* local;
+  } cases[] = {
       {2024, 2, 29, 23, 59, 59, "2024.02.29 23:59:59", "2024.03.01 00:59:59"},
       {1969, 12, 31, 23, 59, 59, "1969.12.31 23:59:59", "1970.01.01 00:59:59"},
       {1901, 1, 3, 10, 20, 30, "1901.01.03 10:20:30", "1901.01.03 11:20:30"},

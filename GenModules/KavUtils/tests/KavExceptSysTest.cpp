@@ -47,10 +47,17 @@ TEST(KavExceptSys, FallbackTextsWhenEveryLookupFails) {
 }
 
 TEST(KavFileExcept, TableTexts) {
-  struct Case { int code; StringVector args; const char* text; } cases[] = {
+  struct Case {
+    int code;
+    StringVector args;
+    const char* text;
+  } cases[] = {
       {705, StringVector("/a/b"), "A /a/b fájl vagy könyvtár nem létezik"},
       {705, StringVector(), "A %s fájl vagy könyvtár nem létezik"},
-      {706, StringVector() << "/d" << "1 Kb" << "0 Kb",
+      {706,
+       StringVector() << "/d"
+                      << "1 Kb"
+                      << "0 Kb",
        "A /d útvonalon nincs elég hely.\nSzükséges: 1 Kb; Rendelkezésre áll: 0 Kb"},
       {713, StringVector("x"), "A x nem fájlnév"},
       {714, StringVector("y"), "A y nem könyvtárnév"},
@@ -97,7 +104,8 @@ TEST(KavExceptBase, BuiltInPositionFormatsAndOwnText) {
   EXPECT_EQ(pos.procedure, "B::c");
   EXPECT_EQ(KavExceptBase("t").PosAsString(false), "");
 
-  KavExceptBaseArg a("x %s", StringVector() << "1" << "2");
+  KavExceptBaseArg a("x %s", StringVector() << "1"
+                                            << "2");
   EXPECT_STREQ(a.what(), "x 1\n (2)");
   KavExceptBaseArg noPos(10, StringVector() << "pos, size: " << 10u << 5u);
   EXPECT_EQ(Utf8(noPos.what()), "Az érték túl nagy!\n (pos, size: , 10, 5)");
@@ -105,8 +113,8 @@ TEST(KavExceptBase, BuiltInPositionFormatsAndOwnText) {
 
 TEST(StringVector, FurtherOperands) {
   StringVector v;
-  v << 'c' << static_cast<short>(-5) << static_cast<unsigned short>(65535) << 4294967295u
-    << -7L << 0.1 << 2.5f;
+  v << 'c' << static_cast<short>(-5) << static_cast<unsigned short>(65535) << 4294967295u << -7L
+    << 0.1 << 2.5f;
   char text[] = "t";
   v << text;
   EXPECT_EQ(v, (KaVector<std::string>{"c", "-5", "65535", "4294967295", "-7", "0.1", "2.5", "t"}));

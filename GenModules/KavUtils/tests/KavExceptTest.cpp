@@ -10,20 +10,31 @@ namespace {
 std::string Utf8(const char* cp1250) { return kav::Cp1250ToUtf8(cp1250); }
 
 TEST(KavExceptBase, StandardTexts) {
-  struct Case { int code; const char* text; } cases[] = {
-      {0, "Nincs hiba!"},           {1, "Ismeretlen hiba!"},
-      {8, "Hiányzó objektum!"},     {13, "Érvénytelen paraméter"},
-      {19, "Adattípus ütközés"},    {20, "Ismeretlen hiba!"},
-      {250, "Inicializáció megszakadt"}, {251, "Ismeretlen hiba!"},
+  struct Case {
+    int code;
+    const char* text;
+  } cases[] = {
+      {0, "Nincs hiba!"},
+      {1, "Ismeretlen hiba!"},
+      {8, "Hiányzó objektum!"},
+      {13, "Érvénytelen paraméter"},
+      {19, "Adattípus ütközés"},
+      {20, "Ismeretlen hiba!"},
+      {250, "Inicializáció megszakadt"},
+      {251, "Ismeretlen hiba!"},
       {-1, "Ismeretlen hiba!"},
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8(KavExceptBase(c.code).what()), c.text) << c.code;
 }
 
 TEST(KavExceptBase, Classification) {
-  struct Case { int code; bool error; bool failure; } cases[] = {
-      {-1, true, true},  {0, false, true},  {1, true, true},   {4, true, true},
-      {5, false, true},  {7, false, true},  {8, true, true},   {9, true, true},
+  struct Case {
+    int code;
+    bool error;
+    bool failure;
+  } cases[] = {
+      {-1, true, true},  {0, false, true},  {1, true, true},    {4, true, true},
+      {5, false, true},  {7, false, true},  {8, true, true},    {9, true, true},
       {10, false, true}, {19, false, true}, {249, false, true}, {250, true, true},
       {499, true, true},
   };
@@ -46,12 +57,28 @@ TEST(KavExceptBase, PositionText) {
 }
 
 TEST(KavExceptBaseArg, InsertsArgumentsLeftToRight) {
-  struct Case { const char* text; StringVector args; const char* result; } cases[] = {
-      {"a %s b %s", StringVector() << "X" << "Y", "a X b Y"},
-      {"a %s", StringVector() << "X" << "Y", "a X\n (Y)"},
-      {"none", StringVector() << "X" << "Y", "none\n (X, Y)"},
+  struct Case {
+    const char* text;
+    StringVector args;
+    const char* result;
+  } cases[] = {
+      {"a %s b %s",
+       StringVector() << "X"
+                      << "Y",
+       "a X b Y"},
+      {"a %s",
+       StringVector() << "X"
+                      << "Y",
+       "a X\n (Y)"},
+      {"none",
+       StringVector() << "X"
+                      << "Y",
+       "none\n (X, Y)"},
       {"keep %s", StringVector(), "keep %s"},
-      {"%s and %s", StringVector() << "<%s>" << "Z", "<Z> and %s"},
+      {"%s and %s",
+       StringVector() << "<%s>"
+                      << "Z",
+       "<Z> and %s"},
       {"%d %s", StringVector() << 5, "%d 5"},
   };
   for (const auto& c : cases) {
@@ -61,7 +88,8 @@ TEST(KavExceptBaseArg, InsertsArgumentsLeftToRight) {
 }
 
 TEST(KavExceptBaseArg, WhatUsesTheCodesText) {
-  KavExceptBaseArg e(10, KavErrPos("KavUtils", "ToString", 1), StringVector() << "FractCount" << 17);
+  KavExceptBaseArg e(10, KavErrPos("KavUtils", "ToString", 1),
+                     StringVector() << "FractCount" << 17);
   EXPECT_EQ(Utf8(e.what()), "Az érték túl nagy!\n (FractCount, 17)");
   KavExceptBaseArg copy(e);
   EXPECT_STREQ(copy.what(), e.what());
@@ -110,7 +138,9 @@ TEST(KavExceptBase, OwnTextReplacesTheCodesText) {
 }
 
 TEST(KavExceptBaseArg, WhatTakesTheClassesMessage) {
-  const TableError found(2001, "Nincs %s", StringVector() << "rekord" << "X");
+  const TableError found(2001, "Nincs %s",
+                         StringVector() << "rekord"
+                                        << "X");
   EXPECT_STREQ(found.what(), "Nincs rekord\n (X)");
   const KavExceptBase& asBase = found;
   EXPECT_STREQ(asBase.what(), "Nincs rekord\n (X)");

@@ -7,10 +7,16 @@ namespace {
 using D = KavDialogOptions;
 
 TEST(PrintOptions, EachDialogBitHasItsValue) {
-  struct Case { D::Option bit; KavPrintOption value; } cases[] = {
-      {D::kPrintToFile, kpoPrintToFile}, {D::kPageNums, kpoPageNums},
-      {D::kSelection, kpoSelection},     {D::kWarning, kpoWarning},
-      {D::kHelp, kpoHelp},               {D::kDisablePrintToFile, kpoDisablePrintToFile},
+  struct Case {
+    D::Option bit;
+    KavPrintOption value;
+  } cases[] = {
+      {D::kPrintToFile, kpoPrintToFile},
+      {D::kPageNums, kpoPageNums},
+      {D::kSelection, kpoSelection},
+      {D::kWarning, kpoWarning},
+      {D::kHelp, kpoHelp},
+      {D::kDisablePrintToFile, kpoDisablePrintToFile},
   };
   for (const auto& c : cases) {
     D dialog;
@@ -26,7 +32,7 @@ TEST(PrintOptions, EachDialogBitHasItsValue) {
 
 TEST(PrintOptions, DialogSetReplacesOnlyTheMirroredValues) {
   KavPrintOptions options{kpoCloseAfterPrint, kpoCopiesFromReport, kpoHidePageSetup, kpoHelp,
-                          kpoWarning, kpoSelection};
+                          kpoWarning,         kpoSelection};
   DialogOptionsToPrintOptions(D(), options);
   EXPECT_EQ(options, (KavPrintOptions{kpoCloseAfterPrint, kpoCopiesFromReport, kpoHidePageSetup}));
 
@@ -54,7 +60,8 @@ TEST(PrintOptions, EveryDialogSetSurvivesTheRoundTrip) {
 // The program's printer list as the Qt program would hand it over.
 class Printers : public KavPrinterList {
  public:
-  Printers(std::vector<std::string> names, int current) : names_(std::move(names)), current_(current) {}
+  Printers(std::vector<std::string> names, int current)
+      : names_(std::move(names)), current_(current) {}
   std::vector<std::string> Names() const override {
     ++looks;
     return names_;

@@ -14,14 +14,21 @@ TEST(KavUtilsExt, StrToDoubleTakesEitherDecimalCharacter) {
 }
 
 TEST(KavUtilsExt, ReplaceAllWithinTheRangeAsGiven) {
-  struct Case { const char* text; const char* what; const char* with; size_t pos, len; const char* result; } cases[] = {
+  struct Case {
+    const char* text;
+    const char* what;
+    const char* with;
+    size_t pos, len;
+    const char* result;
+  } cases[] = {
       {"aXa", "a", "bb", 0, std::string::npos, "bbXbb"},
       {"aab", "a", "aa", 0, 2, "aaab"},  // the end stays where it was: the second a moves past it
       {"aXa", "a", "b", 1, std::string::npos, "aXb"},
       {"aXa", "", "b", 0, std::string::npos, "aXa"},
       {"aaaa", "aa", "a", 0, std::string::npos, "aa"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ReplaceAll(c.text, c.what, c.with, c.pos, c.len), c.result) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(ReplaceAll(c.text, c.what, c.with, c.pos, c.len), c.result) << c.text;
   try {
     ReplaceAll("aXa", "a", "b", 4);
     FAIL();

@@ -23,14 +23,27 @@ TEST(UpperCase, ChangesOnlyAsciiLetters) {
 }
 
 TEST(IntToString, WritesEveryRadix) {
-  struct Case { int32_t value; int radix; const char* text; } cases[] = {
-      {255, 16, "ff"},          {255, 2, "11111111"},       {-1, 16, "ffffffff"},
-      {-1, 2, "11111111111111111111111111111111"},           {INT_MIN, 10, "-2147483648"},
-      {INT_MIN, 2, "10000000000000000000000000000000"},      {INT_MAX, 36, "zik0zj"},
-      {0, 7, "0"},              {-5, 10, "-5"},             {35, 36, "z"},
-      {10, 1, ""},              {10, 37, ""},               {10, 0, ""},
+  struct Case {
+    int32_t value;
+    int radix;
+    const char* text;
+  } cases[] = {
+      {255, 16, "ff"},
+      {255, 2, "11111111"},
+      {-1, 16, "ffffffff"},
+      {-1, 2, "11111111111111111111111111111111"},
+      {INT_MIN, 10, "-2147483648"},
+      {INT_MIN, 2, "10000000000000000000000000000000"},
+      {INT_MAX, 36, "zik0zj"},
+      {0, 7, "0"},
+      {-5, 10, "-5"},
+      {35, 36, "z"},
+      {10, 1, ""},
+      {10, 37, ""},
+      {10, 0, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(IntToString(c.value, c.radix), c.text) << c.value << "/" << c.radix;
+  for (const auto& c : cases)
+    EXPECT_EQ(IntToString(c.value, c.radix), c.text) << c.value << "/" << c.radix;
 }
 
 TEST(IntToString, ReadsBackInEveryRadix) {
@@ -57,7 +70,11 @@ TEST(ULongToString, WritesUnsigned) {
 }
 
 TEST(ToString, FormatsAsTheTableSays) {
-  struct Case { double value; int fract; const char* text; } cases[] = {
+  struct Case {
+    double value;
+    int fract;
+    const char* text;
+  } cases[] = {
       {100.0, -1, "100"},
       {0.5, -1, "0.5"},
       {1.0 / 3, -1, "0.3333333333333333"},
@@ -66,22 +83,29 @@ TEST(ToString, FormatsAsTheTableSays) {
       {1.5e-7, -1, "1.5e-07"},
       {12.5, 2, "12.50"},
       {3.0, 2, "3.00"},
-      {0.25, 1, "0.25"},      // nothing is cut
+      {0.25, 1, "0.25"},  // nothing is cut
       {0.0, 2, "0.00"},
       {123.456, 0, "123"},
-      {9.999, 2, "10.00"},    // rounded to three significant digits first
+      {9.999, 2, "10.00"},  // rounded to three significant digits first
       {-2.5, 1, "-2.5"},
       {1234567890123456.0, 0, "1234567890123456"},
       {1e-5, 2, "1.00e-05"},  // exponent form: the fraction rule on the mantissa
       {1.5e-5, 0, "2e-05"},
-      {2.5, -7, "2.5"},       // any negative count fixes none
+      {2.5, -7, "2.5"},  // any negative count fixes none
   };
-  for (const auto& c : cases) EXPECT_EQ(ToString(c.value, c.fract), c.text) << c.value << " " << c.fract;
+  for (const auto& c : cases)
+    EXPECT_EQ(ToString(c.value, c.fract), c.text) << c.value << " " << c.fract;
 }
 
 TEST(ToString, TooManyDigitsThrowsCode10) {
-  struct Case { double value; int fract; } cases[] = {
-      {123456789012345.0, 2}, {12345678901234567.0, 0}, {0.5, 16}, {-1e300, 1},
+  struct Case {
+    double value;
+    int fract;
+  } cases[] = {
+      {123456789012345.0, 2},
+      {12345678901234567.0, 0},
+      {0.5, 16},
+      {-1e300, 1},
   };
   for (const auto& c : cases) {
     try {

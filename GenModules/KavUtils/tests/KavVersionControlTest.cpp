@@ -18,9 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kTen[] = {"CompanyName",     "FileDescription", "FileVersion",    "InternalName",
-                            "LegalCopyright",  "LegalTradeMarks", "OriginalFileName", "ProductName",
-                            "ProductVersion",  "Comments"};
+const char* const kTen[] = {"CompanyName",    "FileDescription", "FileVersion",      "InternalName",
+                            "LegalCopyright", "LegalTradeMarks", "OriginalFileName", "ProductName",
+                            "ProductVersion", "Comments"};
 
 void ExpectEmpty(const KavVersionControl& vc) {
   EXPECT_EQ(vc.GetKeys().size(), 10u);
@@ -116,7 +116,9 @@ struct Elf {
     const std::string names = std::string("\0.shstrtab\0", 11) + name + '\0';
     const uint64_t contentAt = ehsize, namesAt = contentAt + content.size();
     const uint64_t shoff = namesAt + names.size();
-    std::string f = "\x7f" "ELF";
+    std::string f =
+        "\x7f"
+        "ELF";
     f.push_back(is64 ? 2 : 1);
     f.push_back(big ? 2 : 1);
     f.push_back(1);
@@ -157,14 +159,13 @@ struct Elf {
 
 class VersionFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = kavtest::FreshTestDir("kavversion.");
-  }
+  void SetUp() override { dir_ = kavtest::FreshTestDir("kavversion."); }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string Write(const std::string& name, const std::string& bytes) {
     const fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return p.string();
   }
 
@@ -218,7 +219,10 @@ TEST_F(VersionFile, DamagedOrForeignFilesReadEmpty) {
   unterminated.content.pop_back();  // the empty key
   unterminated.content.pop_back();  // the value's zero
 
-  struct Case { const char* what; std::string bytes; } cases[] = {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
       {"empty", ""},
       {"text", "FileVersion=1.2.3.4\n"},
       {"header only", ok.substr(0, 64)},

@@ -32,16 +32,43 @@ TEST(kaLongLong, CarryAndBorrowBetweenTheHalves) {
 
 TEST(kaLongLong, RangeErrorsRaise12) {
   const kaLongLong max(4294967295u, 4294967295u);
-  struct Case { const char* what; std::function<void()> op; } cases[] = {
-      {"0 - 1", [] { kaLongLong z; z -= 1u; }},
-      {"0 - (1,0) as pair", [] { kaLongLong z; z -= kaLongLong(1u, 0u); }},
-      {"max + 1", [&] { kaLongLong m(max); m += 1u; }},
-      {"max + pair 1", [&] { kaLongLong m(max); m += kaLongLong(1u); }},
-      {"high overflow", [] { kaLongLong m(0u, 4294967295u); m += kaLongLong(0u, 1u); }},
+  struct Case {
+    const char* what;
+    std::function<void()> op;
+  } cases[] = {
+      {"0 - 1",
+       [] {
+         kaLongLong z;
+         z -= 1u;
+       }},
+      {"0 - (1,0) as pair",
+       [] {
+         kaLongLong z;
+         z -= kaLongLong(1u, 0u);
+       }},
+      {"max + 1",
+       [&] {
+         kaLongLong m(max);
+         m += 1u;
+       }},
+      {"max + pair 1",
+       [&] {
+         kaLongLong m(max);
+         m += kaLongLong(1u);
+       }},
+      {"high overflow",
+       [] {
+         kaLongLong m(0u, 4294967295u);
+         m += kaLongLong(0u, 1u);
+       }},
       {"negative long", [] { kaLongLong n(static_cast<int32_t>(-1)); }},
       {"ToULong of 2^32", [] { kaLongLong(0u, 1u).ToULong(); }},
       {"ToLong of 2^31", [] { kaLongLong(2147483648u).ToLong(); }},
-      {"max - INT_MIN adds past the top", [] { kaLongLong m(4294967295u, 4294967295u); m -= static_cast<int32_t>(INT32_MIN); }},
+      {"max - INT_MIN adds past the top",
+       [] {
+         kaLongLong m(4294967295u, 4294967295u);
+         m -= static_cast<int32_t>(INT32_MIN);
+       }},
   };
   for (const auto& c : cases) EXPECT_EQ(CodeOf(c.op), 12) << c.what;
 

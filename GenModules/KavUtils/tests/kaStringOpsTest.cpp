@@ -35,7 +35,11 @@ TEST(kaStringOps, CaseOverRanges) {
 }
 
 TEST(kaStringOps, Trims) {
-  struct Case { const char* what; kaString result; const char* expected; } cases[] = {
+  struct Case {
+    const char* what;
+    kaString result;
+    const char* expected;
+  } cases[] = {
       {"set, left", kaString("\t  x ").TrimLeft(std::string(" \t")), "x "},
       {"set, right", kaString("\t  x \t").TrimRight(std::string(" \t")), "\t  x"},
       {"set, both", kaString(" \tx\t ").Trim(std::string(" \t")), "x"},
@@ -47,10 +51,13 @@ TEST(kaStringOps, Trims) {
       {"whole text, not a set", kaString("bax").TrimLeftText("ab"), "bax"},
       {"empty text removes nothing", kaString("ab").TrimText(""), "ab"},
       {"list of texts", kaString("<<!x!>>").Trim(std::vector<std::string>{"<<", "!", ">>"}), "x"},
-      {"list, left, each change restarts the round", kaString("abbax").TrimLeft(std::vector<std::string>{"b", "a"}), "x"},
-      {"list, whole texts only", kaString("abcabx").TrimLeft(std::vector<std::string>{"bc", "a"}), "bx"},
+      {"list, left, each change restarts the round",
+       kaString("abbax").TrimLeft(std::vector<std::string>{"b", "a"}), "x"},
+      {"list, whole texts only", kaString("abcabx").TrimLeft(std::vector<std::string>{"bc", "a"}),
+       "bx"},
   };
-  for (const auto& c : cases) EXPECT_EQ(static_cast<const std::string&>(c.result), c.expected) << c.what;
+  for (const auto& c : cases)
+    EXPECT_EQ(static_cast<const std::string&>(c.result), c.expected) << c.what;
   const kaString original(" y ");
   EXPECT_EQ(original.TrimCopy(' '), "y");
   EXPECT_EQ(original.TrimLeftCopy(std::string(" ")), "y ");
@@ -59,7 +66,14 @@ TEST(kaStringOps, Trims) {
 }
 
 TEST(kaStringOps, ReplaceWithinRanges) {
-  struct Case { const char* text; const char* what; const char* with; size_t pos, len; bool ignoreCase; const char* result; } cases[] = {
+  struct Case {
+    const char* text;
+    const char* what;
+    const char* with;
+    size_t pos, len;
+    bool ignoreCase;
+    const char* result;
+  } cases[] = {
       {"aXa", "a", "bb", 0, std::string::npos, false, "bbXbb"},
       {"aXa", "a", "bb", 1, 1, false, "aXa"},  // nothing after the range is lost
       {"aXa", "a", "bb", 0, 2, false, "bbXa"},
@@ -71,7 +85,8 @@ TEST(kaStringOps, ReplaceWithinRanges) {
   };
   for (const auto& c : cases) {
     kaString s(c.text);
-    EXPECT_EQ(s.Replace(c.what, c.with, c.pos, c.len, c.ignoreCase), c.result) << c.text << " " << c.pos;
+    EXPECT_EQ(s.Replace(c.what, c.with, c.pos, c.len, c.ignoreCase), c.result)
+        << c.text << " " << c.pos;
   }
   EXPECT_EQ(kaString::ReplaceIn("aXa", "a", "b", 0, 2), "bXa");
   EXPECT_EQ(kaString("a-b-c").RemoveCopy("-"), "abc");
@@ -102,7 +117,12 @@ TEST(kaStringOps, FindAndSplit) {
   EXPECT_EQ(s.RFind("bc", std::string::npos, true), 4u);
   EXPECT_EQ(s.RFind("x"), std::string::npos);
 
-  struct Case { const char* text; std::string sep; bool upper; std::vector<std::string> pieces; } cases[] = {
+  struct Case {
+    const char* text;
+    std::string sep;
+    bool upper;
+    std::vector<std::string> pieces;
+  } cases[] = {
       {"a,,b,", ",", false, {"a", "", "b", ""}},
       {",a", ",", false, {"", "a"}},
       {"", ",", false, {}},

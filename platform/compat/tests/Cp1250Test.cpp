@@ -15,10 +15,22 @@ TEST(Cp1250, EveryByteRoundTrips) {
 }
 
 TEST(Cp1250, HungarianLettersMapToTheirCodePoints) {
-  struct Case { const char* utf8; const char* cp1250; } cases[] = {
-      {"ő", "\xF5"}, {"Ő", "\xD5"}, {"ű", "\xFB"}, {"Ű", "\xDB"},
-      {"á", "\xE1"}, {"é", "\xE9"}, {"í", "\xED"}, {"ó", "\xF3"},
-      {"ö", "\xF6"}, {"ú", "\xFA"}, {"ü", "\xFC"}, {"€", "\x80"},
+  struct Case {
+    const char* utf8;
+    const char* cp1250;
+  } cases[] = {
+      {"ő", "\xF5"},
+      {"Ő", "\xD5"},
+      {"ű", "\xFB"},
+      {"Ű", "\xDB"},
+      {"á", "\xE1"},
+      {"é", "\xE9"},
+      {"í", "\xED"},
+      {"ó", "\xF3"},
+      {"ö", "\xF6"},
+      {"ú", "\xFA"},
+      {"ü", "\xFC"},
+      {"€", "\x80"},
       {"Hiányzó objektum!", "Hi\xE1nyz\xF3 objektum!"},
   };
   for (const auto& c : cases) {

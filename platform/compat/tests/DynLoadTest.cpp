@@ -62,14 +62,16 @@ TEST(DynLoad, FailedLoadsSayWhy) {
 TEST(DynLoad, FindLibraryPrefersTheVariableThenTheProgramDirectory) {
   const char* var = "KAV_COMPAT_TEST_LIB";
   ::setenv(var, "/nowhere/libmissing.so", 1);
-  EXPECT_EQ(FindLibrary(var, KAV_TESTLIB_NAME), "/nowhere/libmissing.so") << "set means used, even missing";
+  EXPECT_EQ(FindLibrary(var, KAV_TESTLIB_NAME), "/nowhere/libmissing.so")
+      << "set means used, even missing";
   ::setenv(var, "", 1);
   std::string beside = FindLibrary(var, KAV_TESTLIB_NAME);
   ::unsetenv(var);
   EXPECT_EQ(FindLibrary(var, KAV_TESTLIB_NAME), beside);
   EXPECT_EQ(FindLibrary(nullptr, KAV_TESTLIB_NAME), beside);
   // The test program and the library land in the same output directory.
-  EXPECT_EQ(std::filesystem::path(beside), std::filesystem::path(ProgramPath()).parent_path() / KAV_TESTLIB_NAME);
+  EXPECT_EQ(std::filesystem::path(beside),
+            std::filesystem::path(ProgramPath()).parent_path() / KAV_TESTLIB_NAME);
   DynLib lib;
   EXPECT_TRUE(lib.Open(beside)) << lib.Error();
   EXPECT_EQ(FindLibrary(var, "libkav_not_here.so"), "libkav_not_here.so");

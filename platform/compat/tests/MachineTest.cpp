@@ -25,7 +25,8 @@ TEST(Machine, OnlyTheVariableMakesTheOlderFamily) {
   struct Case {
     const char* value;  // null: unset
     bool nt;
-  } cases[] = {{nullptr, true}, {"9x", false}, {"9X", false}, {"nt", true}, {"", true}, {"9x ", true}};
+  } cases[] = {{nullptr, true}, {"9x", false}, {"9X", false},
+               {"nt", true},    {"", true},    {"9x ", true}};
   for (const auto& c : cases) {
     if (c.value == nullptr) {
       ::unsetenv("KAV_WINDOWS_FAMILY");

@@ -134,7 +134,8 @@ TEST_F(RegistryTest, NamesCompareWithoutCaseAndKeepTheirCase) {
                          RegValue::Text("b")),
             kRegOk);
   RegValue v;
-  ASSERT_EQ(reg.QueryValue("HKEY_LOCAL_MACHINE\\Software\\KadbClients\\Vimorka", "server", v), kRegOk);
+  ASSERT_EQ(reg.QueryValue("HKEY_LOCAL_MACHINE\\Software\\KadbClients\\Vimorka", "server", v),
+            kRegOk);
   EXPECT_EQ(v.AsText(), "b");
   std::vector<std::string> names;
   ASSERT_EQ(reg.EnumValues(kKey, names), kRegOk);
@@ -153,7 +154,8 @@ TEST_F(RegistryTest, NamesCompareWithoutCaseAndKeepTheirCase) {
 }
 
 TEST_F(RegistryTest, QuotesBackslashesLineBreaksAndAccentsRoundTrip) {
-  const std::string key = std::string("HKEY_LOCAL_MACHINE\\software\\\xC1rv\xEDzt\xFBr\xF5 \"t\xFCk\xF6rf\xFAr\xF3g\xE9p\"");
+  const std::string key = std::string(
+      "HKEY_LOCAL_MACHINE\\software\\\xC1rv\xEDzt\xFBr\xF5 \"t\xFCk\xF6rf\xFAr\xF3g\xE9p\"");
   struct Case {
     std::string name;
     std::string text;
@@ -164,14 +166,16 @@ TEST_F(RegistryTest, QuotesBackslashesLineBreaksAndAccentsRoundTrip) {
       {"\xE9kezet", "\xC1rv\xEDzt\xFBr\xF5 t\xFCk\xF6rf\xFAr\xF3g\xE9p \x80"},
       {"multi line", "first\nsecond \"quoted\" \\ end\n"},
       {"=@[]", "=@[]"},
-      {"all high bytes", [] {
+      {"all high bytes",
+       [] {
          std::string s;
          for (int b = 0x80; b < 0x100; ++b) s += static_cast<char>(b);
          return s;
        }()},
   };
   Registry reg(path_.string());
-  for (const auto& c : cases) ASSERT_EQ(reg.SetValue(key, c.name, RegValue::Text(c.text)), kRegOk) << c.name;
+  for (const auto& c : cases)
+    ASSERT_EQ(reg.SetValue(key, c.name, RegValue::Text(c.text)), kRegOk) << c.name;
 
   Registry fresh(path_.string());
   for (const auto& c : cases) {
@@ -185,13 +189,16 @@ TEST_F(RegistryTest, QuotesBackslashesLineBreaksAndAccentsRoundTrip) {
   ASSERT_EQ(names.size(), std::size(cases));
   for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], cases[i].name);
   ASSERT_EQ(fresh.EnumSubKeys("HKEY_LOCAL_MACHINE\\software", names), kRegOk);
-  EXPECT_EQ(names, std::vector<std::string>{"\xC1rv\xEDzt\xFBr\xF5 \"t\xFCk\xF6rf\xFAr\xF3g\xE9p\""});
+  EXPECT_EQ(names,
+            std::vector<std::string>{"\xC1rv\xEDzt\xFBr\xF5 \"t\xFCk\xF6rf\xFAr\xF3g\xE9p\""});
 
   std::string text = Text();
   EXPECT_TRUE(IsValidUtf8(text));
-  EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\software\\Árvíztűrő \"tükörfúrógép\"]\n"), std::string::npos);
+  EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\software\\Árvíztűrő \"tükörfúrógép\"]\n"),
+            std::string::npos);
   EXPECT_NE(text.find("\"quote\\\"in name\"=\"say \\\"hi\\\"\"\n"), std::string::npos);
-  EXPECT_NE(text.find("\"back\\\\slash\\\\\"=\"C:\\\\Program Files\\\\Kav\\\\\"\n"), std::string::npos);
+  EXPECT_NE(text.find("\"back\\\\slash\\\\\"=\"C:\\\\Program Files\\\\Kav\\\\\"\n"),
+            std::string::npos);
 }
 
 TEST_F(RegistryTest, NamesTheFileCannotHoldAreRefused) {
@@ -233,7 +240,8 @@ TEST_F(RegistryTest, DamagedFileIsReportedAndNeverReplaced) {
       {"wrong header", "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\a]\n", 1},
       {"open quote", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=\"abc\n", 4},
       {"bad dword", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=\"1\"\n\"y\"=dword:123456789\n", 5},
-      {"bad hex in a continued line", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=hex:01,02,\\\n  03,zz\n", 5},
+      {"bad hex in a continued line",
+       "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=hex:01,02,\\\n  03,zz\n", 5},
       {"hex continued past the end", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=hex:01,\\\n", 4},
       {"value before a key", "REGEDIT4\n\"x\"=\"1\"\n", 2},
       {"unknown root", "REGEDIT4\n\n[HKEY_NOWHERE\\a]\n", 3},
@@ -305,7 +313,8 @@ TEST_F(RegistryTest, WindowsStyleFileReads) {
   ASSERT_EQ(reg.SetValue(kKey, "Added", RegValue::Dword(1)), kRegOk);
   ASSERT_EQ(reg.QueryValue(kKey, "Blob", v), kRegOk);
   EXPECT_EQ(v.data.size(), 28u);
-  ASSERT_EQ(reg.QueryValue("HKEY_LOCAL_MACHINE\\SOFTWARE\\KADBCLIENTS\\OTHER", "Service", v), kRegOk);
+  ASSERT_EQ(reg.QueryValue("HKEY_LOCAL_MACHINE\\SOFTWARE\\KADBCLIENTS\\OTHER", "Service", v),
+            kRegOk);
   std::string rewritten = Text();
   EXPECT_EQ(rewritten.find('\r'), std::string::npos);
   EXPECT_NE(rewritten.find("\"Server\"=\"C:\\\\Kav\\\\data\"\n"), std::string::npos);
@@ -321,7 +330,9 @@ TEST_F(RegistryTest, OddButValidFilesRead) {
   } cases[] = {
       {"empty file", "", {}},
       {"header only", "REGEDIT4", {}},
-      {"header after blank lines, no final line end", "\n\nREGEDIT4\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=\"1\"", {"x=1"}},
+      {"header after blank lines, no final line end",
+       "\n\nREGEDIT4\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=\"1\"",
+       {"x=1"}},
       {"UTF-8 mark", "\xEF\xBB\xBFREGEDIT4\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=\"1\"\n", {"x=1"}},
       {"key given twice, later value wins",
        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=\"1\"\n\"y\"=\"2\"\n"
@@ -402,8 +413,10 @@ TEST_F(RegistryTest, DeleteKeyTakesItsSubkeysAndNothingElse) {
 TEST_F(RegistryTest, EnumerationFollowsTheFile) {
   Registry reg(path_.string());
   const std::string root = "HKEY_LOCAL_MACHINE\\software\\kadbclients";
-  for (const char* name : {"zeta", "Alpha", "mid"}) ASSERT_EQ(reg.CreateKey(root + "\\" + name), kRegOk);
-  for (const char* name : {"z", "A", "m"}) ASSERT_EQ(reg.SetValue(root + "\\mid", name, RegValue::Dword(0)), kRegOk);
+  for (const char* name : {"zeta", "Alpha", "mid"})
+    ASSERT_EQ(reg.CreateKey(root + "\\" + name), kRegOk);
+  for (const char* name : {"z", "A", "m"})
+    ASSERT_EQ(reg.SetValue(root + "\\mid", name, RegValue::Dword(0)), kRegOk);
   std::vector<std::string> names;
   ASSERT_EQ(reg.EnumSubKeys(root, names), kRegOk);
   EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "mid", "zeta"}));

@@ -12,7 +12,8 @@ void Record(const std::string& caption, const std::string& text) { gSeen = capti
 TEST(Reporter, DefaultPrintsUtf8ToStandardError) {
   ::testing::internal::CaptureStderr();
   Report("Figyelem!", "Kritikus programhiba t\xF6rt\xE9nt! 100%");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Figyelem!: Kritikus programhiba történt! 100%\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Figyelem!: Kritikus programhiba történt! 100%\n");
 }
 
 TEST(Reporter, InstalledReporterGetsTheBytesAndNullRestoresTheDefault) {

@@ -4,5 +4,4 @@ extern "C" {
 __attribute__((visibility("default"))) int FreePtr(int x) { return x + 1; }
 
 __attribute__((visibility("default"))) int Version() { return 42; }
-
 }

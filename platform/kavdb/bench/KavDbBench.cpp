@@ -1,7 +1,7 @@
-// Each engine case runs beside the same work done with plain prepared SQLite statements on a table of
-// the same shape (image column, one column per key, the same indexes, WAL, synchronous=NORMAL). The
-// ratio engine/plain is printed at the end. Memory: the peak resident growth of a select of N rows is
-// reported against N times the row length.
+// Each engine case runs beside the same work done with plain prepared SQLite statements on a table
+// of the same shape (image column, one column per key, the same indexes, WAL, synchronous=NORMAL).
+// The ratio engine/plain is printed at the end. Memory: the peak resident growth of a select of N
+// rows is reported against N times the row length.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -39,10 +39,10 @@ std::string Dictionary(bool sys) {
     char kind, type;
     int len;
   };
-  std::vector<F> fields =
-      sys ? std::vector<F>{{"name", 'u', 'c', 32}, {"dbid", 'n', 'l', 4}}
-          : std::vector<F>{{"id", 'u', 'l', 4},     {"name", 'd', 'c', 16}, {"score", 'd', 's', 2},
-                           {"amount", 'n', 'F', 8}, {"city", 'n', 'c', 24}, {"filler", 'n', 'c', 10}};
+  std::vector<F> fields = sys ? std::vector<F>{{"name", 'u', 'c', 32}, {"dbid", 'n', 'l', 4}}
+                              : std::vector<F>{{"id", 'u', 'l', 4},    {"name", 'd', 'c', 16},
+                                               {"score", 'd', 's', 2}, {"amount", 'n', 'F', 8},
+                                               {"city", 'n', 'c', 24}, {"filler", 'n', 'c', 10}};
   std::string out;
   for (int v : {1, 0, 0, 0}) Put16(out, v);
   for (int c : {1, 1, int(fields.size()), 0, 0, 0, 0}) Put16(out, c);
@@ -79,9 +79,12 @@ std::vector<unsigned char> Image(int i) {
   return r;
 }
 
-std::string NameKey(const unsigned char* row) { return std::string(reinterpret_cast<const char*>(row + 4)); }
+std::string NameKey(const unsigned char* row) {
+  return std::string(reinterpret_cast<const char*>(row + 4));
+}
 
-// --- The engine ----------------------------------------------------------------------------------------
+// --- The engine
+// ----------------------------------------------------------------------------------------
 
 struct Engine {
   std::string dir;
@@ -110,8 +113,7 @@ struct Engine {
   ~Engine() {
     FreeDbHandler(h);
     std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str())) {
-    }
+    if (std::system(cmd.c_str())) {}
   }
   void Fill() {
     BeginTransaction(h, "fill", 0, 0);
@@ -136,7 +138,8 @@ struct Engine {
   }
 };
 
-// --- Plain SQLite ------------------------------------------------------------------------------------
+// --- Plain SQLite
+// ------------------------------------------------------------------------------------
 
 struct Plain {
   sqlite3* db = nullptr;
@@ -147,20 +150,20 @@ struct Plain {
     char tmpl[] = "/tmp/kavdb_plain.XXXXXX";
     path = std::string(mkdtemp(tmpl)) + "/plain.db";
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db,
-                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                 "CREATE TABLE t(id INTEGER PRIMARY KEY, img BLOB NOT NULL, k_ID NOT NULL, k_NAME NOT NULL,"
-                 " k_SCORE NOT NULL);"
-                 "CREATE UNIQUE INDEX x_id ON t(k_ID); CREATE INDEX x_name ON t(k_NAME);"
-                 "CREATE INDEX x_score ON t(k_SCORE);",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+        "CREATE TABLE t(id INTEGER PRIMARY KEY, img BLOB NOT NULL, k_ID NOT NULL, k_NAME NOT NULL,"
+        " k_SCORE NOT NULL);"
+        "CREATE UNIQUE INDEX x_id ON t(k_ID); CREATE INDEX x_name ON t(k_NAME);"
+        "CREATE INDEX x_score ON t(k_SCORE);",
+        nullptr, nullptr, nullptr);
   }
   ~Plain() {
     for (auto& [s, st] : cache) sqlite3_finalize(st);
     sqlite3_close(db);
     std::string cmd = "rm -rf '" + path.substr(0, path.rfind('/')) + "'";
-    if (std::system(cmd.c_str())) {
-    }
+    if (std::system(cmd.c_str())) {}
   }
   sqlite3_stmt* S(const char* sql) {
     auto it = cache.find(sql);
@@ -375,9 +378,15 @@ BENCHMARK(BM_GetAllRec_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindRec_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindRec_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextRecWalk_Engine)
-    ->Arg(kKeyId)->Arg(kKeyScore)->Arg(kNoKey)->Unit(benchmark::kMillisecond);
+    ->Arg(kKeyId)
+    ->Arg(kKeyScore)
+    ->Arg(kNoKey)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextRecWalk_Plain)
-    ->Arg(kKeyId)->Arg(kKeyScore)->Arg(kNoKey)->Unit(benchmark::kMillisecond);
+    ->Arg(kKeyId)
+    ->Arg(kKeyScore)
+    ->Arg(kNoKey)
+    ->Unit(benchmark::kMillisecond);
 
 // Peak resident growth of one FindGreater of every row, against N times the row length.
 void ReportSelectMemory() {
@@ -391,8 +400,8 @@ void ReportSelectMemory() {
   const long peak = kavbench::ResidentKb("VmHWM:");
   FreePtr(rows);
   const double nl = double(kRows) * kRow / 1024.0;
-  std::printf("select of %d rows: N*rowlength %.0f KiB, peak growth %ld KiB (%.2f x)\n", kRows, nl, peak - before,
-              double(peak - before) / nl);
+  std::printf("select of %d rows: N*rowlength %.0f KiB, peak growth %ld KiB (%.2f x)\n", kRows, nl,
+              peak - before, double(peak - before) / nl);
 }
 
 }  // namespace
@@ -412,10 +421,11 @@ int main(int argc, char** argv) {
   return 0;
 }
 
-// --- Many small transactions ---------------------------------------------------------------------------
-// What durable commits cost: kCommits single-row transactions, each committed on its own. The engine
-// commits with synchronous=FULL; its pair is plain SQLite with FULL as well, and the extra plain case
-// with NORMAL shows what FULL costs against the old setting. Same rows, same order on every side; the
+// --- Many small transactions
+// --------------------------------------------------------------------------- What durable commits
+// cost: kCommits single-row transactions, each committed on its own. The engine commits with
+// synchronous=FULL; its pair is plain SQLite with FULL as well, and the extra plain case with
+// NORMAL shows what FULL costs against the old setting. Same rows, same order on every side; the
 // engine's rows get ids past the filled table's and are deleted again after the timing.
 namespace {
 
@@ -435,7 +445,8 @@ void BM_SmallCommits_Engine(benchmark::State& st) {
     for (int i = 0; i < kCommits; ++i) {
       auto r = Image(kRows + i);
       void* p = r.data();
-      if (FindRec(engine->h, kDb, kType, kRow, &p) || DelRec(engine->h, kDb, kType, kRow, &p)) std::abort();
+      if (FindRec(engine->h, kDb, kType, kRow, &p) || DelRec(engine->h, kDb, kType, kRow, &p))
+        std::abort();
     }
     st.ResumeTiming();
   }
@@ -447,13 +458,15 @@ void SmallCommitsPlain(benchmark::State& st, const char* synchronous) {
   const std::string dir = mkdtemp(tmpl);
   sqlite3* db = nullptr;
   sqlite3_open((dir + "/plain.db").c_str(), &db);
-  const std::string setup = std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + synchronous +
-                            "; CREATE TABLE t(id INTEGER PRIMARY KEY, img BLOB NOT NULL, k_ID NOT NULL,"
-                            " k_NAME NOT NULL, k_SCORE NOT NULL); CREATE UNIQUE INDEX x_id ON t(k_ID);"
-                            " CREATE INDEX x_name ON t(k_NAME); CREATE INDEX x_score ON t(k_SCORE);";
+  const std::string setup =
+      std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + synchronous +
+      "; CREATE TABLE t(id INTEGER PRIMARY KEY, img BLOB NOT NULL, k_ID NOT NULL,"
+      " k_NAME NOT NULL, k_SCORE NOT NULL); CREATE UNIQUE INDEX x_id ON t(k_ID);"
+      " CREATE INDEX x_name ON t(k_NAME); CREATE INDEX x_score ON t(k_SCORE);";
   sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr);
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO t(img, k_ID, k_NAME, k_SCORE) VALUES(?1,?2,?3,?4)", -1, &s, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO t(img, k_ID, k_NAME, k_SCORE) VALUES(?1,?2,?3,?4)", -1, &s,
+                     nullptr);
   for (auto _ : st) {
     for (int i = 0; i < kCommits; ++i) {
       auto r = Image(kRows + i);
@@ -477,8 +490,7 @@ void SmallCommitsPlain(benchmark::State& st, const char* synchronous) {
   sqlite3_finalize(s);
   sqlite3_close(db);
   const std::string cmd = "rm -rf '" + dir + "'";
-  if (std::system(cmd.c_str())) {
-  }
+  if (std::system(cmd.c_str())) {}
 }
 
 void BM_SmallCommits_Plain(benchmark::State& st) { SmallCommitsPlain(st, "FULL"); }

@@ -25,13 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       try {
         const std::vector<int32_t> key = dict->KeyFields(table, int32_t(t), int32_t(f));
         kavdb::KeyOf(table, key, row.data());
-      } catch (const kavdb::DbFailure&) {
-      }
+      } catch (const kavdb::DbFailure&) {}
       if (!table.fields[f].IsData()) continue;
       try {
         kavdb::ReadText(table.fields[f], row.data());
-      } catch (const kavdb::DbFailure&) {
-      }
+      } catch (const kavdb::DbFailure&) {}
     }
   }
   return 0;

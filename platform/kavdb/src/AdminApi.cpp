@@ -1,4 +1,5 @@
-// Exported administration functions: services, tablespaces, archives, index rebuilds, catalogue reads.
+// Exported administration functions: services, tablespaces, archives, index rebuilds, catalogue
+// reads.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,7 +74,8 @@ void NotInTransaction(Handle& h) {
 
 // Archives of a service: <dir>/archive/<service>.<n>.kdb
 std::string ArchivePath(Handle& h, int32_t n) {
-  return h.Directory() + "/" + kArchiveDir + "/" + h.ServiceName() + "." + std::to_string(n) + kServiceExtension;
+  return h.Directory() + "/" + kArchiveDir + "/" + h.ServiceName() + "." + std::to_string(n) +
+         kServiceExtension;
 }
 
 int32_t NewestArchive(Handle& h) {
@@ -82,7 +84,9 @@ int32_t NewestArchive(Handle& h) {
   for (const std::string& name : ListDirectory(h.Directory() + "/" + kArchiveDir)) {
     if (name.rfind(prefix, 0) != 0 || !EndsWith(name, kServiceExtension)) continue;
     const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-    if (middle.empty() || middle.find_first_not_of("0123456789") != std::string::npos || middle.size() > 9) continue;
+    if (middle.empty() || middle.find_first_not_of("0123456789") != std::string::npos ||
+        middle.size() > 9)
+      continue;
     newest = std::max(newest, int32_t(std::stol(middle)));
   }
   return newest;
@@ -137,7 +141,8 @@ int32_t AssignId(Connection& c, const std::string& name, const Dictionary& dict)
     if (bytes != t.def->rowLength) return;
     const int64_t id = ReadNumber(t.def->fields[size_t(t.dbid)], row);
     maxId = std::max(maxId, id);
-    if (listed < 0 && Upper(ReadText(t.def->fields[size_t(t.name)], row)) == name) listed = int32_t(id);
+    if (listed < 0 && Upper(ReadText(t.def->fields[size_t(t.name)], row)) == name)
+      listed = int32_t(id);
   });
   if (listed >= 0) return listed;
   const int32_t id = int32_t(maxId + 1);
@@ -161,7 +166,8 @@ void RemoveVersionRow(Connection& c, const std::string& name) {
   if (!t.def) return;
   std::vector<int64_t> rows;
   t.store->ForEach([&](int64_t rowid, const unsigned char* row, int bytes) {
-    if (bytes == t.def->rowLength && Upper(ReadText(t.def->fields[size_t(t.name)], row)) == name) rows.push_back(rowid);
+    if (bytes == t.def->rowLength && Upper(ReadText(t.def->fields[size_t(t.name)], row)) == name)
+      rows.push_back(rowid);
   });
   for (int64_t rowid : rows) t.store->Delete(rowid);
 }
@@ -297,9 +303,11 @@ KAVDB_API int32_t Reindex(int32_t handle) {
         std::vector<Row> rows;
         store.ForEach([&](int64_t rowid, const unsigned char* img, int bytes) {
           if (bytes != store.Def().rowLength) Fail(KAVDB_DAMAGED);
-          rows.push_back(Row{rowid, std::string(reinterpret_cast<const char*>(img), size_t(bytes))});
+          rows.push_back(
+              Row{rowid, std::string(reinterpret_cast<const char*>(img), size_t(bytes))});
         });
-        for (const Row& r : rows) store.RewriteKeys(r.rowid, reinterpret_cast<const unsigned char*>(r.image.data()));
+        for (const Row& r : rows)
+          store.RewriteKeys(r.rowid, reinterpret_cast<const unsigned char*>(r.image.data()));
       }
     }
     c.Exec("REINDEX");
@@ -339,7 +347,8 @@ KAVDB_API int32_t RestoreTimestamps(int32_t handle, const char* service, const c
   });
 }
 
-KAVDB_API int32_t GetAllBinaryDescriptor(int32_t handle, const char* service, void** block, int32_t* bytes) {
+KAVDB_API int32_t GetAllBinaryDescriptor(int32_t handle, const char* service, void** block,
+                                         int32_t* bytes) {
   return Guard([&] {
     Need(block);
     Need(bytes);
@@ -363,8 +372,8 @@ KAVDB_API int32_t GetAllBinaryDescriptor(int32_t handle, const char* service, vo
   });
 }
 
-KAVDB_API int32_t GetV3FileInfo(int32_t handle, const char* service, const void* fileEntry, int32_t* first,
-                                int32_t* second, int32_t* third) {
+KAVDB_API int32_t GetV3FileInfo(int32_t handle, const char* service, const void* fileEntry,
+                                int32_t* first, int32_t* second, int32_t* third) {
   return Guard([&] {
     Need(fileEntry);
     Need(first);
@@ -373,7 +382,8 @@ KAVDB_API int32_t GetV3FileInfo(int32_t handle, const char* service, const void*
     Handle& h = H(handle);
     auto c = OpenService(h, service);
     struct stat st;
-    if (stat(ServicePath(h.Directory(), service).c_str(), &st) != 0) return int32_t(KAVDB_NO_SUCH_SERVICE);
+    if (stat(ServicePath(h.Directory(), service).c_str(), &st) != 0)
+      return int32_t(KAVDB_NO_SUCH_SERVICE);
     Stmt s = c->Prepare("PRAGMA page_size");
     s.Step();
     *first = 0;

@@ -22,8 +22,7 @@ uint64_t* MapCounter(const std::string& path) {
   // Growing a short file zero-fills it; two processes growing it at once both leave eight zeros.
   const bool sized = fstat(fd, &st) == 0 &&
                      (st.st_size >= off_t(kCounterBytes) || ftruncate(fd, kCounterBytes) == 0);
-  if (sized)
-    map = mmap(nullptr, kCounterBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (sized) map = mmap(nullptr, kCounterBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   close(fd);
   return map == MAP_FAILED ? nullptr : static_cast<uint64_t*>(map);
 }

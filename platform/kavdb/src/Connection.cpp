@@ -25,24 +25,18 @@ int AfterCommit(void* counter, sqlite3* db, const char* schema, int frames) {
 int32_t CodeOfSqlite(int rc) {
   switch (rc & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return KAVDB_TIMEOUT;
+    case SQLITE_LOCKED: return KAVDB_TIMEOUT;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-    case SQLITE_FORMAT:
-      return KAVDB_DAMAGED;
-    case SQLITE_CONSTRAINT:
-      return KAVDB_DUPLICATE;
+    case SQLITE_FORMAT: return KAVDB_DAMAGED;
+    case SQLITE_CONSTRAINT: return KAVDB_DUPLICATE;
     case SQLITE_NOMEM:
-    case SQLITE_TOOBIG:
-      return KAVDB_NO_MEMORY;
+    case SQLITE_TOOBIG: return KAVDB_NO_MEMORY;
     case SQLITE_FULL:
     case SQLITE_IOERR:
     case SQLITE_READONLY:
-    case SQLITE_CANTOPEN:
-      return KAVDB_WRITE_ERROR;
-    default:
-      return KAVDB_INTERNAL;
+    case SQLITE_CANTOPEN: return KAVDB_WRITE_ERROR;
+    default: return KAVDB_INTERNAL;
   }
 }
 
@@ -129,7 +123,8 @@ Stmt Connection::Prepare(const std::string& sql) {
     return Stmt(it->second);
   }
   sqlite3_stmt* s = nullptr;
-  const int rc = sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+  const int rc =
+      sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(s);
     // A missing table or column means the stored tables do not match the dictionary.

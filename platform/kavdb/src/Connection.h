@@ -58,7 +58,7 @@ class Connection {
   // A statement that writes ends a kept snapshot first, so the write commits on its own (or in the
   // caller's transaction), never inside a read snapshot.
   Stmt Prepare(const std::string& sql);
-  void Exec(const char* sql);  // statements without parameters or results
+  void Exec(const char* sql);   // statements without parameters or results
   void DropCachedStatements();  // moves the epoch on
   sqlite3* Raw() const { return db_; }
 
@@ -100,8 +100,8 @@ class Connection {
   std::chrono::steady_clock::time_point lastUse_;
 };
 
-// A write that must be atomic on its own: BEGIN IMMEDIATE unless the caller is inside a transaction,
-// COMMIT on Commit(), ROLLBACK when left without it. A kept snapshot is ended first.
+// A write that must be atomic on its own: BEGIN IMMEDIATE unless the caller is inside a
+// transaction, COMMIT on Commit(), ROLLBACK when left without it. A kept snapshot is ended first.
 class WriteScope {
  public:
   WriteScope(Connection& c, bool inTransaction);

@@ -10,13 +10,13 @@ namespace kavdb {
 namespace {
 
 constexpr size_t kHeaderSize = 22;
-constexpr size_t kFileEntry = 60, kRecordEntry = 12, kFieldEntry = 20, kSetEntry = 12, kMemberEntry = 8, kSortEntry = 4,
-                 kKeyEntry = 8;
+constexpr size_t kFileEntry = 60, kRecordEntry = 12, kFieldEntry = 20, kSetEntry = 12,
+                 kMemberEntry = 8, kSortEntry = 4, kKeyEntry = 8;
 // Places inside the entries: record (length, data offset, first field), field (key kind, type,
 // length, place in the record, table, flags), key (compound field, component field).
 constexpr size_t kRecLength = 2, kRecDataOffset = 4, kRecFirstField = 6;
-constexpr size_t kFieldKind = 0, kFieldType = 1, kFieldLength = 2, kFieldPlace = 14, kFieldTable = 16,
-                 kFieldFlags = 18;
+constexpr size_t kFieldKind = 0, kFieldType = 1, kFieldLength = 2, kFieldPlace = 14,
+                 kFieldTable = 16, kFieldFlags = 18;
 constexpr size_t kKeyCompound = 0, kKeyComponent = 2;
 constexpr size_t kHeaderCounts = 8;  // seven entry counts follow the four version numbers
 constexpr int kUnsignedFlag = 4;
@@ -45,20 +45,15 @@ bool IsStorableName(const std::string& s) {
 
 size_t MinLength(char type) {
   switch (type) {
-    case 's':
-      return 2;
+    case 's': return 2;
     case 'i':
     case 'l':
     case 'd':
-    case 'f':
-      return 4;
-    case 'F':
-      return 8;
+    case 'f': return 4;
+    case 'F': return 8;
     case 'c':
-    case 'g':
-      return 1;
-    default:
-      return 0;
+    case 'g': return 1;
+    default: return 0;
   }
 }
 
@@ -81,7 +76,8 @@ std::shared_ptr<const Dictionary> Dictionary::Parse(const void* data, size_t len
     counts[i] = I16(b + kHeaderCounts + 2 * i);
     if (counts[i] < 0) Malformed();
   }
-  const size_t sizes[7] = {kFileEntry, kRecordEntry, kFieldEntry, kSetEntry, kMemberEntry, kSortEntry, kKeyEntry};
+  const size_t sizes[7] = {kFileEntry,   kRecordEntry, kFieldEntry, kSetEntry,
+                           kMemberEntry, kSortEntry,   kKeyEntry};
   size_t starts[7];
   size_t pos = kHeaderSize;
   for (int i = 0; i < 7; ++i) {
@@ -127,7 +123,8 @@ std::shared_ptr<const Dictionary> Dictionary::Parse(const void* data, size_t len
           const unsigned char* ke = b + starts[6] + kKeyEntry * size_t(k);
           if (I16(ke + kKeyCompound) != f) break;
           const int component = I16(ke + kKeyComponent);
-          if (component < first || component >= last || fieldEntry(component)[kFieldType] == 'k') Malformed();
+          if (component < first || component >= last || fieldEntry(component)[kFieldType] == 'k')
+            Malformed();
           field.components.push_back(component - first);
         }
         if (field.IsKey() && field.components.empty()) Malformed();
@@ -175,9 +172,11 @@ int32_t Dictionary::FindTable(const std::string& upperName) const {
   return -1;
 }
 
-std::vector<int32_t> Dictionary::KeyFields(const TableDef& table, int32_t tableIndex, int32_t fieldNumber) const {
+std::vector<int32_t> Dictionary::KeyFields(const TableDef& table, int32_t tableIndex,
+                                           int32_t fieldNumber) const {
   const int32_t position = fieldNumber - tableIndex * 1000;
-  if (fieldNumber < 0 || fieldNumber / 1000 != tableIndex || position < 0 || position >= int32_t(table.fields.size()))
+  if (fieldNumber < 0 || fieldNumber / 1000 != tableIndex || position < 0 ||
+      position >= int32_t(table.fields.size()))
     Fail(KAVDB_BAD_KEY);
   const FieldDef& field = table.fields[size_t(position)];
   if (!field.IsKey()) Fail(KAVDB_BAD_KEY);
@@ -208,10 +207,8 @@ KeyValue FieldKey(const FieldDef& f, const unsigned char* row) {
       std::memcpy(&v, p, sizeof v);
       return v;
     }
-    case 'g':
-      return std::string(reinterpret_cast<const char*>(p), size_t(f.length));
-    default:
-      return ReadNumber(f, row);
+    case 'g': return std::string(reinterpret_cast<const char*>(p), size_t(f.length));
+    default: return ReadNumber(f, row);
   }
 }
 
@@ -225,7 +222,8 @@ size_t KeyTupleHash::operator()(const KeyTuple& key) const {
   return h;
 }
 
-KeyTuple KeyOf(const TableDef& table, const std::vector<int32_t>& keyFields, const unsigned char* row) {
+KeyTuple KeyOf(const TableDef& table, const std::vector<int32_t>& keyFields,
+               const unsigned char* row) {
   KeyTuple key;
   key.reserve(keyFields.size());
   for (int32_t f : keyFields) key.push_back(FieldKey(table.fields[size_t(f)], row));
@@ -249,14 +247,10 @@ int64_t ReadNumber(const FieldDef& f, const unsigned char* row) {
       const uint16_t v = uint16_t(p[0] | (p[1] << 8));
       return f.isUnsigned ? int64_t(v) : int64_t(int16_t(v));
     }
-    case 'i':
-      return int32_t(U32(p));
-    case 'l':
-      return f.isUnsigned ? int64_t(U32(p)) : int64_t(int32_t(U32(p)));
-    case 'd':
-      return int64_t(U32(p));
-    case 'c':
-      return p[0];
+    case 'i': return int32_t(U32(p));
+    case 'l': return f.isUnsigned ? int64_t(U32(p)) : int64_t(int32_t(U32(p)));
+    case 'd': return int64_t(U32(p));
+    case 'c': return p[0];
     case 'f': {
       float v;
       std::memcpy(&v, p, sizeof v);
@@ -267,8 +261,7 @@ int64_t ReadNumber(const FieldDef& f, const unsigned char* row) {
       std::memcpy(&v, p, sizeof v);
       return WholeNumber(v);
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -288,12 +281,8 @@ void WriteNumber(const FieldDef& f, unsigned char* row, int64_t value) {
       break;
     case 'i':
     case 'l':
-    case 'd':
-      PutU32(p, static_cast<uint32_t>(value));
-      break;
-    case 'c':
-      p[0] = static_cast<unsigned char>(value);
-      break;
+    case 'd': PutU32(p, static_cast<uint32_t>(value)); break;
+    case 'c': p[0] = static_cast<unsigned char>(value); break;
     case 'f': {
       const float v = float(value);
       std::memcpy(p, &v, sizeof v);
@@ -304,8 +293,7 @@ void WriteNumber(const FieldDef& f, unsigned char* row, int64_t value) {
       std::memcpy(p, &v, sizeof v);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -318,7 +306,8 @@ void WriteText(const FieldDef& f, unsigned char* row, const std::string& text) {
   if (f.type != 'c') return;
   unsigned char* p = row + f.rowOffset;
   std::memset(p, 0, size_t(f.length));
-  const size_t n = f.length > 1 ? std::min(text.size(), size_t(f.length - 1)) : std::min<size_t>(text.size(), 1);
+  const size_t n =
+      f.length > 1 ? std::min(text.size(), size_t(f.length - 1)) : std::min<size_t>(text.size(), 1);
   std::memcpy(p, text.data(), n);
 }
 

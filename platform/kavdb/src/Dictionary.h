@@ -1,6 +1,6 @@
-// Dictionary: the engine's reading of a dictionary block (tables, fields, keys), and what follows from
-// it for storage: row lengths, field places inside a row image, the key columns and their order.
-// A Dictionary is immutable after Parse and shared between handles.
+// Dictionary: the engine's reading of a dictionary block (tables, fields, keys), and what follows
+// from it for storage: row lengths, field places inside a row image, the key columns and their
+// order. A Dictionary is immutable after Parse and shared between handles.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -46,8 +46,8 @@ struct KeyTupleHash {
 
 class Dictionary {
  public:
-  // Parses and validates a block; throws DbFailure(KAVDB_DICT_MISMATCH) for one that is malformed or
-  // whose names cannot name stored tables (letters, digits and '_' only).
+  // Parses and validates a block; throws DbFailure(KAVDB_DICT_MISMATCH) for one that is malformed
+  // or whose names cannot name stored tables (letters, digits and '_' only).
   static std::shared_ptr<const Dictionary> Parse(const void* block, size_t length);
 
   const std::string& Block() const { return block_; }
@@ -57,7 +57,8 @@ class Dictionary {
   int32_t FindTable(const std::string& upperName) const;  // index or -1
   // The fields a key orders by: the field itself, or a compound key's components. Throws 10013 when
   // fieldNumber is no key field of the table.
-  std::vector<int32_t> KeyFields(const TableDef& table, int32_t tableIndex, int32_t fieldNumber) const;
+  std::vector<int32_t> KeyFields(const TableDef& table, int32_t tableIndex,
+                                 int32_t fieldNumber) const;
   // First four signed 16-bit numbers of the header: the tablespace's version.
   void Version(int32_t out[4]) const;
 
@@ -68,7 +69,8 @@ class Dictionary {
 
 // Value of one data field of a row image as it orders in a key.
 KeyValue FieldKey(const FieldDef& field, const unsigned char* row);
-KeyTuple KeyOf(const TableDef& table, const std::vector<int32_t>& keyFields, const unsigned char* row);
+KeyTuple KeyOf(const TableDef& table, const std::vector<int32_t>& keyFields,
+               const unsigned char* row);
 // Zero-fills each text field after its terminator; a text without one loses its last byte.
 void NormaliseRow(const TableDef& table, unsigned char* row);
 // Number fields of a row as integers (s, i, l, d, c of length 1, f and F cut toward zero), for the

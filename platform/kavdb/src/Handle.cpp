@@ -71,8 +71,7 @@ Handle::~Handle() {
   if (locks_) {
     try {
       locks_->ReleaseAll();
-    } catch (...) {
-    }
+    } catch (...) {}
   }
   open_.clear();  // statements of the tables go before the connection
 }
@@ -82,8 +81,8 @@ void Handle::BindDirectory(const std::string& server) {
   dirBound_ = true;
 }
 
-void Handle::BindService(const std::string& server, const std::string& service, const std::string& user,
-                         int timeoutMs) {
+void Handle::BindService(const std::string& server, const std::string& service,
+                         const std::string& user, int timeoutMs) {
   if (conn_) Fail(KAVDB_ALREADY_OPEN);
   if (!IsServiceName(service)) Fail(KAVDB_NO_SUCH_SERVICE);
   const std::string dir = DataDirectory(server);
@@ -123,7 +122,8 @@ void Handle::Open(int32_t dbId, const std::string& name) {
   OpenDb db;
   db.ts = std::move(*ts);
   for (size_t t = 0; t < db.ts.dict->TableCount(); ++t)
-    db.tables.push_back(std::make_unique<TableStore>(c, dbId, *db.ts.dict->Table(int32_t(kFirstRecordType + t))));
+    db.tables.push_back(
+        std::make_unique<TableStore>(c, dbId, *db.ts.dict->Table(int32_t(kFirstRecordType + t))));
   open_.emplace(dbId, std::move(db));
 }
 
@@ -197,7 +197,8 @@ void Handle::End(bool commit) {
       if (t >= 0) {
         TableStore store(c, kSysDbId, *sys->dict->Table(kFirstRecordType + t));
         for (auto& [rowid, image] : sequences)
-          if (store.Read(rowid)) store.Update(rowid, reinterpret_cast<const unsigned char*>(image.data()));
+          if (store.Read(rowid))
+            store.Update(rowid, reinterpret_cast<const unsigned char*>(image.data()));
       }
     }
     c.Exec("COMMIT");
@@ -208,7 +209,9 @@ void Handle::End(bool commit) {
 }
 
 LockStore& Handle::Locks() {
-  if (!locks_) locks_ = std::make_unique<LockStore>(ServicePath(Directory(), service_), timeoutMs_, id_, user_);
+  if (!locks_)
+    locks_ =
+        std::make_unique<LockStore>(ServicePath(Directory(), service_), timeoutMs_, id_, user_);
   return *locks_;
 }
 
@@ -219,7 +222,8 @@ HandleRegistry& HandleRegistry::Instance() {
 
 int32_t HandleRegistry::Create() {
   // 10014 is the callers' "no handle"; never hand it out.
-  while (next_ <= 0 || next_ == KAVDB_NO_USER || handles_.count(next_)) next_ = next_ == INT32_MAX ? 1 : next_ + 1;
+  while (next_ <= 0 || next_ == KAVDB_NO_USER || handles_.count(next_))
+    next_ = next_ == INT32_MAX ? 1 : next_ + 1;
   const int32_t id = next_;
   next_ = next_ == INT32_MAX ? 1 : next_ + 1;
   handles_.emplace(id, std::make_unique<Handle>(id));
@@ -290,7 +294,8 @@ int32_t NextSequenceValue(Handle& h, const std::string& name) {
   int64_t rowid = 0;
   std::string image;
   store.ForEach([&](int64_t id, const unsigned char* row, int bytes) {
-    if (rowid == 0 && bytes == def.rowLength && Upper(ReadText(def.fields[size_t(fName)], row)) == wanted) {
+    if (rowid == 0 && bytes == def.rowLength &&
+        Upper(ReadText(def.fields[size_t(fName)], row)) == wanted) {
       rowid = id;
       image.assign(reinterpret_cast<const char*>(row), size_t(bytes));
     }

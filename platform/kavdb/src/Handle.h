@@ -1,8 +1,8 @@
-// Handle: everything a client handle holds: its binding to a data directory and service, its own SQLite
-// connection (so its transaction is its own), the tablespaces it opened, and per (database, table) the
-// defined key and the current record. Copies of a description on the client side share all of this,
-// since it lives here, per handle. Handles are created and found through HandleRegistry; callers hold
-// the registry's lock for the whole call.
+// Handle: everything a client handle holds: its binding to a data directory and service, its own
+// SQLite connection (so its transaction is its own), the tablespaces it opened, and per (database,
+// table) the defined key and the current record. Copies of a description on the client side share
+// all of this, since it lives here, per handle. Handles are created and found through
+// HandleRegistry; callers hold the registry's lock for the whole call.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -51,7 +51,8 @@ class Handle {
 
   // Binding. BindService opens the service's file (10039 when missing, 10065 when foreign).
   void BindDirectory(const std::string& server);
-  void BindService(const std::string& server, const std::string& service, const std::string& user, int timeoutMs);
+  void BindService(const std::string& server, const std::string& service, const std::string& user,
+                   int timeoutMs);
   const std::string& Directory() const;  // 10015 when unbound
   const std::string& ServiceName() const { return service_; }
   const std::string& User() const { return user_; }
@@ -82,7 +83,9 @@ class Handle {
   void Begin();
   void End(bool commit);
   // A sequence row written inside the transaction, re-applied when it rolls back.
-  void KeepOnRollback(int64_t rowid, std::string image) { pendingSequences_[rowid] = std::move(image); }
+  void KeepOnRollback(int64_t rowid, std::string image) {
+    pendingSequences_[rowid] = std::move(image);
+  }
 
   std::map<int32_t, ServerCursor>& Cursors() { return cursors_; }
   std::map<int32_t, Bookmark>& Bookmarks() { return bookmarks_; }
@@ -105,7 +108,8 @@ class Handle {
   std::unique_ptr<LockStore> locks_;
 };
 
-// The process's handles. Never destroyed: a forked child that exits must not close its parent's files.
+// The process's handles. Never destroyed: a forked child that exits must not close its parent's
+// files.
 class HandleRegistry {
  public:
   static HandleRegistry& Instance();

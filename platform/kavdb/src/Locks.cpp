@@ -21,13 +21,16 @@ void PutI32(std::string& out, int64_t v) {
 
 }  // namespace
 
-LockStore::LockStore(const std::string& servicePath, int timeoutMs, int32_t handle, std::string user)
+LockStore::LockStore(const std::string& servicePath, int timeoutMs, int32_t handle,
+                     std::string user)
     : c_(Connection::Open(servicePath.substr(0, servicePath.size() - 4) + ".kdl", true, timeoutMs)),
       handle_(handle),
       user_(std::move(user)) {
   c_->Exec(
-      "CREATE TABLE IF NOT EXISTS kav_lock(dbid INTEGER NOT NULL, type INTEGER NOT NULL, lkey INTEGER NOT NULL,"
-      " pid INTEGER NOT NULL, handle INTEGER NOT NULL, user TEXT NOT NULL, PRIMARY KEY(dbid, type, lkey))");
+      "CREATE TABLE IF NOT EXISTS kav_lock(dbid INTEGER NOT NULL, type INTEGER NOT NULL, lkey "
+      "INTEGER NOT NULL,"
+      " pid INTEGER NOT NULL, handle INTEGER NOT NULL, user TEXT NOT NULL, PRIMARY KEY(dbid, type, "
+      "lkey))");
 }
 
 void LockStore::PurgeDead() {
@@ -48,7 +51,8 @@ int32_t LockStore::Lock(int32_t dbId, int32_t type, int32_t key) {
     s.Bind(1, dbId).Bind(2, type).Bind(3, key);
     if (s.Step()) return (s.Int(0) == getpid() && s.Int(1) == handle_) ? KAVDB_OK : KAVDB_DUPLICATE;
   }
-  Stmt s = c_->Prepare("INSERT INTO kav_lock(dbid, type, lkey, pid, handle, user) VALUES(?1,?2,?3,?4,?5,?6)");
+  Stmt s = c_->Prepare(
+      "INSERT INTO kav_lock(dbid, type, lkey, pid, handle, user) VALUES(?1,?2,?3,?4,?5,?6)");
   s.Bind(1, dbId).Bind(2, type).Bind(3, key).Bind(4, getpid()).Bind(5, handle_).BindText(6, user_);
   s.Step();
   w.Commit();
@@ -56,7 +60,8 @@ int32_t LockStore::Lock(int32_t dbId, int32_t type, int32_t key) {
 }
 
 int32_t LockStore::Unlock(int32_t dbId, int32_t type, int32_t key) {
-  Stmt s = c_->Prepare("DELETE FROM kav_lock WHERE dbid=?1 AND type=?2 AND lkey=?3 AND pid=?4 AND handle=?5");
+  Stmt s = c_->Prepare(
+      "DELETE FROM kav_lock WHERE dbid=?1 AND type=?2 AND lkey=?3 AND pid=?4 AND handle=?5");
   s.Bind(1, dbId).Bind(2, type).Bind(3, key).Bind(4, getpid()).Bind(5, handle_);
   s.Step();
   return sqlite3_changes(c_->Raw()) > 0 ? KAVDB_OK : KAVDB_NOT_FOUND;
@@ -83,7 +88,10 @@ std::string LockStore::List() {
 }
 
 void LockStore::ReleaseAll() {
-  c_->Prepare("DELETE FROM kav_lock WHERE pid=?1 AND handle=?2").Bind(1, getpid()).Bind(2, handle_).Step();
+  c_->Prepare("DELETE FROM kav_lock WHERE pid=?1 AND handle=?2")
+      .Bind(1, getpid())
+      .Bind(2, handle_)
+      .Step();
 }
 
 }  // namespace kavdb

@@ -1,6 +1,7 @@
-// LockStore: record locks of a service, kept in a small side file (<service>.kdl) next to the service so
-// that taking or dropping a lock commits at once, whatever transaction the handle has open, and every
-// handle and process sees it. A lock belongs to (process id, handle); locks of dead processes are purged.
+// LockStore: record locks of a service, kept in a small side file (<service>.kdl) next to the
+// service so that taking or dropping a lock commits at once, whatever transaction the handle has
+// open, and every handle and process sees it. A lock belongs to (process id, handle); locks of dead
+// processes are purged.
 #pragma once
 #include <cstdint>
 #include <memory>

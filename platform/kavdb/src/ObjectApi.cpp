@@ -12,23 +12,16 @@ int32_t StepCursor(Handle& h, ServerCursor& c, int32_t operation, int32_t length
   CheckRowLength(t.def, length);
   std::optional<Row> r;
   switch (operation) {
-    case 0:
-      r = t.store.First(c.keyFields, false);
-      break;
+    case 0: r = t.store.First(c.keyFields, false); break;
     case 1:
       r = c.at ? t.store.Step(c.keyFields, *c.at, false) : t.store.First(c.keyFields, true);
       break;
     case 2:
       r = c.at ? t.store.Step(c.keyFields, *c.at, true) : t.store.First(c.keyFields, false);
       break;
-    case 3:
-      r = t.store.First(c.keyFields, true);
-      break;
-    case 4:
-      r = c.at ? t.store.Read(c.at->rowid) : std::nullopt;
-      break;
-    default:
-      return KAVDB_BAD_DIRECTION;
+    case 3: r = t.store.First(c.keyFields, true); break;
+    case 4: r = c.at ? t.store.Read(c.at->rowid) : std::nullopt; break;
+    default: return KAVDB_BAD_DIRECTION;
   }
   if (!r) return KAVDB_NOT_FOUND;
   std::memcpy(image, r->image.data(), r->image.size());
@@ -95,7 +88,8 @@ KAVDB_API int32_t UnlockRecord(int32_t handle, int32_t dbId, int32_t type, int32
   });
 }
 
-KAVDB_API int32_t WhoMadeLock(int32_t handle, int32_t dbId, int32_t type, int32_t key, char* holder) {
+KAVDB_API int32_t WhoMadeLock(int32_t handle, int32_t dbId, int32_t type, int32_t key,
+                              char* holder) {
   return Guard([&] {
     Need(holder);
     Handle& h = H(handle);
@@ -121,13 +115,15 @@ KAVDB_API int32_t GetRecLocks(int32_t handle, int32_t* bytes, void** block) {
   });
 }
 
-KAVDB_API int32_t CursorCreate(int32_t handle, int32_t dbId, int32_t type, int32_t keyField, int32_t* cursor) {
+KAVDB_API int32_t CursorCreate(int32_t handle, int32_t dbId, int32_t type, int32_t keyField,
+                               int32_t* cursor) {
   return Guard([&] {
     Need(cursor);
     Handle& h = H(handle);
     auto t = h.Resolve(dbId, type);
     ServerCursor c{dbId, type, {}, std::nullopt};
-    if (keyField != -1 && keyField != 1) c.keyFields = t.db.ts.dict->KeyFields(t.def, t.tableIndex, keyField);
+    if (keyField != -1 && keyField != 1)
+      c.keyFields = t.db.ts.dict->KeyFields(t.def, t.tableIndex, keyField);
     const int32_t id = h.NewObjectId();
     h.Cursors().emplace(id, std::move(c));
     *cursor = id;
@@ -136,10 +132,13 @@ KAVDB_API int32_t CursorCreate(int32_t handle, int32_t dbId, int32_t type, int32
 }
 
 KAVDB_API int32_t CursorDrop(int32_t handle, int32_t cursor) {
-  return Guard([&] { return H(handle).Cursors().erase(cursor) ? int32_t(KAVDB_OK) : int32_t(KAVDB_NO_SUCH_OBJECT); });
+  return Guard([&] {
+    return H(handle).Cursors().erase(cursor) ? int32_t(KAVDB_OK) : int32_t(KAVDB_NO_SUCH_OBJECT);
+  });
 }
 
-KAVDB_API int32_t CursorOperation(int32_t handle, int32_t cursor, int32_t operation, int32_t length, void* image) {
+KAVDB_API int32_t CursorOperation(int32_t handle, int32_t cursor, int32_t operation, int32_t length,
+                                  void* image) {
   return Guard([&] {
     Need(image);
     Handle& h = H(handle);
@@ -164,7 +163,9 @@ KAVDB_API int32_t BookmarkCreate(int32_t handle, int32_t dbId, int32_t type, int
 }
 
 KAVDB_API int32_t BookmarkDrop(int32_t handle, int32_t bookmark) {
-  return Guard([&] { return H(handle).Bookmarks().erase(bookmark) ? int32_t(KAVDB_OK) : int32_t(KAVDB_NOT_FOUND); });
+  return Guard([&] {
+    return H(handle).Bookmarks().erase(bookmark) ? int32_t(KAVDB_OK) : int32_t(KAVDB_NOT_FOUND);
+  });
 }
 
 KAVDB_API int32_t BookmarkOperation(int32_t handle, int32_t bookmark, uint8_t operation) {
@@ -188,14 +189,16 @@ KAVDB_API int32_t BookmarkOperation(int32_t handle, int32_t bookmark, uint8_t op
   });
 }
 
-KAVDB_API int32_t WriteData(int32_t handle, int32_t owner, int32_t* item, int32_t value, int32_t dbId, uint8_t kind) {
+KAVDB_API int32_t WriteData(int32_t handle, int32_t owner, int32_t* item, int32_t value,
+                            int32_t dbId, uint8_t kind) {
   return Guard([&] {
     Need(item);
     Handle& h = H(handle);
     h.Db(dbId);
     Connection& c = h.Conn();
     if (*item > 0) {
-      Stmt s = c.Prepare("UPDATE kav_data SET value=?1 WHERE id=?2 AND dbid=?3 AND kind=?4 AND owner=?5");
+      Stmt s = c.Prepare(
+          "UPDATE kav_data SET value=?1 WHERE id=?2 AND dbid=?3 AND kind=?4 AND owner=?5");
       s.Bind(1, value).Bind(2, *item).Bind(3, dbId).Bind(4, kind).Bind(5, owner);
       s.Step();
       return sqlite3_changes(c.Raw()) > 0 ? int32_t(KAVDB_OK) : int32_t(KAVDB_NOT_FOUND);
@@ -208,15 +211,16 @@ KAVDB_API int32_t WriteData(int32_t handle, int32_t owner, int32_t* item, int32_
   });
 }
 
-KAVDB_API int32_t FindData(int32_t handle, int32_t* bytes, void** block, int32_t owner, int32_t item, int32_t dbId,
-                           uint8_t kind) {
+KAVDB_API int32_t FindData(int32_t handle, int32_t* bytes, void** block, int32_t owner,
+                           int32_t item, int32_t dbId, uint8_t kind) {
   return Guard([&] {
     Need(bytes);
     Need(block);
     Handle& h = H(handle);
     h.Db(dbId);
     Stmt s = h.Conn().Prepare(
-        "SELECT id, value FROM kav_data WHERE dbid=?1 AND kind=?2 AND owner=?3 AND (?4<=0 OR id=?4) ORDER BY id");
+        "SELECT id, value FROM kav_data WHERE dbid=?1 AND kind=?2 AND owner=?3 AND (?4<=0 OR "
+        "id=?4) ORDER BY id");
     s.Bind(1, dbId).Bind(2, kind).Bind(3, owner).Bind(4, item);
     std::string out;
     while (s.Step()) {
@@ -234,7 +238,9 @@ KAVDB_API int32_t FindData(int32_t handle, int32_t* bytes, void** block, int32_t
 
 // Not offered: no caller needs them, and the SQL text interface belongs to a server.
 KAVDB_API int32_t SqlOperation(int32_t, const char*, int32_t*) { return KAVDB_NOT_AVAILABLE; }
-KAVDB_API int32_t SqlGetResult(int32_t, int32_t, int32_t, int32_t*, void**, int32_t*) { return KAVDB_NOT_AVAILABLE; }
+KAVDB_API int32_t SqlGetResult(int32_t, int32_t, int32_t, int32_t*, void**, int32_t*) {
+  return KAVDB_NOT_AVAILABLE;
+}
 KAVDB_API int32_t SqlGetResultText(int32_t, void**) { return KAVDB_NOT_AVAILABLE; }
 KAVDB_API int32_t StepToRelative(int32_t, int32_t, int32_t, int32_t) { return KAVDB_NOT_AVAILABLE; }
 KAVDB_API int32_t SetEventPtr(int32_t, void*) { return KAVDB_NOT_AVAILABLE; }
@@ -254,10 +260,13 @@ KAVDB_API int32_t RaimaStatistic(int32_t, int32_t, int32_t*, void**) { return KA
 KAVDB_API int32_t KillUser(int32_t, int32_t) { return KAVDB_NOT_AVAILABLE; }
 KAVDB_API int32_t GetMaxuser(int32_t*) { return KAVDB_NOT_AVAILABLE; }
 KAVDB_API int32_t GetCompanyDataFile(int32_t, int32_t*, void**) { return KAVDB_NOT_AVAILABLE; }
-KAVDB_API int32_t GetConditionedCount(int32_t, int32_t, int32_t, int32_t, int32_t, const void*, const void*, int32_t*) {
+KAVDB_API int32_t GetConditionedCount(int32_t, int32_t, int32_t, int32_t, int32_t, const void*,
+                                      const void*, int32_t*) {
   return KAVDB_NOT_AVAILABLE;
 }
-KAVDB_API int32_t Restructure(int32_t, const char*, const void*, int32_t) { return KAVDB_NOT_AVAILABLE; }
+KAVDB_API int32_t Restructure(int32_t, const char*, const void*, int32_t) {
+  return KAVDB_NOT_AVAILABLE;
+}
 KAVDB_API int32_t SetServerParam(int32_t, const char*, const char*) { return KAVDB_NOT_AVAILABLE; }
 KAVDB_API int32_t LockRecords(int32_t, int32_t, const void*) { return KAVDB_NOT_AVAILABLE; }
 KAVDB_API int32_t SetUserInfo(int32_t, const char*) { return KAVDB_NOT_AVAILABLE; }

@@ -20,7 +20,8 @@ namespace {
 constexpr int32_t kNoKey = 1;
 // The connection block: its length, then the fields the engine reads (texts of 32 bytes).
 constexpr int32_t kBlockLength = 211;
-constexpr size_t kBlockUser = 8, kBlockServer = 72, kBlockService = 104, kBlockTimeout = 207, kBlockText = 32;
+constexpr size_t kBlockUser = 8, kBlockServer = 72, kBlockService = 104, kBlockTimeout = 207,
+                 kBlockText = 32;
 constexpr int kDefaultTimeoutSeconds = 10;
 constexpr int kMaxTimeoutSeconds = 3600;
 
@@ -44,21 +45,11 @@ int32_t Navigate(int32_t handle, int32_t dbId, int32_t type, int32_t length, voi
     const auto& cur = t.state.current;
     std::optional<Row> r;
     switch (nav) {
-      case Nav::kFirst:
-        r = t.store.First(keys, false);
-        break;
-      case Nav::kLast:
-        r = t.store.First(keys, true);
-        break;
-      case Nav::kNext:
-        r = cur ? t.store.Walk(keys, *cur, true) : t.store.First(keys, false);
-        break;
-      case Nav::kPrev:
-        r = cur ? t.store.Walk(keys, *cur, false) : t.store.First(keys, true);
-        break;
-      case Nav::kCurrent:
-        r = cur ? t.store.Read(cur->rowid) : std::nullopt;
-        break;
+      case Nav::kFirst: r = t.store.First(keys, false); break;
+      case Nav::kLast: r = t.store.First(keys, true); break;
+      case Nav::kNext: r = cur ? t.store.Walk(keys, *cur, true) : t.store.First(keys, false); break;
+      case Nav::kPrev: r = cur ? t.store.Walk(keys, *cur, false) : t.store.First(keys, true); break;
+      case Nav::kCurrent: r = cur ? t.store.Read(cur->rowid) : std::nullopt; break;
     }
     if (!r) return int32_t(KAVDB_NOT_FOUND);
     Position at = t.store.PositionOf(keys, *r);
@@ -68,8 +59,8 @@ int32_t Navigate(int32_t handle, int32_t dbId, int32_t type, int32_t length, voi
   });
 }
 
-// The record that ModRec and DelRec act on: the one the defined key finds (the current record when it
-// has that key), or with no key the current record.
+// The record that ModRec and DelRec act on: the one the defined key finds (the current record when
+// it has that key), or with no key the current record.
 std::optional<Row> Locate(Handle::Target& t, const unsigned char* image) {
   const auto& cur = t.state.current;
   if (t.state.keyField == kNoKey) return cur ? t.store.Read(cur->rowid) : std::nullopt;
@@ -82,7 +73,8 @@ std::optional<Row> Locate(Handle::Target& t, const unsigned char* image) {
 
 enum class Write { kNew, kMod, kDel };
 
-int32_t WriteRecord(int32_t handle, int32_t dbId, int32_t type, int32_t length, void** image, Write what) {
+int32_t WriteRecord(int32_t handle, int32_t dbId, int32_t type, int32_t length, void** image,
+                    Write what) {
   return Guard([&] {
     Need(image);
     Need(*image);
@@ -144,8 +136,8 @@ int32_t Hand(RowBlock& block, int32_t* length, void** rows) {
   return KAVDB_OK;
 }
 
-int32_t SelectByKey(int32_t handle, int32_t* length, void** keyImage, void** rows, int32_t dbId, int32_t type,
-                    int32_t keyField, TableStore::Range range) {
+int32_t SelectByKey(int32_t handle, int32_t* length, void** keyImage, void** rows, int32_t dbId,
+                    int32_t type, int32_t keyField, TableStore::Range range) {
   return Guard([&] {
     Need(length);
     Need(keyImage);
@@ -275,22 +267,23 @@ KAVDB_API int32_t FindRecNext(int32_t h, int32_t db, int32_t type, int32_t lengt
   return Find(h, db, type, length, image, true);
 }
 
-KAVDB_API int32_t FindList(int32_t h, int32_t* length, void** keyImage, void** rows, int32_t db, int32_t type,
-                           int32_t keyField) {
+KAVDB_API int32_t FindList(int32_t h, int32_t* length, void** keyImage, void** rows, int32_t db,
+                           int32_t type, int32_t keyField) {
   return SelectByKey(h, length, keyImage, rows, db, type, keyField, TableStore::Range::kEqual);
 }
-KAVDB_API int32_t FindGreater(int32_t h, int32_t* length, void** keyImage, void** rows, int32_t db, int32_t type,
-                              int32_t keyField) {
-  return SelectByKey(h, length, keyImage, rows, db, type, keyField, TableStore::Range::kGreaterEqual);
+KAVDB_API int32_t FindGreater(int32_t h, int32_t* length, void** keyImage, void** rows, int32_t db,
+                              int32_t type, int32_t keyField) {
+  return SelectByKey(h, length, keyImage, rows, db, type, keyField,
+                     TableStore::Range::kGreaterEqual);
 }
 // Less-or-equal rows come in ascending key order, like every other select.
-KAVDB_API int32_t FindLess(int32_t h, int32_t* length, void** keyImage, void** rows, int32_t db, int32_t type,
-                           int32_t keyField) {
+KAVDB_API int32_t FindLess(int32_t h, int32_t* length, void** keyImage, void** rows, int32_t db,
+                           int32_t type, int32_t keyField) {
   return SelectByKey(h, length, keyImage, rows, db, type, keyField, TableStore::Range::kLessEqual);
 }
 
-KAVDB_API int32_t FindListOr(int32_t handle, int32_t* length, void** keyImages, void** rows, int32_t dbId, int32_t type,
-                             int32_t keyField) {
+KAVDB_API int32_t FindListOr(int32_t handle, int32_t* length, void** keyImages, void** rows,
+                             int32_t dbId, int32_t type, int32_t keyField) {
   return Guard([&] {
     Need(length);
     Need(keyImages);
@@ -312,8 +305,8 @@ KAVDB_API int32_t FindListOr(int32_t handle, int32_t* length, void** keyImages, 
 }
 
 // Both bounds are included.
-KAVDB_API int32_t FindBetween(int32_t handle, int32_t dbId, int32_t type, const void* low, const void* high,
-                              void** rows, int32_t keyField, int32_t* length) {
+KAVDB_API int32_t FindBetween(int32_t handle, int32_t dbId, int32_t type, const void* low,
+                              const void* high, void** rows, int32_t keyField, int32_t* length) {
   return Guard([&] {
     Need(low);
     Need(high);
@@ -330,7 +323,8 @@ KAVDB_API int32_t FindBetween(int32_t handle, int32_t dbId, int32_t type, const 
   });
 }
 
-KAVDB_API int32_t GetAllRec(int32_t handle, int32_t dbId, int32_t type, int32_t* length, void** rows) {
+KAVDB_API int32_t GetAllRec(int32_t handle, int32_t dbId, int32_t type, int32_t* length,
+                            void** rows) {
   return Guard([&] {
     Need(length);
     Need(rows);

@@ -38,7 +38,8 @@ std::string ServicePath(const std::string& dir, const std::string& service) {
   return dir + "/" + service + kServiceExtension;
 }
 
-// A commit is on disk when it returns: in WAL mode NORMAL could lose the last commits to a power cut.
+// A commit is on disk when it returns: in WAL mode NORMAL could lose the last commits to a power
+// cut.
 void ConfigureConnection(Connection& c) { c.Exec("PRAGMA synchronous=FULL"); }
 
 void CreateCatalogue(Connection& c) {
@@ -46,9 +47,11 @@ void CreateCatalogue(Connection& c) {
   c.Exec(
       "BEGIN IMMEDIATE;"
       "CREATE TABLE kav_meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-      "CREATE TABLE kav_tablespace(dbid INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, dict BLOB NOT NULL);"
+      "CREATE TABLE kav_tablespace(dbid INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, dict BLOB "
+      "NOT NULL);"
       "CREATE TABLE kav_blob(id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL);"
-      "CREATE TABLE kav_data(id INTEGER PRIMARY KEY AUTOINCREMENT, dbid INTEGER NOT NULL, kind INTEGER NOT NULL,"
+      "CREATE TABLE kav_data(id INTEGER PRIMARY KEY AUTOINCREMENT, dbid INTEGER NOT NULL, kind "
+      "INTEGER NOT NULL,"
       " owner INTEGER NOT NULL, value INTEGER NOT NULL);"
       "CREATE INDEX kav_data_owner ON kav_data(dbid, kind, owner);");
   c.Prepare("INSERT INTO kav_meta(key, value) VALUES('format', ?1)").BindText(1, kFormat).Step();
@@ -57,11 +60,13 @@ void CreateCatalogue(Connection& c) {
 
 void CheckCatalogue(Connection& c) {
   sqlite3_stmt* s = nullptr;
-  int rc = sqlite3_prepare_v2(c.Raw(), "SELECT value FROM kav_meta WHERE key='format'", -1, &s, nullptr);
+  int rc =
+      sqlite3_prepare_v2(c.Raw(), "SELECT value FROM kav_meta WHERE key='format'", -1, &s, nullptr);
   bool ok = false;
   if (rc == SQLITE_OK) {
     rc = sqlite3_step(s);
-    ok = rc == SQLITE_ROW && std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == kFormat;
+    ok = rc == SQLITE_ROW &&
+         std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == kFormat;
   }
   sqlite3_finalize(s);
   if (ok) return;
@@ -90,20 +95,26 @@ std::vector<StoredTablespace> AllTablespaces(Connection& c) {
   return out;
 }
 
-void AddTablespace(Connection& c, int32_t id, const std::string& upperName, const Dictionary& dict) {
+void AddTablespace(Connection& c, int32_t id, const std::string& upperName,
+                   const Dictionary& dict) {
   Stmt s = c.Prepare("INSERT INTO kav_tablespace(dbid, name, dict) VALUES(?1, ?2, ?3)");
-  s.Bind(1, int64_t(id)).BindText(2, upperName).BindBlob(3, dict.Block().data(), int(dict.Block().size()));
+  s.Bind(1, int64_t(id))
+      .BindText(2, upperName)
+      .BindBlob(3, dict.Block().data(), int(dict.Block().size()));
   s.Step();
-  for (size_t t = 0; t < dict.TableCount(); ++t) TableStore::Create(c, id, *dict.Table(int32_t(kFirstRecordType + t)));
+  for (size_t t = 0; t < dict.TableCount(); ++t)
+    TableStore::Create(c, id, *dict.Table(int32_t(kFirstRecordType + t)));
 }
 
 void RemoveTablespace(Connection& c, const StoredTablespace& ts) {
-  for (size_t t = 0; t < ts.dict->TableCount(); ++t) TableStore::Drop(c, ts.id, *ts.dict->Table(int32_t(kFirstRecordType + t)));
+  for (size_t t = 0; t < ts.dict->TableCount(); ++t)
+    TableStore::Drop(c, ts.id, *ts.dict->Table(int32_t(kFirstRecordType + t)));
   c.Prepare("DELETE FROM kav_tablespace WHERE dbid=?1").Bind(1, int64_t(ts.id)).Step();
 }
 
 void CheckTablespace(Connection& c, const StoredTablespace& ts) {
-  for (size_t t = 0; t < ts.dict->TableCount(); ++t) TableStore(c, ts.id, *ts.dict->Table(int32_t(kFirstRecordType + t))).Check();
+  for (size_t t = 0; t < ts.dict->TableCount(); ++t)
+    TableStore(c, ts.id, *ts.dict->Table(int32_t(kFirstRecordType + t))).Check();
 }
 
 }  // namespace kavdb

@@ -1,6 +1,6 @@
 // Service: the database file of one service and its catalogue. A service file holds the engine's
-// catalogue tables (kav_meta, kav_tablespace, kav_blob, kav_data) and one stored table per table of each
-// tablespace (TableStore). Functions here are stateless over a Connection.
+// catalogue tables (kav_meta, kav_tablespace, kav_blob, kav_data) and one stored table per table of
+// each tablespace (TableStore). Functions here are stateless over a Connection.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -25,7 +25,8 @@ struct StoredTablespace {
 
 // Data directory of a "Server" text: the text itself, else $KAV_DATA_DIR, else ~/.local/share/kav.
 std::string DataDirectory(const std::string& server);
-// True for a service name that is a plain file name (letters, digits, '_', '-', '.'; not starting '.').
+// True for a service name that is a plain file name (letters, digits, '_', '-', '.'; not starting
+// '.').
 bool IsServiceName(const std::string& name);
 std::string ServicePath(const std::string& dir, const std::string& service);
 
@@ -43,6 +44,5 @@ void AddTablespace(Connection& c, int32_t id, const std::string& upperName, cons
 void RemoveTablespace(Connection& c, const StoredTablespace& ts);
 // Checks every stored table against the dictionary (10031).
 void CheckTablespace(Connection& c, const StoredTablespace& ts);
-
 
 }  // namespace kavdb

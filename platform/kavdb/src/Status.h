@@ -1,5 +1,6 @@
-// Failure of an engine operation: a status code of the library table, carried out to the C boundary.
-// Inside the engine every failure is thrown as DbFailure; the exported functions turn it into the code.
+// Failure of an engine operation: a status code of the library table, carried out to the C
+// boundary. Inside the engine every failure is thrown as DbFailure; the exported functions turn it
+// into the code.
 #pragma once
 #include <cstdint>
 

@@ -56,7 +56,8 @@ TableStore::TableStore(Connection& c, int32_t dbId, const TableDef& table)
   const std::string idParam = "?" + std::to_string(i);
   insertSql_ = "INSERT INTO " + name_ + "(" + cols + ") VALUES(" + params + ")";
   updateSql_ = "UPDATE " + name_ + " SET " + sets + " WHERE id=" + idParam;
-  rewriteSql_ = keySets.empty() ? "" : "UPDATE " + name_ + " SET " + keySets + " WHERE id=" + idParam;
+  rewriteSql_ =
+      keySets.empty() ? "" : "UPDATE " + name_ + " SET " + keySets + " WHERE id=" + idParam;
 }
 
 void TableStore::Create(Connection& c, int32_t dbId, const TableDef& table) {
@@ -68,12 +69,15 @@ void TableStore::Create(Connection& c, int32_t dbId, const TableDef& table) {
   for (size_t f = 0; f < table.fields.size(); ++f) {
     const FieldDef& field = table.fields[f];
     if (!field.IsKey()) continue;
-    std::vector<int32_t> cols = field.type == 'k' ? field.components : std::vector<int32_t>{int32_t(f)};
+    std::vector<int32_t> cols =
+        field.type == 'k' ? field.components : std::vector<int32_t>{int32_t(f)};
     std::string list;
-    for (int32_t col : cols) list += (list.empty() ? "" : ",") + ColumnOf(table.fields[size_t(col)]);
-    const std::string index = Quoted("x" + std::to_string(dbId) + "_" + table.name + "_" + field.name);
-    sql = std::string(field.keyKind == 'u' ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + index + " ON " + name + "(" +
-          list + ")";
+    for (int32_t col : cols)
+      list += (list.empty() ? "" : ",") + ColumnOf(table.fields[size_t(col)]);
+    const std::string index =
+        Quoted("x" + std::to_string(dbId) + "_" + table.name + "_" + field.name);
+    sql = std::string(field.keyKind == 'u' ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + index +
+          " ON " + name + "(" + list + ")";
     c.Exec(sql.c_str());
   }
 }
@@ -164,16 +168,19 @@ std::string TableStore::Params(int first, size_t n) const {
 
 std::optional<Row> TableStore::First(const std::vector<int32_t>& keyFields, bool last) {
   Stmt s = c_.Prepare(Sql(keyFields, last ? 1 : 0, [&] {
-    return "SELECT id, img FROM " + name_ + " ORDER BY " + Columns(keyFields, last ? " DESC" : "") + " LIMIT 1";
+    return "SELECT id, img FROM " + name_ + " ORDER BY " + Columns(keyFields, last ? " DESC" : "") +
+           " LIMIT 1";
   }));
   return One(s);
 }
 
-std::optional<Row> TableStore::Step(const std::vector<int32_t>& keyFields, const Position& from, bool forward) {
+std::optional<Row> TableStore::Step(const std::vector<int32_t>& keyFields, const Position& from,
+                                    bool forward) {
   const size_t n = keyFields.size() + 1;
   Stmt s = c_.Prepare(Sql(keyFields, forward ? 2 : 3, [&] {
-    return "SELECT id, img FROM " + name_ + " WHERE (" + Columns(keyFields, "") + ")" + (forward ? ">" : "<") + "(" +
-           Params(1, n) + ") ORDER BY " + Columns(keyFields, forward ? "" : " DESC") + " LIMIT 1";
+    return "SELECT id, img FROM " + name_ + " WHERE (" + Columns(keyFields, "") + ")" +
+           (forward ? ">" : "<") + "(" + Params(1, n) + ") ORDER BY " +
+           Columns(keyFields, forward ? "" : " DESC") + " LIMIT 1";
   }));
   const int next = s.BindTuple(1, from.key);
   s.Bind(next, from.rowid);
@@ -218,7 +225,8 @@ std::optional<Row> TableStore::FindEqual(const std::vector<int32_t>& keyFields, 
                                          const Position* after) {
   const size_t n = keyFields.size();
   Stmt s = c_.Prepare(Sql(keyFields, after ? 5 : 4, [&] {
-    std::string sql = "SELECT id, img FROM " + name_ + " WHERE (" + KeyColumns(keyFields) + ")=(" + Params(1, n) + ")";
+    std::string sql = "SELECT id, img FROM " + name_ + " WHERE (" + KeyColumns(keyFields) + ")=(" +
+                      Params(1, n) + ")";
     if (after) sql += " AND (" + Columns(keyFields, "") + ")>(" + Params(int(n) + 1, n + 1) + ")";
     return sql + " ORDER BY " + Columns(keyFields, "") + " LIMIT 1";
   }));
@@ -230,8 +238,8 @@ std::optional<Row> TableStore::FindEqual(const std::vector<int32_t>& keyFields, 
   return One(s);
 }
 
-void TableStore::Select(const std::vector<int32_t>& keyFields, Range range, const KeyTuple& low, const KeyTuple& high,
-                        RowBlock& out) {
+void TableStore::Select(const std::vector<int32_t>& keyFields, Range range, const KeyTuple& low,
+                        const KeyTuple& high, RowBlock& out) {
   Stmt s = c_.Prepare(Sql(keyFields, 10 + int(range), [&] { return SelectSql(keyFields, range); }));
   if (range != Range::kAll) {
     const int next = s.BindTuple(1, low);
@@ -245,19 +253,13 @@ std::string TableStore::SelectSql(const std::vector<int32_t>& keyFields, Range r
   const std::string keyCols = KeyColumns(keyFields);
   std::string sql = "SELECT img FROM " + name_;
   switch (range) {
-    case Range::kAll:
-      break;
-    case Range::kEqual:
-      sql += " WHERE (" + keyCols + ")=(" + Params(1, n) + ")";
-      break;
-    case Range::kGreaterEqual:
-      sql += " WHERE (" + keyCols + ")>=(" + Params(1, n) + ")";
-      break;
-    case Range::kLessEqual:
-      sql += " WHERE (" + keyCols + ")<=(" + Params(1, n) + ")";
-      break;
+    case Range::kAll: break;
+    case Range::kEqual: sql += " WHERE (" + keyCols + ")=(" + Params(1, n) + ")"; break;
+    case Range::kGreaterEqual: sql += " WHERE (" + keyCols + ")>=(" + Params(1, n) + ")"; break;
+    case Range::kLessEqual: sql += " WHERE (" + keyCols + ")<=(" + Params(1, n) + ")"; break;
     case Range::kBetween:
-      sql += " WHERE (" + keyCols + ")>=(" + Params(1, n) + ") AND (" + keyCols + ")<=(" + Params(int(n) + 1, n) + ")";
+      sql += " WHERE (" + keyCols + ")>=(" + Params(1, n) + ") AND (" + keyCols + ")<=(" +
+             Params(int(n) + 1, n) + ")";
       break;
   }
   return sql + " ORDER BY " + (range == Range::kAll ? std::string("id") : Columns(keyFields, ""));

@@ -1,7 +1,7 @@
-// TableStore: one table of one tablespace as stored in the service file: a SQLite table with the whole
-// record image and one column per key field, an index per key (unique keys unique). Every index also
-// orders by the row id, so records with equal keys keep their insertion order. Names of stored tables,
-// columns and indexes come only from validated dictionary names.
+// TableStore: one table of one tablespace as stored in the service file: a SQLite table with the
+// whole record image and one column per key field, an index per key (unique keys unique). Every
+// index also orders by the row id, so records with equal keys keep their insertion order. Names of
+// stored tables, columns and indexes come only from validated dictionary names.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -64,19 +64,22 @@ class TableStore {
 
   // Navigation along keyFields (empty: insertion order).
   std::optional<Row> First(const std::vector<int32_t>& keyFields, bool last);
-  std::optional<Row> Step(const std::vector<int32_t>& keyFields, const Position& from, bool forward);
+  std::optional<Row> Step(const std::vector<int32_t>& keyFields, const Position& from,
+                          bool forward);
   // Step, continuing the statement of the previous Walk when that one returned `from` along the
   // same key and direction in the connection's current epoch; else a new statement starts after
   // `from`.
   // The statement is left running between calls only while the connection is pinned.
-  std::optional<Row> Walk(const std::vector<int32_t>& keyFields, const Position& from, bool forward);
+  std::optional<Row> Walk(const std::vector<int32_t>& keyFields, const Position& from,
+                          bool forward);
   // The first record with this key value after `after` (or the first of all when after is null).
-  std::optional<Row> FindEqual(const std::vector<int32_t>& keyFields, const KeyTuple& key, const Position* after);
+  std::optional<Row> FindEqual(const std::vector<int32_t>& keyFields, const KeyTuple& key,
+                               const Position* after);
 
   enum class Range { kEqual, kGreaterEqual, kLessEqual, kBetween, kAll };
   // Appends the images of the records in range to out, in key order (kAll: insertion order).
-  void Select(const std::vector<int32_t>& keyFields, Range range, const KeyTuple& low, const KeyTuple& high,
-              RowBlock& out);
+  void Select(const std::vector<int32_t>& keyFields, Range range, const KeyTuple& low,
+              const KeyTuple& high, RowBlock& out);
   // Every record: (rowid, image) to fn, for rebuilding key columns.
   template <class Fn>
   void ForEach(Fn fn);

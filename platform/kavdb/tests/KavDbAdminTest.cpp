@@ -18,7 +18,8 @@ TEST_F(AdminTest, ExportsAllFunctionsAndRefusesTheOnesNotOffered) {
 #undef KAVDB_FN
   EXPECT_EQ(bound, 79);
   // The dynamic symbol table holds these names and nothing else.
-  const std::string command = std::string("nm -D --defined-only '") + std::getenv("KAV_DBCLI") + "'";
+  const std::string command =
+      std::string("nm -D --defined-only '") + std::getenv("KAV_DBCLI") + "'";
   if (FILE* nm = popen(command.c_str(), "r")) {
     int exported = 0;
     char line[512];
@@ -33,8 +34,9 @@ TEST_F(AdminTest, ExportsAllFunctionsAndRefusesTheOnesNotOffered) {
   EXPECT_EQ(api.SqlGetResultText(h, &p), KAVDB_NOT_AVAILABLE);
   EXPECT_EQ(api.StepToRelative(h, appId, kPersonType, 1), KAVDB_NOT_AVAILABLE);
   EXPECT_EQ(api.GetMaxuser(&i), KAVDB_NOT_AVAILABLE);
-  EXPECT_EQ(api.GetConditionedCount(h, appId, kPersonType, kKeyId, kPersonRow, nullptr, nullptr, &i),
-            KAVDB_NOT_AVAILABLE);
+  EXPECT_EQ(
+      api.GetConditionedCount(h, appId, kPersonType, kKeyId, kPersonRow, nullptr, nullptr, &i),
+      KAVDB_NOT_AVAILABLE);
   EXPECT_EQ(api.OpenDbEx(h, appId, "APP"), KAVDB_NOT_AVAILABLE);
   EXPECT_EQ(api.SetUserInfo(h, "u"), KAVDB_NOT_AVAILABLE);
 }
@@ -128,7 +130,8 @@ TEST_F(AdminTest, CreateTablespaceAssignsIdsAndWritesTheVersionRow) {
 TEST_F(AdminTest, DictionaryNotMatchingTheStoredTablesIsRefused) {
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open((dir + "/svc.kdb").c_str(), &raw), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(raw, "ALTER TABLE \"t20_NOTE\" RENAME COLUMN \"k_NID\" TO other", nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(raw, "ALTER TABLE \"t20_NOTE\" RENAME COLUMN \"k_NID\" TO other", nullptr,
+                         nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(raw);
   const int32_t x = NewHandle();
@@ -183,7 +186,8 @@ TEST_F(AdminTest, ServiceListDescriptorsAndFileInformation) {
   int32_t bytes = 0, count = 0;
   ASSERT_EQ(api.GetServiceNames(admin, &block, &bytes, &count), 0);
   EXPECT_EQ(count, 2);
-  EXPECT_EQ(std::string(static_cast<char*>(block), size_t(bytes)), std::string("second\0svc\0", 11));
+  EXPECT_EQ(std::string(static_cast<char*>(block), size_t(bytes)),
+            std::string("second\0svc\0", 11));
   api.FreePtr(block);
   ASSERT_EQ(api.GetAllBinaryDescriptor(admin, "svc", &block, &bytes), 0);
   const auto* b = static_cast<const unsigned char*>(block);

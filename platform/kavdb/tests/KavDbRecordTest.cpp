@@ -20,7 +20,9 @@ class RecordTest : public DbTest {
     api.FreePtr(rows);
     return ids;
   }
-  void Define(int32_t handle, int32_t key) { ASSERT_EQ(api.DefineKey(handle, appId, kPersonType, key), 0); }
+  void Define(int32_t handle, int32_t key) {
+    ASSERT_EQ(api.DefineKey(handle, appId, kPersonType, key), 0);
+  }
 };
 
 TEST_F(RecordTest, SelectsOrderKeysAsTheirTypesSay) {
@@ -55,7 +57,8 @@ TEST_F(RecordTest, CompoundKeysCompareComponentByComponentAndTiesKeepInsertionOr
 }
 
 TEST_F(RecordTest, SelectFamilies) {
-  for (int i = 1; i <= 6; ++i) Add(h, Person(i, std::string(1, char('a' + (i - 1) / 2))));  // a a b b c c
+  for (int i = 1; i <= 6; ++i)
+    Add(h, Person(i, std::string(1, char('a' + (i - 1) / 2))));  // a a b b c c
   struct Case {
     const char* what;
     std::function<int32_t(int32_t*, void**)> run;
@@ -107,7 +110,10 @@ TEST_F(RecordTest, SelectFamilies) {
        },
        {5, 6, 1, 2},
        0},
-      {"all", [&](int32_t* n, void** r) { return api.GetAllRec(h, appId, kPersonType, n, r); }, {1, 2, 3, 4, 5, 6}, 0},
+      {"all",
+       [&](int32_t* n, void** r) { return api.GetAllRec(h, appId, kPersonType, n, r); },
+       {1, 2, 3, 4, 5, 6},
+       0},
       {"none found",
        [&](int32_t* n, void** r) {
          void* k = zz.Ptr();
@@ -175,7 +181,8 @@ TEST_F(RecordTest, KeyAndCurrentRecordArePerHandle) {
   OpenAll(other);
   Define(h, kKeyName);
   EXPECT_EQ(Walk(h), (std::vector<int32_t>{3, 2, 1}));
-  EXPECT_EQ(Walk(other), (std::vector<int32_t>{2, 1, 3}));  // insertion order: no key on this handle
+  EXPECT_EQ(Walk(other),
+            (std::vector<int32_t>{2, 1, 3}));  // insertion order: no key on this handle
   Define(other, kKeyId);
   EXPECT_EQ(Walk(other), (std::vector<int32_t>{1, 2, 3}));
   EXPECT_EQ(Walk(h, false), (std::vector<int32_t>{1, 2, 3}));
@@ -230,7 +237,8 @@ TEST_F(RecordTest, FindRecAndFindRecNextWalkDuplicatesInInsertionOrder) {
 
 TEST_F(RecordTest, WritesNormaliseTextAndWriteTheStoredImageBack) {
   Image p = Person(1, "abc");
-  std::memset(p.bytes.data() + kPName + 4, 'x', 12);  // garbage after the terminator, no room for a zero
+  std::memset(p.bytes.data() + kPName + 4, 'x',
+              12);  // garbage after the terminator, no room for a zero
   void* ptr = p.Ptr();
   ASSERT_EQ(api.NewRec(h, appId, kPersonType, kPersonRow, &ptr), 0);
   EXPECT_EQ(ptr, p.Ptr());

@@ -1,8 +1,10 @@
 // A second process on a test's service, started by the process tests:
-//   kavdb_test_child write <dbId>  appends 200 records in transactions of ten, exits 0 when all worked
-//   kavdb_test_child hold <dbId>   appends 100 records in an open transaction, locks record 1, prints
+//   kavdb_test_child write <dbId>  appends 200 records in transactions of ten, exits 0 when all
+//   worked kavdb_test_child hold <dbId>   appends 100 records in an open transaction, locks record
+//   1, prints
 //                                  the lock's code on stdout and waits to be killed
-//   kavdb_test_child one <dbId>    appends record 25 on its own (no transaction), exits 0 when it worked
+//   kavdb_test_child one <dbId>    appends record 25 on its own (no transaction), exits 0 when it
+//   worked
 // The data directory comes from $KAV_DATA_DIR, like the tests' own handles.
 #include <unistd.h>
 
@@ -32,7 +34,8 @@ int main(int argc, char** argv) {
   if (!api.module) return 2;
   int32_t h = 0;
   auto block = ConnectionBlock("", "svc", "CHILD", 10);
-  if (api.CreateDbHandler(&h) || api.InitUserEx(h, block.data()) || api.OpenDbExA(h, db, "APP", 0)) return 3;
+  if (api.CreateDbHandler(&h) || api.InitUserEx(h, block.data()) || api.OpenDbExA(h, db, "APP", 0))
+    return 3;
   if (mode == "write") {
     for (int batch = 0; batch < 20; ++batch) {
       if (api.BeginTransaction(h, "C", 0, 0)) return 4;

@@ -28,12 +28,21 @@ Api& Api::Get() {
   return *api;
 }
 
-void DictBuilder::Table(const std::string& name) { tables_.push_back({name, int16_t(fields_.size()), 0}); }
+void DictBuilder::Table(const std::string& name) {
+  tables_.push_back({name, int16_t(fields_.size()), 0});
+}
 
-void DictBuilder::Field(const std::string& name, char type, int16_t length, char kind, bool isUnsigned) {
+void DictBuilder::Field(const std::string& name, char type, int16_t length, char kind,
+                        bool isUnsigned) {
   Table_& t = tables_.back();
-  fields_.push_back(
-      {name, kind, type, length, t.rowLength, int16_t(tables_.size() - 1), int16_t(isUnsigned ? 4 : 0), {}});
+  fields_.push_back({name,
+                     kind,
+                     type,
+                     length,
+                     t.rowLength,
+                     int16_t(tables_.size() - 1),
+                     int16_t(isUnsigned ? 4 : 0),
+                     {}});
   t.rowLength = int16_t(t.rowLength + length);
 }
 
@@ -42,7 +51,8 @@ void DictBuilder::Group(const std::string& name, int16_t length) {
   fields_.push_back({name, 'n', 'g', length, t.rowLength, int16_t(tables_.size() - 1), 0, {}});
 }
 
-void DictBuilder::Compound(const std::string& name, const std::vector<std::string>& components, char kind) {
+void DictBuilder::Compound(const std::string& name, const std::vector<std::string>& components,
+                           char kind) {
   fields_.push_back({name, kind, 'k', 0, 0, int16_t(tables_.size() - 1), 0, components});
 }
 
@@ -111,7 +121,9 @@ std::vector<unsigned char> ConnectionBlock(const std::string& server, const std:
   return b;
 }
 
-void WriteFile(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
+void WriteFile(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
 
 std::string SysDbDictionary() {
   DictBuilder b;
@@ -154,7 +166,8 @@ std::string AppDictionary() {
 void DbTest::SetUp() {
   ASSERT_NE(api.module, nullptr) << dlerror();
   dir = kavtest::FreshTestDir("kavdb/").string();
-  // The block's "Server" field is short; an empty one means $KAV_DATA_DIR, private to this test process.
+  // The block's "Server" field is short; an empty one means $KAV_DATA_DIR, private to this test
+  // process.
   setenv("KAV_DATA_DIR", dir.c_str(), 1);
   WriteFile(dir + "/SYSDB.dbd", SysDbDictionary());
   WriteFile(dir + "/APP.dbd", AppDictionary());
@@ -188,7 +201,8 @@ void DbTest::OpenAll(int32_t handle) {
   ASSERT_EQ(api.OpenDbExA(handle, appId, "app", 0), 0);
 }
 
-Image DbTest::Person(int32_t id, const std::string& name, const std::string& city, int16_t score, uint32_t code) {
+Image DbTest::Person(int32_t id, const std::string& name, const std::string& city, int16_t score,
+                     uint32_t code) {
   Image p(kPersonRow);
   p.I32(kPId, id);
   p.Text(kPName, name);
@@ -227,7 +241,8 @@ std::vector<int32_t> DbTest::Walk(int32_t handle, bool forward) {
   return ids;
 }
 
-void DbTest::SeedSequence(const std::string& name, int32_t start, int32_t step, int32_t max, bool cycle) {
+void DbTest::SeedSequence(const std::string& name, int32_t start, int32_t step, int32_t max,
+                          bool cycle) {
   Image s(32 + 4 * 4 + 1 + 4);
   s.Text(0, name);
   s.I32(32, start);

@@ -1,5 +1,6 @@
-// Test support for the embedded database: the library bound through dlopen exactly as the programs bind
-// it, a builder of dictionary blocks, record images, and a fixture with a fresh service per test.
+// Test support for the embedded database: the library bound through dlopen exactly as the programs
+// bind it, a builder of dictionary blocks, record images, and a fixture with a fresh service per
+// test.
 #pragma once
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -26,17 +27,22 @@ struct Api {
   static Api& Get();
 };
 
-// Builds a dictionary block: tables, their fields and compound keys, in the binary layout the library
-// reads (22-byte header, file, record, field, set, member, sort and key entries, then the names).
+// Builds a dictionary block: tables, their fields and compound keys, in the binary layout the
+// library reads (22-byte header, file, record, field, set, member, sort and key entries, then the
+// names).
 class DictBuilder {
  public:
   explicit DictBuilder(int16_t dataOffset = 4) : dataOffset_(dataOffset) {}
-  void Version(int16_t major, int16_t minor, int16_t sub, int16_t build) { version_ = {major, minor, sub, build}; }
+  void Version(int16_t major, int16_t minor, int16_t sub, int16_t build) {
+    version_ = {major, minor, sub, build};
+  }
   void Table(const std::string& name);
   // A data field at the next free place in the row. kind: 'n' no key, 'u' unique, 'd' duplicates.
-  void Field(const std::string& name, char type, int16_t length, char kind = 'n', bool isUnsigned = false);
+  void Field(const std::string& name, char type, int16_t length, char kind = 'n',
+             bool isUnsigned = false);
   void Group(const std::string& name, int16_t length);  // overlays the next `length` bytes
-  void Compound(const std::string& name, const std::vector<std::string>& components, char kind = 'd');
+  void Compound(const std::string& name, const std::vector<std::string>& components,
+                char kind = 'd');
   std::string Build() const;
 
  private:
@@ -67,7 +73,9 @@ struct Image {
   void I16(int off, int16_t v) { std::memcpy(bytes.data() + off, &v, 2); }
   void I32(int off, int32_t v) { std::memcpy(bytes.data() + off, &v, 4); }
   void F64(int off, double v) { std::memcpy(bytes.data() + off, &v, 8); }
-  std::string GetText(int off) const { return std::string(reinterpret_cast<const char*>(bytes.data() + off)); }
+  std::string GetText(int off) const {
+    return std::string(reinterpret_cast<const char*>(bytes.data() + off));
+  }
   int32_t GetI32(int off) const {
     int32_t v;
     std::memcpy(&v, bytes.data() + off, 4);
@@ -86,13 +94,15 @@ void WriteFile(const std::string& path, const std::string& data);
 std::string SysDbDictionary();
 std::string AppDictionary();
 
-// person row layout (row length kPersonRow): id l u @0, city c12 n @4, name c16 d @16, score s d @32,
-// code l unsigned d @34, amount F n @38, blob l n @46, key city_name k(city,name) d. Field number 1 (city)
-// is no key: DefineKey reads 1 as "no key".
+// person row layout (row length kPersonRow): id l u @0, city c12 n @4, name c16 d @16, score s d
+// @32, code l unsigned d @34, amount F n @38, blob l n @46, key city_name k(city,name) d. Field
+// number 1 (city) is no key: DefineKey reads 1 as "no key".
 constexpr int kPersonRow = 50;
-constexpr int kPId = 0, kPCity = 4, kPName = 16, kPScore = 32, kPCode = 34, kPAmount = 38, kPBlob = 46;
+constexpr int kPId = 0, kPCity = 4, kPName = 16, kPScore = 32, kPCode = 34, kPAmount = 38,
+              kPBlob = 46;
 constexpr int32_t kPersonType = 10000;
-constexpr int32_t kKeyId = 0, kKeyCity = 1, kKeyName = 2, kNotAKey = 5, kKeyScore = 3, kKeyCode = 4, kKeyCityName = 7;
+constexpr int32_t kKeyId = 0, kKeyCity = 1, kKeyName = 2, kNotAKey = 5, kKeyScore = 3, kKeyCode = 4,
+                  kKeyCityName = 7;
 // note row: nid l u @0, text c40 n @4. Type 10001.
 constexpr int kNoteRow = 44;
 constexpr int32_t kNoteType = 10001, kKeyNoteId = 1000;
@@ -104,7 +114,8 @@ class DbTest : public ::testing::Test {
   void TearDown() override;
   int32_t NewHandle(int32_t timeoutSeconds = 5, const std::string& user = "TESTER");
   void OpenAll(int32_t handle);
-  Image Person(int32_t id, const std::string& name, const std::string& city = "", int16_t score = 0, uint32_t code = 0);
+  Image Person(int32_t id, const std::string& name, const std::string& city = "", int16_t score = 0,
+               uint32_t code = 0);
   void Add(int32_t handle, Image row);
   std::vector<int32_t> Ids(const void* rows, int32_t bytes);  // person ids of a row block
   std::vector<int32_t> Walk(int32_t handle, bool forward = true);

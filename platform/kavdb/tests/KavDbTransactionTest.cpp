@@ -110,7 +110,8 @@ TEST_F(TransactionTest, AnIdleHandleLetsTheLogBeCheckpointed) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (busy != 0 && std::chrono::steady_clock::now() < until) {
     sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &s, nullptr),
+              SQLITE_OK);
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
     busy = sqlite3_column_int(s, 0);
     sqlite3_finalize(s);

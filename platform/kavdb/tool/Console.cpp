@@ -28,8 +28,7 @@ LineResult ReadLine(std::string& out) {
     if (c == '\n') break;
     if (out.size() + 1 >= Secret::kRoom) {
       // Drop the rest of the line; what was read is wiped by the owner.
-      while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
-      }
+      while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {}
       return LineResult::kTooLong;
     }
     out.push_back(c);
@@ -91,7 +90,8 @@ std::string GeneratePassword(size_t length) {
   static const char kAlphabet[] = "ABCDEFGHJKLMNPRSTUVWXYZ23456789";
   if (sodium_init() < 0) throw std::runtime_error("no source of random numbers");
   std::string out;
-  for (size_t i = 0; i < length; ++i) out.push_back(kAlphabet[randombytes_uniform(sizeof kAlphabet - 1)]);
+  for (size_t i = 0; i < length; ++i)
+    out.push_back(kAlphabet[randombytes_uniform(sizeof kAlphabet - 1)]);
   return out;
 }
 
@@ -105,8 +105,10 @@ std::string EscapeControls(std::string_view utf8) {
   for (size_t i = 0; i < utf8.size();) {
     const auto c = static_cast<unsigned char>(utf8[i]);
     if (c < 0x80) {
-      if (c < 0x20 || c == 0x7F) hex(c);
-      else out += static_cast<char>(c);
+      if (c < 0x20 || c == 0x7F)
+        hex(c);
+      else
+        out += static_cast<char>(c);
       ++i;
       continue;
     }

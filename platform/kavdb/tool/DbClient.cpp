@@ -19,7 +19,9 @@ using kaconn::kTextField;
 template <typename Fn>
 void Bind(const DynLib& lib, const char* name, Fn& slot) {
   slot = reinterpret_cast<Fn>(lib.Symbol(name));
-  if (slot == nullptr) throw DbToolError(std::string("the client library lacks the function ") + name, KAVDB_NOT_AVAILABLE);
+  if (slot == nullptr)
+    throw DbToolError(std::string("the client library lacks the function ") + name,
+                      KAVDB_NOT_AVAILABLE);
 }
 
 std::string ServicePathText(const std::string& dataDir, const std::string& service) {
@@ -31,7 +33,8 @@ void PutText(std::string& block, size_t at, const std::string& text) {
 }
 
 void Put32(std::string& block, size_t at, int32_t v) {
-  for (int i = 0; i < 4; ++i) block[at + i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    block[at + i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
 }
 
 // Releases a block of the library when it goes out of scope.
@@ -52,7 +55,9 @@ const DbApi& DbApi::Get() {
   static bool bound = false;
   if (bound) return api;
   std::string path = FindLibrary("KAV_DBCLI", "libkavdbcli.so");
-  if (!lib.Open(path)) throw DbToolError("cannot load the client library " + path + ": " + lib.Error(), KAVDB_NOT_AVAILABLE);
+  if (!lib.Open(path))
+    throw DbToolError("cannot load the client library " + path + ": " + lib.Error(),
+                      KAVDB_NOT_AVAILABLE);
   Bind(lib, "FreePtr", api.FreePtr);
   Bind(lib, "CreateDbHandler", api.CreateDbHandler);
   Bind(lib, "InitUserEx", api.InitUserEx);
@@ -77,7 +82,8 @@ const DbApi& DbApi::Get() {
   return api;
 }
 
-std::string ConnectionBlock(const std::string& dataDir, const std::string& service, const std::string& user) {
+std::string ConnectionBlock(const std::string& dataDir, const std::string& service,
+                            const std::string& user) {
   std::string block(kBlockSize, '\0');
   Put32(block, kaconn::kOffLength, static_cast<int32_t>(kBlockSize));
   Put32(block, kaconn::kOffVersion, static_cast<int32_t>(kaconn::kBlockVersion));
@@ -99,7 +105,8 @@ std::string StatusText(int32_t status) {
     case KAVDB_OK: return text + "done";
     case KAVDB_TRANSACTION_FAILED: return text + "a transaction could not begin";
     case KAVDB_NOT_FOUND: return text + "no such record";
-    case KAVDB_NO_SUCH_TABLESPACE: return text + "the service holds no tablespace of that name (damaged?)";
+    case KAVDB_NO_SUCH_TABLESPACE:
+      return text + "the service holds no tablespace of that name (damaged?)";
     case KAVDB_DB_CLOSED: return text + "the tablespace is not open";
     case KAVDB_DUPLICATE: return text + "it exists already";
     case KAVDB_WRITE_ERROR: return text + "the file could not be written (read-only or disk full?)";
@@ -116,15 +123,18 @@ std::string StatusText(int32_t status) {
     case KAVDB_SYSTEM_RECORD: return text + "the system tablespace cannot be dropped";
     case KAVDB_BAD_DIRECTION: return text + "unknown cursor operation";
     case KAVDB_DICT_MISMATCH:
-      return text + "a dictionary is malformed or does not match the stored tables (the file is damaged)";
+      return text +
+             "a dictionary is malformed or does not match the stored tables (the file is damaged)";
     case KAVDB_DICT_MISSING: return text + "the description file is missing";
     case KAVDB_BAD_RECORD_SIZE: return text + "a record has the wrong length";
     case KAVDB_NOT_AVAILABLE: return text + "the client library does not offer this function";
-    case KAVDB_NO_SUCH_SERVICE: return text + "the service file is missing, unreadable, or not a database file";
+    case KAVDB_NO_SUCH_SERVICE:
+      return text + "the service file is missing, unreadable, or not a database file";
     case KAVDB_NAME_TOO_LONG: return text + "a name is too long";
     case KAVDB_BAD_POINTER: return text + "a required argument is missing";
     case KAVDB_DAMAGED: return text + "the file is no database of this library or is damaged";
-    case KAVDB_TIMEOUT: return text + "the database stayed busy; try again when the other program is done";
+    case KAVDB_TIMEOUT:
+      return text + "the database stayed busy; try again when the other program is done";
     case KAVDB_INTERNAL: return text + "unexpected failure inside the client library";
     case KAVDB_NO_DIRECTORY: return text + "the data directory is missing or not writable";
     case KAVDB_SEQUENCE_FAILED: return text + "the sequence is unknown or used up";
@@ -134,11 +144,13 @@ std::string StatusText(int32_t status) {
 
 void DbSession::Check(int32_t status, const std::string& step) const {
   if (status != KAVDB_OK) {
-    throw DbToolError(step + " failed on service " + service_ + " (" + StatusText(status) + ")", status);
+    throw DbToolError(step + " failed on service " + service_ + " (" + StatusText(status) + ")",
+                      status);
   }
 }
 
-DbSession::DbSession(const std::string& dataDir, const std::string& service) : api_(DbApi::Get()), service_(service) {
+DbSession::DbSession(const std::string& dataDir, const std::string& service)
+    : api_(DbApi::Get()), service_(service) {
   Check(api_.CreateDbHandler(&handle_), "CreateDbHandler");
   std::string block = ConnectionBlock(dataDir, service, "KAVDB");
   int32_t status = api_.InitUserEx(handle_, block.data());
@@ -163,7 +175,9 @@ void DbSession::CreateService(const std::string& dataDir, const std::string& ser
     api.FreeDbHandler(h);
   }
   if (status != KAVDB_OK)
-    throw DbToolError("CreateDatabase of " + service + " in " + dataDir + " failed (" + StatusText(status) + ")", status);
+    throw DbToolError(
+        "CreateDatabase of " + service + " in " + dataDir + " failed (" + StatusText(status) + ")",
+        status);
 }
 
 void DbSession::CheckService(const std::string& dataDir, const std::string& service) {
@@ -248,8 +262,12 @@ int32_t DbSession::NewBlob(const std::string& bytes) {
   return id;
 }
 
-void DbSession::Begin() { Check(api_.BeginTransaction(handle_, "kavdb", 0, 0), "BeginTransaction"); }
+void DbSession::Begin() {
+  Check(api_.BeginTransaction(handle_, "kavdb", 0, 0), "BeginTransaction");
+}
 
-void DbSession::End(bool commit) { Check(api_.EndTransaction(handle_, commit ? 1 : 0), commit ? "Commit" : "Rollback"); }
+void DbSession::End(bool commit) {
+  Check(api_.EndTransaction(handle_, commit ? 1 : 0), commit ? "Commit" : "Rollback");
+}
 
 }  // namespace kav

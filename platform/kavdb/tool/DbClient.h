@@ -55,7 +55,8 @@ struct DbApi {
 
 // The 211-byte connection block of a service. A data directory of 32 bytes or more cannot ride
 // in the block: it is left empty there and put into $KAV_DATA_DIR of this process instead.
-std::string ConnectionBlock(const std::string& dataDir, const std::string& service, const std::string& user);
+std::string ConnectionBlock(const std::string& dataDir, const std::string& service,
+                            const std::string& user);
 
 // One client handle bound to one service. Not copyable; the handle is released (and an open
 // transaction rolled back) when the session ends.
@@ -87,7 +88,8 @@ class DbSession {
   std::string AllRows(int32_t dbId, int32_t recordType);
   // Calls `row` with each record image in insertion order, one at a time (for tables too large
   // to hold at once).
-  void EachRow(int32_t dbId, int32_t recordType, int32_t rowLength, const std::function<void(std::string_view)>& row);
+  void EachRow(int32_t dbId, int32_t recordType, int32_t rowLength,
+               const std::function<void(std::string_view)>& row);
   int32_t Count(int32_t dbId, int32_t recordType);
   int32_t NextId(const std::string& sequence);
   // Stores bytes as a blob; returns its id.

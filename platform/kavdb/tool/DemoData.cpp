@@ -60,7 +60,8 @@ int32_t DaysOf(int32_t yyyymmdd) {
 int32_t DateOf(int32_t days) {
   using namespace std::chrono;
   year_month_day d{sys_days{std::chrono::days{days}}};
-  return static_cast<int32_t>(int(d.year()) * 10000 + unsigned(d.month()) * 100 + unsigned(d.day()));
+  return static_cast<int32_t>(int(d.year()) * 10000 + unsigned(d.month()) * 100 +
+                              unsigned(d.day()));
 }
 
 // "0,12": CO percentages as Hungarian texts.
@@ -104,14 +105,16 @@ class Generator {
     Partners();
     int32_t n = std::max<int32_t>(o_.certificates, 0);
     int32_t vehicles = n == 0 ? 0 : std::max<int32_t>(1, static_cast<int32_t>(n * 0.75));
-    int32_t clients = vehicles == 0 ? 0 : std::max<int32_t>(1, static_cast<int32_t>(vehicles * 0.9));
+    int32_t clients =
+        vehicles == 0 ? 0 : std::max<int32_t>(1, static_cast<int32_t>(vehicles * 0.9));
     showcase_ = vehicles >= static_cast<int32_t>(std::size(kShowcaseVehicles)) &&
                 clients >= static_cast<int32_t>(std::size(kShowcaseClients));
     for (int32_t i = 0; i < clients; ++i) AddClient();
     for (int32_t i = 0; i < vehicles; ++i) AddVehicle();
     // Every vehicle has its latest certificate; the rest are the earlier ones of some vehicles.
     for (int32_t i = 0; i < n; ++i) {
-      size_t v = i < vehicles ? static_cast<size_t>(i) : static_cast<size_t>(Uniform(rng_, 0, vehicles - 1));
+      size_t v = i < vehicles ? static_cast<size_t>(i)
+                              : static_cast<size_t>(Uniform(rng_, 0, vehicles - 1));
       Certificate(vehicles_[v], i >= vehicles);
       if ((i + 1) % kCertificatesPerCommit == 0) {
         // Large demos commit in steps so the journal stays small; the service is still being
@@ -141,7 +144,8 @@ class Generator {
     }
   }
 
-  void Address(int64_t id, const char* postal, const char* city, const char* street, const char* number) {
+  void Address(int64_t id, const char* postal, const char* city, const char* street,
+               const char* number) {
     RecordImage c = t_.NewRow("ZKKALAP", "cimek");
     c.Set("cim_id", Id(id));
     c.Set("cim_irszam", postal);
@@ -197,10 +201,14 @@ class Generator {
     const City& c = Pick(rng_, kCities);
     int postal = Uniform(rng_, c.postalFrom, c.postalTo);
     std::string number = std::to_string(Uniform(rng_, 1, 140)) + ".";
-    if (Chance(rng_, 0.15)) number = std::to_string(Uniform(rng_, 1, 60)) + "/" + std::string(1, "ABC"[Uniform(rng_, 0, 2)]);
-    if (Chance(rng_, 0.2)) number += " " + std::to_string(Uniform(rng_, 1, 10)) + ". em. " + std::to_string(Uniform(rng_, 1, 12)) + ".";
-    Client cl{static_cast<int64_t>(clients_.size() + 1), PersonName(), std::to_string(postal), Cp(c.name),
-              Cp(Pick(rng_, kStreets)) + " " + number};
+    if (Chance(rng_, 0.15))
+      number =
+          std::to_string(Uniform(rng_, 1, 60)) + "/" + std::string(1, "ABC"[Uniform(rng_, 0, 2)]);
+    if (Chance(rng_, 0.2))
+      number += " " + std::to_string(Uniform(rng_, 1, 10)) + ". em. " +
+                std::to_string(Uniform(rng_, 1, 12)) + ".";
+    Client cl{static_cast<int64_t>(clients_.size() + 1), PersonName(), std::to_string(postal),
+              Cp(c.name), Cp(Pick(rng_, kStreets)) + " " + number};
     if (showcase_ && clients_.size() < std::size(kShowcaseClients))
       cl.name = Cp(kShowcaseClients[clients_.size()]);
     RecordImage r = t_.NewRow("ZKKNAPLO", "ugyfel");
@@ -248,7 +256,8 @@ class Generator {
     v.owner = static_cast<size_t>(Uniform(rng_, 0, static_cast<int>(clients_.size()) - 1));
     v.model = &m;
     v.year = year;
-    int regYear = Chance(rng_, 0.7) ? year : year + Uniform(rng_, 1, 6);  // imported used cars come later
+    int regYear =
+        Chance(rng_, 0.7) ? year : year + Uniform(rng_, 1, 6);  // imported used cars come later
     regYear = std::min(regYear, thisYear);
     v.firstRegistration = regYear * 10000 + Uniform(rng_, 1, 12) * 100 + Uniform(rng_, 1, 28);
     const ShowcaseVehicle* fixed = showcase_ && vehicles_.size() < std::size(kShowcaseVehicles)
@@ -282,7 +291,10 @@ class Generator {
     if (Chance(rng_, 0.2)) {  // a former owner
       RecordImage old = link;
       old.Set("gu_id", Id(++links_));
-      old.Set("uf_id", Id(clients_[static_cast<size_t>(Uniform(rng_, 0, static_cast<int>(clients_.size()) - 1))].id));
+      old.Set(
+          "uf_id",
+          Id(clients_[static_cast<size_t>(Uniform(rng_, 0, static_cast<int>(clients_.size()) - 1))]
+                 .id));
       old.Set("gj_aktiv", "0x00");
       t_.Append("ZKKNAPLO", "gepj_ugyfel", old);
     }
@@ -340,14 +352,18 @@ class Generator {
   void Measurements(int64_t certificate, const Vehicle& v, int32_t kind, bool gas) {
     bool raised = kind == kMeasureRaisedIdle;
     double limit = v.catalyst ? (raised ? 0.2 : 0.3) : (v.year >= 1986 ? 3.5 : 4.5);
-    double factory = v.catalyst ? (raised ? 0.1 + 0.05 * Uniform(rng_, 0, 2) : 0.2 + 0.05 * Uniform(rng_, 0, 2))
-                                : 1.0 + 0.5 * Uniform(rng_, 0, 3);
-    if (Chance(rng_, 0.06)) Measurement(certificate, kind, gas, false, limit * (1.1 + Uniform(rng_, 0, 80) / 100.0), factory, limit);
+    double factory =
+        v.catalyst ? (raised ? 0.1 + 0.05 * Uniform(rng_, 0, 2) : 0.2 + 0.05 * Uniform(rng_, 0, 2))
+                   : 1.0 + 0.5 * Uniform(rng_, 0, 3);
+    if (Chance(rng_, 0.06))
+      Measurement(certificate, kind, gas, false, limit * (1.1 + Uniform(rng_, 0, 80) / 100.0),
+                  factory, limit);
     double measured = limit * Uniform(rng_, 3, 85) / 100.0;
     Measurement(certificate, kind, gas, true, measured, factory, limit);
   }
 
-  void Measurement(int64_t certificate, int32_t kind, bool gas, bool passed, double value, double factory, double limit) {
+  void Measurement(int64_t certificate, int32_t kind, bool gas, bool passed, double value,
+                   double factory, double limit) {
     int64_t id = ++measurements_;
     RecordImage m = t_.NewRow("ZKKNAPLO", "meresi_eredmeny");
     m.Set("mee_id", Id(id));
@@ -358,7 +374,8 @@ class Generator {
     m.Set("mee_eredmeny", Percent(value));
     t_.Append("ZKKNAPLO", "meresi_eredmeny", m);
     ++summary_.measurements;
-    for (auto [kindOfValue, v] : {std::pair{kFactoryValue, factory}, std::pair{kRegulatoryValue, limit}}) {
+    for (auto [kindOfValue, v] :
+         {std::pair{kFactoryValue, factory}, std::pair{kRegulatoryValue, limit}}) {
       RecordImage g = t_.NewRow("ZKKNAPLO", "gyari_adat");
       g.Set("gya_id", Id(++factoryRows_));
       g.Set("mee_id", Id(id));
@@ -408,7 +425,9 @@ class Generator {
 
   // RTF with every non-ASCII byte of the code page written as \'hh and every line a paragraph.
   static std::string Rtf(const std::string& utf8) {
-    std::string out = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238 Arial;}}\n\\f0\\fs24 ";
+    std::string out =
+        "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238 "
+        "Arial;}}\n\\f0\\fs24 ";
     for (unsigned char ch : Utf8ToCp1250(utf8)) {
       if (ch == '\n') {
         out += "\\par\n";
@@ -432,8 +451,10 @@ class Generator {
         "<<UGYFEL_NEV>> részére\n<<UGYFEL_IRANYITOSZAM>> <<UGYFEL_VAROS>>\n<<UGYFEL_UTCASZAM>>\n\n"
         "Tárgy: környezetvédelmi igazolólap (zöldkártya) lejárata\n\n"
         "Tisztelt <<UGYFEL_NEV>>!\n\n"
-        "Értesítjük, hogy <<RENDSZAM>> forgalmi rendszámú gépjárműve környezetvédelmi igazolólapjának "
-        "érvényessége <<ZK_ERVENYES>> napon lejár. Kérjük, a lejárat előtt keresse fel vizsgálóállomásunkat, "
+        "Értesítjük, hogy <<RENDSZAM>> forgalmi rendszámú gépjárműve környezetvédelmi "
+        "igazolólapjának "
+        "érvényessége <<ZK_ERVENYES>> napon lejár. Kérjük, a lejárat előtt keresse fel "
+        "vizsgálóállomásunkat, "
         "hogy a környezetvédelmi felülvizsgálatot időben elvégezhessük.\n\n"
         "Nyitvatartás: hétfőtől péntekig 7:30 és 17:00 óra között.\n\n"
         "Tisztelettel:\n\n<<CEG_NEV>>\n";
@@ -444,7 +465,8 @@ class Generator {
     // Blobs are stored with their terminating zero byte, as the template editor writes them.
     d.SetNumber("doc_doc", t_.Session().NewBlob(rtf + std::string(1, '\0')));
     d.SetNumber("doc_describe",
-                t_.Session().NewBlob(Cp("Levél az ügyfeleknek a lejáró zöldkártyáról") + std::string(1, '\0')));
+                t_.Session().NewBlob(Cp("Levél az ügyfeleknek a lejáró zöldkártyáról") +
+                                     std::string(1, '\0')));
     d.SetNumber("DOC_TOP_MARGIN", 35);
     d.SetNumber("DOC_LEFT_MARGIN", 20);
     d.SetNumber("DOC_BOTTOM_MARGIN", 35);
@@ -480,6 +502,8 @@ int32_t LocalToday() {
   return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
 }
 
-DemoSummary FillDemo(ServiceTables& tables, const DemoOptions& options) { return Generator(tables, options).Run(); }
+DemoSummary FillDemo(ServiceTables& tables, const DemoOptions& options) {
+  return Generator(tables, options).Run();
+}
 
 }  // namespace kav

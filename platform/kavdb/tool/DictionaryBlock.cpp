@@ -17,7 +17,8 @@ class Reader {
   explicit Reader(const std::string& b) : b_(b) {}
   int16_t I16(size_t at) const {
     Need(at, 2);
-    return static_cast<int16_t>(static_cast<uint8_t>(b_[at]) | (static_cast<uint8_t>(b_[at + 1]) << 8));
+    return static_cast<int16_t>(static_cast<uint8_t>(b_[at]) |
+                                (static_cast<uint8_t>(b_[at + 1]) << 8));
   }
   char Byte(size_t at) const {
     Need(at, 1);
@@ -44,7 +45,9 @@ std::string CompileDictionary(const TablespaceSchema& schema) {
     firstField.push_back(fieldCount);
     fieldCount += static_cast<int32_t>(t.fields.size());
   }
-  struct KeyEntry { int32_t compound, component; };
+  struct KeyEntry {
+    int32_t compound, component;
+  };
   std::vector<KeyEntry> keys;
   std::vector<int32_t> firstKey(fieldCount, 0);
   for (size_t ti = 0; ti < schema.tables.size(); ++ti) {
@@ -54,13 +57,14 @@ std::string CompileDictionary(const TablespaceSchema& schema) {
       if (f.type != kTypeCompound) continue;
       int32_t self = firstField[ti] + static_cast<int32_t>(fi);
       firstKey[self] = static_cast<int32_t>(keys.size());
-      for (const std::string& c : f.components) keys.push_back({self, firstField[ti] + t.FindField(c)});
+      for (const std::string& c : f.components)
+        keys.push_back({self, firstField[ti] + t.FindField(c)});
     }
   }
 
   std::string out;
   for (int32_t v : schema.version) Put16(out, v);  // the engine keeps these as the version row
-  Put16(out, 1);  // file entries: the tablespace's data file
+  Put16(out, 1);                                   // file entries: the tablespace's data file
   Put16(out, static_cast<int32_t>(schema.tables.size()));
   Put16(out, fieldCount);
   Put16(out, 0);  // set entries
@@ -117,8 +121,9 @@ TablespaceSchema ReadDictionary(const std::string& block) {
     counts[i] = r.I16(kDictCountsAt + 2 * i);
     if (counts[i] < 0) Reader::Fail(kDictCountsAt + 2 * i, "a negative entry count");
   }
-  const size_t sizes[7] = {kDictFileEntrySize, kDictRecordEntrySize, kDictFieldEntrySize, kDictSetEntrySize,
-                           kDictMemberEntrySize, kDictSortEntrySize, kDictKeyEntrySize};
+  const size_t sizes[7] = {kDictFileEntrySize, kDictRecordEntrySize, kDictFieldEntrySize,
+                           kDictSetEntrySize,  kDictMemberEntrySize, kDictSortEntrySize,
+                           kDictKeyEntrySize};
   size_t at[7];
   size_t pos = kDictHeaderSize;
   for (int i = 0; i < 7; ++i) {
@@ -145,8 +150,10 @@ TablespaceSchema ReadDictionary(const std::string& block) {
     size_t e = at[1] + static_cast<size_t>(ti) * kDictRecordEntrySize;
     int32_t recordLength = r.I16(e + kDictRecLength), dataOffset = r.I16(e + kDictRecDataOffset);
     int32_t first = r.I16(e + kDictRecFirstField);
-    if (dataOffset < 0 || recordLength < dataOffset) Reader::Fail(e, "a record shorter than its data offset");
-    if (first < 0 || first > fields) Reader::Fail(e + kDictRecFirstField, "a first-field index outside the field table");
+    if (dataOffset < 0 || recordLength < dataOffset)
+      Reader::Fail(e, "a record shorter than its data offset");
+    if (first < 0 || first > fields)
+      Reader::Fail(e + kDictRecFirstField, "a first-field index outside the field table");
     SchemaTable t;
     t.name = names[ti];
     t.rowLength = recordLength - dataOffset;
@@ -165,7 +172,8 @@ TablespaceSchema ReadDictionary(const std::string& block) {
           size_t ke = at[6] + static_cast<size_t>(k) * kDictKeyEntrySize;
           if (r.I16(ke + kDictKeyCompound) != fi) break;
           int32_t comp = r.I16(ke + kDictKeyComponent);
-          if (comp < 0 || comp >= fields) Reader::Fail(ke + kDictKeyComponent, "a key component outside the field table");
+          if (comp < 0 || comp >= fields)
+            Reader::Fail(ke + kDictKeyComponent, "a key component outside the field table");
           f.components.push_back(names[tables + comp]);
         }
       } else {

@@ -46,12 +46,15 @@ const char* const kUsage =
     "          every row of a table, tab-separated\n"
     "  connection [--data-dir DIR] [--service NAME] NAME\n"
     "          the registry connection NAME to an existing service, for the programs' login\n"
-    "  demo    [--data-dir DIR] [--service NAME] [--schema DIR] [--certificates N] [--password-stdin] [--force]\n"
+    "  demo    [--data-dir DIR] [--service NAME] [--schema DIR] [--certificates N] "
+    "[--password-stdin] [--force]\n"
     "          the demo database with generated data and the connection VIMORKA; the password of\n"
     "          its user DEMO is asked for on a terminal, read as one line of standard input with\n"
     "          --password-stdin, or else generated and shown once\n"
-    "Defaults: data directory $KAV_DATA_DIR, else ~/.local/share/kav; service vimorka; connection VIMORKA.\n"
-    "Never give a password on the command line (the old --password P still works): every local user\n"
+    "Defaults: data directory $KAV_DATA_DIR, else ~/.local/share/kav; service vimorka; connection "
+    "VIMORKA.\n"
+    "Never give a password on the command line (the old --password P still works): every local "
+    "user\n"
     "can read a command line (ps, /proc). User names and passwords have at most 15 characters, as\n"
     "the login dialog keeps.\n";
 
@@ -73,8 +76,10 @@ struct UsageError : std::runtime_error {
 
 Args Parse(int argc, char** argv) {
   static const std::map<std::string, bool> kKnown = {
-      {"--data-dir", true}, {"--service", true},  {"--connection", true}, {"--schema", true},
-      {"--certificates", true}, {"--password", true}, {"--password-stdin", false}, {"--force", false}, {"--role", false}, {"--locked", false}};
+      {"--data-dir", true},        {"--service", true},      {"--connection", true},
+      {"--schema", true},          {"--certificates", true}, {"--password", true},
+      {"--password-stdin", false}, {"--force", false},       {"--role", false},
+      {"--locked", false}};
   Args a;
   if (argc < 2) throw UsageError("no command given");
   a.command = argv[1];
@@ -123,7 +128,8 @@ struct Target {
 
 // A service name is checked before anything is built or opened: it becomes a file name.
 void RequireValidServiceName(const std::string& service) {
-  if (!IsValidServiceName(service)) throw DbToolError(BadServiceName(service), KAVDB_NO_SUCH_SERVICE);
+  if (!IsValidServiceName(service))
+    throw DbToolError(BadServiceName(service), KAVDB_NO_SUCH_SERVICE);
 }
 
 Target Resolve(const Args& a) {
@@ -144,25 +150,31 @@ Target Resolve(const Args& a) {
   RegValue service, server;
   int32_t found = reg.QueryValue(key, "Service", service);
   if (found == kRegBadDb || found == kRegIoFailed)
-    throw DbToolError("cannot read the connection " + connection + ": " + reg.LastError(), KAVDB_NO_SUCH_SERVICE);
+    throw DbToolError("cannot read the connection " + connection + ": " + reg.LastError(),
+                      KAVDB_NO_SUCH_SERVICE);
   if (found != kRegOk)
     throw DbToolError("the connection " + connection + " is not in the registry " + reg.Path() +
                           " (give --service, or run kavdb demo)",
                       KAVDB_NO_SUCH_SERVICE);
   t.service = Cp1250ToUtf8(service.AsText());
-  if (!a.Has("--data-dir") && reg.QueryValue(key, "Server", server) == kRegOk && !server.AsText().empty())
+  if (!a.Has("--data-dir") && reg.QueryValue(key, "Server", server) == kRegOk &&
+      !server.AsText().empty())
     t.dataDir = Cp1250ToUtf8(server.AsText());
-  if (t.service.empty()) throw DbToolError("the connection " + connection + " names no service", KAVDB_NO_SUCH_SERVICE);
+  if (t.service.empty())
+    throw DbToolError("the connection " + connection + " names no service", KAVDB_NO_SUCH_SERVICE);
   RequireValidServiceName(t.service);
   return t;
 }
 
 void RequireExistingService(const Target& t) {
   std::error_code ec;
-  if (!fs::is_directory(t.dataDir, ec)) throw DbToolError("the data directory " + t.dataDir + " does not exist", KAVDB_NO_DIRECTORY);
+  if (!fs::is_directory(t.dataDir, ec))
+    throw DbToolError("the data directory " + t.dataDir + " does not exist", KAVDB_NO_DIRECTORY);
   const std::string file = ServiceFile(t.dataDir, t.service);
-  if (!fs::exists(file, ec)) throw DbToolError("there is no service " + file, KAVDB_NO_SUCH_SERVICE);
-  if (!fs::is_regular_file(file, ec)) throw DbToolError("the service " + file + " is not a file", KAVDB_NO_SUCH_SERVICE);
+  if (!fs::exists(file, ec))
+    throw DbToolError("there is no service " + file, KAVDB_NO_SUCH_SERVICE);
+  if (!fs::is_regular_file(file, ec))
+    throw DbToolError("the service " + file + " is not a file", KAVDB_NO_SUCH_SERVICE);
 }
 
 // A command that writes checks the file first: a damaged file is never written into, and one
@@ -171,8 +183,9 @@ void RequireWritableService(const Target& t) {
   RequireExistingService(t);
   const std::string file = ServiceFile(t.dataDir, t.service);
   if (access(file.c_str(), W_OK) != 0 || access(t.dataDir.c_str(), W_OK) != 0)
-    throw DbToolError("the service " + file + " or its directory is read-only for this user; nothing was written",
-                      KAVDB_WRITE_ERROR);
+    throw DbToolError(
+        "the service " + file + " or its directory is read-only for this user; nothing was written",
+        KAVDB_WRITE_ERROR);
   DbSession::CheckService(t.dataDir, t.service);
 }
 
@@ -181,7 +194,8 @@ void RequireWritableService(const Target& t) {
 std::string StoredText(const std::string& external, const std::string& what) {
   std::string cp1250 = ExternalToCp1250(external);
   if (IsValidUtf8(external) && Cp1250ToUtf8(cp1250) != external)
-    throw DbToolError(what + " holds a character that code page 1250 cannot hold", KAVDB_NAME_TOO_LONG);
+    throw DbToolError(what + " holds a character that code page 1250 cannot hold",
+                      KAVDB_NAME_TOO_LONG);
   return cp1250;
 }
 
@@ -241,8 +255,8 @@ int CmdAddUser(const Args& a) {
   session.Begin();
   int32_t id = AddUser(tables, u);
   session.End(true);
-  std::cout << (u.role ? "Role " : "User ") << EscapeControls(Cp1250ToUtf8(UpperAscii(u.name))) << " added with id "
-            << id << ".\n";
+  std::cout << (u.role ? "Role " : "User ") << EscapeControls(Cp1250ToUtf8(UpperAscii(u.name)))
+            << " added with id " << id << ".\n";
   return kExitOk;
 }
 
@@ -260,7 +274,8 @@ int CmdDump(const Args& a) {
     if (table.fields[i].HasData()) columns.push_back(i);
   // The header waits for the first row (or the end): a table that fails to read prints nothing.
   std::ostringstream header;
-  for (size_t c = 0; c < columns.size(); ++c) header << (c ? "\t" : "") << table.fields[columns[c]].name;
+  for (size_t c = 0; c < columns.size(); ++c)
+    header << (c ? "\t" : "") << table.fields[columns[c]].name;
   header << "\n";
   bool headerShown = false;
   auto showHeader = [&] {
@@ -290,7 +305,8 @@ int CmdDump(const Args& a) {
 void WriteConnection(const Target& t, const std::string& name, const std::string& defaultUser) {
   WriteConnectionKey(name, t.dataDir, t.service, defaultUser);
   if (t.dataDir.size() >= 32 && t.dataDir != DefaultDataDir())
-    std::cout << "Note: the client carries a data directory of at most 31 bytes; for this one set KAV_DATA_DIR="
+    std::cout << "Note: the client carries a data directory of at most 31 bytes; for this one set "
+                 "KAV_DATA_DIR="
               << EscapeControls(t.dataDir) << " for the programs.\n";
 }
 
@@ -316,15 +332,18 @@ int CmdDemo(const Args& a) {
     std::string n = a.Get("--certificates");
     char* end = nullptr;
     long v = std::strtol(n.c_str(), &end, 10);
-    if (n.empty() || *end != '\0' || v < 1 || v > 5000000) throw UsageError("--certificates needs a number from 1 to 5000000");
+    if (n.empty() || *end != '\0' || v < 1 || v > 5000000)
+      throw UsageError("--certificates needs a number from 1 to 5000000");
     o.certificates = static_cast<int32_t>(v);
   }
   std::string file = ServiceFile(t.dataDir, t.service);
   std::error_code ec;
   if (!a.Has("--force") && fs::exists(file, ec)) {
-    std::cout << "The demo service " << EscapeControls(file) << " exists already and is left as it is (kavdb demo --force rebuilds it).\n";
+    std::cout << "The demo service " << EscapeControls(file)
+              << " exists already and is left as it is (kavdb demo --force rebuilds it).\n";
     Registry reg;
-    if (!reg.KeyExists(kConnectionsKey + std::string(kDemoConnection))) WriteConnection(t, kDemoConnection, kDemoUser);
+    if (!reg.KeyExists(kConnectionsKey + std::string(kDemoConnection)))
+      WriteConnection(t, kDemoConnection, kDemoUser);
     return kExitOk;
   }
 
@@ -332,12 +351,14 @@ int CmdDemo(const Args& a) {
   Secret password;
   WipedCopy wiped{o.password};
   if (a.Has("--password")) {
-    std::cerr << "kavdb: warning: --password shows the password to every local user; use --password-stdin\n";
+    std::cerr << "kavdb: warning: --password shows the password to every local user; use "
+                 "--password-stdin\n";
     password.Text() = a.Get("--password");
     if (password.Text().empty()) throw UsageError("--password needs a value");
   } else if (a.Has("--password-stdin") || StdinIsTerminal()) {
     std::string error;
-    if (!ReadPassword("Password of the demo user " + std::string(kDemoUser) + ": ", true, password, error)) {
+    if (!ReadPassword("Password of the demo user " + std::string(kDemoUser) + ": ", true, password,
+                      error)) {
       std::cerr << "kavdb: " << error << "; nothing created.\n";
       return kExitFailed;
     }
@@ -357,8 +378,9 @@ int CmdDemo(const Args& a) {
     std::string connections = kConnectionsKey;
     connections.pop_back();
     if (reg.CreateKey(connections) != kRegOk)
-      throw DbToolError("cannot write the connection " + std::string(kDemoConnection) + " into the registry " + reg.Path() +
-                            ": " + reg.LastError() + "; nothing created",
+      throw DbToolError("cannot write the connection " + std::string(kDemoConnection) +
+                            " into the registry " + reg.Path() + ": " + reg.LastError() +
+                            "; nothing created",
                         KAVDB_WRITE_ERROR);
   }
 
@@ -366,13 +388,16 @@ int CmdDemo(const Args& a) {
   BuildService(t.dataDir, t.service, schemas, a.Has("--force"),
                [&](ServiceTables& tables) { summary = FillDemo(tables, o); });
   WriteConnection(t, kDemoConnection, kDemoUser);
-  std::cout << "Demo service " << EscapeControls(file) << ": " << summary.certificates << " certificates, " << summary.measurements
-            << " measurements, " << summary.vehicles << " vehicles, " << summary.clients << " clients ("
-            << summary.expiringSoon << " green cards expire in 14 to 28 days).\n"
-            << "Connection " << kDemoConnection << " written to " << EscapeControls(Registry().Path()) << ".\n"
+  std::cout << "Demo service " << EscapeControls(file) << ": " << summary.certificates
+            << " certificates, " << summary.measurements << " measurements, " << summary.vehicles
+            << " vehicles, " << summary.clients << " clients (" << summary.expiringSoon
+            << " green cards expire in 14 to 28 days).\n"
+            << "Connection " << kDemoConnection << " written to "
+            << EscapeControls(Registry().Path()) << ".\n"
             << "User " << kDemoUser << " (id " << summary.userId << ")";
   if (generated) {
-    std::cout << ", password: " << password.Text() << "\n(shown only this once; kavdb demo --force builds a new demo)\n";
+    std::cout << ", password: " << password.Text()
+              << "\n(shown only this once; kavdb demo --force builds a new demo)\n";
   } else {
     std::cout << ".\n";
   }

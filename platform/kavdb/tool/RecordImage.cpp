@@ -24,7 +24,8 @@ void PutLE(std::string& row, int32_t at, uint64_t v, int n) {
 
 uint64_t GetLE(const std::string& row, int32_t at, int n) {
   uint64_t v = 0;
-  for (int i = 0; i < n; ++i) v |= static_cast<uint64_t>(static_cast<uint8_t>(row[at + i])) << (8 * i);
+  for (int i = 0; i < n; ++i)
+    v |= static_cast<uint64_t>(static_cast<uint8_t>(row[at + i])) << (8 * i);
   return v;
 }
 
@@ -36,7 +37,8 @@ std::string DoubleText(double d) {
 
 }  // namespace
 
-RecordImage::RecordImage(const SchemaTable& table) : table_(&table), row_(static_cast<size_t>(table.rowLength), '\0') {}
+RecordImage::RecordImage(const SchemaTable& table)
+    : table_(&table), row_(static_cast<size_t>(table.rowLength), '\0') {}
 
 const SchemaField& RecordImage::Field(std::string_view name) const {
   int i = table_->FindField(name);
@@ -61,25 +63,23 @@ void RecordImage::Set(std::string_view name, std::string_view text) {
             if (hex[0] != '0' || (hex[1] != 'x' && hex[1] != 'X')) refuse("not a one-byte value");
             hex = hex.substr(2);
           }
-          if (hex.size() != 2 || HexDigit(hex[0]) < 0 || HexDigit(hex[1]) < 0) refuse("not a one-byte value");
+          if (hex.size() != 2 || HexDigit(hex[0]) < 0 || HexDigit(hex[1]) < 0)
+            refuse("not a one-byte value");
           byte = static_cast<uint8_t>(HexDigit(hex[0]) * 16 + HexDigit(hex[1]));
         }
         row_[f.offset] = static_cast<char>(byte);
       } else {
         if (static_cast<int32_t>(text.size()) > f.length - 1)
-          refuse("text of " + std::to_string(text.size()) + " bytes, room for " + std::to_string(f.length - 1));
+          refuse("text of " + std::to_string(text.size()) + " bytes, room for " +
+                 std::to_string(f.length - 1));
         std::memcpy(&row_[f.offset], text.data(), text.size());
         row_[f.offset + text.size()] = '\0';
       }
       return;
-    case kTypeShort:
-      PutLE(row_, f.offset, static_cast<uint16_t>(Atol32(text)), 2);
-      return;
+    case kTypeShort: PutLE(row_, f.offset, static_cast<uint16_t>(Atol32(text)), 2); return;
     case kTypeInt:
     case kTypeLong:
-    case kTypeUlong:
-      PutLE(row_, f.offset, static_cast<uint32_t>(Atol32(text)), 4);
-      return;
+    case kTypeUlong: PutLE(row_, f.offset, static_cast<uint32_t>(Atol32(text)), 4); return;
     case kTypeFloat:
     case kTypeDouble: {
       std::string s(text);
@@ -96,8 +96,7 @@ void RecordImage::Set(std::string_view name, std::string_view text) {
       }
       return;
     }
-    default:
-      refuse("holds no value of its own");
+    default: refuse("holds no value of its own");
   }
 }
 
@@ -108,7 +107,8 @@ std::string RecordImage::Get(std::string_view name) const {
 }
 
 std::string RecordImage::GetAt(size_t index) const {
-  if (index >= table_->fields.size()) throw RecordError("table " + table_->name + " has no field number " + std::to_string(index));
+  if (index >= table_->fields.size())
+    throw RecordError("table " + table_->name + " has no field number " + std::to_string(index));
   const SchemaField& f = table_->fields[index];
   switch (f.type) {
     case kTypeText: {
@@ -142,8 +142,7 @@ std::string RecordImage::GetAt(size_t index) const {
       std::memcpy(&d, &bits, 8);
       return DoubleText(d);
     }
-    default:
-      return std::string();
+    default: return std::string();
   }
 }
 

@@ -154,7 +154,8 @@ class Parser {
   void CheckNewField(const std::string& name) {
     if (!IsValidName(name)) Fail(line_, "bad field name \"" + name + "\"");
     if (Current().FindField(name) >= 0 ||
-        std::any_of(extras_.begin(), extras_.end(), [&](const SchemaField& f) { return SameName(f.name, name); }))
+        std::any_of(extras_.begin(), extras_.end(),
+                    [&](const SchemaField& f) { return SameName(f.name, name); }))
       Fail(line_, "field \"" + name + "\" is defined twice in table \"" + Current().name + "\"");
   }
 
@@ -172,7 +173,8 @@ class Parser {
       int32_t len = 0;
       if (i >= w.size() || !ParseNumber(w[i], len))
         Fail(line_, "text field \"" + f.name + "\" needs a length");
-      if (len < 1 || len > kMaxRowLength) Fail(line_, "bad length " + w[i] + " of field \"" + f.name + "\"");
+      if (len < 1 || len > kMaxRowLength)
+        Fail(line_, "bad length " + w[i] + " of field \"" + f.name + "\"");
       f.length = len;
       ++i;
     } else {
@@ -222,7 +224,8 @@ class Parser {
     }
     if (i >= w.size()) Fail(line_, "compound key \"" + f.name + "\" names no field");
     for (; i < w.size(); ++i) {
-      if (std::any_of(f.components.begin(), f.components.end(), [&](const std::string& c) { return SameName(c, w[i]); }))
+      if (std::any_of(f.components.begin(), f.components.end(),
+                      [&](const std::string& c) { return SameName(c, w[i]); }))
         Fail(line_, "compound key \"" + f.name + "\" names \"" + w[i] + "\" twice");
       f.components.push_back(w[i]);
     }
@@ -233,7 +236,8 @@ class Parser {
   // key may name a field declared after it.
   void FinishTable() {
     SchemaTable& t = Current();
-    bool anyData = std::any_of(t.fields.begin(), t.fields.end(), [](const SchemaField& f) { return f.HasData(); });
+    bool anyData = std::any_of(t.fields.begin(), t.fields.end(),
+                               [](const SchemaField& f) { return f.HasData(); });
     if (!anyData) Fail(t.line, "table \"" + t.name + "\" has no data field");
     int32_t row = 0;
     for (SchemaField& f : t.fields) {
@@ -249,8 +253,9 @@ class Parser {
       for (const std::string& c : k.components) {
         int idx = t.FindField(c);
         if (idx < 0 || !t.fields[idx].HasData())
-          Fail(k.line, std::string(k.type == kTypeGroup ? "group" : "compound key") + " \"" + k.name + "\" names \"" + c +
-                           "\", no data field of table \"" + t.name + "\"");
+          Fail(k.line, std::string(k.type == kTypeGroup ? "group" : "compound key") + " \"" +
+                           k.name + "\" names \"" + c + "\", no data field of table \"" + t.name +
+                           "\"");
         if (k.type == kTypeGroup && previous >= 0 && idx != previous + 1)
           Fail(k.line, "group \"" + k.name + "\" must name consecutive fields in their order");
         if (previous < 0) k.offset = t.fields[idx].offset;
@@ -263,7 +268,9 @@ class Parser {
     extras_.clear();
     if (t.fields.size() > kMaxFieldsPerTable)
       Fail(t.line, "table \"" + t.name + "\" has more than 1000 fields");
-    if (row > kMaxRowLength) Fail(t.line, "the rows of table \"" + t.name + "\" are longer than " + std::to_string(kMaxRowLength) + " bytes");
+    if (row > kMaxRowLength)
+      Fail(t.line, "the rows of table \"" + t.name + "\" are longer than " +
+                       std::to_string(kMaxRowLength) + " bytes");
   }
 
   void CheckWhole() {
@@ -271,8 +278,10 @@ class Parser {
     // table) must never be a key, or choosing it would look like choosing none.
     const SchemaTable& first = schema_.tables.front();
     if (first.fields.size() > 1 && first.fields[1].keyKind != kKeyNone)
-      Fail(first.fields[1].line, "field \"" + first.fields[1].name + "\" is the second field of the first table \"" + first.name +
-                                     "\" and cannot be a key (its number 1 means no key); put a non-key field there");
+      Fail(first.fields[1].line,
+           "field \"" + first.fields[1].name + "\" is the second field of the first table \"" +
+               first.name +
+               "\" and cannot be a key (its number 1 means no key); put a non-key field there");
     if (schema_.tables.size() > 32767) Fail(0, "too many tables");
     size_t fields = 0;
     for (const SchemaTable& t : schema_.tables) fields += t.fields.size();
@@ -303,7 +312,10 @@ int TablespaceSchema::FindTable(std::string_view n) const {
 }
 
 SchemaError::SchemaError(const std::string& file, int line, const std::string& problem)
-    : std::runtime_error(file + ":" + std::to_string(line) + ": " + problem), file_(file), line_(line), problem_(problem) {}
+    : std::runtime_error(file + ":" + std::to_string(line) + ": " + problem),
+      file_(file),
+      line_(line),
+      problem_(problem) {}
 
 std::string UpperAscii(std::string_view text) { return DbUpper(text); }
 
@@ -323,24 +335,30 @@ TablespaceSchema LoadSchemaFile(const std::string& path) {
 std::vector<TablespaceSchema> LoadSchemaDir(const std::string& dir) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) throw SchemaError(dir, 0, "is not a directory of tablespace definitions");
+  if (!fs::is_directory(dir, ec))
+    throw SchemaError(dir, 0, "is not a directory of tablespace definitions");
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(dir, ec))
-    if (entry.is_regular_file() && entry.path().extension() == kSchemaExtension) files.push_back(entry.path().string());
+    if (entry.is_regular_file() && entry.path().extension() == kSchemaExtension)
+      files.push_back(entry.path().string());
   if (ec) throw SchemaError(dir, 0, "cannot be listed: " + ec.message());
   std::sort(files.begin(), files.end());
   std::vector<TablespaceSchema> out;
   for (const std::string& f : files) out.push_back(LoadSchemaFile(f));
-  std::stable_sort(out.begin(), out.end(), [](const TablespaceSchema& a, const TablespaceSchema& b) {
-    return (a.name == kSystemTablespace) > (b.name == kSystemTablespace);
-  });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const TablespaceSchema& a, const TablespaceSchema& b) {
+                     return (a.name == kSystemTablespace) > (b.name == kSystemTablespace);
+                   });
   if (out.empty() || out.front().name != kSystemTablespace)
     throw SchemaError(dir, 0, "holds no definition of the system tablespace SYSDB");
   std::set<std::string> names;
   std::set<int32_t> ids;
   for (const TablespaceSchema& s : out) {
-    if (!names.insert(s.name).second) throw SchemaError(s.file, 0, "tablespace " + s.name + " is defined twice in " + dir);
-    if (!ids.insert(s.id).second) throw SchemaError(s.file, 0, "tablespace id " + std::to_string(s.id) + " is used twice in " + dir);
+    if (!names.insert(s.name).second)
+      throw SchemaError(s.file, 0, "tablespace " + s.name + " is defined twice in " + dir);
+    if (!ids.insert(s.id).second)
+      throw SchemaError(s.file, 0,
+                        "tablespace id " + std::to_string(s.id) + " is used twice in " + dir);
   }
   return out;
 }

@@ -8,8 +8,8 @@
 //   table NAME                   starts a table; its fields follow
 //   field NAME TYPE [LENGTH] [key|unique] [unsigned]
 //                                TYPE is one of c s i l d f F; only c takes (and needs) a length
-//   group NAME [FIELD...]        a group field spanning consecutive data fields (all when none named)
-//   key NAME [unique] FIELD...   a compound key over data fields of the same table
+//   group NAME [FIELD...]        a group field spanning consecutive data fields (all when none
+//   named) key NAME [unique] FIELD...   a compound key over data fields of the same table
 // "key" makes a key with duplicates, "unique" a unique one (a table's first unique field is its
 // primary key). In the dictionary a table's data fields come first, in the order written, then its
 // group and compound-key fields. The second field of the first table can be no key: the field
@@ -46,8 +46,8 @@ constexpr size_t kMaxFieldsPerTable = 1000;
 struct SchemaField {
   std::string name;
   char type = kTypeText;
-  int32_t length = 0;       // bytes; for 'k' and 'g' the sum of their components
-  int32_t offset = 0;       // data and group fields: where the bytes start in a row (packed, in order)
+  int32_t length = 0;  // bytes; for 'k' and 'g' the sum of their components
+  int32_t offset = 0;  // data and group fields: where the bytes start in a row (packed, in order)
   char keyKind = kKeyNone;
   bool isUnsigned = false;
   std::vector<std::string> components;  // 'k' in key order, 'g' in row order, as written

@@ -16,9 +16,9 @@
 #include <sodium.h>
 
 #include "DictionaryBlock.h"
-#include "KavUtils.h"
 #include "KaCode.h"
 #include "KaPassword.h"
+#include "KavUtils.h"
 #include "TqlLogin.h"
 
 namespace kav {
@@ -40,13 +40,16 @@ constexpr const char* kLocked = "0x00";
 
 // The system privileges that GRANT and REVOKE name.
 const char* const kSystemPrivileges[] = {
-    "CREATE SESSION", "CREATE USER",     "DROP USER",        "CREATE ROLE",      "DROP ROLE",
-    "CREATE SEQUENCE", "ALTER SEQUENCE", "DROP SEQUENCE",    "SELECT ANY TABLE", "INSERT ANY TABLE",
-    "UPDATE ANY TABLE", "DELETE ANY TABLE", "GRANT ANY PRIVILEGE",
+    "CREATE SESSION",      "CREATE USER",      "DROP USER",        "CREATE ROLE",
+    "DROP ROLE",           "CREATE SEQUENCE",  "ALTER SEQUENCE",   "DROP SEQUENCE",
+    "SELECT ANY TABLE",    "INSERT ANY TABLE", "UPDATE ANY TABLE", "DELETE ANY TABLE",
+    "GRANT ANY PRIVILEGE",
 };
 
 // The change counter that the client library keeps beside a service file (<service>.kdc).
-std::string CounterFile(const std::string& file) { return fs::path(file).replace_extension(".kdc").string(); }
+std::string CounterFile(const std::string& file) {
+  return fs::path(file).replace_extension(".kdc").string();
+}
 
 // The files a service leaves beside its database file while it is open.
 void RemoveServiceFiles(const std::string& file) {
@@ -82,8 +85,8 @@ void RemoveStaleBuilds(const std::string& dataDir) {
     size_t end = name.find_first_not_of("0123456789", prefix.size());
     if (end == std::string::npos || end == prefix.size() || end - prefix.size() > 9) continue;
     std::string rest = name.substr(end);
-    if (rest != ".dbd" && rest != ".kdb" && rest != ".kdb-wal" && rest != ".kdb-shm" && rest != ".kdb-journal" &&
-        rest != ".kdc")
+    if (rest != ".dbd" && rest != ".kdb" && rest != ".kdb-wal" && rest != ".kdb-shm" &&
+        rest != ".kdb-journal" && rest != ".kdc")
       continue;
     pid_t pid = static_cast<pid_t>(std::stol(name.substr(prefix.size(), end - prefix.size())));
     if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
@@ -132,12 +135,14 @@ std::string ServiceFile(const std::string& dataDir, const std::string& service) 
 bool IsValidServiceName(const std::string& service) {
   if (service.empty() || service.size() > kMaxServiceName || service[0] == '.') return false;
   return std::all_of(service.begin(), service.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.';
   });
 }
 
-void BuildService(const std::string& dataDir, const std::string& service, const std::vector<TablespaceSchema>& schemas,
-                  bool replace, const std::function<void(ServiceTables&)>& fill) {
+void BuildService(const std::string& dataDir, const std::string& service,
+                  const std::vector<TablespaceSchema>& schemas, bool replace,
+                  const std::function<void(ServiceTables&)>& fill) {
   if (!IsValidServiceName(service))
     throw DbToolError(BadServiceName(service), KAVDB_NO_SUCH_SERVICE);
   if (schemas.empty() || schemas.front().name != kSysDbName)
@@ -149,7 +154,9 @@ void BuildService(const std::string& dataDir, const std::string& service, const 
   Cleanup cleanup;
   if (!fs::exists(dataDir, ec)) {
     fs::create_directories(dataDir, ec);
-    if (ec) throw DbToolError("cannot create the data directory " + dataDir + ": " + ec.message(), KAVDB_NO_DIRECTORY);
+    if (ec)
+      throw DbToolError("cannot create the data directory " + dataDir + ": " + ec.message(),
+                        KAVDB_NO_DIRECTORY);
     cleanup.createdDir = dataDir;
   }
 
@@ -159,11 +166,15 @@ void BuildService(const std::string& dataDir, const std::string& service, const 
   RemoveServiceFiles(cleanup.serviceFile);
   cleanup.dbdDir = (fs::path(dataDir) / (building + ".dbd")).string();
   fs::create_directories(cleanup.dbdDir, ec);
-  if (ec) throw DbToolError("cannot write into the data directory " + dataDir + ": " + ec.message(), KAVDB_NO_DIRECTORY);
+  if (ec)
+    throw DbToolError("cannot write into the data directory " + dataDir + ": " + ec.message(),
+                      KAVDB_NO_DIRECTORY);
   for (const TablespaceSchema& s : schemas) {
     std::ofstream out(fs::path(cleanup.dbdDir) / (s.name + ".dbd"), std::ios::binary);
     out << CompileDictionary(s);
-    if (!out.flush()) throw DbToolError("cannot write the description of " + s.name + " into " + cleanup.dbdDir, KAVDB_WRITE_ERROR);
+    if (!out.flush())
+      throw DbToolError("cannot write the description of " + s.name + " into " + cleanup.dbdDir,
+                        KAVDB_WRITE_ERROR);
   }
 
   DbSession::CreateService(dataDir, building);
@@ -183,7 +194,8 @@ void BuildService(const std::string& dataDir, const std::string& service, const 
     ServiceTables tables(session);
     for (const TablespaceSchema& s : schemas) {
       if (tables.Find(s.name).id != s.id)
-        throw DbToolError("tablespace " + s.name + " was created under another id", KAVDB_BAD_DB_ID);
+        throw DbToolError("tablespace " + s.name + " was created under another id",
+                          KAVDB_BAD_DB_ID);
     }
     if (fill) {
       session.Begin();
@@ -196,23 +208,28 @@ void BuildService(const std::string& dataDir, const std::string& service, const 
   unsigned flags = replace ? 0 : RENAME_NOREPLACE;
   if (renameat2(AT_FDCWD, cleanup.serviceFile.c_str(), AT_FDCWD, target.c_str(), flags) != 0) {
     int err = errno;
-    if (err == EEXIST) throw DbToolError("the service " + target + " exists already", KAVDB_DUPLICATE);
-    throw DbToolError("cannot move the new service to " + target + ": " + std::strerror(err), KAVDB_WRITE_ERROR);
+    if (err == EEXIST)
+      throw DbToolError("the service " + target + " exists already", KAVDB_DUPLICATE);
+    throw DbToolError("cannot move the new service to " + target + ": " + std::strerror(err),
+                      KAVDB_WRITE_ERROR);
   }
   cleanup.keepService = true;
-  fs::remove(CounterFile(cleanup.serviceFile), ec);  // counted the commits of the building name only
+  fs::remove(CounterFile(cleanup.serviceFile),
+             ec);  // counted the commits of the building name only
 }
 
 void CheckNewUser(const NewUser& user) {
   std::string name = UpperAscii(user.name);
   const size_t maxName = user.role ? kMaxRoleName : kMaxLoginText;
   if (name.empty() || name.size() > maxName)
-    throw DbToolError(std::string(user.role ? "a role" : "a user") + " name must have 1 to " + std::to_string(maxName) +
-                          " characters" + (user.role ? "" : " (the login dialog keeps no more)"),
+    throw DbToolError(std::string(user.role ? "a role" : "a user") + " name must have 1 to " +
+                          std::to_string(maxName) + " characters" +
+                          (user.role ? "" : " (the login dialog keeps no more)"),
                       KAVDB_NAME_TOO_LONG);
   if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c <= ' ' || c == 0x7F; }))
     throw DbToolError("a user name cannot hold blanks or control characters", KAVDB_NAME_TOO_LONG);
-  if (!user.role && user.password.empty()) throw DbToolError("a user needs a password", KAVDB_BAD_POINTER);
+  if (!user.role && user.password.empty())
+    throw DbToolError("a user needs a password", KAVDB_BAD_POINTER);
   if (!user.role && user.password.size() > kMaxLoginText)
     throw DbToolError("a password can have at most " + std::to_string(kMaxLoginText) +
                           " characters (the login dialog keeps no more)",
@@ -223,10 +240,12 @@ int32_t AddUser(ServiceTables& tables, const NewUser& user) {
   CheckNewUser(user);
   std::string name = UpperAscii(user.name);
   for (const auto& [existing, id] : ListUsers(tables))
-    if (existing == name) throw DbToolError("user or role " + name + " exists already", KAVDB_DUPLICATE);
+    if (existing == name)
+      throw DbToolError("user or role " + name + " exists already", KAVDB_DUPLICATE);
 
   std::string scrambled = name;
-  SecurityCode().Encode(static_cast<int32_t>(scrambled.size()), reinterpret_cast<unsigned char*>(scrambled.data()));
+  SecurityCode().Encode(static_cast<int32_t>(scrambled.size()),
+                        reinterpret_cast<unsigned char*>(scrambled.data()));
   int32_t id = tables.Session().NextId(kUserSequence);
   RecordImage row = tables.NewRow(kSysDbName, "dbuser");
   row.Set("name", scrambled);

@@ -31,13 +31,15 @@ std::string BadServiceName(const std::string& service);
 // service is replaced, otherwise an existing one throws DbToolError 10005 and stays as it was.
 // Creates the data directory when missing. Throws DbToolError (or what `fill` throws), leaving no
 // file behind.
-void BuildService(const std::string& dataDir, const std::string& service, const std::vector<TablespaceSchema>& schemas,
-                  bool replace, const std::function<void(ServiceTables&)>& fill);
+void BuildService(const std::string& dataDir, const std::string& service,
+                  const std::vector<TablespaceSchema>& schemas, bool replace,
+                  const std::function<void(ServiceTables&)>& fill);
 
 struct NewUser {
-  std::string name;      // code page 1250; stored upper case (a-z only); at most 15 bytes (31 for a role)
-  std::string password;  // code page 1250, at most 15 bytes; hashed upper case, as the login compares
-                         // it; empty for a role
+  std::string
+      name;  // code page 1250; stored upper case (a-z only); at most 15 bytes (31 for a role)
+  std::string password;  // code page 1250, at most 15 bytes; hashed upper case, as the login
+                         // compares it; empty for a role
   bool role = false;
   bool enabled = true;
 };

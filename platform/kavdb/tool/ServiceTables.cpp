@@ -29,7 +29,8 @@ void ServiceTables::OpenSpace(const std::string& name, int32_t id) {
   try {
     s.dict = ReadDictionary(session_.Dictionary(id));
   } catch (const SchemaError& e) {
-    throw DbToolError("the dictionary of tablespace " + s.name + " is damaged: " + e.what(), KAVDB_DICT_MISMATCH);
+    throw DbToolError("the dictionary of tablespace " + s.name + " is damaged: " + e.what(),
+                      KAVDB_DICT_MISMATCH);
   }
   s.dict.name = s.name;
   s.dict.id = id;
@@ -60,10 +61,13 @@ RecordImage ServiceTables::NewRow(const std::string& space, const std::string& t
   return RecordImage(Table(space, table));
 }
 
-void ServiceTables::Append(const std::string& space, const std::string& table, const RecordImage& row) {
+void ServiceTables::Append(const std::string& space, const std::string& table,
+                           const RecordImage& row) {
   const Space& s = Find(space);
   if (session_.Append(s.id, RecordType(s, table), row.Bytes()) == KAVDB_DUPLICATE)
-    throw DbToolError("a row of " + s.name + "." + table + " with the same unique key exists already", KAVDB_DUPLICATE);
+    throw DbToolError(
+        "a row of " + s.name + "." + table + " with the same unique key exists already",
+        KAVDB_DUPLICATE);
 }
 
 std::vector<RecordImage> ServiceTables::Rows(const std::string& space, const std::string& table) {

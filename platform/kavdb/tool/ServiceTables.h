@@ -40,7 +40,8 @@ class ServiceTables {
   // Every row of a table, in insertion order.
   std::vector<RecordImage> Rows(const std::string& space, const std::string& table);
   // Calls `row` with each row in insertion order, one at a time.
-  void EachRow(const std::string& space, const std::string& table, const std::function<void(const RecordImage&)>& row);
+  void EachRow(const std::string& space, const std::string& table,
+               const std::function<void(const RecordImage&)>& row);
   int32_t Count(const std::string& space, const std::string& table);
 
   DbSession& Session() { return session_; }

@@ -122,7 +122,8 @@ TEST_F(KavDataSetTest, RowsKeepTheirOwnCellsAndCopiesAreDeep) {
   ASSERT_EQ(copy.Count(), 300);
   int i = 0;
   for (copy.First(); !copy.Eof(); copy.Next(), ++i) {
-    const std::string name = i % 3 == 0 ? (std::to_string(i) + "xxxxxxx").substr(0, 5) : "r" + std::to_string(i);
+    const std::string name =
+        i % 3 == 0 ? (std::to_string(i) + "xxxxxxx").substr(0, 5) : "r" + std::to_string(i);
     EXPECT_EQ(copy.AsText("NAME"), name) << i;
     EXPECT_EQ(copy.AsInteger("NUM"), -i);
     EXPECT_EQ(copy.IsNull("VALUE"), i % 2 == 0) << i;

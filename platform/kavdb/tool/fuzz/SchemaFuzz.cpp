@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   try {
     kav::ReadDictionary(text);
-  } catch (const kav::SchemaError&) {
-  }
+  } catch (const kav::SchemaError&) {}
   kav::TablespaceSchema schema;
   try {
     schema = kav::ParseSchema(text, "fuzz.tsd");

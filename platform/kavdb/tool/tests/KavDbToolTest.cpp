@@ -2,16 +2,16 @@
 // and registry file of its own.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <sqlite3.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "Console.h"
 #include "Cp1250.h"
@@ -52,7 +52,8 @@ class KavDbTool : public ::testing::Test {
     // The library's placeholder build answers every call with 10038: nothing to test against.
     int32_t handle = 0;
     const DbApi& api = DbApi::Get();
-    if (api.CreateDbHandler(&handle) == KAVDB_NOT_AVAILABLE) GTEST_SKIP() << "the client library is a placeholder";
+    if (api.CreateDbHandler(&handle) == KAVDB_NOT_AVAILABLE)
+      GTEST_SKIP() << "the client library is a placeholder";
     api.FreeDbHandler(handle);
   }
   void TearDown() override {
@@ -63,8 +64,9 @@ class KavDbTool : public ::testing::Test {
   Outcome Kavdb(const std::string& args, const std::string& input = "") {
     std::ofstream(root_ / "stdin") << input;
     const char* bin = std::getenv("KAV_BIN_DIR");
-    std::string cmd = runAs_ + std::string(bin ? bin : ".") + "/kavdb " + args + " <" + (root_ / "stdin").string() + " >" +
-                      (root_ / "stdout").string() + " 2>" + (root_ / "stderr").string();
+    std::string cmd = runAs_ + std::string(bin ? bin : ".") + "/kavdb " + args + " <" +
+                      (root_ / "stdin").string() + " >" + (root_ / "stdout").string() + " 2>" +
+                      (root_ / "stderr").string();
     int status = std::system(cmd.c_str());
     Outcome r;
     r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -78,7 +80,8 @@ class KavDbTool : public ::testing::Test {
   std::vector<std::string> FilesIn(const fs::path& dir) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir, ec))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -88,7 +91,8 @@ class KavDbTool : public ::testing::Test {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "");
     sqlite3_free(error);
     sqlite3_close(db);
   }
@@ -99,10 +103,11 @@ class KavDbTool : public ::testing::Test {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db,
-                                 "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master"
-                                 " WHERE type='index' AND tbl_name LIKE 't20%' ORDER BY rootpage DESC",
-                                 -1, &s, nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(
+                  db,
+                  "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master"
+                  " WHERE type='index' AND tbl_name LIKE 't20%' ORDER BY rootpage DESC",
+                  -1, &s, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
     const int64_t page = sqlite3_column_int64(s, 0), size = sqlite3_column_int64(s, 1);
@@ -192,7 +197,8 @@ TEST_F(KavDbTool, DemoBuildsAServiceTheEngineOpens) {
     EXPECT_EQ(u.Get("enabled"), "\x01");
   }
   bool linked = false;
-  for (const RecordImage& l : t.Rows("APPRIGHT", "userlink")) linked |= std::atoi(l.Get("apu_id").c_str()) == demoId;
+  for (const RecordImage& l : t.Rows("APPRIGHT", "userlink"))
+    linked |= std::atoi(l.Get("apu_id").c_str()) == demoId;
   EXPECT_TRUE(linked);
   std::vector<RecordImage> counters = t.Rows("APPRIGHT", "appsys");
   ASSERT_EQ(counters.size(), 1u);
@@ -207,7 +213,8 @@ TEST_F(KavDbTool, ClientLogsInToTheDemoAndFindsWhatTheQueriesLookFor) {
   {
     TKaLogin refused;
     EXPECT_FALSE(refused.Login("vimorka", "demo", "wrong", false, ""));
-    EXPECT_FALSE(refused.Login("vimorka", "lekerdezo", "", false, "")) << "a role has no password to log in with";
+    EXPECT_FALSE(refused.Login("vimorka", "lekerdezo", "", false, ""))
+        << "a role has no password to log in with";
   }
   TKaLogin login;
   ASSERT_TRUE(login.Login("vimorka", "demo", "titok", false, ""));
@@ -225,7 +232,8 @@ TEST_F(KavDbTool, ClientLogsInToTheDemoAndFindsWhatTheQueriesLookFor) {
   ASSERT_TRUE(partner.Select("par_torolt", 5));
   std::string own;
   while (partner.Fetch())
-    if (static_cast<std::string>(partner["pat_id"]) == "00000000000000000000002") own = static_cast<std::string>(partner["par_nev"]);
+    if (static_cast<std::string>(partner["pat_id"]) == "00000000000000000000002")
+      own = static_cast<std::string>(partner["par_nev"]);
   EXPECT_EQ(own, Utf8ToCp1250("Zöldút Autószerviz és Vizsgaállomás Kft."));
 
   // The register: certificates from a day on, and their base idle measurements by "tan_mtip".
@@ -268,7 +276,8 @@ TEST_F(KavDbTool, SecondDemoLeavesTheServiceAloneUnlessForced) {
   EXPECT_NE(second.out.find("exists already"), std::string::npos) << second.out;
   EXPECT_EQ(ReadAll(data_ / "vimorka.kdb"), before);
 
-  Outcome forced = Kavdb("demo " + DataArg() + " --certificates 50 --password-stdin --force", "other\n");
+  Outcome forced =
+      Kavdb("demo " + DataArg() + " --certificates 50 --password-stdin --force", "other\n");
   ASSERT_EQ(forced.exit, 0) << forced.err;
   EXPECT_EQ(forced.out.find("password: "), std::string::npos);
   DbSession session(data_.string(), "vimorka");
@@ -286,7 +295,8 @@ TEST_F(KavDbTool, DumpDecodesThroughTheDictionaryAndHidesPasswords) {
   Outcome modes = Kavdb("dump ZKKNAPLO szolg_hasz");  // through the connection VIMORKA
   ASSERT_EQ(modes.exit, 0) << modes.err;
   EXPECT_EQ(modes.out.rfind("szh_id\tszh_nev\n", 0), 0u) << modes.out;
-  EXPECT_NE(modes.out.find("00000000000000000000001\tMagánhasználat\n"), std::string::npos) << modes.out;
+  EXPECT_NE(modes.out.find("00000000000000000000001\tMagánhasználat\n"), std::string::npos)
+      << modes.out;
   EXPECT_NE(modes.out.find("Oktató jármű"), std::string::npos);
 
   Outcome users = Kavdb("dump --service vimorka " + DataArg() + " sysdb DBUSER");
@@ -307,10 +317,13 @@ TEST_F(KavDbTool, DamagedSchemaIsRefusedWithNothingWritten) {
   int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
   std::ofstream(schema / "zkkalap.tsd", std::ios::app) << "  field cim_megye q 3\n";
   for (const char* command : {"create", "demo"}) {
-    Outcome r =
-        Kavdb(std::string(command) + " " + DataArg() + " --schema " + schema.string() + " --password-stdin", "x\n");
+    Outcome r = Kavdb(std::string(command) + " " + DataArg() + " --schema " + schema.string() +
+                          " --password-stdin",
+                      "x\n");
     EXPECT_EQ(r.exit, 1) << command;
-    EXPECT_NE(r.err.find("zkkalap.tsd:" + std::to_string(lines + 1) + ": bad type \"q\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("zkkalap.tsd:" + std::to_string(lines + 1) + ": bad type \"q\""),
+              std::string::npos)
+        << r.err;
     EXPECT_FALSE(fs::exists(data_)) << command;
     EXPECT_FALSE(fs::exists(registry_)) << command;
   }
@@ -348,7 +361,8 @@ TEST_F(KavDbTool, AddUserTakesThePasswordFromStandardInput) {
 }
 
 TEST_F(KavDbTool, MissingDataDirectoryAndServiceAreReported) {
-  Outcome dump = Kavdb("dump --data-dir " + (root_ / "nowhere").string() + " --service x SYSDB dbuser");
+  Outcome dump =
+      Kavdb("dump --data-dir " + (root_ / "nowhere").string() + " --service x SYSDB dbuser");
   EXPECT_EQ(dump.exit, 1);
   EXPECT_NE(dump.err.find("does not exist"), std::string::npos) << dump.err;
   Outcome noConnection = Kavdb("adduser someone", "pw\n");
@@ -365,7 +379,8 @@ TEST_F(KavDbTool, DamagedRegistryIsNamedWithItsLineAndNeverRewritten) {
   std::ofstream(registry_, std::ios::binary | std::ios::trunc) << damaged;
   const std::string where = registry_.string() + ":" + std::to_string(brokenLine) + ":";
   // The last builds a new service with a generated password: it must stop before building.
-  for (const char* args : {"adduser someone", "dump SYSDB dbuser", "demo --password-stdin", "demo --service fresh"}) {
+  for (const char* args :
+       {"adduser someone", "dump SYSDB dbuser", "demo --password-stdin", "demo --service fresh"}) {
     SCOPED_TRACE(args);
     Outcome r = Kavdb(std::string(args) + " " + DataArg(), "pw\n");
     EXPECT_EQ(r.exit, 1);
@@ -393,14 +408,16 @@ TEST_F(KavDbTool, ForeignOrDamagedServiceFileIsNamedAndLeftAlone) {
     for (const char* args : {"dump --service other SYSDB dbuser", "adduser --service other ANNA"}) {
       Outcome r = Kavdb(std::string(args) + " " + DataArg(), "pw\n");
       EXPECT_EQ(r.exit, 1) << args;
-      EXPECT_NE(r.err.find("no database of this library or is damaged"), std::string::npos) << args << ": " << r.err;
+      EXPECT_NE(r.err.find("no database of this library or is damaged"), std::string::npos)
+          << args << ": " << r.err;
     }
     EXPECT_EQ(ReadAll(data_ / "other.kdb"), c.bytes);
   }
 }
 
 TEST_F(KavDbTool, FailedBuildLeavesNoFileAndKeepsTheOldService) {
-  std::vector<TablespaceSchema> schemas = LoadSchemaDir(std::string(std::getenv("KAV_SOURCE_DIR")) + "/schema");
+  std::vector<TablespaceSchema> schemas =
+      LoadSchemaDir(std::string(std::getenv("KAV_SOURCE_DIR")) + "/schema");
   auto failing = [](ServiceTables& t) {
     RecordImage r = t.NewRow("ZKKNAPLO", "szolg_hasz");
     r.Set("szh_id", "1");
@@ -426,13 +443,16 @@ TEST_F(KavDbTool, LeftoversOfAKilledBuildAreRemoved) {
   std::string stale = "kavdb-new" + std::to_string(gone);
   fs::create_directories(data_ / (stale + ".dbd"));
   std::ofstream(data_ / (stale + ".dbd") / "SYSDB.dbd") << "x";
-  for (const char* suffix : {".kdb", ".kdb-wal", ".kdb-shm"}) std::ofstream(data_ / (stale + suffix)) << "x";
+  for (const char* suffix : {".kdb", ".kdb-wal", ".kdb-shm"})
+    std::ofstream(data_ / (stale + suffix)) << "x";
   std::ofstream(data_ / "kavdb-newabc.kdb") << "x";
   std::ofstream(data_ / "kavdb-new1.kdb") << "x";  // process 1 runs: its build is left alone
 
-  std::vector<TablespaceSchema> schemas = LoadSchemaDir(std::string(std::getenv("KAV_SOURCE_DIR")) + "/schema");
+  std::vector<TablespaceSchema> schemas =
+      LoadSchemaDir(std::string(std::getenv("KAV_SOURCE_DIR")) + "/schema");
   BuildService(data_.string(), "svc", schemas, false, nullptr);
-  EXPECT_EQ(FilesIn(data_), (std::vector<std::string>{"kavdb-new1.kdb", "kavdb-newabc.kdb", "svc.kdb"}));
+  EXPECT_EQ(FilesIn(data_),
+            (std::vector<std::string>{"kavdb-new1.kdb", "kavdb-newabc.kdb", "svc.kdb"}));
 }
 
 TEST_F(KavDbTool, ServiceNamesAreCheckedUpFrontAndLeaveNothing) {
@@ -484,8 +504,10 @@ TEST_F(KavDbTool, DamagedServiceContentIsExplainedInWords) {
     const char* words;
   };
   const Case cases[] = {
-      {"dictionary", "UPDATE kav_tablespace SET dict=x'00' WHERE dbid=20", "dictionary is malformed"},
-      {"tablespace", "DELETE FROM kav_tablespace WHERE dbid=20", "holds no tablespace of that name"},
+      {"dictionary", "UPDATE kav_tablespace SET dict=x'00' WHERE dbid=20",
+       "dictionary is malformed"},
+      {"tablespace", "DELETE FROM kav_tablespace WHERE dbid=20",
+       "holds no tablespace of that name"},
       {"directory", "", "is not a file"},
   };
   for (const Case& c : cases) {
@@ -498,7 +520,8 @@ TEST_F(KavDbTool, DamagedServiceContentIsExplainedInWords) {
     } else {
       Sql(data_ / "vimorka.kdb", c.sql);
     }
-    for (const char* args : {"dump --service vimorka ZKKNAPLO szolg_hasz", "adduser --service vimorka anna"}) {
+    for (const char* args :
+         {"dump --service vimorka ZKKNAPLO szolg_hasz", "adduser --service vimorka anna"}) {
       Outcome r = Kavdb(std::string(args) + " " + DataArg(), "pw\n");
       EXPECT_EQ(r.exit, 1) << args;
       EXPECT_EQ(r.out, "") << args;
@@ -518,7 +541,7 @@ TEST_F(KavDbTool, UsersTheLoginCannotTakeAreRefused) {
       {std::string(16, 'n'), "pw", "1 to 15 characters"},
       {"anna", std::string(16, 'p'), "at most 15 characters"},
       {"\xCE\xA9mega", "pw", "code page 1250 cannot hold"},  // a Greek capital omega
-      {"\xE2\x82\xACuro", "pw", ""},                       // the euro sign is in the code page
+      {"\xE2\x82\xACuro", "pw", ""},                         // the euro sign is in the code page
       {"anna", "\xCE\xA9", "code page 1250 cannot hold"},
   };
   for (const Case& c : cases) {
@@ -535,14 +558,16 @@ TEST_F(KavDbTool, UsersTheLoginCannotTakeAreRefused) {
     ServiceTables t(session);
     std::vector<std::string> names;
     for (const auto& [user, id] : ListUsers(t)) names.push_back(user);
-    EXPECT_EQ(names, (std::vector<std::string>{"LEKERDEZO", "DEMO", "\x80URO", std::string(15, 'N')}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"LEKERDEZO", "DEMO", "\x80URO", std::string(15, 'N')}));
   }
   TKaLogin login;
   EXPECT_TRUE(login.Login("vimorka", name, password, false, ""));
 }
 
 TEST_F(KavDbTool, ControlCharactersFromOutsideArePrintedEscaped) {
-  Outcome dir = Kavdb("dump --data-dir '" + (root_ / "a\x1b[2Jb").string() + "' --service x SYSDB dbuser");
+  Outcome dir =
+      Kavdb("dump --data-dir '" + (root_ / "a\x1b[2Jb").string() + "' --service x SYSDB dbuser");
   EXPECT_EQ(dir.exit, 1);
   EXPECT_NE(dir.err.find("a\\x1B[2Jb"), std::string::npos) << dir.err;
   EXPECT_EQ(dir.err.find('\x1b'), std::string::npos);
@@ -555,7 +580,8 @@ TEST_F(KavDbTool, ControlCharactersFromOutsideArePrintedEscaped) {
   EXPECT_NE(value.err.find("vi\\x1B]0;x\\x07"), std::string::npos) << value.err;
   for (char c : {'\x1b', '\x07'}) EXPECT_EQ(value.err.find(c), std::string::npos);
 
-  EXPECT_EQ(EscapeControls("tab\there \xC2\x85 \xFF \xC3\xA9"), "tab\\x09here \\xC2\\x85 \\xFF \xC3\xA9");
+  EXPECT_EQ(EscapeControls("tab\there \xC2\x85 \xFF \xC3\xA9"),
+            "tab\\x09here \\xC2\\x85 \\xFF \xC3\xA9");
 }
 
 // A service this user may not write: refused before it is opened, so no journal files stay.
@@ -597,7 +623,8 @@ TEST(KavDbConsole, PasswordIsReadOneLineAtATimeAndWiped) {
   Secret first, second, tooLong, none;
   EXPECT_TRUE(ReadPassword("", false, first, error));
   EXPECT_EQ(first.Text(), "titok");
-  EXPECT_TRUE(ReadPassword("", false, second, error)) << "the first read left the next line in the pipe";
+  EXPECT_TRUE(ReadPassword("", false, second, error))
+      << "the first read left the next line in the pipe";
   EXPECT_EQ(second.Text(), "masik");
   EXPECT_FALSE(ReadPassword("", false, tooLong, error));
   EXPECT_EQ(error, "the password is too long");

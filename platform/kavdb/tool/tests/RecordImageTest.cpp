@@ -34,11 +34,22 @@ TEST_F(RecordImageTest, ConvertsTextToBytesAndBack) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"one", "41", "A"},       {"one", "0x41", "A"},    {"one", "0X4a", "J"},     {"one", "B", "B"},
+      {"one", "41", "A"},
+      {"one", "0x41", "A"},
+      {"one", "0X4a", "J"},
+      {"one", "B", "B"},
       {"one", "", ""},
-      {"txt", "abc", "abc"},    {"sh", "-1", "-1"},       {"ush", "-1", "65535"},   {"sh", "70000", "4464"},
-      {"lo", "  -12ab", "-12"}, {"lo", "4294967295", "-1"}, {"ulo", "4294967295", "4294967295"},
-      {"dd", "20051231", "20051231"}, {"lo", "xyz", "0"}, {"dbl", "0.1", "0.1"}, {"dbl", "100.0", "100"},
+      {"txt", "abc", "abc"},
+      {"sh", "-1", "-1"},
+      {"ush", "-1", "65535"},
+      {"sh", "70000", "4464"},
+      {"lo", "  -12ab", "-12"},
+      {"lo", "4294967295", "-1"},
+      {"ulo", "4294967295", "4294967295"},
+      {"dd", "20051231", "20051231"},
+      {"lo", "xyz", "0"},
+      {"dbl", "0.1", "0.1"},
+      {"dbl", "100.0", "100"},
       {"flt", "0.5", "0.5"},
   };
   for (const Case& c : cases) {
@@ -55,7 +66,8 @@ TEST_F(RecordImageTest, RefusesWhatTheFieldCannotHoldAndKeepsTheRow) {
   row_.Set("txt", "xyz");
   row_.Set("one", "A");
   std::string before = row_.Bytes();
-  for (const char* bad : {"4G", "G4", "abc", "0y41", "12345"}) EXPECT_THROW(row_.Set("one", bad), RecordError) << bad;
+  for (const char* bad : {"4G", "G4", "abc", "0y41", "12345"})
+    EXPECT_THROW(row_.Set("one", bad), RecordError) << bad;
   EXPECT_THROW(row_.Set("txt", "abcd"), RecordError);
   EXPECT_THROW(row_.Set("k", "1"), RecordError);
   EXPECT_THROW(row_.Set("missing", "1"), RecordError);

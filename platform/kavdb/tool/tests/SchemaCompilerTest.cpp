@@ -82,7 +82,11 @@ TEST(DictionaryBlock, LaysOutHeaderEntriesAndNames) {
   EXPECT_EQ(I16(b, field(4) + 16), 1);
   EXPECT_EQ(b[field(5) + 1], 'F');
   EXPECT_EQ(b[field(6) + 1], 'g');
-  EXPECT_EQ(ParseSchema("tablespace x 5\ntable t\n  field a l\n  field b s\n  group all\n", "g.tsd").tables[0].fields[2].length, 6)
+  EXPECT_EQ(ParseSchema("tablespace x 5\ntable t\n  field a l\n  field b s\n  group all\n", "g.tsd")
+                .tables[0]
+                .fields[2]
+                .length,
+            6)
       << "a group naming no field spans the whole row";
   EXPECT_EQ(I16(b, field(6) + 2), 10);  // spans a and b
   EXPECT_EQ(I16(b, field(6) + 14), I16(b, rec + kDictRecordEntrySize + 4));
@@ -109,7 +113,8 @@ TEST(DictionaryBlock, ReadsBackWhatItWrites) {
       const SchemaTable& a = s.tables[t];
       const SchemaTable& r = back.tables[t];
       EXPECT_EQ(r.name, a.name);
-      EXPECT_EQ(std::vector<int32_t>(back.version, back.version + 4), std::vector<int32_t>(s.version, s.version + 4));
+      EXPECT_EQ(std::vector<int32_t>(back.version, back.version + 4),
+                std::vector<int32_t>(s.version, s.version + 4));
       EXPECT_EQ(r.rowLength, a.rowLength) << a.name;
       ASSERT_EQ(r.fields.size(), a.fields.size()) << a.name;
       for (size_t f = 0; f < a.fields.size(); ++f) {
@@ -137,7 +142,8 @@ TEST(DictionaryBlock, RefusesDamagedBlocks) {
   negative[13] = '\x80';  // field count below zero
   EXPECT_THROW(ReadDictionary(negative), SchemaError);
   std::string outside = good;
-  outside[kDictHeaderSize + kDictFileEntrySize + 2 * kDictRecordEntrySize + 14] = '\x70';  // first field far past its row
+  outside[kDictHeaderSize + kDictFileEntrySize + 2 * kDictRecordEntrySize + 14] =
+      '\x70';  // first field far past its row
   EXPECT_THROW(ReadDictionary(outside), SchemaError);
   // Names missing at the end come out empty rather than failing.
   TablespaceSchema cut = ReadDictionary(good.substr(0, good.size() - 5));
@@ -163,15 +169,15 @@ TEST_P(SchemaErrors, NameFileAndLine) {
     EXPECT_EQ(e.File(), "bad.tsd");
     EXPECT_EQ(e.Line(), c.line) << e.what();
     EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
-    EXPECT_EQ(std::string(e.what()).rfind("bad.tsd:" + std::to_string(c.line) + ": ", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("bad.tsd:" + std::to_string(c.line) + ": ", 0), 0u)
+        << e.what();
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SchemaErrors,
     ::testing::Values(
-        BadCase{"table t\n", 1, "must start with"},
-        BadCase{"# nothing\n", 0, "no \"tablespace"},
+        BadCase{"table t\n", 1, "must start with"}, BadCase{"# nothing\n", 0, "no \"tablespace"},
         BadCase{"tablespace x 5\n", 0, "no table"},
         BadCase{"tablespace x 5\ntable t\n  field a c\n", 3, "needs a length"},
         BadCase{"tablespace x 5\ntable t\n  field a l 4\n", 3, "takes no length"},
@@ -181,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"tablespace x 5\ntable t\n  field a l\ntable T\n  field b l\n", 4, "defined twice"},
         BadCase{"tablespace x 5\ntable t\n  field a l\n  field b l key\n", 4, "cannot be a key"},
         BadCase{"tablespace x 5\ntable t\n  field a l\n  key k a\n", 4, "cannot be a key"},
-        BadCase{"tablespace x 5\ntable t\n  field a l\n  field b l\n  key k a zz\n", 5, "names \"zz\""},
+        BadCase{"tablespace x 5\ntable t\n  field a l\n  field b l\n  key k a zz\n", 5,
+                "names \"zz\""},
         BadCase{"tablespace x 5\ntable t\n  field a l\n  field b l\n  key k a A\n", 5, "twice"},
         BadCase{"tablespace x 5\ntable t\n  field \xC3\xA1rt l\n", 3, "bad field name"},
         BadCase{"tablespace x 5\ntable t\n  field a l unique key\n", 3, "two key kinds"},
@@ -189,20 +196,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"tablespace x 5\ntable t\n  field a l sorted\n", 3, "unknown word"},
         BadCase{"tablespace x 5\nfield a l\n", 2, "outside a table"},
         BadCase{"tablespace x 5\ntable t\n  group g a\ntable u\n  field a l\n", 2, "no data field"},
-        BadCase{"tablespace x 5\ntable t\n  field a l\n  field b l\n  field c l\n  group g a c\n", 6, "consecutive"},
+        BadCase{"tablespace x 5\ntable t\n  field a l\n  field b l\n  field c l\n  group g a c\n",
+                6, "consecutive"},
         BadCase{"tablespace x 5\ntable t\n  field a l\n  group g a q\n", 4, "names \"q\""},
         BadCase{"tablespace x 5\ntable t\n  field a l\n  group\n", 4, "expected \"group"},
         BadCase{"tablespace sysdb 20\n", 1, "must have the id 19"},
         BadCase{"tablespace other 19\n", 1, "belongs to the system"},
         BadCase{"tablespace x 0\n", 1, "bad tablespace id"},
         BadCase{"tablespace x 5\nversion 1 2\n", 2, "version"},
-        BadCase{"tablespace x 5\ntable t\n  field a c 30000\n  field b c 30000\n", 2, "longer than"},
+        BadCase{"tablespace x 5\ntable t\n  field a c 30000\n  field b c 30000\n", 2,
+                "longer than"},
         BadCase{"tablespace x 5\nselect * from t\n", 2, "unknown statement"}));
 
 TEST(SchemaDir, DamagedFileIsNamedWithItsLine) {
   namespace fs = std::filesystem;
   const fs::path dir = kavtest::FreshTestDir("schema.");
-  std::ofstream(dir / "sysdb.tsd") << "tablespace SYSDB 19\ntable tablespace\n  field name c 32 unique\n";
+  std::ofstream(dir / "sysdb.tsd")
+      << "tablespace SYSDB 19\ntable tablespace\n  field name c 32 unique\n";
   std::ofstream(dir / "other.tsd") << "tablespace OTHER 20\ntable t\n  field a l\n  field b q\n";
   try {
     LoadSchemaDir(dir.string());
