@@ -15,40 +15,25 @@ TqlSrvObject& TqlSrvObject::operator=(const TqlSrvObject& other) {
   if (this == &other) return *this;
   Release();
   desc_ = other.desc_;
-  // Data of a failed create (count 0) belongs to its creator alone: sharing it would let one
-  // holder free it under the other.
-  data_ = other.data_ && other.data_->count > 0 ? other.data_ : nullptr;
-  if (data_) ++data_->count;
+  // Data of a failed create belongs to its creator alone: a copy holds nothing.
+  if (other.data_ && other.data_->created) data_ = other.data_;
   return *this;
 }
 
 int32_t TqlSrvObject::Create(DbDescription* description) {
   desc_ = description;
   if (data_) Release();
-  data_ = new _SrvData();
-  const int32_t code = DoCreate(data_);
-  if (code == 0) data_->count = 1;
+  data_ = std::make_shared<_SrvData>();
+  const int32_t code = DoCreate(data_.get());
+  if (code == 0) data_->created = true;
   return code;
 }
 
 int32_t TqlSrvObject::Release() {
-  if (!data_) return 0;
-  _SrvData* data = std::exchange(data_, nullptr);
-  if (data->count == 0) {
-    // A failed create: nothing on the server, and no other holder can share it.
-    delete data;
-    return 0;
-  }
-  if (--data->count > 0) return 0;
-  int32_t code = 0;
-  try {
-    code = DoDrop(data->handle);
-  } catch (...) {
-    delete data;
-    throw;
-  }
-  delete data;
-  return code;
+  // This object holds nothing from here on; the data goes with the last holder, also on a throw.
+  const std::shared_ptr<_SrvData> data = std::move(data_);
+  if (!data || !data->created || data.use_count() > 1) return 0;
+  return DoDrop(data->handle);
 }
 
 DbDescription* TqlSrvObject::Validator() const {

@@ -1,10 +1,12 @@
 // Server objects of a table: TqlSrvObject keeps a server handle in data shared by every copy of
-// the object, counts the holders and drops the server object exactly once, when the last holder
-// releases it. TqlBookmark is a server-side position of a table; TqlCursor a second key along which
-// the table's server record moves (it holds nothing on the server). Tables keep them by value.
-// The description is not owned and must outlive the objects. One thread; the count is plain.
+// the object (a shared_ptr counts the holders) and drops the server object exactly once, when the
+// last holder releases it. TqlBookmark is a server-side position of a table; TqlCursor a second key
+// along which the table's server record moves (it holds nothing on the server). Tables keep them by
+// value. The description is not owned and must outlive the objects. One thread: the holder count is
+// read to find the last holder.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "DbDesc.h"
@@ -16,23 +18,23 @@ class TqlSrvObject {
  public:
   // Shared by all copies of one server object.
   struct _SrvData {
-    int32_t handle = -1;  // -1: no server object
-    int16_t count = 0;    // holders; 0 after a failed create
+    int32_t handle = -1;   // -1: no server object
+    bool created = false;  // DoCreate returned 0: there is a server object to drop
   };
 
   // No description, no shared data.
   TqlSrvObject() = default;
   TqlSrvObject(const TqlSrvObject&) = delete;
-  // Releases its own data, then shares the other's (count + 1); the data of a failed create is
-  // not shared. Self-assignment changes nothing.
+  // Releases its own data, then shares the other's; the data of a failed create is not shared.
+  // Self-assignment changes nothing.
   TqlSrvObject& operator=(const TqlSrvObject& other);
 
-  // Stores the description, releases any data held, makes new data {-1, 0} and calls DoCreate;
-  // on 0 the count becomes 1. Returns DoCreate's code.
+  // Stores the description, releases any data held, makes new data {-1, not created} and calls
+  // DoCreate; on 0 the data is marked created. Returns DoCreate's code.
   int32_t Create(DbDescription* description);
   // Gives up this holder's share: the last holder drops the server object (DoDrop) and frees the
-  // data, returning DoDrop's code; otherwise 0. Data with count 0 (a failed create) is freed
-  // without a server call.
+  // data, returning DoDrop's code; otherwise 0. The data of a failed create is freed without a
+  // server call. The data is freed even when DoDrop throws.
   int32_t Release();
   // The shared handle; -1 without shared data.
   int32_t GetHandle() const { return data_ ? data_->handle : -1; }
@@ -49,8 +51,8 @@ class TqlSrvObject {
   virtual int32_t DoDrop(int32_t handle) = 0;
 
  private:
-  DbDescription* desc_ = nullptr;  // not owned
-  _SrvData* data_ = nullptr;       // shared; freed by the holder that takes the count to 0
+  DbDescription* desc_ = nullptr;   // not owned
+  std::shared_ptr<_SrvData> data_;  // shared by the copies
 };
 
 class TqlCursor final : public TqlSrvObject {

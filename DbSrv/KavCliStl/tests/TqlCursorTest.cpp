@@ -170,7 +170,7 @@ TEST(TqlSrvObjectTest, TheLastHolderDropsExactlyOnce) {
   }
   EXPECT_EQ(CountedObject::drops, 1);
 
-  // A failed create holds data with count 0: released without a drop.
+  // A failed create holds data of its own, shared with no copy: released without a drop.
   {
     CountedObject failed(10057);
     EXPECT_EQ(failed.Create(&desc), 10057);
@@ -188,7 +188,20 @@ TEST(TqlSrvObjectTest, TheLastHolderDropsExactlyOnce) {
     EXPECT_EQ(CountedObject::drops, 2);
   }
   EXPECT_EQ(CountedObject::drops, 3);
-  EXPECT_EQ(CountedObject::creates, 4);
+
+  // Assigning over the last holder drops its object; taking the data one already shares does not.
+  {
+    CountedObject a, b;
+    a.Create(&desc);
+    b.Create(&desc);
+    a = b;
+    EXPECT_EQ(CountedObject::drops, 4);
+    b = a;
+    EXPECT_EQ(CountedObject::drops, 4);
+    EXPECT_EQ(b.GetHandle(), 77);
+  }
+  EXPECT_EQ(CountedObject::drops, 5);
+  EXPECT_EQ(CountedObject::creates, 6);
 }
 
 TEST(TqlSrvObjectTest, ValidatorWithoutDescriptionRaises2011) {
