@@ -71,16 +71,7 @@ int32_t TqlVUtil::DateToInt(const QDate& date) {
 }
 
 int32_t TqlVUtil::TextToLong(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  uint32_t value = 0;  // unsigned, so overflow wraps as a 32-bit long does
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10u + static_cast<uint32_t>(text[i] - '0');
-  }
-  if (negative) value = 0u - value;
-  return static_cast<int32_t>(value);
+  return Atol32(text, Atol32Skip::kBlankAndTab);
 }
 
 int32_t TqlVUtil::NextId(TqlTable& counters, const std::string& name) const {

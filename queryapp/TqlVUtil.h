@@ -49,8 +49,8 @@ class TqlVUtil {
   // at 1. No transaction of its own; the caller runs it inside one.
   int32_t NextId(TqlTable& counters, const std::string& name) const;
 
-  // The decimal number at the head of a text, as a 32-bit value: leading blanks skipped, an
-  // optional sign, digits up to the first other character (wrapping as 32 bits do); 0 when
-  // there is no digit. "00000000000000000000012" gives 12.
+  // The decimal number at the head of a text, as a 32-bit value (Atol32): only leading blanks
+  // and tabs skipped, an optional sign, digits up to the first other character (wrapping as 32
+  // bits do); 0 when there is no digit. "00000000000000000000012" gives 12.
   static int32_t TextToLong(const std::string& text);
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "DbDescError.h"
+#include "KavUtils.h"
 
 namespace {
 
@@ -11,15 +12,13 @@ namespace {
   throw DbDescError(code, KavErrPos("TqlSqlParser", "", line), StringVector(arg));
 }
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 bool TqlSqlToken::Is(std::string_view syntax) const {
   if (kind == TqlSqlTokenKind::kLiteral || kind == TqlSqlTokenKind::kQuotedName) return false;
   if (text.size() != syntax.size()) return false;
   for (size_t i = 0; i < text.size(); ++i)
-    if (AsciiUpper(text[i]) != AsciiUpper(syntax[i])) return false;
+    if (UpperChar(text[i]) != UpperChar(syntax[i])) return false;
   return true;
 }
 
@@ -145,7 +144,7 @@ void TqlSqlParser::ReadQuotedName() {
   std::string name;
   while (!AtEnd() && text_[pos_] != nameQuote_) name += text_[pos_++];
   if (AtEnd() || name.empty()) RaiseTokenError(kDbErrBadObjectName, __LINE__, name);
-  std::transform(name.begin(), name.end(), name.begin(), AsciiUpper);
+  std::transform(name.begin(), name.end(), name.begin(), UpperChar);
   Add(TqlSqlTokenKind::kQuotedName, std::move(name));
   ++pos_;  // the closing double quote
 }
@@ -156,7 +155,7 @@ void TqlSqlParser::ReadKeyword() {
   for (const auto& kw : keywords_) {
     if (pos_ + kw.size() > length_ || (best && kw.size() <= best->size())) continue;
     bool same = true;
-    for (size_t i = 0; i < kw.size() && same; ++i) same = AsciiUpper(text_[pos_ + i]) == kw[i];
+    for (size_t i = 0; i < kw.size() && same; ++i) same = UpperChar(text_[pos_ + i]) == kw[i];
     if (same) best = &kw;
   }
   if (!best) return;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "KavUtils.h"
+
 namespace {
 
 struct Pair {
@@ -20,12 +22,10 @@ constexpr Pair kPairs[] = {
 
 const KavPrinterList* gPrinters = nullptr;
 
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
   return true;
 }
 

@@ -76,14 +76,17 @@ void FixFraction(std::string& text, int fractCount, char decimal) {
 std::string UpperCase(const std::string& text) {
   std::string out(text);
   // Only a-z: the C locale's rule, whatever locale a GUI toolkit has set for the process.
-  for (char& ch : out)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  for (char& ch : out) ch = UpperChar(ch);
   return out;
 }
 
-int32_t Atol32(std::string_view s) {
+int32_t Atol32(std::string_view s, Atol32Skip skip) {
+  const auto isSpace = [skip](char ch) {
+    if (ch == ' ' || ch == '\t') return true;
+    return skip == Atol32Skip::kWhiteSpace && ch >= '\n' && ch <= '\r';
+  };
   size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+  while (i < s.size() && isSpace(s[i])) ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   uint32_t v = 0;  // unsigned: wrap-around is defined

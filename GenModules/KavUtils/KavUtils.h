@@ -11,13 +11,23 @@
 // base address, or the address of one of its functions or objects).
 using KavModuleHandle = const void*;
 
-// An upper-cased copy: each byte through the C runtime's toupper of the current C locale (the
-// programs never change it, so only a to z change).
+// One byte upper-cased as the C runtime's toupper does in the C locale (the programs never
+// change it): only a to z change.
+constexpr char UpperChar(char ch) {
+  return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
+
+// An upper-cased copy: each byte through UpperChar.
 std::string UpperCase(const std::string& text);
 
-// The original's 32-bit atol: leading white space, an optional sign, then decimal digits
-// accumulated into 32 bits with wrap-around until the first non-digit; no digits give 0.
-int32_t Atol32(std::string_view text);
+// What Atol32 skips before the number: any white space (blank, \t, \n, \v, \f, \r), as the C
+// library does, or only blanks and tabs.
+enum class Atol32Skip { kWhiteSpace, kBlankAndTab };
+
+// The original's 32-bit atol: leading white space (as `skip` says), an optional sign, then
+// decimal digits accumulated into 32 bits with wrap-around until the first non-digit; no digits
+// give 0.
+int32_t Atol32(std::string_view text, Atol32Skip skip = Atol32Skip::kWhiteSpace);
 
 // The full path of the module's file: the running program (/proc/self/exe) for null, otherwise
 // the shared object or program that holds the address. At most 259 characters (cut); empty when

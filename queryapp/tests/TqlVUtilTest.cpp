@@ -45,6 +45,8 @@ TEST(TqlVUtil, TextToLongReadsTheLeadingDecimalNumber) {
   } cases[] = {
       {"00000000000000000000012", 12},
       {"  42abc", 42},
+      {"\t-3", -3},
+      {"\n5", 0},  // only blanks and tabs are skipped
       {"-7", -7},
       {"+8", 8},
       {"", 0},

@@ -22,6 +22,24 @@ TEST(UpperCase, ChangesOnlyAsciiLetters) {
   EXPECT_EQ(UpperCase(""), "");
 }
 
+TEST(Atol32, SkipsTheWhiteSpaceItIsToldThenReadsThirtyTwoBits) {
+  const struct {
+    const char* text;
+    int32_t any;     // Atol32Skip::kWhiteSpace
+    int32_t blanks;  // Atol32Skip::kBlankAndTab
+  } cases[] = {
+      {" \t-12x", -12, -12},
+      {"\n\v\f\r7", 7, 0},
+      {"+", 0, 0},
+      {"2147483648", INT32_MIN, INT32_MIN},
+      {"-4294967297", -1, -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Atol32(c.text), c.any) << c.text;
+    EXPECT_EQ(Atol32(c.text, Atol32Skip::kBlankAndTab), c.blanks) << c.text;
+  }
+}
+
 TEST(IntToString, WritesEveryRadix) {
   struct Case {
     int32_t value;
