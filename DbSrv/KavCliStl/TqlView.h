@@ -172,10 +172,12 @@ class TqlView {
   // ---- the edit cycle (TqlViewEdit.cpp) ----
   // Locks the root's record lockKey (-1: none; false with the holder's name when another user
   // holds it), saves every table's options, sets options, re-reads the root's record and puts
-  // every table into cached writes. The result is the re-read's.
+  // every table into cached writes. When the re-read answers false or raises, every step is
+  // undone (no lock, options as they were, not editing). 2012 (name) while an edit is open.
   bool BeginEdit(int lockKey, std::string* lockHolder, const TqlTableOptions& options);
   // Sends the cached changes; on success ends them, unlocks and restores the options. 2012
-  // (name) when not editing.
+  // (name) when not editing; 10028 (name, root alias) for option 0 on a root without a primary
+  // index. A failed sending leaves the edit open, the unsent changes cached.
   bool EndEdit();
   // Discards the cached changes, unlocks and restores the options; true when not editing, else
   // false.
@@ -221,6 +223,11 @@ class TqlView {
   void _Swap(TqlView& other) noexcept;
   // Unlocks the record of the lock key, if any, swallowing errors; the key becomes -1.
   void _ReleaseLock() noexcept;
+  // A begin that failed: the options saved (when any) set again, the lock released.
+  void _UndoBegin(const OptionsMap& saved) noexcept;
+  // The end of an edit whose changes were sent or discarded: cached writes off, the lock
+  // released, not editing, the saved options set again.
+  void _EndEdit();
   // Rebuilds the caches that are stale.
   void _Tables() const;
   void _Columns() const;
