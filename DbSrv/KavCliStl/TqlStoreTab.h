@@ -404,8 +404,9 @@ class TqlStoreTab : public TqlTable {
   bool cachedWrites_ = false;
   bool dirty_ = false;
   bool viewRoot_ = false;
-  TqlRecList emptyList_;              // the current list of a root that found nothing yet
-  std::map<int, int> deletedGroups_;  // cached deletes: entry id -> the group it left
+  TqlRecList emptyList_;  // the current list of a root that found nothing yet
+  // Cached deletes: the group each record left -> their ids, in the order of deleting.
+  std::map<int, std::vector<int>> deletedGroups_;
 };
 
 // Keeps the current record of a store table across an operation that reorders or rebuilds its

@@ -151,7 +151,7 @@ bool TqlStoreTab::Delete(bool strict) {
     if (!writeCache_.Merge(kWriteDeleted, id, entry->Image()))
       writeCache_.Add(kWriteDeleted, id, entry->Image());
     // The record leaves the store: the sending finds its delete through its group.
-    deletedGroups_[id] = entry->groupKey;
+    deletedGroups_[entry->groupKey].push_back(id);
   }
   if (!result) return false;
 
@@ -222,18 +222,18 @@ bool TqlStoreTab::ProcessCacheGroup(int masterId) {
   // The work buffer goes back to the current record also when a change fails.
   BufferRestore restore(*this);
   // Deletes first: a record appended in its place may reuse its unique key.
-  std::vector<int> deleted;
-  for (const auto& [id, groupKey] : deletedGroups_) {
-    if (groupKey == masterId) deleted.push_back(id);
-  }
-  for (int id : deleted) {
+  for (auto left = deletedGroups_.find(masterId);
+       left != deletedGroups_.end() && !left->second.empty();
+       left = deletedGroups_.find(masterId)) {
+    const int id = left->second.front();
     if (const TqlWriteEntry* change = writeCache_.Find(id)) {
       ApplyCachedChange(*change);
       writeCache_.Remove(id);
     }
-    deletedGroups_.erase(id);
+    left->second.erase(left->second.begin());
     ImplicitProcessCacheList(id);
   }
+  deletedGroups_.erase(masterId);
   // Sending does not change this store; the list is copied all the same.
   const TqlRecList entries = group->entries;
   for (TqlRecEntry* entry : entries) {
