@@ -110,8 +110,8 @@ void TqlRecCache::RemoveById(int id) {
   TqlRecEntry* entry = entries_[static_cast<size_t>(index)];
   entries_.erase(entries_.begin() + index);
   if (TqlRecGroup* group = FindGroup(entry->groupKey)) {
-    auto it = std::find(group->entries.begin(), group->entries.end(), entry);
-    if (it != group->entries.end()) group->entries.erase(it);
+    const int at = IndexOfId(group->entries, id);
+    if (at >= 0) group->entries.erase(group->entries.begin() + at);
   }
   _Free(entry);
 }
@@ -156,7 +156,11 @@ const TqlRecGroup* TqlRecCache::FindGroup(int groupKey) const {
 }
 
 int TqlRecCache::IndexOfId(const TqlRecList& list, int id) {
-  for (size_t i = 0; i < list.size(); ++i)
+  // From both ends at once: a write or a walk works at one end of the list, and an id stands
+  // once in a cache (ids are never reused), so the first match is the only one.
+  for (size_t i = 0, j = list.size(); i < j; ++i) {
     if (list[i]->id == id) return static_cast<int>(i);
+    if (list[--j]->id == id) return static_cast<int>(j);
+  }
   return -1;
 }
