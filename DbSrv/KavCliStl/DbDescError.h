@@ -65,6 +65,7 @@ enum DbLibCode : int {
   kDbLibNoUser = 10014,  // also the client handle that means "no handle"
   kDbLibOutOfMemory = 10016,
   kDbLibAlreadyOpen = 10020,
+  kDbLibNoKey = 10021,  // no key given where one is needed
   kDbLibTransactionActive = 10023,
   kDbLibNoUniqueKey = 10028,          // a write by primary key on a table that has none
   kDbLibBadRecordSize = 10036,        // a row block that is not whole rows
