@@ -87,9 +87,21 @@ class TqlSqlProgram : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(root_);
   }
 
-  void MakeService() {
+  // With tablespace definitions, the service holds SYSDB and those tablespaces only.
+  void MakeService(const std::string& definitions = "") {
     const std::string dataArg = "--data-dir=" + data_.string();
-    Outcome r = RunProgram(root_, "kavdb", {"create", dataArg, "--service", "svc"});
+    std::vector<std::string> create = {"create", dataArg, "--service", "svc"};
+    if (!definitions.empty()) {
+      const fs::path schema = root_ / "schema";
+      fs::create_directories(schema);
+      const char* source = std::getenv("KAV_SOURCE_DIR");
+      ASSERT_NE(source, nullptr);
+      fs::copy_file(fs::path(source) / "schema" / "sysdb.tsd", schema / "sysdb.tsd");
+      std::ofstream(schema / "test.tsd", std::ios::binary) << definitions;
+      create.push_back("--schema");
+      create.push_back(schema.string());
+    }
+    Outcome r = RunProgram(root_, "kavdb", create);
     ASSERT_EQ(r.status, 0) << r.out;
     r = RunProgram(root_, "kavdb", {"adduser", dataArg, "--service", "svc", "scott"}, "tiger\n");
     ASSERT_EQ(r.status, 0) << r.out;
@@ -105,17 +117,9 @@ class TqlSqlProgram : public ::testing::Test {
   }
 
   Outcome TqlSql(const std::vector<std::string>& args) { return RunProgram(root_, "TqlSql", args); }
-  // The script run by SCOTT through TEST, or by the login given as "user/password@connection".
-  Outcome RunScript(const std::string& bytes, const std::string& login = "scott/tiger@TEST") {
-    return TqlSql({login, "@" + Script(bytes)});
-  }
-  // A table of the service as a second process sees it: "kavdb dump", header and rows.
-  std::string Dump(const std::string& tablespace, const std::string& table) {
-    const Outcome r =
-        RunProgram(root_, "kavdb",
-                   {"dump", "--data-dir=" + data_.string(), "--service", "svc", tablespace, table});
-    EXPECT_EQ(r.status, 0) << r.out;
-    return r.out;
+  // The script run by SCOTT through TEST.
+  Outcome RunScript(const std::string& bytes) {
+    return TqlSql({"scott/tiger@TEST", "@" + Script(bytes)});
   }
 
   fs::path root_, data_;
