@@ -40,6 +40,9 @@ struct TqlSqlCondition {
   std::string Text() const;
 };
 
+// The literal start of an SQL pattern: the text before its first "%" or "_".
+std::string LikePrefix(const std::string& pattern);
+
 class TqlSqlBase {
  public:
   using TablePair = std::pair<std::string, std::string>;  // tablespace, table
@@ -94,7 +97,12 @@ class TqlSqlBase {
   // apply: each must be a filter with an operator known here, else 2021 (its text).
   void CheckMainConditions() const;
   // Whether the table's current record passes every filter condition on the main table.
-  bool PassesMainFilters(TqlTable& table) const;
+  bool PassesMainFilters(TqlTable& table);
+  // Whether the rows the record engine selects need PassesMainFilters: a LIKE, or more than one
+  // filter on the main table.
+  bool NeedsFiltering() const;
+  // Restricts the table by the first filter condition on the main table (every record without).
+  void SelectMain(TqlTable& table);
   // The first filter condition on the main table, or null.
   const TqlSqlCondition* FirstMainFilter() const;
   bool OnMainTable(const TqlSqlFieldRef& side) const {
