@@ -228,22 +228,31 @@ void TqlSqlBase::ParseConditions(size_t& pos, size_t end) {
     (condition.kind == TqlSqlCondition::Kind::kJoin ? joins_ : filters_).push_back(condition);
 }
 
-const TqlSqlCondition* TqlSqlBase::FirstMainFilter() const {
-  for (const TqlSqlCondition& condition : filters_)
-    if (OnMainTable(condition.left)) return &condition;
+const TqlSqlCondition* TqlSqlBase::KeyFilter() {
+  for (const TqlSqlCondition& condition : filters_) {
+    if (!OnMainTable(condition.left)) continue;
+    const FIELD_ENTRY_S entry =
+        Description(mainTablespace_).GetFldEntry(mainTable_, condition.left.field);
+    if (entry.keyKind != kKeyNone) return &condition;
+  }
   return nullptr;
 }
 
-void TqlSqlBase::SelectMain(TqlTable& table) {
+bool TqlSqlBase::SelectMain(TqlTable& table) {
   static constexpr char kProc[] = "TqlSqlBase::ApplyCondition";
+  int onMain = 0;
   for (const TqlSqlCondition& filter : filters_) {
-    if (OnMainTable(filter.left) && filter.op != "=" && filter.op != "<>" && filter.op != "LIKE")
+    if (!OnMainTable(filter.left)) continue;
+    ++onMain;
+    if (filter.op != "=" && filter.op != "<>" && filter.op != "LIKE")
       Raise(kDbErrUnknownOperator, kProc, __LINE__, filter.op);
   }
-  const TqlSqlCondition* condition = FirstMainFilter();
+  // The record engine restricts by one key; a condition on a field that is no key, and every
+  // further one, is matched on the rows it gives.
+  const TqlSqlCondition* condition = KeyFilter();
   if (!condition) {
     table.Select("", 5);
-    return;
+    return onMain > 0;
   }
   const std::string& field = condition->left.field;
   const std::string value = GetSpecialValue(condition->right.token);
@@ -258,29 +267,19 @@ void TqlSqlBase::SelectMain(TqlTable& table) {
     table[field] = value;
     table.SelectNe(field, 5);
   }
+  return onMain > 1 || condition->op == "LIKE";
 }
 
 void TqlSqlBase::ApplyCondition() {
   if (!view_) Raise(kDbErrNotInitialised, "TqlSqlBase::ApplyCondition", __LINE__);
   TqlStoreTab* main = view_->TableByName(mainTable_);
-  SelectMain(*main);
-  // The record engine restricts by one condition; the others on the main table drop the rows
-  // that fail them, so no row outside the conditions is shown.
-  if (!NeedsFiltering()) return;
+  if (!SelectMain(*main)) return;
+  // Rows that fail a condition leave the view, so no row outside the conditions is shown.
   for (int i = main->Size() - 1; i >= 0; --i) {
     main->Step(i, TqlStoreTab::kBeforeFirst);
     if (!PassesMainFilters(*main)) main->Drop(i);
   }
   main->Step(TqlStoreTab::kBeforeFirst, TqlStoreTab::kBeforeFirst);
-}
-
-bool TqlSqlBase::NeedsFiltering() const {
-  int onMain = 0;
-  for (const TqlSqlCondition& condition : filters_) {
-    if (!OnMainTable(condition.left)) continue;
-    if (++onMain > 1 || condition.op == "LIKE") return true;
-  }
-  return false;
 }
 
 void TqlSqlBase::CheckMainConditions() const {

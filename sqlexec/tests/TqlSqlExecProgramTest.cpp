@@ -74,7 +74,8 @@ TEST_F(TqlSqlStatements, QueriesPrintTheirRowsAsATable) {
       // The columns stand in the order the select list names them.
       "select cname, cid from city where cid = 3;\n"
       "select cname from city where cid = 99;\n"
-      "select cname from city where cname <> 'Bécs' and pop <> 35;\n");
+      "select cname from city where cname <> 'Bécs' and pop <> 35;\n"
+      "select cname from city where note = 'a';\n");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
             "4 row selected.\n"
@@ -91,7 +92,10 @@ TEST_F(TqlSqlStatements, QueriesPrintTheirRowsAsATable) {
             "2 row selected.\n"
             "CNAME                 \n"
             "Budapest              \n"
-            "Szeged                \n");
+            "Szeged                \n"
+            "1 row selected.\n"
+            "CNAME                 \n"
+            "Budapest              \n");
 }
 
 TEST_F(TqlSqlStatements, JoinsFollowTheConditionsAndOrderByShowsInTheRows) {
@@ -152,6 +156,13 @@ TEST_F(TqlSqlStatements, WritesAreSeenByOthersOnlyWhenCommitted) {
   EXPECT_EQ(r.out, "5 record deleted.\nTransaction aborted.\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(Dump("city"), std::string(kCities) + "6\t\tGyőr\t0\n");
+  // SYSDATE, in any letter case, is the server's date.
+  r = RunScript("insert into city values (7, 'sysdate', 'Vác', sysdate);\ncommit;\n");
+  EXPECT_EQ(r.out, "1 record inserted.\nTransaction commited.\n");
+  const std::string rows = Dump("city");
+  const size_t at = rows.find("7\tsysdate\tVác\t20");
+  ASSERT_NE(at, std::string::npos) << rows;
+  EXPECT_EQ(rows.find('\n', at) - at, std::string("7\tsysdate\tVác\t20261214").size()) << rows;
   // Deleting every record ends at the last one, without an error.
   r = RunScript("delete from plain;\ncommit;\n");
   EXPECT_EQ(r.out, "2 record deleted.\nTransaction commited.\n");
@@ -199,6 +210,9 @@ TEST_F(TqlSqlStatements, StatementsChangeOnlyTheRowsTheyName) {
        "A megadott feltétel hibás: or\nAz utasítás nem megfelelően ért véget!\n"
        "Ismeretlen operátor: >\n",
        "person", "11\t1\tAnna\n12\t1\tBéla\n21\t2\tCecil\n41\t4\tDóra\n"},
+      {"a condition on a field that is no key", "delete from city where pop = 35;\ncommit;\n",
+       "1 record deleted.\nTransaction commited.\n", "city",
+       "1\ta\tBudapest\t1700\n2\t\tBécs\t0\n4\t\tSzeged\t160\n"},
       {"UPDATE finds the record by its old key",
        "update city set cid = 9, cname = 'Buda' where cid = 1;\ncommit;\n",
        "1 record updated.\nTransaction commited.\n", "city",
