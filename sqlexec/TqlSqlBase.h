@@ -40,6 +40,9 @@ struct TqlSqlCondition {
   std::string Text() const;
 };
 
+// The literal start of an SQL pattern: the text before its first "%" or "_".
+std::string LikePrefix(const std::string& pattern);
+
 class TqlSqlBase {
  public:
   using TablePair = std::pair<std::string, std::string>;  // tablespace, table
@@ -65,8 +68,8 @@ class TqlSqlBase {
 
   // Reads the conditions from pos up to end into the condition lists; pos ends at end.
   void ParseConditions(size_t& pos, size_t end);
-  // Restricts the main table of the working view by its first filter condition (every record
-  // without one); a LIKE selects from the pattern's literal prefix.
+  // Restricts the main table of the working view by its filter conditions: the record engine
+  // by one on a key (every record without), the others on the rows it gives.
   void ApplyCondition();
   // The value of a value token: SYSDATE and seq.nextval (words, not literals) become their
   // numbers, anything else its own text.
@@ -94,9 +97,12 @@ class TqlSqlBase {
   // apply: each must be a filter with an operator known here, else 2021 (its text).
   void CheckMainConditions() const;
   // Whether the table's current record passes every filter condition on the main table.
-  bool PassesMainFilters(TqlTable& table) const;
-  // The first filter condition on the main table, or null.
-  const TqlSqlCondition* FirstMainFilter() const;
+  bool PassesMainFilters(TqlTable& table);
+  // Restricts the table by the first filter condition on a key of the main table (every record
+  // without one); tells whether the rows still need PassesMainFilters.
+  bool SelectMain(TqlTable& table);
+  // The first filter condition on a key field of the main table, or null.
+  const TqlSqlCondition* KeyFilter();
   bool OnMainTable(const TqlSqlFieldRef& side) const {
     return side.tablespace == mainTablespace_ && side.table == mainTable_;
   }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "TqlSqlBase.h"
 #include "TqlSqlExecutor.h"
@@ -35,8 +36,17 @@ class TqlSqlExec : public TqlSqlBase, public TqlSqlExecutor {
   // Ends an open transaction with commit, as the administration statements do before they
   // write; the transaction then counts as closed.
   void CommitOpenTransaction();
-  // The working view over the table token at pos as its root.
+  // The table token at pos becomes the main table.
   void PrepareTableView(size_t pos);
+  // The primary key of the main table; 10028 when it has no unique key.
+  std::string RequirePrimaryKey(DbDescription& description);
+  // From WHERE at pos: the conditions, every one of them applied to the main table's records,
+  // and the key values of the records that pass; pos ends at semi.
+  std::vector<std::vector<std::string>> SelectKeys(size_t& pos, size_t semi,
+                                                   const std::vector<std::string>& keyFields);
+  // Finds the record of those key values by the key; false when it is gone.
+  bool FindByKey(TqlTable& table, const std::string& key, const std::vector<std::string>& keyFields,
+                 const std::vector<std::string>& values);
 
   // Queries and descriptions.
   void Select(size_t& pos);

@@ -42,6 +42,7 @@ void TqlStoreTab::CopyState(const TqlStoreTab& other) {
   store_ = other.store_;
   snapshot_ = other.snapshot_;
   writeCache_ = other.writeCache_;
+  deletedGroups_ = other.deletedGroups_;
   storePos_ = other.storePos_;
   groupPos_ = other.groupPos_;
   orderField_ = other.orderField_;
@@ -324,6 +325,7 @@ void TqlStoreTab::LoadCurrent() {
 void TqlStoreTab::ClearStore() {
   store_.Clear();
   writeCache_.Clear();
+  deletedGroups_.clear();
   dirty_ = false;
   storePos_ = -1;
   groupPos_ = -1;
@@ -353,28 +355,6 @@ bool TqlStoreTab::ClearBuffer() {
   else
     ClearAll();
   return true;
-}
-
-// ---- writing: not built yet ----
-
-void TqlStoreTab::Append() {
-  throw DbDescError(kDbLibFunctionUnavailable, StorePos("TqlStoreTab::Append", __LINE__), {});
-}
-
-bool TqlStoreTab::Update(bool) {
-  throw DbDescError(kDbLibFunctionUnavailable, StorePos("TqlStoreTab::Update", __LINE__), {});
-}
-
-bool TqlStoreTab::Delete(bool) {
-  throw DbDescError(kDbLibFunctionUnavailable, StorePos("TqlStoreTab::Delete", __LINE__), {});
-}
-
-bool TqlStoreTab::ReRead(bool) {
-  throw DbDescError(kDbLibFunctionUnavailable, StorePos("TqlStoreTab::ReRead", __LINE__), {});
-}
-
-bool TqlStoreTab::WriteCache() {
-  throw DbDescError(kDbLibFunctionUnavailable, StorePos("TqlStoreTab::WriteCache", __LINE__), {});
 }
 
 void TqlStoreTab::SetCachedWrites(bool on) {

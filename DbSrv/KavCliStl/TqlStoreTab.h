@@ -122,12 +122,38 @@ class TqlStoreTab : public TqlTable {
   // text, "" when empty); 2007 for another operation. The table is put back on its position.
   std::string DoAggregate(std::string field, unsigned char operation) override;
 
-  // ---- writing: the write path is not built yet; each raises 10038 ----
+  // ---- writing ----
+  // Directly each change reaches the server first and the store follows only a success; with
+  // cached writes it is made in the store and kept in the write cache (the first change of a
+  // clean table takes the snapshot). A table with a primary index is written through it.
+  // Append: 2013 for a detail whose master stands on no record; the new record is current.
   void Append() override;
+  // 2012 when option 3 binds the primary key to the master (only when strict) or there is no
+  // current record.
   bool Update(bool strict) override;
+  // 2012 as Update or for a blocking detail; 10002 (strict) or false without a current record.
+  // The record at the same position (or the new last one) becomes current.
   bool Delete(bool strict) override;
+  // 2014 while changes are cached. A detail reads its current group again; a root its current
+  // record (false when the server lacks it or the table has no primary index) and its details.
   bool ReRead(bool strict) override;
+  // Sends the cached changes of the current group and of the details below it, then ends the
+  // changes; false when the group does not exist. 10028 (table name) for option 0 without a
+  // primary index. A failure leaves what was sent sent and the rest cached.
   bool WriteCache() override;
+  // The group's cached deletes, then each record's change followed by its details' changes.
+  bool ProcessCacheGroup(int masterId);
+  bool ImplicitProcessCacheList(int entryId);
+  bool ApplyCachedChange(const TqlWriteEntry& change);
+  // Ends the changed state of the tree: keeps the stores, or restores the snapshots and empties
+  // the write caches.
+  void EndChanges(bool keep);
+  bool ReReadRecord(bool strict);
+  bool ReReadDetails(bool strict, int entryId);
+  bool CanModify();
+  bool RelKeyIsPrimary();
+  bool HasBlockingDetail();
+  bool DetailKeyIsUnique();
 
   // In group mode with a master: the current group and its detail records leave the store;
   // otherwise the whole tree's stores and row lists are emptied. True.
@@ -325,6 +351,14 @@ class TqlStoreTab : public TqlTable {
   void _SetRecBuffer(const TqlRecEntry* entry);
   // A copy of the work buffer as a new entry of the group.
   TqlRecEntry* _AddFromBuffer(int groupKey);
+  // The write path's steps: the snapshot of the first cached change; the work buffer over an
+  // entry's image; a server write through the primary index when there is one; positions put
+  // back inside a restored store.
+  class BufferRestore;
+  void _MarkDirty();
+  void _BufferToEntry(TqlRecEntry* entry);
+  bool _ServerWrite(const std::function<bool()>& write);
+  void _ClampPositions();
   // The common steps of the searches; select: load every fetched row, else the one found.
   bool _Search(const char* procedure, int line, bool select, unsigned char dir,
                unsigned char detailDir, const std::function<bool()>& server);
@@ -370,7 +404,8 @@ class TqlStoreTab : public TqlTable {
   bool cachedWrites_ = false;
   bool dirty_ = false;
   bool viewRoot_ = false;
-  TqlRecList emptyList_;  // the current list of a root that found nothing yet
+  TqlRecList emptyList_;              // the current list of a root that found nothing yet
+  std::map<int, int> deletedGroups_;  // cached deletes: entry id -> the group it left
 };
 
 // Keeps the current record of a store table across an operation that reorders or rebuilds its

@@ -66,6 +66,7 @@ void TqlView::_Clear() noexcept {
   aliases_.clear();
   columns_.clear();
   columnMap_.clear();
+  ambiguous_.clear();
   columnsBuilt_ = false;
   columnMapBuilt_ = false;
   dirty_ = true;
@@ -116,6 +117,7 @@ void TqlView::_Swap(TqlView& other) noexcept {
   std::swap(lockKey_, other.lockKey_);
   std::swap(views_, other.views_);
   std::swap(columnMap_, other.columnMap_);
+  std::swap(ambiguous_, other.ambiguous_);
   std::swap(columnMapBuilt_, other.columnMapBuilt_);
   std::swap(columns_, other.columns_);
   std::swap(columnsBuilt_, other.columnsBuilt_);
@@ -345,6 +347,7 @@ void TqlView::_Tables() const {
     aliases_.clear();
     columns_.clear();
     columnMap_.clear();
+    ambiguous_.clear();
     columnsBuilt_ = false;
     columnMapBuilt_ = false;
     dirty_ = false;

@@ -117,8 +117,8 @@ class TqlView {
   // The column at index: 2011 without a root, 2003 (name, index) outside.
   TqlFld& FldByPos(unsigned index);
   const TqlFld& FldByPos(unsigned index) const;
-  // The column of a field name or alias: 2011 without a root, 2017 when two tables bring the
-  // name, 2003 (name, column) when none.
+  // The column of a field name or alias: 2011 without a root, 2017 (first table, second alias,
+  // column) when two tables bring the name, 2003 (name, column) when none.
   TqlFld& FldByName(std::string name);
   const TqlFld& FldByName(std::string name) const;
 
@@ -244,6 +244,7 @@ class TqlView {
   KaMap<std::string, TqlView*> views_;
   // Caches, rebuilt on demand and never copied.
   mutable std::map<std::string, TqlFld*> columnMap_;
+  mutable std::map<std::string, StringVector> ambiguous_;  // names two tables bring: 2017 args
   mutable bool columnMapBuilt_ = false;
   mutable std::vector<TqlFld*> columns_;
   mutable bool columnsBuilt_ = false;

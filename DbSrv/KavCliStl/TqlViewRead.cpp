@@ -25,6 +25,7 @@ void TqlView::_Columns() const {
   if (root_->IsChangedTree()) {
     columns_.clear();
     columnMap_.clear();
+    ambiguous_.clear();
     columnsBuilt_ = false;
     columnMapBuilt_ = false;
     root_->SetChangedTree(false);
@@ -45,9 +46,21 @@ void TqlView::_ColumnMap() const {
   std::vector<TqlStoreTab*> tables;
   _OwnTables(tables);
   std::map<std::string, TqlFld*> map;
-  // A name two tables bring is ambiguous only when looked up by name (2017 from the table).
-  for (TqlStoreTab* table : tables) table->GetFldList(map);
+  std::map<std::string, StringVector> ambiguous;
+  for (TqlStoreTab* table : tables) {
+    std::map<std::string, TqlFld*> own;
+    table->GetFldList(own);
+    for (const auto& [name, field] : own) {
+      auto [it, added] = map.emplace(name, field);
+      if (added || ambiguous.count(name)) continue;
+      // Named as the table's own check names it: the table filed first, this alias, the column.
+      StringVector args;
+      args << it->second->GetTableName() << table->GetAlias() << name;
+      ambiguous.emplace(name, args);
+    }
+  }
   columnMap_ = std::move(map);
+  ambiguous_ = std::move(ambiguous);
   columnMapBuilt_ = true;
 }
 
@@ -97,7 +110,11 @@ const TqlFld& TqlView::FldByName(std::string name) const {
   const KavErrPos pos = Pos("TqlView::FldByName", 0);
   _Root(kDbErrNotInitialised, pos);
   _ColumnMap();
-  auto it = columnMap_.find(DbUpper(name));
+  const std::string key = DbUpper(name);
+  // A name two tables bring is ambiguous only when looked up by name.
+  auto twice = ambiguous_.find(key);
+  if (twice != ambiguous_.end()) throw DbDescError(kDbErrDuplicateField, pos, twice->second);
+  auto it = columnMap_.find(key);
   if (it == columnMap_.end()) _Raise(kDbErrField, pos, StringVector(name));
   return *it->second;
 }

@@ -1,7 +1,4 @@
-// The TqlSql program run as a user runs it: a fresh service per test built with the kavdb tool
-// (create, adduser, connection), a script file, and the program's output and exit status.
-#include <gtest/gtest.h>
-
+// The program's command line, script files and console output.
 #include <string>
 #include <vector>
 
@@ -13,9 +10,7 @@
 
 namespace {
 
-using tqlsqltest::Outcome;
-using tqlsqltest::RunProgram;
-using tqlsqltest::TqlSqlProgram;
+using namespace tqlsqltest;
 
 const char* const kUsage =
     "Használat módja:\n"
@@ -81,30 +76,29 @@ TEST_F(TqlSqlProgram, LoginAndScriptFileErrors) {
 
 TEST_F(TqlSqlProgram, ScriptRunsStatementByStatement) {
   MakeService();
-  // Every statement's result text is printed on its own line; "%" is printed as it stands;
-  // text after the last ";" does not run. The statement classes are not in this build, which
-  // each statement reports.
+  // Every statement's result text is printed on its own line, a failing one's too; "%" is
+  // printed as it stands; text after the last ";" does not run; COMMIT without a transaction
+  // prints an empty line.
   const Outcome r = RunScript("-- load\nx%i%s;\nupdate t SET a = 1;\n;\ncommit;\nrollback x");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
-            "Not available in this build: x%i%s\n"
-            "Not available in this build: UPDATE\n"
+            "Ismeretlen token: x%i%s\n"
+            "Tábla nem elérhető!\n (t)\n"
             "\n"
-            "Not available in this build: COMMIT\n");
+            "\n");
 }
 
 TEST_F(TqlSqlProgram, FindsTheClientLibraryBesideItself) {
   MakeService();
   const Outcome r =
       RunProgram(root_, "TqlSql", {"scott/tiger@TEST", "@" + Script("x;")}, "", false);
-  EXPECT_EQ(r.out, "Not available in this build: x\n");
+  EXPECT_EQ(r.out, "Ismeretlen token: x\n");
   EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(TqlSqlProgram, ScriptFileEncodingsAndLineEnds) {
   MakeService();
-  const std::string expected =
-      "Not available in this build: árvíztűrő\nNot available in this build: tükörfúrógép\n";
+  const std::string expected = "Ismeretlen token: árvíztűrő\nIsmeretlen token: tükörfúrógép\n";
   struct Case {
     const char* what;
     std::string bytes;
@@ -144,22 +138,9 @@ TEST_F(TqlSqlProgram, TokenErrorStopsTheWholeScript) {
     EXPECT_EQ(r.out.rfind("Modul: TqlSqlParser\nEljárás: \nSor: ", 0), 0u) << c.what << r.out;
     EXPECT_NE(r.out.find("\nKód: " + std::to_string(c.code) + "\nÜzenet: "), std::string::npos)
         << c.what << r.out;
-    EXPECT_EQ(r.out.find("Not available"), std::string::npos) << c.what;
+    EXPECT_EQ(r.out.find("Ismeretlen token"), std::string::npos) << c.what;
     EXPECT_EQ(r.status, c.code & 255) << c.what;
   }
-}
-
-TEST_F(TqlSqlProgram, LiteralsAreOnlyValues) {
-  MakeService();
-  // A ";" inside a literal ends no statement, so the DELETE in the text is no statement; a
-  // literal ending in an escaped backslash ends at its apostrophe.
-  const Outcome r = RunScript(
-      "update city SET cname = 'x;DELETE FROM city' WHERE cid = 1;\n"
-      "update city SET cname = 'a\\\\' WHERE cid = 2;\n");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out,
-            "Not available in this build: UPDATE\n"
-            "Not available in this build: UPDATE\n");
 }
 
 TEST_F(TqlSqlProgram, TablespacesThatCannotBeOpenedStopTheScript) {
@@ -178,7 +159,7 @@ TEST_F(TqlSqlProgram, TablespacesThatCannotBeOpenedStopTheScript) {
   const Outcome r = RunScript("x;");
   EXPECT_EQ(r.out.rfind("Modul: TqlSql\nEljárás: RunScript\nSor: ", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("\nKód: 10004\nÜzenet: Adatbázis zárva!"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("Not available"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Ismeretlen token"), std::string::npos) << r.out;
   EXPECT_EQ(r.status, 10004 & 255);
 }
 

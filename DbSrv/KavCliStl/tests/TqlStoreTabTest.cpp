@@ -257,13 +257,6 @@ TEST_F(StoreTabTest, AggregatesOverTheCurrentList) {
   EXPECT_EQ(pos.line, 1273);
 }
 
-TEST_F(StoreTabTest, WritesAreNotBuiltYet) {
-  TqlStoreTab t(nullptr, &db_, "item", "it", false);
-  EXPECT_EQ(CodeOf([&] { t.Append(); }), kDbLibFunctionUnavailable);
-  EXPECT_EQ(CodeOf([&] { t.Update(true); }), kDbLibFunctionUnavailable);
-  EXPECT_EQ(CodeOf([&] { t.Delete(true); }), kDbLibFunctionUnavailable);
-}
-
 TEST_F(StoreTabTest, ACopyKeepsItsOwnStoreOrderAndFilters) {
   TqlStoreTab t(nullptr, &db_, "item", "it", false);
   LoadAll(t);

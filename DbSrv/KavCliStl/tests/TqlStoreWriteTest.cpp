@@ -1,0 +1,290 @@
+// The write path of store tables: direct writes, cached changes sent master before details, the
+// snapshot that lets changes be discarded, and re-reading from the server.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "StoreFixture.h"
+
+namespace storetest {
+namespace {
+
+using enginetest::CodeOf;
+constexpr unsigned char kBefore = TqlStoreTab::kBeforeFirst;
+constexpr unsigned char kFirst = TqlStoreTab::kFirst;
+
+// Documents 1 A, 2 B, 3 C; items 1 A1 and 2 A2 under A, 3 B1 under B.
+class StoreWriteTest : public StoreDb {
+ protected:
+  void SetUp() override {
+    StoreDb::SetUp();
+    AddDoc(1, "A");
+    AddDoc(2, "B");
+    AddDoc(3, "C");
+    AddPart(1, "A1", 1);
+    AddPart(2, "A2", 1);
+    AddPart(3, "B1", 2);
+    // Another login's view of the server: its searches leave this handle's keys alone.
+    Open(NewHandle(), other_, enginetest::kEngineDbId, "ENGINE");
+  }
+
+  // doc D -> item I by document id, the item's relation field filled from the master (option 3).
+  void Build() {
+    root_ = std::make_unique<TqlStoreTab>(nullptr, &db_, "doc", "d", false);
+    item_ = new TqlStoreTab(root_.get(), &db_, "item", "i", false);
+    item_->AddRelation("DID", "GRP", "GRP");
+    db_.AddTableOption("ITEM", ttoFillRelation);
+  }
+
+  // "id:name" (items: "id:name:grp") of every server row of the table, in id order.
+  std::vector<std::string> Server(const char* table) {
+    TqlTable t(&other_, table);
+    std::vector<std::string> rows;
+    const bool items = std::string(table) == "item";
+    t.ClearRecBuffer();
+    if (!t.SelectGe(items ? "ID" : "DID", kBefore)) return rows;
+    while (t.Fetch()) {
+      std::string row = std::string(t[items ? "ID" : "DID"]) + ":" + std::string(t["NAME"]);
+      if (items) row += ":" + std::string(t["GRP"]);
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  static std::string Text(TqlStoreTab& t, const char* field) {
+    return static_cast<std::string>(t[field]);
+  }
+  static void AppendItem(TqlStoreTab& t, int id, const char* name) {
+    t.ClearRecBuffer();
+    t["ID"] = static_cast<long>(id);
+    t["NAME"] = name;
+    t.Append();
+  }
+  static void AppendDoc(TqlStoreTab& t, int id, const std::string& name) {
+    t.ClearRecBuffer();
+    t["DID"] = static_cast<long>(id);
+    t["NAME"] = name;
+    t.Append();
+  }
+  // Every record, in the order of the key, which the server keeps as its current key.
+  static bool LoadAll(TqlStoreTab& t, const char* key) {
+    t.ClearRecBuffer();
+    return t.SelectGe(key, kBefore);
+  }
+  static std::vector<int> Ids(const TqlRecCache& store) {
+    std::vector<int> ids;
+    for (const TqlRecEntry* e : store.Entries()) ids.push_back(e->id);
+    return ids;
+  }
+
+  DbDescription other_;
+  std::unique_ptr<TqlStoreTab> root_;
+  TqlStoreTab* item_ = nullptr;  // owned by root_
+};
+
+TEST_F(StoreWriteTest, DirectWritesGoToTheRecordOfThePrimaryKey) {
+  TqlStoreTab items(nullptr, &db_, "item", "i", false);
+  // Selected by a key that is not unique: A1 and A2 share group 1, and the server's current
+  // record is not the one the store stands on.
+  ASSERT_TRUE(LoadAll(items, "GRP"));
+  items.SetIndex("GRP");
+  ASSERT_TRUE(items.Step(1, kBefore));
+  ASSERT_EQ(Text(items, "NAME"), "A2");
+  items["NAME"] = "Masik";
+  EXPECT_TRUE(items.Update(true));
+  EXPECT_EQ(Server("item"), (std::vector<std::string>{"1:A1:1", "2:Masik:1", "3:B1:2"}));
+  EXPECT_EQ(Column(items, "NAME"), (std::vector<std::string>{"A1", "Masik", "B1"}));
+  EXPECT_EQ(items.GetIndex(), "GRP");  // the key of the search is back
+
+  ASSERT_TRUE(items.Step(0, kBefore));
+  EXPECT_TRUE(items.Delete(true));
+  EXPECT_EQ(Server("item"), (std::vector<std::string>{"2:Masik:1", "3:B1:2"}));
+  EXPECT_EQ(Text(items, "NAME"), "Masik");  // the record now at the position is current
+  EXPECT_EQ(items.GetCursorPos(), 0);
+  ASSERT_TRUE(items.Step(1, kBefore));
+  EXPECT_TRUE(items.Delete(true));  // the last: the previous one becomes current
+  EXPECT_EQ(items.GetCursorPos(), 0);
+  EXPECT_EQ(Text(items, "NAME"), "Masik");
+  EXPECT_TRUE(items.Delete(true));  // the only one: no current record
+  EXPECT_EQ(items.GetCursorPos(), -1);
+  EXPECT_TRUE(Server("item").empty());
+  // Nothing current: without strict a write answers false, with strict it raises.
+  EXPECT_FALSE(items.Delete(false));
+  EXPECT_FALSE(items.Update(false));
+  EXPECT_EQ(CodeOf([&] { items.Delete(true); }), kDbLibNotFound);
+  EXPECT_EQ(CodeOf([&] { items.Update(true); }), kDbErrNotAllowed);
+
+  // A direct append keeps the image the server stored (the tail of a text after its zero is
+  // cleared by the server), and the new record is current.
+  items.ClearRecBuffer();
+  items["ID"] = 7L;
+  items["GRP"] = 1L;
+  items["NAME"] = "ab";
+  void* raw = nullptr;
+  ASSERT_TRUE(db_.GetRecBuffer(&raw, "ITEM"));
+  std::unique_ptr<uint8_t[]> image(static_cast<uint8_t*>(raw));
+  std::memset(image.get() + db_.GetFldOffset("ITEM", "NAME") + 3, 'X', 10);
+  db_.SetRecBuffer(image.get(), "ITEM");
+  items.Append();
+  ASSERT_EQ(items.Size(), 1);
+  EXPECT_EQ(items.GetCursorPos(), 0);
+  TqlTable check(&other_, "item");
+  check["ID"] = 7L;
+  ASSERT_TRUE(check.Find("ID", kBefore));
+  void* stored = nullptr;
+  ASSERT_TRUE(other_.GetRecBuffer(&stored, "ITEM"));
+  std::unique_ptr<uint8_t[]> server(static_cast<uint8_t*>(stored));
+  EXPECT_EQ(0, std::memcmp(items.GetStore().Entries()[0]->Image(), server.get(),
+                           static_cast<size_t>(items.GetRecLen())));
+}
+
+TEST_F(StoreWriteTest, CachedChangesAreSentMasterFirstAndOnlyOnce) {
+  Build();
+  ASSERT_TRUE(LoadAll(*root_, "DID"));
+  root_->SetCachedWrites(true);
+  EXPECT_TRUE(item_->IsCachedWrites());
+  // Details under two existing masters, the masters themselves unchanged: each detail must get
+  // its own master's id when sent.
+  ASSERT_TRUE(root_->Step(0, kBefore));
+  AppendItem(*item_, 10, "A3");
+  ASSERT_TRUE(root_->Step(1, kBefore));
+  AppendItem(*item_, 11, "B2");
+  ASSERT_TRUE(item_->Step(0, kBefore));
+  EXPECT_TRUE(item_->Delete(true));  // B1 leaves the store; its delete must still be sent
+  // Three new documents, the second updated, the third appended and deleted.
+  for (int id : {5, 6, 7}) AppendDoc(*root_, id, "N" + std::to_string(id));
+  EXPECT_TRUE(root_->Delete(true));  // N7
+  ASSERT_TRUE(root_->Step(4, kBefore));
+  (*root_)["NAME"] = "N6b";
+  EXPECT_TRUE(root_->Update(true));
+  EXPECT_TRUE(root_->IsDirty());
+  EXPECT_EQ(root_->GetWriteCache().Size(), 3);  // N5, N6 (appended and updated), N7
+  EXPECT_EQ(Server("doc"), (std::vector<std::string>{"1:A", "2:B", "3:C"}));  // nothing sent
+  EXPECT_EQ(CodeOf([&] { root_->ReRead(true); }), kDbErrWriteCacheNotEmpty);
+  EXPECT_EQ(CodeOf([&] { root_->Select("DID", kBefore); }), kDbErrNotAllowed);
+
+  item_->SetIndex("GRP");
+  EXPECT_TRUE(root_->WriteCache());
+  EXPECT_EQ(Server("doc"), (std::vector<std::string>{"1:A", "2:B", "3:C", "5:N5", "6:N6b"}));
+  EXPECT_EQ(Server("item"), (std::vector<std::string>{"1:A1:1", "2:A2:1", "10:A3:1", "11:B2:2"}));
+  EXPECT_FALSE(root_->IsDirty());
+  EXPECT_FALSE(item_->IsDirty());
+  EXPECT_TRUE(root_->GetWriteCache().Empty());
+  EXPECT_TRUE(item_->GetWriteCache().Empty());
+  EXPECT_EQ(item_->GetIndex(), "GRP");     // without option 0 the detail's index is not touched
+  EXPECT_EQ(Text(*root_, "NAME"), "N6b");  // the work buffer is on the current record again
+  ASSERT_TRUE(root_->Step(1, kFirst));
+  EXPECT_EQ(Column(*item_, "GRP"), (std::vector<std::string>{"2"}));  // the store as sent
+  EXPECT_TRUE(LoadAll(*root_, "DID"));                                // searches are allowed again
+  EXPECT_EQ(root_->Size(), 5);
+}
+
+TEST_F(StoreWriteTest, ACancelRestoresIdsAndRowsAndSendsNothingLater) {
+  Build();
+  ASSERT_TRUE(LoadAll(*root_, "DID"));
+  ASSERT_TRUE(root_->Step(0, kFirst));
+  const std::vector<int> rootIds = Ids(root_->GetStore());
+  const std::vector<int> itemIds = Ids(item_->GetStore());
+  root_->SetCachedWrites(true);
+  AppendItem(*item_, 12, "A9");
+  ASSERT_TRUE(item_->Step(0, kBefore));
+  (*item_)["NAME"] = "valtozott";
+  EXPECT_TRUE(item_->Update(true));
+  EXPECT_FALSE(root_->Delete(false));  // a detail tied by a key that is not unique blocks it
+  EXPECT_EQ(CodeOf([&] { root_->Delete(true); }), kDbErrNotAllowed);
+  ASSERT_TRUE(root_->Step(2, kFirst));  // C has no items
+  EXPECT_TRUE(root_->Delete(true));
+  AppendDoc(*root_, 8, "uj");
+  EXPECT_FALSE(root_->GetWriteCache().Empty());
+
+  root_->EndChanges(false);
+  root_->SetCachedWrites(false);
+  EXPECT_EQ(Ids(root_->GetStore()), rootIds);
+  EXPECT_EQ(Ids(item_->GetStore()), itemIds);
+  EXPECT_FALSE(root_->IsDirty());
+  EXPECT_TRUE(root_->GetWriteCache().Empty());
+  EXPECT_TRUE(item_->GetWriteCache().Empty());
+  ASSERT_TRUE(root_->Step(0, kFirst));
+  EXPECT_EQ(Column(*root_, "NAME"), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(Column(*item_, "NAME"), (std::vector<std::string>{"A1", "A2"}));
+  EXPECT_TRUE(root_->WriteCache());  // nothing is left to send
+  EXPECT_EQ(Server("doc"), (std::vector<std::string>{"1:A", "2:B", "3:C"}));
+  EXPECT_EQ(Server("item"), (std::vector<std::string>{"1:A1:1", "2:A2:1", "3:B1:2"}));
+}
+
+TEST_F(StoreWriteTest, RefusalsOfTheWritePath) {
+  Build();
+  ASSERT_TRUE(LoadAll(*root_, "DID"));
+  // The master stands before its first record: the detail has no group to append to.
+  EXPECT_EQ(CodeOf([&] { AppendItem(*item_, 20, "X"); }), kDbErrNoMaster);
+  // Option 3 with the relation made through the detail's own primary key.
+  TqlStoreTab docs(nullptr, &db_, "doc", "d", false);
+  TqlStoreTab* byId = new TqlStoreTab(&docs, &db_, "item", "k", false);
+  byId->AddRelation("DID", "ID", "ID");
+  ASSERT_TRUE(LoadAll(docs, "DID"));
+  ASSERT_TRUE(docs.Step(0, kFirst));
+  ASSERT_EQ(byId->Size(), 1);
+  EXPECT_FALSE(byId->CanModify());
+  EXPECT_FALSE(byId->Update(false));
+  EXPECT_EQ(CodeOf([&] { byId->Update(true); }), kDbErrNotAllowed);
+  EXPECT_FALSE(byId->Delete(false));
+  // A detail tied by its unique key does not block its master.
+  EXPECT_FALSE(docs.HasBlockingDetail());
+  EXPECT_EQ(Server("item"), (std::vector<std::string>{"1:A1:1", "2:A2:1", "3:B1:2"}));
+  // A root that found nothing has no record to write.
+  TqlStoreTab empty(nullptr, &db_, "plain", "p", false);
+  EXPECT_FALSE(LoadAll(empty, "CODE"));
+  EXPECT_FALSE(empty.Delete(false));
+  EXPECT_FALSE(empty.Update(false));
+}
+
+TEST_F(StoreWriteTest, AFailureHalfwayLeavesTheRestCached) {
+  TqlStoreTab items(nullptr, &db_, "item", "i", false);
+  ASSERT_TRUE(LoadAll(items, "ID"));
+  items.SetCachedWrites(true);
+  AppendItem(items, 30, "ok");
+  AppendItem(items, 2, "dupla");  // the id exists at the server
+  AppendItem(items, 31, "utana");
+  EXPECT_EQ(CodeOf([&] { items.WriteCache(); }), kDbLibUniqueExists);
+  EXPECT_EQ(Server("item"), (std::vector<std::string>{"1:A1:1", "2:A2:1", "3:B1:2", "30:ok:0"}));
+  EXPECT_EQ(items.GetWriteCache().Size(), 2);
+  EXPECT_TRUE(items.IsDirty());
+  EXPECT_EQ(Text(items, "NAME"), "utana");  // the work buffer is back on the current record
+
+  // The failing record mended in place, the rest goes on the next send.
+  ASSERT_TRUE(items.Step(4, kBefore));
+  items["ID"] = 32L;
+  EXPECT_TRUE(items.Update(true));
+  EXPECT_TRUE(items.WriteCache());
+  EXPECT_EQ(Server("item"), (std::vector<std::string>{"1:A1:1", "2:A2:1", "3:B1:2", "30:ok:0",
+                                                      "31:utana:0", "32:dupla:0"}));
+  EXPECT_FALSE(items.IsDirty());
+}
+
+TEST_F(StoreWriteTest, ReReadTakesTheServersRecord) {
+  TqlStoreTab items(nullptr, &db_, "item", "i", false);
+  ASSERT_TRUE(LoadAll(items, "ID"));
+  ASSERT_TRUE(items.Step(1, kBefore));
+  TqlTable outside(&other_, "item");
+  outside["ID"] = 2L;
+  ASSERT_TRUE(outside.Find("ID", kBefore));
+  outside["NAME"] = "kivul";
+  ASSERT_TRUE(outside.Update(true));
+  EXPECT_TRUE(items.ReRead(true));
+  EXPECT_EQ(Text(items, "NAME"), "kivul");
+  EXPECT_EQ(Column(items, "NAME"), (std::vector<std::string>{"A1", "kivul", "B1"}));
+  ASSERT_TRUE(outside.Delete(true));
+  EXPECT_FALSE(items.ReRead(true));  // gone at the server: the store keeps its image
+  EXPECT_EQ(Text(items, "NAME"), "kivul");
+
+  // Without a primary index the server cannot be asked for the same record.
+  TqlStoreTab plain(nullptr, &db_, "plain", "p", false);
+  AddPlain(5, "p5");
+  ASSERT_TRUE(LoadAll(plain, "CODE"));
+  ASSERT_TRUE(plain.Step(0, kBefore));
+  EXPECT_FALSE(plain.ReRead(true));
+  EXPECT_EQ(Text(plain, "TEXT"), "p5");
+}
+
+}  // namespace
+}  // namespace storetest
