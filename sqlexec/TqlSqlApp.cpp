@@ -85,7 +85,7 @@ int RunScript(TqlSqlConsole& console, const std::string& fileName, int32_t handl
   if (!registry.OpenAllTablespaces())
     throw DbDescError(kTablespacesClosed, KavErrPos(kModule, "RunScript", __LINE__),
                       StringVector(kSysDbName));
-  TqlSqlResultPrinter printer(runner, console, {});
+  TqlSqlResultPrinter printer(runner, console, &TqlSqlResultPrinter::PrintViewRows);
   printer.Attach();
   runner.Run(fileName, registry, "");
   return kTqlSqlOk;

@@ -14,6 +14,8 @@
 // The runner's copies of the open tablespaces' descriptions, by upper-case tablespace name.
 using TqlSqlDescriptions = std::map<std::string, DbDescription>;
 
+class TqlView;
+
 class TqlSqlExecutor {
  public:
   virtual ~TqlSqlExecutor() = default;
@@ -26,6 +28,8 @@ class TqlSqlExecutor {
   // Whether the executor's transaction "SQL" is open; the runner rolls back one still open when
   // the script ends, by executing a ROLLBACK statement.
   virtual bool IsTransactionOpen() const = 0;
+  // The last query's result view, whose rows the console prints; null when there is none.
+  virtual TqlView* GetResultView() { return nullptr; }
 };
 
 // The executor of this build; a new one for each runner.

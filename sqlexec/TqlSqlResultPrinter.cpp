@@ -3,6 +3,7 @@
 #include <string>
 
 #include "DbDescError.h"
+#include "TqlView.h"
 
 namespace {
 
@@ -45,4 +46,28 @@ size_t TqlSqlResultPrinter::ColumnWidth(const FIELD_ENTRY_S& field, std::string_
     default: break;
   }
   return name.size() >= width ? name.size() + 1 : width;
+}
+
+void TqlSqlResultPrinter::PrintViewRows(TqlFileImport& runner, TqlSqlConsole& console) {
+  const TqlView* result = runner.GetExecutor().GetResultView();
+  if (!result) return;
+  TqlView view(*result);
+  if (view.GetTableCount() == 0) return;
+  const int columns = view.GetFldCount();
+  std::vector<std::string> names;
+  view.GetFldList(names);
+  std::vector<size_t> widths;
+  for (size_t i = 0; i < names.size(); ++i) {
+    widths.push_back(
+        ColumnWidth(view.FldByPos(static_cast<unsigned>(i)).GetFieldEntry(), names[i]));
+    console.WriteCell(names[i], widths.back());
+  }
+  console.Write("\n");
+  while (view.Fetch()) {
+    for (int i = 0; i < columns; ++i) {
+      const size_t width = static_cast<size_t>(i) < widths.size() ? widths[i] : 10;
+      console.WriteCell(static_cast<std::string>(view.FldByPos(static_cast<unsigned>(i))), width);
+    }
+    console.Write("\n");
+  }
 }

@@ -33,6 +33,10 @@ class TqlSqlResultPrinter {
   // 1; "i", "l": 12; "s": 6; any other: 10), or the name's length plus 1 when the name is at
   // least that long.
   static size_t ColumnWidth(const FIELD_ENTRY_S& field, std::string_view name);
+  // The rows of the runner's result view: the header line of its columns, then one line per row,
+  // read from a copy so the view itself stays where it is. Nothing without a view; a view
+  // without a table raises 2011.
+  static void PrintViewRows(TqlFileImport& runner, TqlSqlConsole& console);
 
  private:
   static void Callback(void* printer);

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include "DbText.h"
 #include "KaCode.h"
 #include "KavExcept.h"
 
@@ -24,6 +25,19 @@ std::string KaPassword::Hash(std::string_view password) {
                             crypto_pwhash_ALG_ARGON2ID13) != 0)
     throw KavExceptBase(kNoMemory, KavErrPos("KaPassword", "KaPassword::Hash", __LINE__));
   return std::string(out);
+}
+
+std::string KaPassword::HashAsTyped(std::string_view password) {
+  std::string upper = DbUpper(password);
+  std::string hash;
+  try {
+    hash = Hash(upper);
+  } catch (...) {
+    sodium_memzero(upper.data(), upper.size());
+    throw;
+  }
+  sodium_memzero(upper.data(), upper.size());
+  return hash;
 }
 
 bool KaPassword::IsHash(std::string_view stored) {

@@ -13,6 +13,9 @@ class KaPassword {
   // The hash string of a password (the login compares passwords upper case, so callers pass
   // them as the login will). Throws KavExceptBase code 2 when hashing runs out of memory.
   static std::string Hash(std::string_view password);
+  // The hash string of a password as typed: a-z upper-cased first, as the login compares it.
+  // What a new user's "psw" holds; the upper-cased copy is wiped.
+  static std::string HashAsTyped(std::string_view password);
 
   // Whether the password matches the stored value: a hash string is verified; any other value is
   // unscrambled with SecurityCode and compared exactly. An empty stored value never matches.

@@ -1,78 +1,16 @@
-// The TqlSql program run as a user runs it: a fresh service per test built with the kavdb tool
-// (create, adduser, connection), a script file, and the program's output and exit status.
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+// The program's command line, script files and console output.
 #include <string>
 #include <vector>
 
 #include "DbDescMap.h"
 #include "KaConn.h"
-#include "KavTestDir.h"
 #include "Registry.h"
+#include "TqlSqlProgramFixture.h"
 #include "TqlTable.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-};
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string BinDir() {
-  const char* bin = std::getenv("KAV_BIN_DIR");
-  return bin ? bin : ".";
-}
-
-// The program with these arguments exactly (no shell between), the input on its standard input,
-// its standard output and error captured together. Without libraryVariable the program finds
-// the client library on its own, as an installed one does.
-Outcome RunProgram(const fs::path& dir, const std::string& program,
-                   const std::vector<std::string>& args, const std::string& input = "",
-                   bool libraryVariable = true) {
-  const fs::path outFile = dir / "program.out";
-  const fs::path inFile = dir / "program.in";
-  std::ofstream(inFile, std::ios::binary) << input;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open(inFile.c_str(), O_RDONLY);
-    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0) _exit(120);
-    if (!libraryVariable) unsetenv("KAV_DBCLI");
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(out, 2);
-    std::vector<char*> argv;
-    const std::string path = BinDir() + "/" + program;
-    argv.push_back(const_cast<char*>(path.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
-    _exit(121);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Outcome r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadAll(outFile);
-  return r;
-}
+using namespace tqlsqltest;
 
 const char* const kUsage =
     "Használat módja:\n"
@@ -81,48 +19,6 @@ const char* const kUsage =
     "   password:  felhasználó jelszava\n"
     "   conection: adatbázis neve\n"
     "   file:      feldolgozandó sql fájl.\n";
-
-// Each test: a registry file and a data directory of its own. The service "svc" with the user
-// SCOTT (password tiger) and the connection TEST is built by those tests that log in.
-class TqlSqlProgram : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root_ = kavtest::FreshTestDir("tqlsql.");
-    data_ = root_ / "data";
-    fs::create_directories(data_);
-    setenv("KAV_REGISTRY", (root_ / "registry.reg").c_str(), 1);
-    // The connection carries at most 31 bytes of data directory; a longer one is found here.
-    setenv("KAV_DATA_DIR", data_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(root_);
-  }
-
-  void MakeService() {
-    const std::string dataArg = "--data-dir=" + data_.string();
-    Outcome r = RunProgram(root_, "kavdb", {"create", dataArg, "--service", "svc"});
-    ASSERT_EQ(r.status, 0) << r.out;
-    r = RunProgram(root_, "kavdb", {"adduser", dataArg, "--service", "svc", "scott"}, "tiger\n");
-    ASSERT_EQ(r.status, 0) << r.out;
-    r = RunProgram(root_, "kavdb", {"connection", dataArg, "--service", "svc", "test"});
-    ASSERT_EQ(r.status, 0) << r.out;
-  }
-
-  // Writes the script's bytes as they stand and returns its path.
-  std::string Script(const std::string& bytes, const std::string& name = "script.sql") {
-    const fs::path p = root_ / name;
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p.string();
-  }
-
-  Outcome TqlSql(const std::vector<std::string>& args) { return RunProgram(root_, "TqlSql", args); }
-  // The script run by SCOTT through TEST.
-  Outcome RunScript(const std::string& bytes) {
-    return TqlSql({"scott/tiger@TEST", "@" + Script(bytes)});
-  }
-
-  fs::path root_, data_;
-};
 
 TEST_F(TqlSqlProgram, UsageAndParameterErrors) {
   struct Case {
@@ -180,30 +76,29 @@ TEST_F(TqlSqlProgram, LoginAndScriptFileErrors) {
 
 TEST_F(TqlSqlProgram, ScriptRunsStatementByStatement) {
   MakeService();
-  // Every statement's result text is printed on its own line; "%" is printed as it stands;
-  // text after the last ";" does not run. The statement classes are not in this build, which
-  // each statement reports.
+  // Every statement's result text is printed on its own line, a failing one's too; "%" is
+  // printed as it stands; text after the last ";" does not run; COMMIT without a transaction
+  // prints an empty line.
   const Outcome r = RunScript("-- load\nx%i%s;\nupdate t SET a = 1;\n;\ncommit;\nrollback x");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
-            "Not available in this build: x%i%s\n"
-            "Not available in this build: UPDATE\n"
+            "Ismeretlen token: x%i%s\n"
+            "Tábla nem elérhető!\n (t)\n"
             "\n"
-            "Not available in this build: COMMIT\n");
+            "\n");
 }
 
 TEST_F(TqlSqlProgram, FindsTheClientLibraryBesideItself) {
   MakeService();
   const Outcome r =
       RunProgram(root_, "TqlSql", {"scott/tiger@TEST", "@" + Script("x;")}, "", false);
-  EXPECT_EQ(r.out, "Not available in this build: x\n");
+  EXPECT_EQ(r.out, "Ismeretlen token: x\n");
   EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(TqlSqlProgram, ScriptFileEncodingsAndLineEnds) {
   MakeService();
-  const std::string expected =
-      "Not available in this build: árvíztűrő\nNot available in this build: tükörfúrógép\n";
+  const std::string expected = "Ismeretlen token: árvíztűrő\nIsmeretlen token: tükörfúrógép\n";
   struct Case {
     const char* what;
     std::string bytes;
@@ -243,22 +138,9 @@ TEST_F(TqlSqlProgram, TokenErrorStopsTheWholeScript) {
     EXPECT_EQ(r.out.rfind("Modul: TqlSqlParser\nEljárás: \nSor: ", 0), 0u) << c.what << r.out;
     EXPECT_NE(r.out.find("\nKód: " + std::to_string(c.code) + "\nÜzenet: "), std::string::npos)
         << c.what << r.out;
-    EXPECT_EQ(r.out.find("Not available"), std::string::npos) << c.what;
+    EXPECT_EQ(r.out.find("Ismeretlen token"), std::string::npos) << c.what;
     EXPECT_EQ(r.status, c.code & 255) << c.what;
   }
-}
-
-TEST_F(TqlSqlProgram, LiteralsAreOnlyValues) {
-  MakeService();
-  // A ";" inside a literal ends no statement, so the DELETE in the text is no statement; a
-  // literal ending in an escaped backslash ends at its apostrophe.
-  const Outcome r = RunScript(
-      "update city SET cname = 'x;DELETE FROM city' WHERE cid = 1;\n"
-      "update city SET cname = 'a\\\\' WHERE cid = 2;\n");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out,
-            "Not available in this build: UPDATE\n"
-            "Not available in this build: UPDATE\n");
 }
 
 TEST_F(TqlSqlProgram, TablespacesThatCannotBeOpenedStopTheScript) {
@@ -277,7 +159,7 @@ TEST_F(TqlSqlProgram, TablespacesThatCannotBeOpenedStopTheScript) {
   const Outcome r = RunScript("x;");
   EXPECT_EQ(r.out.rfind("Modul: TqlSql\nEljárás: RunScript\nSor: ", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("\nKód: 10004\nÜzenet: Adatbázis zárva!"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("Not available"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Ismeretlen token"), std::string::npos) << r.out;
   EXPECT_EQ(r.status, 10004 & 255);
 }
 

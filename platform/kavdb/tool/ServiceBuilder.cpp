@@ -13,8 +13,6 @@
 #include <fstream>
 #include <vector>
 
-#include <sodium.h>
-
 #include "DictionaryBlock.h"
 #include "KaCode.h"
 #include "KaPassword.h"
@@ -252,11 +250,7 @@ int32_t AddUser(ServiceTables& tables, const NewUser& user) {
   row.SetNumber("userid", id);
   row.Set("type", user.role ? kRoleType : kUserType);
   row.Set("enabled", user.enabled ? kEnabled : kLocked);
-  if (!user.role) {
-    std::string upper = UpperAscii(user.password);
-    row.Set("psw", KaPassword::Hash(upper));
-    sodium_memzero(upper.data(), upper.size());
-  }
+  if (!user.role) row.Set("psw", KaPassword::HashAsTyped(user.password));
   tables.Append(kSysDbName, "dbuser", row);
   return id;
 }

@@ -1,0 +1,124 @@
+// TqlSqlBase: what the statement classes share: the token cursor over one statement, the
+// resolution of table and field names against the open tablespaces, the WHERE conditions, the
+// special values SYSDATE and a sequence's next value, and the working view "SQLEXEC" whose rows
+// a query leaves for the console. One statement object per thread.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "TqlSqlExecutor.h"
+#include "TqlSqlParser.h"
+
+class TqlView;
+class TqlTable;
+class DbDescMap;
+
+// A side of a condition: a field (tablespace, table and field, upper case) or a value, whose
+// token is kept whole so that a literal stays a value.
+struct TqlSqlFieldRef {
+  std::string tablespace;
+  std::string table;
+  std::string field;
+  TqlSqlToken token;
+  bool isField = false;
+};
+
+// A condition of a WHERE list: a join compares a field with a field, a filter a field (always on
+// the left) with a value.
+struct TqlSqlCondition {
+  enum class Kind : uint8_t { kJoin, kFilter };
+  Kind kind = Kind::kFilter;
+  TqlSqlFieldRef left;
+  std::string op;  // "=", "<>" or "LIKE", upper case
+  TqlSqlFieldRef right;
+  // The condition as written, for error messages.
+  std::string Text() const;
+};
+
+// The literal start of an SQL pattern: the text before its first "%" or "_".
+std::string LikePrefix(const std::string& pattern);
+
+class TqlSqlBase {
+ public:
+  using TablePair = std::pair<std::string, std::string>;  // tablespace, table
+
+  TqlSqlBase();
+  TqlSqlBase(const TqlSqlBase&) = delete;
+  TqlSqlBase& operator=(const TqlSqlBase&) = delete;
+  virtual ~TqlSqlBase();
+
+  // When the token at pos is the keyword (a literal or quoted name never is): advances pos and
+  // tells whether pos is still before the statement end. False, pos unchanged, otherwise.
+  virtual bool IsKeyword(size_t& pos, std::string_view keyword);
+  // Advances pos by one; 2020 when pos is at the statement end or reaches it.
+  virtual void Advance(size_t& pos);
+  // The parts of a dotted name, upper case, empty parts dropped.
+  virtual std::vector<std::string> SplitName(const std::string& name);
+  // The tablespace and table a table token names: 2000, 2002 as the name fails.
+  virtual void ResolveTable(const std::string& name, std::string& tablespace, std::string& table);
+  // The tablespace, table and field a field token names: 2000, 2003 as the name fails. The out
+  // texts carry the parts found so far when it fails.
+  virtual void ResolveField(const std::string& name, std::string& tablespace, std::string& table,
+                            std::string& field);
+
+  // Reads the conditions from pos up to end into the condition lists; pos ends at end.
+  void ParseConditions(size_t& pos, size_t end);
+  // Restricts the main table of the working view by its filter conditions: the record engine
+  // by one on a key (every record without), the others on the rows it gives.
+  void ApplyCondition();
+  // The value of a value token: SYSDATE and seq.nextval (words, not literals) become their
+  // numbers, anything else its own text.
+  std::string GetSpecialValue(const TqlSqlToken& token);
+
+  const std::string& GetResult() const { return result_; }
+  const std::string& GetMainTable() const { return mainTable_; }
+  const std::string& GetMainTablespace() const { return mainTablespace_; }
+  TqlView* GetView() const { return view_.get(); }
+
+ protected:
+  // The token at pos (the last token when pos is at or past the end).
+  const TqlSqlToken& TokenAt(size_t pos) const;
+  bool AtEnd(size_t pos) const { return pos >= end_; }
+  // The first token from pos on (before limit) that is the syntax, or limit.
+  size_t FindToken(size_t pos, size_t limit, std::string_view syntax) const;
+  // The description of the tablespace: 2000 (name) when it is not open.
+  DbDescription& Description(const std::string& tablespace);
+  // The description of the first open tablespace, whose handle is the login's: 2008 when none.
+  DbDescription& FirstDescription();
+  // A registry over every description, with the login's handle, for a view.
+  void FillRegistry(DbDescMap& registry);
+
+  // Conditions on the main table past the first filter one, which the record engine cannot
+  // apply: each must be a filter with an operator known here, else 2021 (its text).
+  void CheckMainConditions() const;
+  // Whether the table's current record passes every filter condition on the main table.
+  bool PassesMainFilters(TqlTable& table);
+  // Restricts the table by the first filter condition on a key of the main table (every record
+  // without one); tells whether the rows still need PassesMainFilters.
+  bool SelectMain(TqlTable& table);
+  // The first filter condition on a key field of the main table, or null.
+  const TqlSqlCondition* KeyFilter();
+  bool OnMainTable(const TqlSqlFieldRef& side) const {
+    return side.tablespace == mainTablespace_ && side.table == mainTable_;
+  }
+
+  const TqlSqlTokens* tokens_ = nullptr;
+  size_t end_ = 0;  // just past the statement's last token
+  TqlSqlDescriptions descriptions_;
+  std::vector<TablePair> from_;
+  std::vector<std::string> fromTokens_;
+  std::vector<TqlSqlCondition> conditions_;
+  std::vector<TqlSqlCondition> joins_;
+  std::vector<TqlSqlCondition> filters_;
+  std::unique_ptr<TqlView> view_;
+  std::string result_;
+  std::string mainTable_;
+  std::string mainTablespace_;
+  int32_t count_ = 0;
+  std::string joinIndex_;
+};

@@ -1,0 +1,399 @@
+#include "TqlSqlExec.h"
+
+#include <algorithm>
+
+#include "DbDescError.h"
+#include "DbText.h"
+#include "TqlSqlSelect.h"
+#include "TqlTable.h"
+#include "TqlView.h"
+
+namespace {
+
+constexpr char kModule[] = "TqlSqlExec";
+constexpr char kTransactionName[] = "SQL";
+
+[[noreturn]] void Raise(int code, const char* procedure, int line, const StringVector& args = {}) {
+  throw DbDescError(code, KavErrPos(kModule, procedure, line), args);
+}
+
+bool IsGroupOrCompound(const FIELD_ENTRY_S& entry) {
+  return entry.type == kFldGroup || entry.type == kFldCompound;
+}
+
+// The fields that locate one record by the primary key: its components, or the key itself.
+std::vector<std::string> PrimaryKeyFields(DbDescription& description, const std::string& table,
+                                          const std::string& key) {
+  std::vector<std::string> fields;
+  if (description.IsCompoundKey(table, key))
+    description.GetCompoundKeyFldNames(table, key, fields);
+  else
+    fields.push_back(key);
+  return fields;
+}
+
+std::vector<std::string> ValuesOf(TqlTable& table, const std::vector<std::string>& fields) {
+  std::vector<std::string> values;
+  for (const std::string& field : fields) values.push_back(static_cast<std::string>(table[field]));
+  return values;
+}
+
+}  // namespace
+
+TqlSqlExec::TqlSqlExec() = default;
+
+TqlSqlExec::~TqlSqlExec() = default;
+
+std::unique_ptr<TqlSqlExecutor> NewTqlSqlExecutor() { return std::make_unique<TqlSqlExec>(); }
+
+void TqlSqlExec::Execute(const TqlSqlDescriptions& descriptions, const TqlSqlTokens& statement) {
+  count_ = 0;
+  result_.clear();
+  view_.reset();
+  from_.clear();
+  fromTokens_.clear();
+  conditions_.clear();
+  joins_.clear();
+  filters_.clear();
+  mainTable_.clear();
+  mainTablespace_.clear();
+  try {
+    statement_ = statement;
+    tokens_ = &statement_;
+    end_ = statement_.size();
+    descriptions_ = descriptions;
+    if (descriptions_.empty()) Raise(kDbErrMissingItem, "TqlSqlExec::Execute", __LINE__);
+    size_t pos = 0;
+    while (pos < end_) {
+      const size_t start = pos;
+      if (IsKeyword(pos, "INSERT") && IsKeyword(pos, "INTO"))
+        Insert(pos);
+      else if (IsKeyword(pos, "DELETE") && IsKeyword(pos, "FROM"))
+        Delete(pos);
+      else if (IsKeyword(pos, "UPDATE"))
+        Update(pos);
+      else if (IsKeyword(pos, "COMMIT"))
+        Commit(pos);
+      else if (IsKeyword(pos, "ROLLBACK"))
+        Rollback(pos);
+      else if (IsKeyword(pos, "SELECT"))
+        Select(pos);
+      else if (IsKeyword(pos, "ORDER") && IsKeyword(pos, "BY"))
+        OrderBy(pos);
+      else if (IsKeyword(pos, "CREATE"))
+        Create(pos);
+      else if (IsKeyword(pos, "ALTER"))
+        Alter(pos);
+      else if (IsKeyword(pos, "DROP"))
+        Drop(pos);
+      else if (IsKeyword(pos, "DESCRIBE"))
+        Describe(pos);
+      else if (IsKeyword(pos, "DESC"))
+        Describe(pos);
+      else if (IsKeyword(pos, "GRANT"))
+        Grant(pos);
+      else if (IsKeyword(pos, "REVOKE"))
+        Revoke(pos);
+      else
+        IsKeyword(pos, ";");
+      if (pos == start)
+        Raise(kDbErrUnknownToken, "TqlSqlExec::Execute", __LINE__, TokenAt(pos).text);
+    }
+  } catch (const KavExceptBase& e) {
+    result_ = e.what();
+  }
+}
+
+std::string TqlSqlExec::GetResultText() const {
+  int32_t count = count_;
+  if (result_ == kSelectedText) {
+    count = 0;
+    if (view_) {
+      try {
+        count = view_->CountRows();
+      } catch (const KavExceptBase&) {
+        count = 0;
+      }
+    }
+  }
+  return FillResultCount(result_, count);
+}
+
+void TqlSqlExec::PrepareTableView(size_t pos) {
+  view_.reset();
+  from_.clear();
+  fromTokens_.clear();
+  fromTokens_.push_back(TokenAt(pos).text);
+  ResolveTable(TokenAt(pos).text, mainTablespace_, mainTable_);
+  from_.emplace_back(mainTablespace_, mainTable_);
+}
+
+void TqlSqlExec::BeginTransaction(TqlTable& table) {
+  if (transaction_) return;
+  try {
+    table.TransactionBegin(kTransactionName);
+    transaction_ = true;
+  } catch (const KavExceptBase& e) {
+    transaction_ = e.GetCode() == kDbLibTransactionActive;
+    throw;
+  }
+}
+
+void TqlSqlExec::CommitOpenTransaction() {
+  // The flag goes with the transaction, so a later ROLLBACK cannot report committed work as
+  // aborted.
+  transaction_ = false;
+  FirstDescription().TransactionEnd(true);
+}
+
+void TqlSqlExec::Commit(size_t&) {
+  if (!transaction_) return;
+  transaction_ = false;
+  FirstDescription().TransactionEnd(true);
+  result_ = "Transaction commited.";
+}
+
+void TqlSqlExec::Rollback(size_t&) {
+  if (!transaction_) return;
+  transaction_ = false;
+  FirstDescription().TransactionEnd(false);
+  result_ = "Transaction aborted.";
+}
+
+void TqlSqlExec::Insert(size_t& pos) {
+  static constexpr char kProc[] = "TqlSqlExec::Insert";
+  PrepareTableView(pos);
+  TqlTable table(&Description(mainTablespace_), mainTable_);
+  table.ClearRecBuffer();
+  Advance(pos);
+  if (TokenAt(pos).Is("VALUES")) {
+    Advance(pos);
+    // The values' opening bracket; a literal there would be a value lost.
+    if (!TokenAt(pos).Is("(")) Raise(kDbErrNoInsertValues, kProc, __LINE__);
+    Advance(pos);
+    std::vector<std::string> names;
+    std::vector<FIELD_ENTRY_S> entries;
+    table.GetDescription()->GetFieldNames(mainTable_, names, true);
+    table.GetDescription()->GetFieldEntries(mainTable_, entries, true);
+    size_t field = 0;
+    // The walk ends at the statement's ";" too, never past it.
+    while (field < names.size() && !IsGroupOrCompound(entries[field]) && !TokenAt(pos).Is(")") &&
+           !TokenAt(pos).IsStatementEnd()) {
+      const TqlSqlToken& value = TokenAt(pos);
+      if (!value.Is(",")) {
+        if (!value.Is("NULL")) table[names[field]] = GetSpecialValue(value);
+        ++field;
+      }
+      Advance(pos);
+    }
+    const bool fieldsDone = field == names.size() || IsGroupOrCompound(entries[field]);
+    if (!TokenAt(pos).Is(")") || !fieldsDone) Raise(kDbErrValueCount, kProc, __LINE__);
+  } else {
+    if (!IsKeyword(pos, "(")) Raise(kDbErrNoInsertValues, kProc, __LINE__);
+    const size_t values = FindToken(pos, end_, "VALUES");
+    const size_t fieldsClose = FindToken(pos, end_, ")");
+    if (values >= end_ || values + 1 >= end_ || fieldsClose > values)
+      Raise(kDbErrNoInsertValues, kProc, __LINE__);
+    const size_t valuesClose = FindToken(values, end_, ")");
+    if (valuesClose >= end_ || !TokenAt(values + 1).Is("("))
+      Raise(kDbErrNoInsertValues, kProc, __LINE__);
+    size_t f = pos;
+    size_t v = values + 2;
+    for (; f < fieldsClose && v < valuesClose; ++f, ++v) {
+      const TqlSqlToken& name = TokenAt(f);
+      const TqlSqlToken& value = TokenAt(v);
+      // Names and values pair one to one, commas with commas.
+      if (name.Is(",") != value.Is(",")) Raise(kDbErrValueCount, kProc, __LINE__);
+      if (name.Is(",")) continue;
+      if (name.IsLiteral()) Raise(kDbErrField, kProc, __LINE__, name.text);
+      if (!value.Is("NULL")) table[name.text] = GetSpecialValue(value);
+    }
+    if (f != fieldsClose || v != valuesClose) Raise(kDbErrValueCount, kProc, __LINE__);
+    pos = valuesClose;
+  }
+  BeginTransaction(table);
+  table.Append();
+  result_ = kInsertedText;
+  count_ = 1;
+  ++pos;  // past ")"
+}
+
+std::vector<std::vector<std::string>> TqlSqlExec::SelectKeys(
+    size_t& pos, size_t semi, const std::vector<std::string>& keyFields) {
+  Advance(pos);  // past WHERE
+  ParseConditions(pos, semi);
+  CheckMainConditions();
+  // The rows are read on a copy of the description, so the writer's buffer stays its own.
+  DbDescription description(Description(mainTablespace_));
+  TqlTable reader(&description, mainTable_);
+  SelectMain(reader);
+  std::vector<std::vector<std::string>> keys;
+  while (reader.Fetch())
+    if (PassesMainFilters(reader)) keys.push_back(ValuesOf(reader, keyFields));
+  return keys;
+}
+
+bool TqlSqlExec::FindByKey(TqlTable& table, const std::string& key,
+                           const std::vector<std::string>& keyFields,
+                           const std::vector<std::string>& values) {
+  table.ClearRecBuffer();
+  for (size_t i = 0; i < keyFields.size(); ++i) table[keyFields[i]] = values[i];
+  return table.Find(key, 5);
+}
+
+std::string TqlSqlExec::RequirePrimaryKey(DbDescription& description) {
+  const std::string key = description.GetPrimaryIndex(mainTable_);
+  // Without a unique key a record cannot be told from the others.
+  if (key.empty()) Raise(kDbLibNoUniqueKey, "TqlSqlExec::RequirePrimaryKey", __LINE__, mainTable_);
+  return key;
+}
+
+void TqlSqlExec::Delete(size_t& pos) {
+  PrepareTableView(pos);
+  Advance(pos);
+  TqlTable table(&Description(mainTablespace_), mainTable_);
+  result_ = kDeletedText;
+  const size_t semi = FindToken(pos, end_, ";");
+  const size_t where = FindToken(pos, semi, "WHERE");
+  if (where == semi) {
+    BeginTransaction(table);
+    table.SetIndex("");
+    while (table.Go(0, 5) && table.Delete(false)) ++count_;
+  } else {
+    pos = where;
+    const std::string key = RequirePrimaryKey(*table.GetDescription());
+    const std::vector<std::string> keyFields =
+        PrimaryKeyFields(*table.GetDescription(), mainTable_, key);
+    const auto keys = SelectKeys(pos, semi, keyFields);
+    if (!keys.empty()) BeginTransaction(table);
+    for (const auto& values : keys) {
+      if (!FindByKey(table, key, keyFields, values) || !table.Delete(false)) break;
+      ++count_;
+    }
+  }
+  pos = semi;
+}
+
+void TqlSqlExec::Update(size_t& pos) {
+  static constexpr char kProc[] = "TqlSqlExec::Update";
+  PrepareTableView(pos);
+  TqlTable table(&Description(mainTablespace_), mainTable_);
+  Advance(pos);
+  if (!IsKeyword(pos, "SET")) Raise(kDbErrMissingSet, kProc, __LINE__);
+  const size_t assignments = pos;
+  result_ = kUpdatedText;
+  const size_t semi = FindToken(pos, end_, ";");
+  const size_t where = FindToken(pos, semi, "WHERE");
+  if (where == semi) {
+    BeginTransaction(table);
+    table.SetIndex("");
+    unsigned char dir = 0;
+    while (table.Go(dir, 5)) {
+      ParseAssignments(assignments, table);
+      if (!table.Update(false)) break;
+      ++count_;
+      dir = 2;
+    }
+  } else {
+    pos = where;
+    const std::string key = RequirePrimaryKey(*table.GetDescription());
+    const std::vector<std::string> keyFields =
+        PrimaryKeyFields(*table.GetDescription(), mainTable_, key);
+    const auto keys = SelectKeys(pos, semi, keyFields);
+    if (!keys.empty()) BeginTransaction(table);
+    for (const auto& values : keys) {
+      if (!FindByKey(table, key, keyFields, values)) break;
+      ParseAssignments(assignments, table);
+      bool written = false;
+      if (ValuesOf(table, keyFields) == values) {
+        written = table.Update(false);
+      } else {
+        // A new key value: the record found by its old key is the server's current one, and
+        // without a key the write goes to that record; a key taken already is refused (10005).
+        table.SetIndex("");
+        try {
+          written = table.Update(false);
+        } catch (...) {
+          table.SetIndex(key);
+          throw;
+        }
+        table.SetIndex(key);
+      }
+      if (!written) break;
+      ++count_;
+    }
+  }
+  pos = semi;
+}
+
+void TqlSqlExec::ParseAssignments(size_t pos, TqlTable& table) {
+  static constexpr char kProc[] = "TqlSqlExec::ParseAssignments";
+  while (true) {
+    const TqlSqlToken& name = TokenAt(pos);
+    if (name.IsLiteral() || name.kind == TqlSqlTokenKind::kSeparator)
+      Raise(kDbErrValueNotSettable, kProc, __LINE__);
+    Advance(pos);
+    if (!IsKeyword(pos, "=")) Raise(kDbErrValueNotSettable, kProc, __LINE__);
+    const TqlSqlToken& value = TokenAt(pos);
+    TqlFld& field = table[name.text];
+    if (value.Is("NULL")) {
+      // NULL empties the field: no text, or the number 0.
+      const char type = field.GetFieldEntry().type;
+      field = std::string(type == kFldText ? "" : "0");
+    } else {
+      field = GetSpecialValue(value);
+    }
+    Advance(pos);
+    if (!IsKeyword(pos, ",")) break;
+  }
+}
+
+void TqlSqlExec::Select(size_t& pos) {
+  PrepareSelectView();
+  TqlSqlSelect select(tokens_, end_, descriptions_, std::move(view_));
+  select.Run(pos);
+  result_ = select.GetResult();
+  mainTable_ = select.GetMainTable();
+  mainTablespace_ = select.GetMainTablespace();
+  view_ = select.TakeView();
+}
+
+void TqlSqlExec::PrepareSelectView() {
+  view_.reset();
+  DbDescMap registry;
+  FillRegistry(registry);
+  view_ = std::make_unique<TqlView>(registry, "SQLEXEC");
+}
+
+void TqlSqlExec::OrderBy(size_t& pos) {
+  if (!view_) Raise(kDbErrNotInitialised, "TqlSqlExec::OrderBy", __LINE__, "SQLEXEC");
+  const std::vector<std::string> parts = SplitName(TokenAt(pos).text);
+  const std::string field = parts.empty() ? TokenAt(pos).text : parts.back();
+  view_->TableByName(mainTable_)->OrderBy(field, false, true);
+  Advance(pos);
+}
+
+void TqlSqlExec::Describe(size_t& pos) {
+  PrepareTableView(pos);
+  TqlTable table(&Description(mainTablespace_), mainTable_);
+  Advance(pos);
+  const std::vector<std::string>& names = table.GetFieldNames();
+  std::string text = "create table " + mainTable_ + "(\r\n";
+  for (size_t i = 0; i < names.size(); ++i) {
+    const FIELD_ENTRY_S entry = table[names[i]].GetFieldEntry();
+    std::string type;
+    switch (entry.type) {
+      case kFldDouble: type = " NUMBER(20,10)"; break;
+      case kFldFloat: type = " NUMBER(10,5)"; break;
+      case kFldInt:
+      case kFldLong: type = " NUMBER(10)"; break;
+      case kFldShort: type = " NUMBER(5)"; break;
+      case kFldText: type = " VARCHAR2(" + std::to_string(entry.length) + ")"; break;
+      case kFldGroup:
+      case kFldCompound: break;
+      default: type = "invalid field"; break;
+    }
+    text += "  " + names[i] + " " + type + (i + 1 < names.size() ? ",\r\n" : ");\r\n");
+  }
+  result_ = text;
+}

@@ -1,0 +1,73 @@
+// TqlSqlExec: executes one statement of a script: INSERT, DELETE, UPDATE, COMMIT, ROLLBACK,
+// queries with ORDER BY, DESCRIBE, and the administration statements (sequences, users, roles,
+// privileges). Every error of the system's own family becomes the result text. The script runner
+// keeps one executor for a whole script, so its transaction "SQL" carries over. One thread.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "TqlSqlBase.h"
+#include "TqlSqlExecutor.h"
+
+class TqlTable;
+
+class TqlSqlExec : public TqlSqlBase, public TqlSqlExecutor {
+ public:
+  TqlSqlExec();
+  ~TqlSqlExec() override;
+
+  void Execute(const TqlSqlDescriptions& descriptions, const TqlSqlTokens& statement) override;
+  std::string GetResultText() const override;
+  bool IsTransactionOpen() const override { return transaction_; }
+  TqlView* GetResultView() override { return view_.get(); }
+
+ protected:
+  // Data changes and transactions.
+  void Insert(size_t& pos);
+  void Delete(size_t& pos);
+  void Update(size_t& pos);
+  void Commit(size_t& pos);
+  void Rollback(size_t& pos);
+  // The assignments after SET into the table's work buffer; pos ends after the last value.
+  void ParseAssignments(size_t pos, TqlTable& table);
+  // Opens the transaction "SQL" unless it is open.
+  void BeginTransaction(TqlTable& table);
+  // Ends an open transaction with commit, as the administration statements do before they
+  // write; the transaction then counts as closed.
+  void CommitOpenTransaction();
+  // The table token at pos becomes the main table.
+  void PrepareTableView(size_t pos);
+  // The primary key of the main table; 10028 when it has no unique key.
+  std::string RequirePrimaryKey(DbDescription& description);
+  // From WHERE at pos: the conditions, every one of them applied to the main table's records,
+  // and the key values of the records that pass; pos ends at semi.
+  std::vector<std::vector<std::string>> SelectKeys(size_t& pos, size_t semi,
+                                                   const std::vector<std::string>& keyFields);
+  // Finds the record of those key values by the key; false when it is gone.
+  bool FindByKey(TqlTable& table, const std::string& key, const std::vector<std::string>& keyFields,
+                 const std::vector<std::string>& values);
+
+  // Queries and descriptions.
+  void Select(size_t& pos);
+  void OrderBy(size_t& pos);
+  void Describe(size_t& pos);
+  void PrepareSelectView();
+
+  // Sequences, users, roles and privileges.
+  void Create(size_t& pos);
+  void Alter(size_t& pos);
+  void Drop(size_t& pos);
+  void CreateSequence(size_t& pos);
+  void AlterSequence(size_t& pos);
+  void DropSequence(size_t& pos);
+  void ParseSequenceOptions(size_t& pos, TqlTable& sequences);
+  void CreateUser(size_t& pos, bool role);
+  void DropUser(size_t& pos, bool role);
+  int32_t FindUser(TqlTable& users, const std::string& name);
+  void Grant(size_t& pos);
+  void Revoke(size_t& pos);
+
+  TqlSqlTokens statement_;
+  bool transaction_ = false;
+};

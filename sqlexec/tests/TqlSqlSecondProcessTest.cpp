@@ -1,0 +1,142 @@
+// What a second process (the kavdb tool's dump) sees of a TqlSql script's writes: committed rows,
+// and never the rows of a transaction still open or rolled back.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "TqlSqlAdminFixture.h"
+
+namespace {
+
+using tqlsqltest::Outcome;
+using tqlsqltest::TqlSqlAdminProgram;
+
+// The table every test writes: a unique text key and a name.
+constexpr char kTypes[] = "partnertipus";
+
+// A row "key\tname" of the dump.
+bool HasRow(const std::string& dump, const std::string& key) {
+  return dump.find("\n" + key + "\t") != std::string::npos;
+}
+
+std::string Insert(const std::string& key) {
+  return "INSERT INTO partnertipus (pat_id, pat_nev) VALUES ('" + key + "', 'teszt');\n";
+}
+
+// Statements that each print a line and change nothing: enough of them to fill a pipe.
+std::string Filler(int statements) {
+  std::string text;
+  for (int i = 0; i < statements; ++i) text += "xyzzy;\n";
+  return text;
+}
+
+class TqlSqlSecondProcess : public TqlSqlAdminProgram {
+ protected:
+  // Starts TqlSql on the script with its output into a pipe that is read only on demand: once
+  // the pipe is full the program waits in its write, in the middle of its script.
+  void Start(const std::string& script) {
+    const std::string path = Script(script, "held.sql");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      dup2(fds[1], 1);
+      dup2(fds[1], 2);
+      close(fds[0]);
+      close(fds[1]);
+      const std::string program = tqlsqltest::BinDir() + "/TqlSql";
+      const std::string login = "scott/tiger@TEST";
+      const std::string file = "@" + path;
+      execl(program.c_str(), program.c_str(), login.c_str(), file.c_str(), nullptr);
+      _exit(121);
+    }
+    close(fds[1]);
+    out_ = fds[0];
+  }
+  // Reads the program's output until it holds text.
+  bool ReadUntil(const std::string& text) {
+    char buf[4096];
+    while (read_.find(text) == std::string::npos) {
+      const ssize_t n = read(out_, buf, sizeof buf);
+      if (n <= 0) return false;
+      read_.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+  }
+  // Reads the rest and waits for the program; its exit status.
+  int Finish() {
+    ReadUntil("\x01never printed");
+    close(out_);
+    out_ = -1;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+    TqlSqlAdminProgram::TearDown();
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string read_;
+};
+
+TEST_F(TqlSqlSecondProcess, SeesCommittedRowsOnly) {
+  MakeService();
+  // Held in the middle of its transaction: the insert is done, the COMMIT not yet.
+  Start(Insert("NYITOTT") + Filler(20000) + "COMMIT;\n");
+  ASSERT_TRUE(ReadUntil("1 record inserted.\n")) << read_;
+  EXPECT_FALSE(HasRow(Dump("ZKKALAP", kTypes), "NYITOTT"));
+  EXPECT_EQ(Finish(), 0);
+  EXPECT_NE(read_.find("Transaction commited."), std::string::npos);
+  EXPECT_TRUE(HasRow(Dump("ZKKALAP", kTypes), "NYITOTT"));
+
+  // Rolled back by the script, and left open at its end (rolled back then).
+  const Outcome r = RunScript(Insert("VISSZA") + "ROLLBACK;\n" + Insert("NYITVA_MARADT"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "1 record inserted.\nTransaction aborted.\n"
+            "1 record inserted.\nTransaction aborted.\n");
+  const std::string dump = Dump("ZKKALAP", kTypes);
+  EXPECT_FALSE(HasRow(dump, "VISSZA"));
+  EXPECT_FALSE(HasRow(dump, "NYITVA_MARADT"));
+  EXPECT_TRUE(HasRow(dump, "NYITOTT"));
+}
+
+TEST_F(TqlSqlSecondProcess, AdministrationStatementsCommitAndCloseTheTransaction) {
+  MakeService();
+  // Each statement commits the rows before it; the ROLLBACK after it has nothing left to abort
+  // and says nothing.
+  const std::vector<std::string> statements = {"CREATE SEQUENCE s;",
+                                               "ALTER SEQUENCE s CACHE 5;",
+                                               "DROP SEQUENCE s;",
+                                               "CREATE USER kiss IDENTIFIED BY jelszo;",
+                                               "DROP USER kiss;",
+                                               "CREATE ROLE r;",
+                                               "DROP ROLE r;",
+                                               "GRANT CREATE SESSION TO scott;",
+                                               "REVOKE CREATE SESSION FROM scott;"};
+  std::string script;
+  for (size_t i = 0; i < statements.size(); ++i)
+    script += Insert("K" + std::to_string(i)) + statements[i] + "\nROLLBACK;\n";
+  const Outcome r = RunScript(script);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("Transaction aborted."), std::string::npos) << r.out;
+  const std::string dump = Dump("ZKKALAP", kTypes);
+  for (size_t i = 0; i < statements.size(); ++i)
+    EXPECT_TRUE(HasRow(dump, "K" + std::to_string(i))) << statements[i];
+}
+
+}  // namespace
