@@ -1,7 +1,10 @@
 #include "TqlSqlParser.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "DbDescError.h"
 
@@ -43,16 +46,21 @@ void TqlSqlParser::Parse(const char* text, size_t length, TqlSqlStatements& stat
   length_ = length;
   pos_ = 0;
   tokens_.clear();
+  // Room for a token in every three bytes, more than SQL statements hold: a long script's tokens
+  // are not moved over and over as they grow.
+  tokens_.reserve(length / 3 + 1);
   Tokenize();
 
-  TqlSqlTokens current;
-  for (const auto& token : tokens_) {
-    current.push_back(token);
-    if (token.IsStatementEnd()) {
-      statements.push_back(current);
-      current.clear();
-    }
+  // The tokens move into their statements; the next call starts afresh.
+  size_t first = 0;
+  for (size_t i = 0; i < tokens_.size(); ++i) {
+    if (!tokens_[i].IsStatementEnd()) continue;
+    const auto from = tokens_.begin() + static_cast<ptrdiff_t>(first);
+    const auto to = tokens_.begin() + static_cast<ptrdiff_t>(i + 1);
+    statements.emplace_back(std::make_move_iterator(from), std::make_move_iterator(to));
+    first = i + 1;
   }
+  tokens_.clear();
 }
 
 void TqlSqlParser::Tokenize() {
@@ -152,8 +160,12 @@ void TqlSqlParser::ReadQuotedName() {
 
 void TqlSqlParser::ReadKeyword() {
   if (AtEnd()) return;
+  // Every keyword starts with a letter: most positions are settled by their first byte.
+  const char first = AsciiUpper(text_[pos_]);
+  if (first < 'A' || first > 'Z') return;
   const std::string* best = nullptr;
   for (const auto& kw : keywords_) {
+    if (kw[0] != first) continue;
     if (pos_ + kw.size() > length_ || (best && kw.size() <= best->size())) continue;
     bool same = true;
     for (size_t i = 0; i < kw.size() && same; ++i) same = AsciiUpper(text_[pos_ + i]) == kw[i];
