@@ -1,9 +1,7 @@
 #include "TqlSqlParser.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstring>
-#include <iterator>
 #include <utility>
 
 #include "DbDescError.h"
@@ -46,21 +44,29 @@ void TqlSqlParser::Parse(const char* text, size_t length, TqlSqlStatements& stat
   length_ = length;
   pos_ = 0;
   tokens_.clear();
-  // Room for a token in every three bytes, more than SQL statements hold: a long script's tokens
-  // are not moved over and over as they grow.
-  tokens_.reserve(length / 3 + 1);
-  Tokenize();
-
-  // The tokens move into their statements; the next call starts afresh.
-  size_t first = 0;
-  for (size_t i = 0; i < tokens_.size(); ++i) {
-    if (!tokens_[i].IsStatementEnd()) continue;
-    const auto from = tokens_.begin() + static_cast<ptrdiff_t>(first);
-    const auto to = tokens_.begin() + static_cast<ptrdiff_t>(i + 1);
-    statements.emplace_back(std::make_move_iterator(from), std::make_move_iterator(to));
-    first = i + 1;
+  const size_t before = statements.size();
+  statements_ = &statements;
+  try {
+    Tokenize();
+  } catch (...) {
+    statements.resize(before);
+    statements_ = nullptr;
+    tokens_.clear();
+    throw;
   }
+  statements_ = nullptr;
+  // Tokens after the last ";" are no statement.
   tokens_.clear();
+}
+
+void TqlSqlParser::Add(TqlSqlTokenKind kind, std::string text) {
+  tokens_.push_back({kind, std::move(text)});
+  if (!tokens_.back().IsStatementEnd()) return;
+  // The statement moves out whole; the next one gets room for as many tokens.
+  const size_t size = tokens_.size();
+  statements_->push_back(std::move(tokens_));
+  tokens_ = TqlSqlTokens();
+  tokens_.reserve(size);
 }
 
 void TqlSqlParser::Tokenize() {
