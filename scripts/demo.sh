@@ -36,7 +36,8 @@ echo "TqlSql DEMO/...@VIMORKA @scripts/demo.sql"
 sed 's/^/    /' scripts/demo.sql
 echo
 "$bin/TqlSql" "DEMO/$password@VIMORKA" "@scripts/demo.sql" ||
-  echo "(TqlSql ended with status $?; an existing demo database keeps the password it was built with)"
+  echo "(TqlSql ended with status $?; an existing demo database keeps the password it was"\
+    "built with)"
 
 if [ -x "$bin/Terrav" ]; then
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
