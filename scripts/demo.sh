@@ -35,8 +35,12 @@ echo
 echo "TqlSql DEMO/...@VIMORKA @scripts/demo.sql"
 sed 's/^/    /' scripts/demo.sql
 echo
-"$bin/TqlSql" "DEMO/$password@VIMORKA" "@scripts/demo.sql" ||
-  echo "(TqlSql ended with status $?; an existing demo database keeps the password it was built with)"
+status=0
+"$bin/TqlSql" "DEMO/$password@VIMORKA" "@scripts/demo.sql" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo
+  echo "(TqlSql ended with status $status; an existing demo database keeps its DEMO password)"
+fi
 
 if [ -x "$bin/Terrav" ]; then
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

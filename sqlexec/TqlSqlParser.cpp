@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "DbDescError.h"
 #include "KavUtils.h"
@@ -42,16 +43,29 @@ void TqlSqlParser::Parse(const char* text, size_t length, TqlSqlStatements& stat
   length_ = length;
   pos_ = 0;
   tokens_.clear();
-  Tokenize();
-
-  TqlSqlTokens current;
-  for (const auto& token : tokens_) {
-    current.push_back(token);
-    if (token.IsStatementEnd()) {
-      statements.push_back(current);
-      current.clear();
-    }
+  const size_t before = statements.size();
+  statements_ = &statements;
+  try {
+    Tokenize();
+  } catch (...) {
+    statements.resize(before);
+    statements_ = nullptr;
+    tokens_.clear();
+    throw;
   }
+  statements_ = nullptr;
+  // Tokens after the last ";" are no statement.
+  tokens_.clear();
+}
+
+void TqlSqlParser::Add(TqlSqlTokenKind kind, std::string text) {
+  tokens_.push_back({kind, std::move(text)});
+  if (!tokens_.back().IsStatementEnd()) return;
+  // The statement moves out whole; the next one gets room for as many tokens.
+  const size_t size = tokens_.size();
+  statements_->push_back(std::move(tokens_));
+  tokens_ = TqlSqlTokens();
+  tokens_.reserve(size);
 }
 
 void TqlSqlParser::Tokenize() {
@@ -151,8 +165,12 @@ void TqlSqlParser::ReadQuotedName() {
 
 void TqlSqlParser::ReadKeyword() {
   if (AtEnd()) return;
+  // Every keyword starts with a letter: most positions are settled by their first byte.
+  const char first = AsciiUpper(text_[pos_]);
+  if (first < 'A' || first > 'Z') return;
   const std::string* best = nullptr;
   for (const auto& kw : keywords_) {
+    if (kw[0] != first) continue;
     if (pos_ + kw.size() > length_ || (best && kw.size() <= best->size())) continue;
     bool same = true;
     for (size_t i = 0; i < kw.size() && same; ++i) same = UpperChar(text_[pos_ + i]) == kw[i];

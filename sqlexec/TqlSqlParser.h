@@ -68,7 +68,8 @@ class TqlSqlParser {
   void ReadOperator();
   void ReadStringLiteral();
   void ReadQuotedName();
-  void Add(TqlSqlTokenKind kind, std::string text) { tokens_.push_back({kind, std::move(text)}); }
+  // Appends the token to the statement being read; a ";" moves that statement into the output.
+  void Add(TqlSqlTokenKind kind, std::string text);
 
   bool AtEnd() const { return pos_ >= length_; }
   bool IsBlank(char c) const;
@@ -81,7 +82,8 @@ class TqlSqlParser {
   std::vector<char> text_;
   size_t length_ = 0;
   size_t pos_ = 0;
-  std::vector<TqlSqlToken> tokens_;
+  TqlSqlTokens tokens_;                     // of the statement being read
+  TqlSqlStatements* statements_ = nullptr;  // where Parse puts the statements
 
   // Fixed tables, filled by the constructor.
   std::vector<std::string> keywords_;

@@ -34,10 +34,10 @@ printf '%s\n' "$password" | "$bin/kavdb" adduser --service bench bench > /dev/nu
 "$bin/kavdb" connection --service bench BENCH > /dev/null
 
 # The same rows on both sides, in the same order.
-awk -v n="$rows" 'BEGIN {
+awk -v n="$rows" -v q="'" 'BEGIN {
   for (i = 1; i <= n; i++)
-    printf "INSERT INTO rec (id, name, city, amount) VALUES (%d, '\''Nev %d'\'', '\''Varos %d'\'', %d);\n",
-           i, i, i % 997, (i * 7919) % 100000
+    printf "INSERT INTO rec (id, name, city, amount) VALUES (%d, %sNev %d%s, %sVaros %d%s, %d);\n",
+           i, q, i, q, q, i % 997, q, (i * 7919) % 100000
 }' > "$work/rows.sql"
 { cat "$work/rows.sql"; echo "COMMIT;"; } > "$work/insert_tqlsql.sql"
 { echo "CREATE TABLE rec (id INTEGER NOT NULL UNIQUE, name TEXT, city TEXT, amount INTEGER);"
@@ -73,6 +73,7 @@ s_sel=$(timed "$work/out_sel_sqlite" "$sqlite" "$work/bench.sqlite" ".read $work
 [ "$(count "$work/out_sel_sqlite" 'Varos ')" = "$rows" ] || fail "sqlite3 did not print $rows rows"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-printf '%-34s %10s %10s %8s\n' "case ($rows rows)" "TqlSql s" "sqlite3 s" "ratio"
-printf '%-34s %10s %10s %8s\n' "insert, one transaction" "$t_ins" "$s_ins" "$(ratio "$t_ins" "$s_ins")"
-printf '%-34s %10s %10s %8s\n' "select, every row printed" "$t_sel" "$s_sel" "$(ratio "$t_sel" "$s_sel")"
+line() { printf '%-34s %10s %10s %8s\n' "$@"; }
+line "case ($rows rows)" "TqlSql s" "sqlite3 s" "ratio"
+line "insert, one transaction" "$t_ins" "$s_ins" "$(ratio "$t_ins" "$s_ins")"
+line "select, every row printed" "$t_sel" "$s_sel" "$(ratio "$t_sel" "$s_sel")"

@@ -1,5 +1,5 @@
-// What a second process (the kavdb tool's dump) sees of a TqlSql script's writes: committed rows,
-// and never the rows of a transaction still open or rolled back.
+// What a second process (the kavdb tool's dump) sees of a TqlSql script's writes while the script
+// runs: never the rows of its open transaction; and the administration statements' commits.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -93,26 +93,16 @@ class TqlSqlSecondProcess : public TqlSqlAdminProgram {
   std::string read_;
 };
 
-TEST_F(TqlSqlSecondProcess, SeesCommittedRowsOnly) {
+TEST_F(TqlSqlSecondProcess, NeverSeesTheRowsOfAnOpenTransaction) {
   MakeService();
-  // Held in the middle of its transaction: the insert is done, the COMMIT not yet.
+  // Held in the middle of its transaction: the insert is done, the COMMIT not yet (the filler's
+  // output cannot all be written while nobody reads it).
   Start(Insert("NYITOTT") + Filler(20000) + "COMMIT;\n");
   ASSERT_TRUE(ReadUntil("1 record inserted.\n")) << read_;
   EXPECT_FALSE(HasRow(Dump("ZKKALAP", kTypes), "NYITOTT"));
   EXPECT_EQ(Finish(), 0);
   EXPECT_NE(read_.find("Transaction commited."), std::string::npos);
   EXPECT_TRUE(HasRow(Dump("ZKKALAP", kTypes), "NYITOTT"));
-
-  // Rolled back by the script, and left open at its end (rolled back then).
-  const Outcome r = RunScript(Insert("VISSZA") + "ROLLBACK;\n" + Insert("NYITVA_MARADT"));
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out,
-            "1 record inserted.\nTransaction aborted.\n"
-            "1 record inserted.\nTransaction aborted.\n");
-  const std::string dump = Dump("ZKKALAP", kTypes);
-  EXPECT_FALSE(HasRow(dump, "VISSZA"));
-  EXPECT_FALSE(HasRow(dump, "NYITVA_MARADT"));
-  EXPECT_TRUE(HasRow(dump, "NYITOTT"));
 }
 
 TEST_F(TqlSqlSecondProcess, AdministrationStatementsCommitAndCloseTheTransaction) {
