@@ -27,6 +27,8 @@ printf '%s\n' "$password" | "$bin/kavdb" demo --password-stdin "$@" | tee "$log"
 if [ -n "$generated" ] && ! grep -q "exists already" "$log"; then
   echo "The password of DEMO is $password (shown once; KAV_DEMO_PASSWORD gives it to this script)."
 fi
+existing=""
+grep -q "exists already" "$log" && existing=yes
 rm -f "$log"
 
 # TqlSql on the demo database: the script and its output. The password stands on the command
@@ -35,11 +37,16 @@ echo
 echo "TqlSql DEMO/...@VIMORKA @scripts/demo.sql"
 sed 's/^/    /' scripts/demo.sql
 echo
-status=0
-"$bin/TqlSql" "DEMO/$password@VIMORKA" "@scripts/demo.sql" || status=$?
-if [ "$status" -ne 0 ]; then
-  echo
-  echo "(TqlSql ended with status $status; an existing demo database keeps its DEMO password)"
+if [ -n "$generated" ] && [ -n "$existing" ]; then
+  # A made-up password cannot open a demo database built on an earlier run.
+  echo "(not run: the demo database exists already; give its DEMO password in KAV_DEMO_PASSWORD)"
+else
+  status=0
+  "$bin/TqlSql" "DEMO/$password@VIMORKA" "@scripts/demo.sql" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo
+    echo "(TqlSql ended with status $status; an existing demo database keeps its DEMO password)"
+  fi
 fi
 
 if [ -x "$bin/Terrav" ]; then
