@@ -166,7 +166,7 @@ void TqlSqlParser::ReadQuotedName() {
 void TqlSqlParser::ReadKeyword() {
   if (AtEnd()) return;
   // Every keyword starts with a letter: most positions are settled by their first byte.
-  const char first = AsciiUpper(text_[pos_]);
+  const char first = UpperChar(text_[pos_]);
   if (first < 'A' || first > 'Z') return;
   const std::string* best = nullptr;
   for (const auto& kw : keywords_) {
