@@ -64,11 +64,7 @@ void TqlView::_Clear() noexcept {
   descriptions_.clear();
   tables_.clear();
   aliases_.clear();
-  columns_.clear();
-  columnMap_.clear();
-  ambiguous_.clear();
-  columnsBuilt_ = false;
-  columnMapBuilt_ = false;
+  _DropColumns();
   dirty_ = true;
 }
 
@@ -345,11 +341,7 @@ void TqlView::_Tables() const {
   if (dirty_) {
     tables_.clear();
     aliases_.clear();
-    columns_.clear();
-    columnMap_.clear();
-    ambiguous_.clear();
-    columnsBuilt_ = false;
-    columnMapBuilt_ = false;
+    _DropColumns();
     dirty_ = false;
   }
   if (!root_) return;

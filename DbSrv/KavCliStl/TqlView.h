@@ -231,6 +231,7 @@ class TqlView {
   // Rebuilds the caches that are stale.
   void _Tables() const;
   void _Columns() const;
+  void _DropColumns() const;
   void _ColumnMap() const;
   // The view's own tables (sub-views left out), pre-order, details in alias order.
   void _OwnTables(std::vector<TqlStoreTab*>& out) const;

@@ -20,14 +20,18 @@ void TqlView::_OwnTables(std::vector<TqlStoreTab*>& out) const {
   }
 }
 
+void TqlView::_DropColumns() const {
+  columns_.clear();
+  columnMap_.clear();
+  ambiguous_.clear();
+  columnsBuilt_ = false;
+  columnMapBuilt_ = false;
+}
+
 void TqlView::_Columns() const {
   _Tables();
   if (root_->IsChangedTree()) {
-    columns_.clear();
-    columnMap_.clear();
-    ambiguous_.clear();
-    columnsBuilt_ = false;
-    columnMapBuilt_ = false;
+    _DropColumns();
     root_->SetChangedTree(false);
   }
   if (columnsBuilt_) return;

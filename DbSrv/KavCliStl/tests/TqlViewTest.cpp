@@ -371,6 +371,13 @@ TEST_F(ViewTest, SubViewTablesAreCountedButNeitherColumnsNorFoundThroughTheParen
   EXPECT_EQ(copySub.GetRoot()->GetMaster(), copy.GetRoot());
   EXPECT_EQ(copy.GetTableCount(), 2);
   EXPECT_EQ(copy.GetFldCount(), 2);
+
+  // A sub-view whose root's name is taken under the master is refused and not stored.
+  view.AddTable("OTHERO", "viewdb", "owner", "CID", "C", "CID", "");
+  EXPECT_EQ(CodeOf([&] { view.AddView(owners, "CID", "C", "CID", "", "other", true); }),
+            kDbErrDuplicateField);
+  EXPECT_EQ(view.FindView("other"), nullptr);
+  EXPECT_EQ(view.GetTableCount(), 3);
 }
 
 TEST_F(ViewTest, LaterFieldChangesReachTheColumnsAndOptionsCoverTheTree) {
