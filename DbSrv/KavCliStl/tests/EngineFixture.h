@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -96,14 +97,14 @@ class EngineDb : public ::testing::Test {
     for (int32_t handle : handles_) fncLoader.pfFreeDbHandler(handle);
   }
 
-  // A client handle bound to the service.
-  int32_t NewHandle() {
+  // A client handle bound to the service, logged in as the user.
+  int32_t NewHandle(const std::string& user = "TESTER") {
     int32_t handle = kNoDbHandle;
     EXPECT_EQ(fncLoader.pfCreateDbHandler(&handle), 0);
     std::vector<char> block(211, 0);
     const int32_t length = 211, timeout = 5;
     std::memcpy(block.data(), &length, 4);
-    std::memcpy(block.data() + 8, "TESTER", 6);
+    std::memcpy(block.data() + 8, user.data(), std::min<size_t>(user.size(), 32));
     std::memcpy(block.data() + 104, "svc", 3);
     std::memcpy(block.data() + 207, &timeout, 4);
     EXPECT_EQ(fncLoader.pfInitUserEx(handle, block.data()), 0);

@@ -77,6 +77,32 @@ class StoreDb : public enginetest::EngineDb {
     db_.Append("PLAIN");
   }
 
+  // Documents 1 A, 2 B, 3 C; items 1 A1 and 2 A2 under A, 3 B1 under B.
+  void AddDocsAndItems() {
+    AddDoc(1, "A");
+    AddDoc(2, "B");
+    AddDoc(3, "C");
+    AddPart(1, "A1", 1);
+    AddPart(2, "A2", 1);
+    AddPart(3, "B1", 2);
+  }
+  // "id:name" of every server row of doc or item (items with ":grp" when asked), in id order,
+  // read through d (another login's description, so that this login's keys stay as they are).
+  static std::vector<std::string> ServerRows(DbDescription& d, const std::string& table,
+                                             bool group) {
+    TqlTable t(&d, table);
+    const char* key = table == "item" ? "ID" : "DID";
+    std::vector<std::string> rows;
+    t.ClearRecBuffer();
+    if (!t.SelectGe(key, TqlStoreTab::kBeforeFirst)) return rows;
+    while (t.Fetch()) {
+      std::string row = std::string(t[key]) + ":" + std::string(t["NAME"]);
+      if (group) row += ":" + std::string(t["GRP"]);
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
   // The field's values over the table's current list, read without moving it.
   static std::vector<std::string> Column(TqlStoreTab& t, const std::string& field) {
     std::vector<std::string> out;

@@ -19,12 +19,7 @@ class StoreWriteTest : public StoreDb {
  protected:
   void SetUp() override {
     StoreDb::SetUp();
-    AddDoc(1, "A");
-    AddDoc(2, "B");
-    AddDoc(3, "C");
-    AddPart(1, "A1", 1);
-    AddPart(2, "A2", 1);
-    AddPart(3, "B1", 2);
+    AddDocsAndItems();
     // Another login's view of the server: its searches leave this handle's keys alone.
     Open(NewHandle(), other_, enginetest::kEngineDbId, "ENGINE");
   }
@@ -39,17 +34,7 @@ class StoreWriteTest : public StoreDb {
 
   // "id:name" (items: "id:name:grp") of every server row of the table, in id order.
   std::vector<std::string> Server(const char* table) {
-    TqlTable t(&other_, table);
-    std::vector<std::string> rows;
-    const bool items = std::string(table) == "item";
-    t.ClearRecBuffer();
-    if (!t.SelectGe(items ? "ID" : "DID", kBefore)) return rows;
-    while (t.Fetch()) {
-      std::string row = std::string(t[items ? "ID" : "DID"]) + ":" + std::string(t["NAME"]);
-      if (items) row += ":" + std::string(t["GRP"]);
-      rows.push_back(row);
-    }
-    return rows;
+    return ServerRows(other_, table, std::string(table) == "item");
   }
   static std::string Text(TqlStoreTab& t, const char* field) {
     return static_cast<std::string>(t[field]);
@@ -231,6 +216,17 @@ TEST_F(StoreWriteTest, RefusalsOfTheWritePath) {
   // A detail tied by its unique key does not block its master.
   EXPECT_FALSE(docs.HasBlockingDetail());
   EXPECT_EQ(Server("item"), (std::vector<std::string>{"1:A1:1", "2:A2:1", "3:B1:2"}));
+  // Option 0 needs a primary index to send through.
+  TqlStoreTab plain(nullptr, &db_, "plain", "p", false);
+  plain.AddTableOption(ttoPrimaryKeyWrite);
+  plain.SetCachedWrites(true);
+  plain.ClearRecBuffer();
+  plain["CODE"] = 5L;
+  plain.Append();
+  StringVector args;
+  EXPECT_EQ(CodeOf([&] { plain.WriteCache(); }, &args), kDbLibNoUniqueKey);
+  EXPECT_EQ(args, StringVector("PLAIN"));
+  EXPECT_EQ(plain.GetWriteCache().Size(), 1);
   // A root that found nothing has no record to write.
   TqlStoreTab empty(nullptr, &db_, "plain", "p", false);
   EXPECT_FALSE(LoadAll(empty, "CODE"));
@@ -276,6 +272,21 @@ TEST_F(StoreWriteTest, ReReadTakesTheServersRecord) {
   ASSERT_TRUE(outside.Delete(true));
   EXPECT_FALSE(items.ReRead(true));  // gone at the server: the store keeps its image
   EXPECT_EQ(Text(items, "NAME"), "kivul");
+
+  // A root reads its details again too.
+  Build();
+  ASSERT_TRUE(LoadAll(*root_, "DID"));
+  ASSERT_TRUE(root_->Step(kFirst, kFirst));
+  ASSERT_EQ(item_->Size(), 1);  // A2 was deleted above
+  TqlTable added(&other_, "item");
+  added.ClearRecBuffer();
+  added["ID"] = 40L;
+  added["GRP"] = 1L;
+  added["NAME"] = "A4";
+  added.Append();
+  EXPECT_TRUE(root_->ReRead(true));
+  ASSERT_TRUE(item_->Step(kFirst, kBefore));
+  EXPECT_EQ(Column(*item_, "NAME"), (std::vector<std::string>{"A1", "A4"}));
 
   // Without a primary index the server cannot be asked for the same record.
   TqlStoreTab plain(nullptr, &db_, "plain", "p", false);

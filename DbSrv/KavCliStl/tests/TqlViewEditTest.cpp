@@ -3,7 +3,6 @@
 // or end that fails.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -23,36 +22,16 @@ class ViewEditTest : public StoreDb {
  protected:
   void SetUp() override {
     StoreDb::SetUp();
-    AddDoc(1, "A");
-    AddDoc(2, "B");
-    AddDoc(3, "C");
-    AddPart(1, "A1", 1);
-    AddPart(2, "A2", 1);
-    AddPart(3, "B1", 2);
+    AddDocsAndItems();
     first_.SetDbHandler(h_);
     first_.SetDescriptor(sys_);
     first_.SetDescriptor(db_);
-    const int32_t h2 = Login("MASIK");
+    const int32_t h2 = NewHandle("MASIK");
     Open(h2, sys2_, 19, "SYSDB");
     Open(h2, db2_, enginetest::kEngineDbId, "ENGINE");
     second_.SetDbHandler(h2);
     second_.SetDescriptor(sys2_);
     second_.SetDescriptor(db2_);
-  }
-
-  // A handle of the service for the user.
-  int32_t Login(const std::string& user) {
-    int32_t handle = kNoDbHandle;
-    EXPECT_EQ(fncLoader.pfCreateDbHandler(&handle), 0);
-    std::vector<char> block(211, 0);
-    const int32_t length = 211, timeout = 5;
-    std::memcpy(block.data(), &length, 4);
-    std::memcpy(block.data() + 8, user.data(), user.size());
-    std::memcpy(block.data() + 104, "svc", 3);
-    std::memcpy(block.data() + 207, &timeout, 4);
-    EXPECT_EQ(fncLoader.pfInitUserEx(handle, block.data()), 0);
-    handles_.push_back(handle);
-    return handle;
   }
 
   // Documents D with their items I by document id, every document selected, the first current.
@@ -76,15 +55,7 @@ class ViewEditTest : public StoreDb {
   }
 
   // "id:name" of every server row of the table, read by the second login.
-  std::vector<std::string> Server(const char* table) {
-    TqlTable t(&db2_, table);
-    const char* key = std::string(table) == "item" ? "ID" : "DID";
-    std::vector<std::string> rows;
-    t.ClearRecBuffer();
-    if (!t.SelectGe(key, TqlStoreTab::kBeforeFirst)) return rows;
-    while (t.Fetch()) rows.push_back(std::string(t[key]) + ":" + std::string(t["NAME"]));
-    return rows;
-  }
+  std::vector<std::string> Server(const char* table) { return ServerRows(db2_, table, false); }
 
   DbDescMap first_;
   DbDescription sys2_;
