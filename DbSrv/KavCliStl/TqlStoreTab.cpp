@@ -43,6 +43,7 @@ void TqlStoreTab::CopyState(const TqlStoreTab& other) {
   snapshot_ = other.snapshot_;
   writeCache_ = other.writeCache_;
   deletedGroups_ = other.deletedGroups_;
+  keptImages_ = other.keptImages_;
   storePos_ = other.storePos_;
   groupPos_ = other.groupPos_;
   orderField_ = other.orderField_;
@@ -326,6 +327,7 @@ void TqlStoreTab::ClearStore() {
   store_.Clear();
   writeCache_.Clear();
   deletedGroups_.clear();
+  keptImages_.clear();
   dirty_ = false;
   storePos_ = -1;
   groupPos_ = -1;

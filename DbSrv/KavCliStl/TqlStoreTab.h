@@ -358,6 +358,9 @@ class TqlStoreTab : public TqlTable {
   void _MarkDirty();
   void _BufferToEntry(TqlRecEntry* entry);
   bool _ServerWrite(const std::function<bool()>& write);
+  // A server update of the work buffer over the record whose server image is was (null: as
+  // _ServerWrite); a changed primary key is located by its old value.
+  bool _ServerUpdate(const uint8_t* was, bool strict);
   void _ClampPositions();
   // The common steps of the searches; select: load every fetched row, else the one found.
   bool _Search(const char* procedure, int line, bool select, unsigned char dir,
@@ -407,6 +410,8 @@ class TqlStoreTab : public TqlTable {
   TqlRecList emptyList_;  // the current list of a root that found nothing yet
   // Cached deletes: the group each record left -> their ids, in the order of deleting.
   std::map<int, std::vector<int>> deletedGroups_;
+  // Records updated in the cache: id -> the image they had before (the server still has it).
+  std::map<int, std::vector<uint8_t>> keptImages_;
 };
 
 // Keeps the current record of a store table across an operation that reorders or rebuilds its

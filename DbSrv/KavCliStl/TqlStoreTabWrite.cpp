@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "DbText.h"
 
@@ -89,6 +90,61 @@ bool TqlStoreTab::_ServerWrite(const std::function<bool()>& write) {
   return result;
 }
 
+bool TqlStoreTab::_ServerUpdate(const uint8_t* was, bool strict) {
+  static constexpr char kProc[] = "TqlStoreTab::Update";
+  const auto update = [&] { return TqlTable::Update(strict); };
+  const std::string primary = GetPrimaryIndex();
+  if (primary.empty() || !was) return _ServerWrite(update);
+  void* copy = nullptr;
+  if (!desc_->GetRecBuffer(&copy, name_)) return _ServerWrite(update);
+  const std::unique_ptr<uint8_t[]> wanted(static_cast<uint8_t*>(copy));
+  std::vector<std::string> names;
+  std::vector<std::string> newKey;
+  std::vector<std::string> oldKey;
+  FieldsInKey(primary, names);
+  GetFieldValues(names, newKey);
+  desc_->SetRecBuffer(was, name_);
+  GetFieldValues(names, oldKey);
+  desc_->SetRecBuffer(wanted.get(), name_);
+  if (newKey == oldKey) return _ServerWrite(update);
+
+  // A changed key: through the primary index the new value would pick the record that holds it
+  // (or none). The record is found by its old value and written as the server's current record
+  // without a key; a new value another record holds is refused by the server (10005).
+  const std::string remembered = GetIndex();
+  const bool byPrimary = GetTableOptions().count(ttoPrimaryKeyWrite) != 0;
+  const auto putBack = [&] {
+    if (byPrimary) TqlTable::AddTableOption(ttoPrimaryKeyWrite);
+    SetIndex(remembered);
+  };
+  bool found = false;
+  bool result = false;
+  try {
+    SetIndex(primary);
+    desc_->SetRecBuffer(was, name_);
+    found = TqlTable::Find(kDirBeforeFirst);
+    desc_->SetRecBuffer(wanted.get(), name_);
+    if (found) {
+      // Option 0 would go by the primary key again, that is by the new value.
+      if (byPrimary) TqlTable::DelTableOption(ttoPrimaryKeyWrite);
+      SetIndex("");
+      result = TqlTable::Update(strict);
+    }
+  } catch (...) {
+    desc_->SetRecBuffer(wanted.get(), name_);
+    try {
+      putBack();
+    } catch (...) {
+      // The exception already on its way says what failed.
+    }
+    throw;
+  }
+  putBack();
+  if (!found && strict)
+    throw DbDescError(kDbLibNotFound, StorePos(kProc, __LINE__), StringVector(name_));
+  return result;
+}
+
 void TqlStoreTab::Append() {
   Validate(StorePos("TqlStoreTab::Append", __LINE__));
   if (master_ && groupKey_ == -1) _Raise(kDbErrNoMaster, "TqlStoreTab::Append", 1542);
@@ -116,7 +172,13 @@ bool TqlStoreTab::Update(bool strict) {
   }
   TqlRecEntry* entry = (*list)[static_cast<size_t>(*position)];
   _MarkDirty();
-  const bool result = cachedWrites_ || _ServerWrite([&] { return TqlTable::Update(strict); });
+  bool result = true;
+  if (!cachedWrites_) {
+    result = _ServerUpdate(entry->Image(), strict);
+  } else if (!writeCache_.Contains(entry->id)) {
+    // The sending finds the record by the key it has at the server, which this update may change.
+    keptImages_[entry->id].assign(entry->Image(), entry->Image() + recLen_);
+  }
   if (result) _BufferToEntry(entry);
   if (cachedWrites_) {
     if (!writeCache_.Merge(kWriteUpdated, entry->id, entry->Image()))
@@ -204,13 +266,17 @@ bool TqlStoreTab::HasBlockingDetail() {
 bool TqlStoreTab::WriteCache() {
   Validate(StorePos("TqlStoreTab::WriteCache", __LINE__));
   const bool byPrimary = GetTableOptions().count(ttoPrimaryKeyWrite) != 0;
-  const std::string remembered = GetIndex();
-  if (byPrimary && !SetPrimaryIndex()) {
-    throw DbDescError(kDbLibNoUniqueKey, StorePos("TqlStoreTab::WriteCache", 2219),
-                      StringVector(name_));
+  // Put back also when a change fails: the table keeps the key it was searched by.
+  std::optional<IndexRestore> restore;
+  if (byPrimary) {
+    restore.emplace(*this, GetIndex());
+    if (!SetPrimaryIndex()) {
+      throw DbDescError(kDbLibNoUniqueKey, StorePos("TqlStoreTab::WriteCache", 2219),
+                        StringVector(name_));
+    }
   }
   const bool result = ProcessCacheGroup(groupKey_);
-  if (byPrimary) SetIndex(remembered);
+  if (restore) restore->Restore();
   if (result) EndChanges(true);
   return result;
 }
@@ -229,6 +295,7 @@ bool TqlStoreTab::ProcessCacheGroup(int masterId) {
     if (const TqlWriteEntry* change = writeCache_.Find(id)) {
       ApplyCachedChange(*change);
       writeCache_.Remove(id);
+      keptImages_.erase(id);
     }
     left->second.erase(left->second.begin());
     ImplicitProcessCacheList(id);
@@ -242,6 +309,7 @@ bool TqlStoreTab::ProcessCacheGroup(int masterId) {
       // The store keeps what the server stored (relation fields filled, texts normalised).
       if (!(change->flags & kWriteDeleted)) _BufferToEntry(entry);
       writeCache_.Remove(entry->id);
+      keptImages_.erase(entry->id);
     }
     // The details take their relation fields from this record.
     _SetRecBuffer(entry);
@@ -273,6 +341,9 @@ bool TqlStoreTab::ImplicitProcessCacheList(int entryId) {
 }
 
 bool TqlStoreTab::ApplyCachedChange(const TqlWriteEntry& change) {
+  // The image the server has of a record updated in the cache (null for the others).
+  const auto kept = keptImages_.find(change.id);
+  const uint8_t* was = kept == keptImages_.end() ? nullptr : kept->second.data();
   desc_->SetRecBuffer(change.image.data(), name_);
   const bool fill = GetTableOptions().count(ttoFillRelation) != 0;
   if (change.flags & kWriteAppended) {
@@ -280,10 +351,12 @@ bool TqlStoreTab::ApplyCachedChange(const TqlWriteEntry& change) {
     if (fill) FillRelFields();
     TqlTable::Append();
   } else if (change.flags & kWriteDeleted) {
+    // Deleted by the key the record has at the server, not one a cached update gave it.
+    if (was) desc_->SetRecBuffer(was, name_);
     _ServerWrite([&] { return TqlTable::Delete(true); });
   } else if (change.flags & kWriteUpdated) {
     if (fill) FillRelFields();
-    _ServerWrite([&] { return TqlTable::Update(true); });
+    _ServerUpdate(was, true);
   }
   return true;
 }
@@ -302,6 +375,7 @@ void TqlStoreTab::EndChanges(bool keep) {
   if (!keep) {
     writeCache_.Clear();
     deletedGroups_.clear();
+    keptImages_.clear();
   }
   for (auto& [alias, detail] : details_) detail->EndChanges(keep);
 }

@@ -56,6 +56,19 @@ class StoreWriteTest : public StoreDb {
     t.ClearRecBuffer();
     return t.SelectGe(key, kBefore);
   }
+  // The server's items back to A1, A2 and B1.
+  void ResetItems() {
+    TqlTable t(&other_, "item");
+    for (const std::string& row : Server("item")) {
+      t.ClearRecBuffer();
+      t["ID"] = std::stol(row);
+      ASSERT_TRUE(t.Find("ID", kBefore));
+      ASSERT_TRUE(t.Delete(true));
+    }
+    AddPart(1, "A1", 1);
+    AddPart(2, "A2", 1);
+    AddPart(3, "B1", 2);
+  }
   static std::vector<int> Ids(const TqlRecCache& store) {
     std::vector<int> ids;
     for (const TqlRecEntry* e : store.Entries()) ids.push_back(e->id);
@@ -255,6 +268,80 @@ TEST_F(StoreWriteTest, AFailureHalfwayLeavesTheRestCached) {
   EXPECT_EQ(Server("item"), (std::vector<std::string>{"1:A1:1", "2:A2:1", "3:B1:2", "30:ok:0",
                                                       "31:utana:0", "32:dupla:0"}));
   EXPECT_FALSE(items.IsDirty());
+}
+
+// An update that changes the primary key is located by the old value: a free new value moves the
+// record, a value another record holds is refused (10005) and nothing changes, an unchanged key
+// writes as before; with and without option 0, directly and cached.
+TEST_F(StoreWriteTest, AnUpdateFindsTheRecordByItsOldKey) {
+  const std::vector<std::string> before{"1:A1:1", "2:A2:1", "3:B1:2"};
+  constexpr int kWritten = -1;  // no error
+  struct Case {
+    bool cached;
+    long id;  // the new key of A2 (id 2)
+    int code;
+    std::vector<std::string> server;
+  };
+  const Case cases[] = {
+      {false, 9, kWritten, {"1:A1:1", "3:B1:2", "9:uj:1"}},
+      {false, 3, kDbLibUniqueExists, before},
+      {false, 2, kWritten, {"1:A1:1", "2:uj:1", "3:B1:2"}},
+      {true, 9, kWritten, {"1:A1:1", "3:B1:2", "9:uj:1"}},
+      {true, 3, kDbLibUniqueExists, before},
+      {true, 2, kWritten, {"1:A1:1", "2:uj:1", "3:B1:2"}},
+  };
+  for (const Case& c : cases) {
+    for (const bool option0 : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << "cached " << c.cached << ", new id " << c.id << ", option 0 " << option0);
+      ResetItems();
+      if (option0)
+        db_.AddTableOption("ITEM", ttoPrimaryKeyWrite);
+      else
+        db_.DelTableOption("ITEM", ttoPrimaryKeyWrite);
+      TqlStoreTab items(nullptr, &db_, "item", "i", false);
+      // Selected by a key that is not unique: the server's current record is A1, not A2.
+      ASSERT_TRUE(LoadAll(items, "GRP"));
+      items.SetIndex("GRP");
+      items.SetCachedWrites(c.cached);
+      ASSERT_TRUE(items.Step(1, kBefore));
+      items["ID"] = c.id;
+      items["NAME"] = "uj";
+      const int code = CodeOf([&] {
+        EXPECT_TRUE(items.Update(true));
+        if (c.cached) {
+          EXPECT_TRUE(items.WriteCache());
+        }
+      });
+      EXPECT_EQ(code, c.code);
+      EXPECT_EQ(Server("item"), c.server);
+      EXPECT_EQ(items.GetIndex(), "GRP");
+      EXPECT_EQ(db_.GetTableOptions("ITEM").count(ttoPrimaryKeyWrite) != 0, option0);
+      // A refused direct update leaves the store as it was read; a refused send keeps the change
+      // cached, to be mended or discarded.
+      const bool refused = c.code != kWritten;
+      const std::string second = std::to_string(!refused || c.cached ? c.id : 2L);
+      EXPECT_EQ(Column(items, "ID"), (std::vector<std::string>{"1", second, "3"}));
+      EXPECT_EQ(items.GetWriteCache().Size(), refused && c.cached ? 1 : 0);
+    }
+  }
+}
+
+// A record updated in the cache to a new key and then deleted is deleted by its old key.
+TEST_F(StoreWriteTest, ACachedDeleteAfterAKeyChangeTakesTheOldKey) {
+  TqlStoreTab items(nullptr, &db_, "item", "i", false);
+  ASSERT_TRUE(LoadAll(items, "ID"));
+  items.SetCachedWrites(true);
+  ASSERT_TRUE(items.Step(1, kBefore));
+  items["ID"] = 9L;
+  EXPECT_TRUE(items.Update(true));
+  ASSERT_TRUE(items.Step(0, kBefore));
+  items["ID"] = 5L;
+  EXPECT_TRUE(items.Update(true));
+  ASSERT_TRUE(items.Step(1, kBefore));
+  EXPECT_TRUE(items.Delete(true));
+  EXPECT_TRUE(items.WriteCache());
+  EXPECT_EQ(Server("item"), (std::vector<std::string>{"3:B1:2", "5:A1:1"}));
 }
 
 TEST_F(StoreWriteTest, ReReadTakesTheServersRecord) {
