@@ -361,6 +361,9 @@ class TqlStoreTab : public TqlTable {
   // A server update of the work buffer over the record whose server image is was (null: as
   // _ServerWrite); a changed primary key is located by its old value.
   bool _ServerUpdate(const uint8_t* was, bool strict);
+  // A server delete of the record whose server image is was: the key it is found by comes from
+  // was, the rest of the work buffer (its blob ids) goes as it is.
+  bool _ServerDelete(const uint8_t* was, bool strict);
   void _ClampPositions();
   // The common steps of the searches; select: load every fetched row, else the one found.
   bool _Search(const char* procedure, int line, bool select, unsigned char dir,

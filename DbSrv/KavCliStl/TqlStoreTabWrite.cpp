@@ -145,6 +145,52 @@ bool TqlStoreTab::_ServerUpdate(const uint8_t* was, bool strict) {
   return result;
 }
 
+bool TqlStoreTab::_ServerDelete(const uint8_t* was, bool strict) {
+  const auto remove = [&] { return TqlTable::Delete(strict); };
+  // The server finds the record by the key it is written through: the primary one, else the
+  // table's current one (none: the server's current record, which no key value changes).
+  std::string key = desc_->GetPrimaryIndex(name_);
+  if (key.empty()) key = desc_->GetIndex(name_);
+  void* copy = nullptr;
+  if (key.empty() || !desc_->GetRecBuffer(&copy, name_)) return _ServerWrite(remove);
+  const std::unique_ptr<uint8_t[]> typed(static_cast<uint8_t*>(copy));
+  std::vector<std::string> fields;
+  desc_->FieldsInKey(name_, key, fields);
+  // Only the key's bytes: the blob ids of the work buffer stay, for the blob work that waits on
+  // the next write of the table (cached blob writes, replaced blobs to drop).
+  const auto copyKey = [&](uint8_t* to, const uint8_t* from) {
+    for (const std::string& field : fields) {
+      const int offset = desc_->GetFldOffset(name_, field);
+      const int width = DbDescription::FieldWidth(desc_->GetFldEntry(name_, field));
+      std::memcpy(to + offset, from + offset, static_cast<size_t>(width));
+    }
+  };
+  std::vector<uint8_t> sent(typed.get(), typed.get() + recLen_);
+  copyKey(sent.data(), was);
+  desc_->SetRecBuffer(sent.data(), name_);
+  // A record not deleted gives the work buffer its typed key back; the blob work done stays.
+  const auto typedBack = [&] {
+    void* now = nullptr;
+    if (!desc_->GetRecBuffer(&now, name_)) return;
+    const std::unique_ptr<uint8_t[]> after(static_cast<uint8_t*>(now));
+    copyKey(after.get(), typed.get());
+    desc_->SetRecBuffer(after.get(), name_);
+  };
+  bool result = false;
+  try {
+    result = _ServerWrite(remove);
+  } catch (...) {
+    try {
+      typedBack();
+    } catch (...) {
+      // The exception already on its way says what failed.
+    }
+    throw;
+  }
+  if (!result) typedBack();
+  return result;
+}
+
 void TqlStoreTab::Append() {
   Validate(StorePos("TqlStoreTab::Append", __LINE__));
   if (master_ && groupKey_ == -1) _Raise(kDbErrNoMaster, "TqlStoreTab::Append", 1542);
@@ -208,7 +254,8 @@ bool TqlStoreTab::Delete(bool strict) {
   _MarkDirty();
   bool result = true;
   if (!cachedWrites_) {
-    result = _ServerWrite([&] { return TqlTable::Delete(strict); });
+    // By the key the record has at the server, not one typed into the work buffer.
+    result = _ServerDelete(entry->Image(), strict);
   } else {
     if (!writeCache_.Merge(kWriteDeleted, id, entry->Image()))
       writeCache_.Add(kWriteDeleted, id, entry->Image());

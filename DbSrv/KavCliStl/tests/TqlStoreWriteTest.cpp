@@ -69,6 +69,33 @@ class StoreWriteTest : public StoreDb {
     AddPart(2, "A2", 1);
     AddPart(3, "B1", 2);
   }
+  // "code:text" of every plain row on the server, in code order.
+  std::vector<std::string> PlainRows() {
+    TqlTable t(&other_, "plain");
+    std::vector<std::string> rows;
+    t.ClearRecBuffer();
+    if (!t.SelectGe("CODE", kBefore)) return rows;
+    while (t.Fetch()) rows.push_back(std::string(t["CODE"]) + ":" + std::string(t["TEXT"]));
+    return rows;
+  }
+  // Stores a blob in the document's body; its id.
+  int GiveBlob(int did, const char* text) {
+    TqlTable doc(&db_, "doc");
+    doc["DID"] = static_cast<long>(did);
+    EXPECT_TRUE(doc.Find("DID", kBefore));
+    EXPECT_TRUE(db_.WriteLob("DOC", "BODY", text, static_cast<int>(std::strlen(text)), true));
+    EXPECT_TRUE(doc.Update(true));
+    return static_cast<int>(static_cast<long>(doc["BODY"]));
+  }
+  // A blob's bytes as text, "<none>" when the server has no such blob.
+  std::string Blob(int id) {
+    void* data = nullptr;
+    int length = 0;
+    if (!db_.ReadLob(id, &data, &length)) return "<none>";
+    std::string text(static_cast<char*>(data), static_cast<size_t>(length));
+    delete[] static_cast<uint8_t*>(data);
+    return text;
+  }
   static std::vector<int> Ids(const TqlRecCache& store) {
     std::vector<int> ids;
     for (const TqlRecEntry* e : store.Entries()) ids.push_back(e->id);
@@ -342,6 +369,100 @@ TEST_F(StoreWriteTest, ACachedDeleteAfterAKeyChangeTakesTheOldKey) {
   EXPECT_TRUE(items.Delete(true));
   EXPECT_TRUE(items.WriteCache());
   EXPECT_EQ(Server("item"), (std::vector<std::string>{"3:B1:2", "5:A1:1"}));
+}
+
+// A direct delete finds the record by the key it was read with, never by a key typed into the
+// work buffer and not written: the record read goes, the one holding the typed key stays. Items go
+// through their primary index (with and without option 0), plain rows (no unique key) through the
+// key they were selected by. A record gone at the server is not found, and the typed key stays.
+TEST_F(StoreWriteTest, ADirectDeleteTakesTheRecordItWasReadAs) {
+  struct Case {
+    const char* table;
+    const char* key;
+    bool option0;
+    std::vector<std::string> after;  // the second record deleted
+    std::vector<std::string> left;   // the first one deleted by another login too
+  };
+  const Case cases[] = {
+      {"item", "ID", false, {"1:A1:1", "3:B1:2"}, {"3:B1:2"}},
+      {"item", "ID", true, {"1:A1:1", "3:B1:2"}, {"3:B1:2"}},
+      {"plain", "CODE", false, {"1:p1", "3:p3"}, {"3:p3"}},
+  };
+  AddPlain(1, "p1");
+  AddPlain(2, "p2");
+  AddPlain(3, "p3");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.table << ", option 0 " << c.option0);
+    const bool item = std::string(c.table) == "item";
+    const auto server = [&] { return item ? Server("item") : PlainRows(); };
+    if (item) ResetItems();
+    if (c.option0)
+      db_.AddTableOption("ITEM", ttoPrimaryKeyWrite);
+    else
+      db_.DelTableOption("ITEM", ttoPrimaryKeyWrite);
+    TqlStoreTab t(nullptr, &db_, c.table, "t", false);
+    // Items by a key that is not unique: the server's current record is A1, not A2.
+    const char* by = item ? "GRP" : "CODE";
+    ASSERT_TRUE(LoadAll(t, by));
+    t.SetIndex(by);
+    ASSERT_TRUE(t.Step(1, kBefore));
+    t[c.key] = 3L;
+    EXPECT_TRUE(t.Delete(true));
+    EXPECT_EQ(server(), c.after);
+    EXPECT_EQ(Column(t, c.key), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(Text(t, c.key), "3");  // the record now at the position, as read
+    EXPECT_EQ(t.GetIndex(), by);
+
+    TqlTable outside(&other_, c.table);
+    outside[c.key] = 1L;
+    ASSERT_TRUE(outside.Find(c.key, kBefore));
+    ASSERT_TRUE(outside.Delete(true));
+    ASSERT_TRUE(t.Step(0, kBefore));
+    t[c.key] = 3L;
+    EXPECT_FALSE(t.Delete(false));
+    EXPECT_EQ(CodeOf([&] { t.Delete(true); }), kDbLibNotFound);
+    EXPECT_EQ(server(), c.left);
+    EXPECT_EQ(Text(t, c.key), "3");  // what was typed
+    EXPECT_EQ(t.Size(), 2);
+    EXPECT_EQ(t.GetIndex(), by);
+  }
+}
+
+// The blob work waiting on the work buffer is done as for any write, also when a key typed into
+// it is not what the delete goes by: the replaced blob of the deleted record is dropped, the
+// record holding the typed key keeps its own; with blob writes at once and held back (option 6).
+TEST_F(StoreWriteTest, ADirectDeleteKeepsTheBlobsRight) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "held back " << held);
+    db_.DelTableOption("DOC", ttoCacheBlobs);
+    TqlTable outside(&other_, "doc");
+    for (const std::string& row : Server("doc")) {
+      outside["DID"] = std::stol(row);
+      ASSERT_TRUE(outside.Find("DID", kBefore));
+      ASSERT_TRUE(outside.Delete(true));
+    }
+    AddDoc(1, "A");
+    AddDoc(2, "B");
+    AddDoc(3, "C");
+    const int old = GiveBlob(2, "b");
+    const int kept = GiveBlob(3, "c");
+    if (held) db_.AddTableOption("DOC", ttoCacheBlobs);
+
+    TqlStoreTab docs(nullptr, &db_, "doc", "d", false);
+    ASSERT_TRUE(LoadAll(docs, "NAME"));
+    docs.SetIndex("NAME");
+    ASSERT_TRUE(docs.Step(1, kBefore));
+    ASSERT_EQ(Text(docs, "NAME"), "B");
+    docs["DID"] = 3L;
+    ASSERT_TRUE(db_.WriteLob("DOC", "BODY", "uj", 2, true));
+    EXPECT_TRUE(docs.Delete(true));
+    EXPECT_EQ(Server("doc"), (std::vector<std::string>{"1:A", "3:C"}));
+    EXPECT_EQ(Blob(old), "<none>");
+    EXPECT_EQ(Blob(kept), "c");
+    outside["DID"] = 3L;
+    ASSERT_TRUE(outside.Find("DID", kBefore));
+    EXPECT_EQ(static_cast<long>(outside["BODY"]), kept);
+  }
 }
 
 TEST_F(StoreWriteTest, ReReadTakesTheServersRecord) {
