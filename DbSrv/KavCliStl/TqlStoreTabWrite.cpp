@@ -15,29 +15,37 @@ namespace {
 
 constexpr unsigned char kDirBeforeFirst = TqlStoreTab::kBeforeFirst;
 
-// Puts a table's index back when an operation that switched it leaves by an exception; the
-// normal path restores it itself so that its errors are raised.
+// Puts a table's index back (and option 0, when the write switched it off) when an operation
+// that switched them leaves by an exception; the normal path restores them itself so that its
+// errors are raised.
 class IndexRestore {
  public:
-  IndexRestore(TqlTable& table, std::string index) : table_(table), index_(std::move(index)) {}
+  IndexRestore(TqlTable& table, std::string index, bool primaryKeyWrite = false)
+      : table_(table), index_(std::move(index)), primaryKeyWrite_(primaryKeyWrite) {}
   IndexRestore(const IndexRestore&) = delete;
   IndexRestore& operator=(const IndexRestore&) = delete;
   ~IndexRestore() {
     if (!armed_) return;
     try {
-      table_.SetIndex(index_);
+      _Put();
     } catch (...) {
       // The exception already on its way says what failed.
     }
   }
   void Restore() {
     armed_ = false;
-    table_.SetIndex(index_);
+    _Put();
   }
 
  private:
+  void _Put() {
+    if (primaryKeyWrite_) table_.AddTableOption(ttoPrimaryKeyWrite);
+    table_.SetIndex(index_);
+  }
+
   TqlTable& table_;
   std::string index_;
+  bool primaryKeyWrite_;
   bool armed_ = true;
 };
 
@@ -111,12 +119,8 @@ bool TqlStoreTab::_ServerUpdate(const uint8_t* was, bool strict) {
   // A changed key: through the primary index the new value would pick the record that holds it
   // (or none). The record is found by its old value and written as the server's current record
   // without a key; a new value another record holds is refused by the server (10005).
-  const std::string remembered = GetIndex();
   const bool byPrimary = GetTableOptions().count(ttoPrimaryKeyWrite) != 0;
-  const auto putBack = [&] {
-    if (byPrimary) TqlTable::AddTableOption(ttoPrimaryKeyWrite);
-    SetIndex(remembered);
-  };
+  IndexRestore restore(*this, GetIndex(), byPrimary);
   bool found = false;
   bool result = false;
   try {
@@ -132,14 +136,9 @@ bool TqlStoreTab::_ServerUpdate(const uint8_t* was, bool strict) {
     }
   } catch (...) {
     desc_->SetRecBuffer(wanted.get(), name_);
-    try {
-      putBack();
-    } catch (...) {
-      // The exception already on its way says what failed.
-    }
     throw;
   }
-  putBack();
+  restore.Restore();
   if (!found && strict)
     throw DbDescError(kDbLibNotFound, StorePos(kProc, __LINE__), StringVector(name_));
   return result;
@@ -370,9 +369,9 @@ bool TqlStoreTab::ProcessCacheGroup(int masterId) {
 bool TqlStoreTab::ImplicitProcessCacheList(int entryId) {
   const bool byPrimary = GetTableOptions().count(ttoPrimaryKeyWrite) != 0;
   for (auto& [alias, detail] : details_) {
-    std::string remembered;
+    std::optional<IndexRestore> restore;
     if (byPrimary) {
-      remembered = detail->GetIndex();
+      restore.emplace(*detail, detail->GetIndex());
       if (!detail->SetPrimaryIndex()) {
         throw DbDescError(kDbLibNoUniqueKey,
                           StorePos("TqlStoreTab::ImplicitProcessCacheList", 1762),
@@ -380,9 +379,9 @@ bool TqlStoreTab::ImplicitProcessCacheList(int entryId) {
       }
     }
     detail->ProcessCacheGroup(entryId);
-    // Only an index that option 0 switched is put back: an empty name would leave the detail
-    // on no key at all.
-    if (byPrimary) detail->SetIndex(remembered);
+    // Only an index that option 0 switched is put back (also when a change fails): an empty
+    // name would leave the detail on no key at all.
+    if (restore) restore->Restore();
   }
   return true;
 }

@@ -297,6 +297,22 @@ TEST_F(StoreWriteTest, AFailureHalfwayLeavesTheRestCached) {
   EXPECT_FALSE(items.IsDirty());
 }
 
+// With option 0 a master sends its details through their primary index; a detail's send that
+// fails puts the detail's own index back all the same.
+TEST_F(StoreWriteTest, AFailedDetailSendPutsTheDetailsIndexBack) {
+  Build();
+  db_.AddTableOption("DOC", ttoPrimaryKeyWrite);
+  ASSERT_TRUE(LoadAll(*root_, "DID"));
+  root_->SetCachedWrites(true);
+  ASSERT_TRUE(root_->Step(0, kBefore));
+  AppendItem(*item_, 2, "dupla");  // the id exists at the server
+  item_->SetIndex("GRP");
+  EXPECT_EQ(CodeOf([&] { root_->WriteCache(); }), kDbLibUniqueExists);
+  EXPECT_EQ(item_->GetIndex(), "GRP");
+  EXPECT_EQ(Server("item"), (std::vector<std::string>{"1:A1:1", "2:A2:1", "3:B1:2"}));
+  EXPECT_TRUE(item_->IsDirty());
+}
+
 // An update that changes the primary key is located by the old value: a free new value moves the
 // record, a value another record holds is refused (10005) and nothing changes, an unchanged key
 // writes as before; with and without option 0, directly and cached.
