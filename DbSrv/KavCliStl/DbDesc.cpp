@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "DbHugePages.h"
 #include "DbText.h"
 
 namespace {
@@ -336,6 +337,9 @@ void DbDescription::_StoreBuffer(int tableIndex, const void* rows, int length) {
   tRbf& list = rbf_[static_cast<size_t>(tableIndex)];
   if (rows && length > 0) {
     const auto* p = static_cast<const uint8_t*>(rows);
+    // The rows of a big select fill fresh memory: huge pages make that a few faults.
+    list.rows.reserve(static_cast<size_t>(length));
+    DbAdviseHugePages(list.rows.data(), static_cast<size_t>(length));
     list.rows.assign(p, p + length);
   }
   list.current = 0;

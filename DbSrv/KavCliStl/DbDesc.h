@@ -380,6 +380,8 @@ class DbDescription {
   void DelTableOption(const std::string& table, tagTqlTableOption option);
   void SetTableOptions(const std::string& table, const TqlTableOptions& options);
   TqlTableOptions GetTableOptions(const std::string& table) const;
+  // Whether the table's option set holds the option, without a copy of the set.
+  bool HasTableOption(const std::string& table, tagTqlTableOption option) const;
 
   // ==== Extensions of the console side: lookups by table name, raw field bytes, row blocks, ====
   // ==== record locks, data items, server cursors and description files (DbDescExt*.cpp).   ====
@@ -427,6 +429,12 @@ class DbDescription {
   void AddToBuffer(const std::string& table, const void* rows, int length);
   // Appends a copy of the work buffer as one row. 2002 (table).
   void AppendBuffer(const std::string& table);
+  // Hands the row list over: its images end to end from the row after the current one on (all
+  // of them before the first row); the list is left empty, current -1. 2002 (table).
+  std::vector<uint8_t> TakeRows(const std::string& table);
+  // The row list's images end to end and (count) their number; valid until the list changes.
+  // 2002 (table).
+  const uint8_t* RowsOf(const std::string& table, int* count) const;
   // Appends one zero-filled row per value with the value in the field. False, nothing appended,
   // for no values. 2003 (table, field); conversion errors (2004, 2006) append nothing.
   bool AppendBuffer(const std::string& table, const std::string& field,

@@ -161,6 +161,24 @@ void DbDescription::AppendBuffer(const std::string& table) {
   _AddToBuffer(t, row.data(), length);
 }
 
+std::vector<uint8_t> DbDescription::TakeRows(const std::string& table) {
+  const int t = _RequireTable(table, "DbDescription::TakeRows", __LINE__);
+  tRbf& list = rbf_[static_cast<size_t>(t)];
+  std::vector<uint8_t> rows;
+  rows.swap(list.rows);
+  const size_t before = static_cast<size_t>(std::max(list.current + 1, 0)) * list.rowLength;
+  if (before > 0) rows.erase(rows.begin(), rows.begin() + std::min(before, rows.size()));
+  list.current = -1;
+  return rows;
+}
+
+const uint8_t* DbDescription::RowsOf(const std::string& table, int* count) const {
+  const int t = _RequireTable(table, "DbDescription::RowsOf", __LINE__);
+  const tRbf& list = rbf_[static_cast<size_t>(t)];
+  *count = list.Count();
+  return list.rows.data();
+}
+
 bool DbDescription::AppendBuffer(const std::string& table, const std::string& field,
                                  const std::vector<std::string>& values) {
   const int length = GetRowLength(table);

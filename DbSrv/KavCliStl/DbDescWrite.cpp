@@ -368,3 +368,7 @@ void DbDescription::SetTableOptions(const std::string& table, const TqlTableOpti
 TqlTableOptions DbDescription::GetTableOptions(const std::string& table) const {
   return recInfo_[DbUpper(table)].options;
 }
+
+bool DbDescription::HasTableOption(const std::string& table, tagTqlTableOption option) const {
+  return recInfo_[DbUpper(table)].options.count(option) != 0;
+}

@@ -17,7 +17,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -351,6 +350,9 @@ class TqlStoreTab : public TqlTable {
   void _SetRecBuffer(const TqlRecEntry* entry);
   // A copy of the work buffer as a new entry of the group.
   TqlRecEntry* _AddFromBuffer(int groupKey);
+  // The engine's fetched rows as new entries of the group, each copied straight from the row
+  // list; filtered: only those that pass the filter pairs (read through the work buffer).
+  void _AddSelected(int groupKey, bool filtered);
   // The write path's steps: the snapshot of the first cached change; the work buffer over an
   // entry's image; a server write through the primary index when there is one; positions put
   // back inside a restored store.
@@ -374,9 +376,12 @@ class TqlStoreTab : public TqlTable {
                                        const std::string& value, int start, bool first);
   // Removes the entries from the store with their detail records; positions follow (see Drop).
   void _DropEntries(const std::vector<TqlRecEntry*>& victims);
-  // Marks and removes the records of the groups of the master ids at every depth below.
-  void _DropGroupsOf(const std::unordered_set<int>& masterIds);
-  // After entries were marked: both positions follow their records; keeps who was lost.
+  // Removes the records of the groups of the master ids at every depth below.
+  void _DropGroupsOf(const std::vector<int>& masterIds);
+  // Removes the entries from the store; both positions follow their records, and when the
+  // current record left, the one in its place becomes current (moveActive: the details follow).
+  void _RemoveEntries(const std::vector<TqlRecEntry*>& victims, bool moveActive);
+  // The same for the entries that were marked, in one pass.
   void _RemoveMarkedFollowing(bool moveActive);
   void _SortList(TqlRecList& list, const std::string& field, bool descending);
   std::string _DoAggregate(const std::string& field, unsigned char operation, TqlRecList& list,

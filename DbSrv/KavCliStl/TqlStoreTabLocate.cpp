@@ -97,32 +97,32 @@ void TqlStoreTab::LocateAndDropAll(std::string field, std::string value, int sta
 
 void TqlStoreTab::_DropEntries(const std::vector<TqlRecEntry*>& victims) {
   if (!details_.empty()) {
-    std::unordered_set<int> ids;
+    std::vector<int> ids;
     ids.reserve(victims.size());
-    for (TqlRecEntry* entry : victims) ids.insert(entry->id);
+    for (const TqlRecEntry* entry : victims) ids.push_back(entry->id);
     for (auto& [alias, detail] : details_) detail->_DropGroupsOf(ids);
   }
-  for (TqlRecEntry* entry : victims) entry->marked = true;
-  _RemoveMarkedFollowing(true);
+  _RemoveEntries(victims, true);
 }
 
 void TqlStoreTab::DropDetailRecords(int entryId) {
   for (auto& [alias, detail] : details_) detail->_DropGroupsOf({entryId});
 }
 
-void TqlStoreTab::_DropGroupsOf(const std::unordered_set<int>& masterIds) {
-  std::unordered_set<int> ids;
+void TqlStoreTab::_DropGroupsOf(const std::vector<int>& masterIds) {
+  std::vector<TqlRecEntry*> victims;
   for (int key : masterIds) {
-    TqlRecGroup* group = store_.FindGroup(key);
-    if (!group) continue;
-    for (TqlRecEntry* entry : group->entries) {
-      entry->marked = true;
-      ids.insert(entry->id);
-    }
+    if (const TqlRecGroup* group = store_.FindGroup(key))
+      victims.insert(victims.end(), group->entries.begin(), group->entries.end());
   }
-  if (ids.empty()) return;
-  for (auto& [alias, detail] : details_) detail->_DropGroupsOf(ids);
-  _RemoveMarkedFollowing(false);
+  if (victims.empty()) return;
+  if (!details_.empty()) {
+    std::vector<int> ids;
+    ids.reserve(victims.size());
+    for (const TqlRecEntry* entry : victims) ids.push_back(entry->id);
+    for (auto& [alias, detail] : details_) detail->_DropGroupsOf(ids);
+  }
+  _RemoveEntries(victims, false);
 }
 
 namespace {
@@ -152,6 +152,58 @@ Follow FollowMarks(const TqlRecList* list, int position) {
 }
 
 }  // namespace
+
+namespace {
+
+// A position of a list from which the entry at `removed` left (-1: not from this list): it follows
+// its record; when its own record left, the one that came into its place, or the new last one.
+// True when its own record left.
+bool FollowRemoval(int* position, int removed, size_t sizeAfter) {
+  if (removed < 0 || *position < 0 || *position > static_cast<int>(sizeAfter)) return false;
+  if (removed < *position) {
+    --*position;
+    return false;
+  }
+  if (removed > *position) return false;
+  if (*position >= static_cast<int>(sizeAfter)) *position = static_cast<int>(sizeAfter) - 1;
+  return true;
+}
+
+}  // namespace
+
+void TqlStoreTab::_RemoveEntries(const std::vector<TqlRecEntry*>& victims, bool moveActive) {
+  // A few leave one by one, each found from the nearer end of its lists, so that removing at
+  // either end costs the same whatever the store's size; many leave in one pass.
+  constexpr size_t kOneByOne = 8;
+  if (victims.size() > kOneByOne) {
+    for (TqlRecEntry* entry : victims) entry->marked = true;
+    _RemoveMarkedFollowing(moveActive);
+    return;
+  }
+  bool lost = false;
+  for (const TqlRecEntry* entry : victims) {
+    int atStore = -1;
+    int atGroup = -1;
+    const bool currentGroup = entry->groupKey == groupKey_;
+    store_.Remove(entry, &atStore, &atGroup);
+    const bool storeLost = FollowRemoval(&storePos_, atStore, store_.Entries().size());
+    bool groupLost = false;
+    if (currentGroup) {
+      const TqlRecGroup* group = store_.FindGroup(groupKey_);
+      groupLost = group && FollowRemoval(&groupPos_, atGroup, group->entries.size());
+    }
+    lost = lost || (groupMode_ ? groupLost : storeLost);
+  }
+  if (!lost) return;
+  int* position;
+  TqlRecList* list = _List(&position);
+  if (!list) return;
+  // The current record left the store: the one now in its place becomes current.
+  if (moveActive)
+    _MoveTo(list, position, *position, kBeforeFirst);
+  else
+    _SetPos(list, position, *position);
+}
 
 void TqlStoreTab::_RemoveMarkedFollowing(bool moveActive) {
   const Follow inStore = FollowMarks(&store_.Entries(), storePos_);
@@ -292,7 +344,7 @@ bool TqlStoreTab::LocateByValues(const std::vector<std::string>& names,
 
 TqlStorePos::TqlStorePos(TqlStoreTab* table) : table_(table) {
   if (!table_->desc_ || table_->GetCursorPos() == -1) return;
-  if (!table_->GetTableOptions().count(ttoKeepPosition)) return;
+  if (!table_->HasTableOption(ttoKeepPosition)) return;
   active_ = true;
   const std::string primary = table_->GetPrimaryIndex();
   if (primary.empty()) return;

@@ -263,9 +263,8 @@ void TqlStoreTab::RefillFromMaster() {
   const int n = _GatherMasterValues(values, ids);
   for (int i = 0; i < n; ++i) {
     _SetKeyFromValues(values, static_cast<size_t>(i));
-    if (!TqlTable::Select(relKeyField_, kBeforeFirst)) continue;
-    while (TqlTable::Fetch())
-      if (_PassesFilter()) _AddFromBuffer(ids[static_cast<size_t>(i)]);
+    if (TqlTable::Select(relKeyField_, kBeforeFirst))
+      _AddSelected(ids[static_cast<size_t>(i)], true);
   }
   TqlTable::ClearRecBuffer();
 }
@@ -275,8 +274,7 @@ bool TqlStoreTab::RefillGroup(int masterId) {
   FillRelFields();
   if (!TqlTable::Select(relKeyField_, kBeforeFirst)) return false;
   // Filtered as the full refill is, so a re-read group holds the same kind of records.
-  while (TqlTable::Fetch())
-    if (_PassesFilter()) _AddFromBuffer(masterId);
+  _AddSelected(masterId, true);
   bool result = true;
   if (TqlRecGroup* group = store_.FindGroup(masterId)) {
     for (const TqlRecEntry* entry : group->entries) {
@@ -352,10 +350,9 @@ void TqlStoreTab::FClearByThisBuffer(TqlRecList& list, bool remove, bool details
   if (remove && !details) _Raise(kDbErrNotAllowed, "TqlStoreTab::FClearByThisBuffer", 257);
   if (details)
     for (const TqlRecEntry* entry : list) ClearDetailGroups(entry->id);
-  if (remove && !list.empty()) {
-    for (TqlRecEntry* entry : list) entry->marked = true;
-    _RemoveMarkedFollowing(false);
-  }
+  // Copied: the list may be the group the entries leave.
+  if (remove && !list.empty())
+    _RemoveEntries(std::vector<TqlRecEntry*>(list.begin(), list.end()), false);
 }
 
 void TqlStoreTab::ClearDetailGroups(int entryId) {
@@ -397,7 +394,7 @@ void TqlStoreTab::FetchTree(int masterId, bool* done) {
 }
 
 bool TqlStoreTab::FetchInGroup(TqlRecList&) {
-  const bool keepLonely = GetTableOptions().count(ttoKeepLonelyMasters) != 0;
+  const bool keepLonely = HasTableOption(ttoKeepLonelyMasters);
   for (;;) {
     if (!Fetch()) return false;
     int* position;

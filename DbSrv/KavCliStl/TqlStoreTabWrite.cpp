@@ -83,7 +83,7 @@ void TqlStoreTab::_BufferToEntry(TqlRecEntry* entry) {
   void* copy = nullptr;
   if (!desc_->GetRecBuffer(&copy, name_)) return;
   std::unique_ptr<uint8_t[]> owned(static_cast<uint8_t*>(copy));
-  std::memcpy(entry->Image(), owned.get(), static_cast<size_t>(recLen_));
+  store_.SetImage(entry, owned.get());
 }
 
 bool TqlStoreTab::_ServerWrite(const std::function<bool()>& write) {
@@ -119,7 +119,7 @@ bool TqlStoreTab::_ServerUpdate(const uint8_t* was, bool strict) {
   // A changed key: through the primary index the new value would pick the record that holds it
   // (or none). The record is found by its old value and written as the server's current record
   // without a key; a new value another record holds is refused by the server (10005).
-  const bool byPrimary = GetTableOptions().count(ttoPrimaryKeyWrite) != 0;
+  const bool byPrimary = HasTableOption(ttoPrimaryKeyWrite);
   IndexRestore restore(*this, GetIndex(), byPrimary);
   bool found = false;
   bool result = false;
@@ -194,7 +194,7 @@ void TqlStoreTab::Append() {
   Validate(StorePos("TqlStoreTab::Append", __LINE__));
   if (master_ && groupKey_ == -1) _Raise(kDbErrNoMaster, "TqlStoreTab::Append", 1542);
   _MarkDirty();
-  if (GetTableOptions().count(ttoFillRelation)) FillRelFields();
+  if (HasTableOption(ttoFillRelation)) FillRelFields();
   // The image is taken after the server has normalised the record.
   if (!cachedWrites_) TqlTable::Append();
   TqlRecEntry* entry = _AddFromBuffer(groupKey_);
@@ -285,9 +285,7 @@ bool TqlStoreTab::Delete(bool strict) {
   return true;
 }
 
-bool TqlStoreTab::CanModify() {
-  return !(GetTableOptions().count(ttoFillRelation) && RelKeyIsPrimary());
-}
+bool TqlStoreTab::CanModify() { return !(HasTableOption(ttoFillRelation) && RelKeyIsPrimary()); }
 
 bool TqlStoreTab::RelKeyIsPrimary() {
   if (relKeyField_.empty()) return false;
@@ -311,7 +309,7 @@ bool TqlStoreTab::HasBlockingDetail() {
 
 bool TqlStoreTab::WriteCache() {
   Validate(StorePos("TqlStoreTab::WriteCache", __LINE__));
-  const bool byPrimary = GetTableOptions().count(ttoPrimaryKeyWrite) != 0;
+  const bool byPrimary = HasTableOption(ttoPrimaryKeyWrite);
   // Put back also when a change fails: the table keeps the key it was searched by.
   std::optional<IndexRestore> restore;
   if (byPrimary) {
@@ -367,7 +365,7 @@ bool TqlStoreTab::ProcessCacheGroup(int masterId) {
 }
 
 bool TqlStoreTab::ImplicitProcessCacheList(int entryId) {
-  const bool byPrimary = GetTableOptions().count(ttoPrimaryKeyWrite) != 0;
+  const bool byPrimary = HasTableOption(ttoPrimaryKeyWrite);
   for (auto& [alias, detail] : details_) {
     std::optional<IndexRestore> restore;
     if (byPrimary) {
@@ -391,7 +389,7 @@ bool TqlStoreTab::ApplyCachedChange(const TqlWriteEntry& change) {
   const auto kept = keptImages_.find(change.id);
   const uint8_t* was = kept == keptImages_.end() ? nullptr : kept->second.data();
   desc_->SetRecBuffer(change.image.data(), name_);
-  const bool fill = GetTableOptions().count(ttoFillRelation) != 0;
+  const bool fill = HasTableOption(ttoFillRelation);
   if (change.flags & kWriteAppended) {
     if (change.flags & kWriteDeleted) return true;
     if (fill) FillRelFields();
