@@ -5,6 +5,7 @@
 #include <new>
 
 #include "DbHugePages.h"
+#include "DbRows.h"
 
 // Record images end to end in one allocation: the rows of an engine result taken whole, or room
 // that images are appended to. refs counts the caches holding it; while one cache alone holds it
@@ -15,10 +16,11 @@ class TqlImageBlock {
   explicit TqlImageBlock(size_t capacity) : own_(DbAllocBig(capacity)), capacity_(capacity) {
     data_ = own_;
   }
-  // The bytes as they are, all used.
-  explicit TqlImageBlock(std::vector<uint8_t>&& rows) : rows_(std::move(rows)) {
-    data_ = rows_.data();
-    capacity_ = used_ = rows_.size();
+  // Unpacked rows as they are, all used; this block alone holds them.
+  explicit TqlImageBlock(std::shared_ptr<DbRows> rows) : rows_(std::move(rows)) {
+    data_ = rows_->Data();
+    capacity_ = used_ =
+        static_cast<size_t>(rows_->Count()) * static_cast<size_t>(rows_->RowLength());
   }
   TqlImageBlock(const TqlImageBlock&) = delete;
   TqlImageBlock& operator=(const TqlImageBlock&) = delete;
@@ -37,7 +39,7 @@ class TqlImageBlock {
   int refs = 1;
 
  private:
-  std::vector<uint8_t> rows_;
+  std::shared_ptr<DbRows> rows_;
   uint8_t* own_ = nullptr;
   uint8_t* data_ = nullptr;
   size_t capacity_ = 0;
@@ -230,24 +232,36 @@ TqlRecEntry* TqlRecCache::Add(int groupKey, const void* image) {
   return entry;
 }
 
-void TqlRecCache::AddRows(int groupKey, std::vector<uint8_t>&& rows) {
-  if (recLen_ <= 0) return;
+void TqlRecCache::AddRows(int groupKey, std::shared_ptr<DbRows> rows) {
+  const size_t count = rows ? static_cast<size_t>(rows->Count()) : 0;
+  AddRows(std::move(rows), Runs{{groupKey, count}});
+}
+
+void TqlRecCache::AddRows(std::shared_ptr<DbRows> rows, const Runs& runs) {
+  if (recLen_ <= 0 || !rows || rows->RowLength() != recLen_) return;
+  if (rows->IsPacked()) rows = DbRows::FromBytes(rows->Bytes(0), recLen_);
   const size_t length = static_cast<size_t>(recLen_);
-  const size_t count = rows.size() / length;
+  size_t count = static_cast<size_t>(rows->Count());
+  size_t wanted = 0;
+  for (const auto& [key, n] : runs) wanted += n;
+  count = std::min(count, wanted);
   if (count == 0) return;
   blocks_.reserve(blocks_.size() + 1);
   auto taken = std::make_unique<TqlImageBlock>(std::move(rows));
   TqlImageBlock* block = taken.release();
   blocks_.push_back(block);
   entries_.reserve(entries_.size() + count);
-  TqlRecGroup& group = _Group(groupKey);
-  group.entries.reserve(group.entries.size() + count);
-  for (size_t i = 0; i < count; ++i) {
-    TqlRecEntry* entry = _NewEntry(nextId_++, groupKey);
-    entry->image_ = block->Data() + i * length;
-    entry->block_ = block;
-    entries_.push_back(entry);
-    group.entries.push_back(entry);
+  size_t i = 0;
+  for (const auto& [groupKey, n] : runs) {
+    if (n == 0 || i == count) continue;  // a group is made by its first entry
+    TqlRecGroup& group = _Group(groupKey);
+    for (size_t k = 0; k < n && i < count; ++k, ++i) {
+      TqlRecEntry* entry = _NewEntry(nextId_++, groupKey);
+      entry->image_ = block->Data() + i * length;
+      entry->block_ = block;
+      entries_.push_back(entry);
+      group.entries.push_back(entry);
+    }
   }
 }
 

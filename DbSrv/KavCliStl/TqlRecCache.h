@@ -5,7 +5,8 @@
 // Ownership: the cache owns its entries and groups; the images lie in blocks that caches share
 // when one is a copy of the other. A copy is deep as far as anyone can tell: it keeps ids, group
 // keys, each group's order and its order field, and a change to an image of one cache is made on
-// an image of its own, never seen by the other. One thread.
+// an image of its own, never seen by the other. Groups are found by hashing their key. One
+// thread.
 //
 // Invariant: every entry stands once in the store list and once in the group of its key; a group
 // is made by its first entry and stays, possibly empty, until Clear. Within one cache no two
@@ -13,12 +14,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+class DbRows;
 class TqlImageBlock;
 
 // One stored record: its id, its group key and its image (record-length bytes, read only here;
@@ -103,7 +105,7 @@ struct TqlRecGroup {
 
 class TqlRecCache {
  public:
-  using GroupMap = std::map<int, std::unique_ptr<TqlRecGroup>>;
+  using GroupMap = std::unordered_map<int, std::unique_ptr<TqlRecGroup>>;
 
   TqlRecCache() = default;
   explicit TqlRecCache(int recordLength) : recLen_(recordLength) {}
@@ -123,9 +125,13 @@ class TqlRecCache {
   // leaves the cache unchanged.
   TqlRecEntry* Add(int groupKey, const void* image);
   // One entry per record-length image of rows (images end to end, as an engine result holds
-  // them), all of the group key, with consecutive ids; the cache keeps the bytes themselves.
-  // A trailing part shorter than an image is not added.
-  void AddRows(int groupKey, std::vector<uint8_t>&& rows);
+  // them), with consecutive ids; the cache keeps the bytes themselves. Each run gives the group
+  // key of the next stretch of images and its length; images past the runs, and a trailing part
+  // shorter than an image, are not added.
+  using Runs = std::vector<std::pair<int, size_t>>;
+  void AddRows(std::shared_ptr<DbRows> rows, const Runs& runs);
+  // The same with every image in one group.
+  void AddRows(int groupKey, std::shared_ptr<DbRows> rows);
   // A new entry with the id, group key and a copy of the image of another; the next id is not
   // changed.
   TqlRecEntry* AddCopy(const TqlRecEntry& entry);

@@ -393,6 +393,9 @@ class TqlStoreTab : public TqlTable {
   void _CollectColumn(const std::string& field, std::vector<std::string>& values,
                       std::vector<int>* ids);
   void _SetKeyFromValues(const RelValues& values, size_t i);
+  // The refill of a detail in one search over the distinct key values of the master records;
+  // false (the store as it was) when it cannot tell which records belong to which key.
+  bool _RefillInOneSearch(const RelValues& values, const std::vector<int>& ids);
   // Whether the work buffer passes the filter pairs.
   bool _PassesFilter();
 
