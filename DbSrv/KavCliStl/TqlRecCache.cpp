@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "DbHugePages.h"
 #include "DbRows.h"
@@ -45,6 +46,9 @@ class TqlImageBlock {
   size_t capacity_ = 0;
   size_t used_ = 0;
 };
+
+// Entries live in raw chunks and are never destroyed one by one.
+static_assert(std::is_trivially_destructible_v<TqlRecEntry>);
 
 namespace {
 
@@ -168,9 +172,12 @@ TqlRecCache& TqlRecCache::operator=(const TqlRecCache& other) {
 
 TqlRecEntry* TqlRecCache::_NewEntry(int id, int groupKey) {
   const size_t chunk = slots_ >> kChunkBits;
-  if (chunk == chunks_.size()) chunks_.emplace_back(new TqlRecEntry[size_t(1) << kChunkBits]);
-  TqlRecEntry* entry = &chunks_[chunk][slots_ & ((1u << kChunkBits) - 1)];
-  *entry = TqlRecEntry();
+  if (chunk == chunks_.size()) {
+    chunks_.reserve(chunk + 1);
+    void* room = ::operator new(sizeof(TqlRecEntry) << kChunkBits);
+    chunks_.emplace_back(static_cast<TqlRecEntry*>(room));
+  }
+  TqlRecEntry* entry = new (chunks_[chunk].get() + (slots_ & ((1u << kChunkBits) - 1))) TqlRecEntry;
   entry->id = id;
   entry->groupKey = groupKey;
   entry->slot_ = slots_++;
@@ -331,7 +338,7 @@ void TqlRecCache::Clear() {
   entries_.clear();
   groups_.clear();
   lastGroup_ = nullptr;
-  chunks_.clear();
+  if (chunks_.size() > 1) chunks_.resize(1);
   slots_ = 0;
   _ReleaseBlocks();
   nextId_ = 0;

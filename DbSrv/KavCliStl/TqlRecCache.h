@@ -185,11 +185,15 @@ class TqlRecCache {
 
   TqlRecList entries_;  // store order
   GroupMap groups_;
-  std::vector<std::unique_ptr<TqlRecEntry[]>> chunks_;  // every entry ever made, by slot
-  uint32_t slots_ = 0;                                  // slots used
-  std::vector<TqlImageBlock*> blocks_;                  // one reference each
-  TqlImageBlock* appendTo_ = nullptr;                   // held by this cache alone, or null
-  TqlRecGroup* lastGroup_ = nullptr;                    // of the key last linked to
+  // Room for every entry ever made, by slot, 1024 to a chunk; the first chunk outlives Clear.
+  struct ChunkFree {
+    void operator()(TqlRecEntry* chunk) const { ::operator delete(chunk); }
+  };
+  std::vector<std::unique_ptr<TqlRecEntry, ChunkFree>> chunks_;
+  uint32_t slots_ = 0;                  // slots used
+  std::vector<TqlImageBlock*> blocks_;  // one reference each
+  TqlImageBlock* appendTo_ = nullptr;   // held by this cache alone, or null
+  TqlRecGroup* lastGroup_ = nullptr;    // of the key last linked to
   int lastGroupKey_ = 0;
   int recLen_ = 0;
   int nextId_ = 0;

@@ -330,7 +330,8 @@ void TqlStoreTab::_AddSelected(int groupKey, bool filtered) {
 void TqlStoreTab::LoadCurrent() {
   ClearStore();
   Validate(StorePos("TqlStoreTab::LoadCurrent", __LINE__));
-  _AddFromBuffer(-1);
+  const TqlRecEntry* entry = _AddFromBuffer(-1);
+  serverEntry_ = entry ? entry->id : -1;
   groupKey_ = -1;
   storePos_ = -1;
   groupPos_ = -1;
@@ -344,6 +345,7 @@ void TqlStoreTab::ClearStore() {
   writeCache_.Clear();
   deletedGroups_.clear();
   keptImages_.clear();
+  serverEntry_ = -1;
   dirty_ = false;
   storePos_ = -1;
   groupPos_ = -1;

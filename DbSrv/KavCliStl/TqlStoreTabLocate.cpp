@@ -75,7 +75,7 @@ bool TqlStoreTab::Drop(int position) {
   if (!list) return false;
   if (!writeCache_.Empty()) _Raise(kDbErrWriteCacheNotEmpty, "TqlStoreTab::_Drop", 2260);
   if (position < 0 || position >= static_cast<int>(list->size())) return false;
-  _DropEntries({(*list)[static_cast<size_t>(position)]});
+  _DropEntries({(*list)[static_cast<size_t>(position)]}, true);
   return true;
 }
 
@@ -92,17 +92,17 @@ void TqlStoreTab::LocateAndDropAll(std::string field, std::string value, int sta
   std::vector<TqlRecEntry*> found = _LocateAll(*list, field, value, start, false);
   if (found.empty()) return;
   if (!writeCache_.Empty()) _Raise(kDbErrWriteCacheNotEmpty, "TqlStoreTab::_Drop", 2260);
-  _DropEntries(found);
+  _DropEntries(found, true);
 }
 
-void TqlStoreTab::_DropEntries(const std::vector<TqlRecEntry*>& victims) {
+void TqlStoreTab::_DropEntries(const std::vector<TqlRecEntry*>& victims, bool moveActive) {
   if (!details_.empty()) {
     std::vector<int> ids;
     ids.reserve(victims.size());
     for (const TqlRecEntry* entry : victims) ids.push_back(entry->id);
     for (auto& [alias, detail] : details_) detail->_DropGroupsOf(ids);
   }
-  _RemoveEntries(victims, true);
+  _RemoveEntries(victims, moveActive);
 }
 
 void TqlStoreTab::DropDetailRecords(int entryId) {
@@ -115,14 +115,7 @@ void TqlStoreTab::_DropGroupsOf(const std::vector<int>& masterIds) {
     if (const TqlRecGroup* group = store_.FindGroup(key))
       victims.insert(victims.end(), group->entries.begin(), group->entries.end());
   }
-  if (victims.empty()) return;
-  if (!details_.empty()) {
-    std::vector<int> ids;
-    ids.reserve(victims.size());
-    for (const TqlRecEntry* entry : victims) ids.push_back(entry->id);
-    for (auto& [alias, detail] : details_) detail->_DropGroupsOf(ids);
-  }
-  _RemoveEntries(victims, false);
+  if (!victims.empty()) _DropEntries(victims, false);
 }
 
 namespace {
@@ -194,7 +187,10 @@ void TqlStoreTab::_RemoveEntries(const std::vector<TqlRecEntry*>& victims, bool 
     }
     lost = lost || (groupMode_ ? groupLost : storeLost);
   }
-  if (!lost) return;
+  if (lost) _TakeTheNextRecord(moveActive);
+}
+
+void TqlStoreTab::_TakeTheNextRecord(bool moveActive) {
   int* position;
   TqlRecList* list = _List(&position);
   if (!list) return;
@@ -213,15 +209,7 @@ void TqlStoreTab::_RemoveMarkedFollowing(bool moveActive) {
   storePos_ = inStore.position;
   groupPos_ = group ? inGroup.position : groupPos_;
   const Follow& active = groupMode_ ? inGroup : inStore;
-  if (!active.lost) return;
-  int* position;
-  TqlRecList* list = _List(&position);
-  if (!list) return;
-  // The current record left the store: the one now in its place becomes current.
-  if (moveActive)
-    _MoveTo(list, position, *position, kBeforeFirst);
-  else
-    _SetPos(list, position, *position);
+  if (active.lost) _TakeTheNextRecord(moveActive);
 }
 
 // ---- ordering ----

@@ -217,7 +217,8 @@ void BM_ViewFetch_Plain(benchmark::State& st) {
   CheckRows(st, rows, demo);
 }
 
-// ---- counting the rows of a selected view / of the join's result held in memory ----
+// ---- counting the rows of a selected view / of the join's result held in memory, both by
+// stepping through every row (the view counts by fetching) ----
 
 void BM_ViewCount_Store(benchmark::State& st) {
   Demo& demo = DemoOf(Certificates(st));
@@ -228,12 +229,14 @@ void BM_ViewCount_Store(benchmark::State& st) {
 void BM_ViewCount_Plain(benchmark::State& st) {
   Demo& demo = DemoOf(Certificates(st));
   sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(demo.plain, "SELECT count(*) FROM mem.j", -1, &s, nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v2(demo.plain, "SELECT rowid FROM mem.j ORDER BY rowid", -1, &s, nullptr) !=
+      SQLITE_OK)
     Fail(sqlite3_errmsg(demo.plain));
   int rows = 0;
   for (auto _ : st) {
+    rows = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) ++rows;
     sqlite3_reset(s);
-    if (sqlite3_step(s) == SQLITE_ROW) rows = sqlite3_column_int(s, 0);
   }
   sqlite3_finalize(s);
   CheckRows(st, rows, demo);
