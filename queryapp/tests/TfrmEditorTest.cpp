@@ -125,7 +125,7 @@ class TfrmEditorTest : public ::testing::Test {
     const QString pdf = dir_ + "/" + name;
     E().Printer().setOutputFormat(QPrinter::PdfFormat);
     E().Printer().setOutputFileName(pdf);
-    E().aPrint->trigger();
+    E().aQuickPrint->trigger();
     return pdf;
   }
 
