@@ -3,18 +3,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QHBoxLayout>
-#include <QPrintDialog>
-#include <QScrollArea>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -82,6 +83,9 @@ TfrmEditor::TfrmEditor(QWidget* owner)
     : QMainWindow(owner, Qt::Window), printer_(QPrinter::HighResolution) {
   setWindowTitle(Text("Dokumentum szerkesztő"));
   setAttribute(Qt::WA_DeleteOnClose, false);
+  // Maximised; as large as the screen also where no window manager maximises it.
+  if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+    setGeometry(screen->availableGeometry());
   setWindowState(Qt::WindowMaximized);
   kavrich::InstallFontSubstitutes();
 
@@ -143,11 +147,10 @@ TfrmEditor::TfrmEditor(QWidget* owner)
           &TfrmEditor::rvEditCurTextStyleChanged);
   for (auto signal : {&QTextEdit::cursorPositionChanged, &QTextEdit::selectionChanged})
     connect(rvEdit, signal, this, &TfrmEditor::UpdateActions);
-  for (auto signal : {&QTextEdit::undoAvailable, &QTextEdit::redoAvailable,
-                      &QTextEdit::copyAvailable})
+  for (auto signal :
+       {&QTextEdit::undoAvailable, &QTextEdit::redoAvailable, &QTextEdit::copyAvailable})
     connect(rvEdit, signal, this, &TfrmEditor::UpdateActions);
-  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
-          &TfrmEditor::UpdateActions);
+  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TfrmEditor::UpdateActions);
   rvEdit->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(rvEdit, &QWidget::customContextMenuRequested, this, &TfrmEditor::ShowPopupMenu);
   rvEdit->SetPageLayout(RichPage());
@@ -203,7 +206,6 @@ int TfrmEditor::ShowModal() {
   while (isVisible()) loop.processEvents(QEventLoop::WaitForMoreEvents);
   return 0;
 }
-
 
 void TfrmEditor::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);

@@ -31,7 +31,8 @@ constexpr char kIconTheme[] = "oxygen";
 
 void UseIconTheme() {
   QStringList paths = QIcon::themeSearchPaths();
-  for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+  for (const QString& data :
+       QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
     const QString icons = QDir(data).filePath(QStringLiteral("icons"));
     if (!paths.contains(icons)) paths << icons;
   }
@@ -85,10 +86,10 @@ void TfrmEditor::CreateActions() {
   aDel = run(make("Törlés", "Dokumentum törlése", {"edit-delete"}), &TfrmEditor::aDelExecute);
   aExit = run(make("Kilépés", "Kilépés, szerkesztő bezárása", {"application-exit"}),
               &TfrmEditor::aExitExecute);
-  aComplete = run(make("Egyesítés",
-                       "Dokumentum egyesítése az adatokkal,\ndokumentumlista létrehozása",
-                       {"mail-merge", "merge"}),
-                  &TfrmEditor::aCompleteExecute);
+  aComplete =
+      run(make("Egyesítés", "Dokumentum egyesítése az adatokkal,\ndokumentumlista létrehozása",
+               {"mail-merge", "merge"}),
+          &TfrmEditor::aCompleteExecute);
   aForward = run(make("Átadás",
                       "Egyesített elemek átadása\ntovábbi feldolgozásra majd\nkilépés a "
                       "szerkesztőből",
@@ -115,9 +116,9 @@ void TfrmEditor::CreateActions() {
                [](Rich& e) { e.copy(); });
   aPaste = edit(make("Beillesztés", "Beillesztés a vágólapról", {"edit-paste"}),
                 [](Rich& e) { e.paste(); });
-  aSelectAll = edit(make("Az összes kijelölése", "A teljes dokumentum kijelölése",
-                         {"edit-select-all"}),
-                    [](Rich& e) { e.selectAll(); });
+  aSelectAll =
+      edit(make("Az összes kijelölése", "A teljes dokumentum kijelölése", {"edit-select-all"}),
+           [](Rich& e) { e.selectAll(); });
   aUndo->setShortcut(QKeySequence::Undo);
   aRedo->setShortcut(QKeySequence::Redo);
   aCut->setShortcut(QKeySequence::Cut);
@@ -155,8 +156,8 @@ void TfrmEditor::CreateActions() {
 
   auto* alignments = new QActionGroup(this);
   const auto align = [&](const char* caption, const char* icon, Qt::Alignment alignment) {
-    QAction* action = edit(make(caption, caption, {icon}),
-                           [alignment](Rich& e) { e.ApplyAlignment(alignment); });
+    QAction* action =
+        edit(make(caption, caption, {icon}), [alignment](Rich& e) { e.ApplyAlignment(alignment); });
     action->setCheckable(true);
     alignments->addAction(action);
     return action;
@@ -188,8 +189,8 @@ void TfrmEditor::CreateActions() {
   for (const kavrich::TextStyle& style : kavrich::TextStyles()) {
     if (!style.offered) continue;
     const QString name = QString::fromLatin1(style.name);
-    QAction* action = edit(make(style.caption, style.caption, {}),
-                           [name](Rich& e) { e.ApplyTextStyle(name); });
+    QAction* action =
+        edit(make(style.caption, style.caption, {}), [name](Rich& e) { e.ApplyTextStyle(name); });
     action->setCheckable(true);
     action->setData(name);
     textStyles->addAction(action);
@@ -222,18 +223,18 @@ void TfrmEditor::CreateActions() {
           [this](bool on) { Edit([on](kavrich::KavRichEdit& e) { e.SetTableGrid(on); }); });
   aCellBorders = run(make("Cellaszegélyek...", "A kijelölt cellák szegélyei", {"draw-rectangle"}),
                      &TfrmEditor::aCellBordersExecute);
-  aColumnInsertLeft = edit(make("Beszúrás balra", "Oszlop beszúrása balra",
-                                {"edit-table-insert-column-left"}),
-                           [](Rich& e) { e.InsertColumn(false); });
-  aColumnInsertRight = edit(make("Beszúrás jobbra", "Oszlop beszúrása jobbra",
-                                 {"edit-table-insert-column-right"}),
-                            [](Rich& e) { e.InsertColumn(true); });
-  aColumnDelete = edit(make("Oszlopok törlése", "A kijelölt oszlopok törlése",
-                            {"edit-table-delete-column"}),
-                       [](Rich& e) { e.DeleteColumns(); });
-  aRowInsertAbove = edit(make("Beszúrás fölé", "Sor beszúrása fölé",
-                              {"edit-table-insert-row-above"}),
-                         [](Rich& e) { e.InsertRow(false); });
+  aColumnInsertLeft =
+      edit(make("Beszúrás balra", "Oszlop beszúrása balra", {"edit-table-insert-column-left"}),
+           [](Rich& e) { e.InsertColumn(false); });
+  aColumnInsertRight =
+      edit(make("Beszúrás jobbra", "Oszlop beszúrása jobbra", {"edit-table-insert-column-right"}),
+           [](Rich& e) { e.InsertColumn(true); });
+  aColumnDelete =
+      edit(make("Oszlopok törlése", "A kijelölt oszlopok törlése", {"edit-table-delete-column"}),
+           [](Rich& e) { e.DeleteColumns(); });
+  aRowInsertAbove =
+      edit(make("Beszúrás fölé", "Sor beszúrása fölé", {"edit-table-insert-row-above"}),
+           [](Rich& e) { e.InsertRow(false); });
   aRowInsertBelow = edit(make("Beszúrás alá", "Sor beszúrása alá",
                               {"edit-table-insert-row-below", "edit-table-insert-row-under"}),
                          [](Rich& e) { e.InsertRow(true); });
@@ -248,24 +249,24 @@ void TfrmEditor::CreateActions() {
     cellAlignments->addAction(action);
     return action;
   };
-  aCellAlignTop = cellAlign("Fent", "A cella tartalma fent", "align-vertical-top",
-                            QTextCharFormat::AlignTop);
+  aCellAlignTop =
+      cellAlign("Fent", "A cella tartalma fent", "align-vertical-top", QTextCharFormat::AlignTop);
   aCellAlignMiddle = cellAlign("Középen", "A cella tartalma középen", "align-vertical-center",
                                QTextCharFormat::AlignMiddle);
   aCellAlignBottom = cellAlign("Lent", "A cella tartalma lent", "align-vertical-bottom",
                                QTextCharFormat::AlignBottom);
-  aSelectTable = edit(make("Táblázat", "A táblázat kijelölése", {}),
-                      [](Rich& e) { e.SelectTable(); });
+  aSelectTable =
+      edit(make("Táblázat", "A táblázat kijelölése", {}), [](Rich& e) { e.SelectTable(); });
   aSelectCell = edit(make("Cella", "A cella kijelölése", {}), [](Rich& e) { e.SelectCell(); });
-  aSelectColumns = edit(make("Oszlopok", "Az oszlopok kijelölése", {}),
-                        [](Rich& e) { e.SelectColumns(); });
+  aSelectColumns =
+      edit(make("Oszlopok", "Az oszlopok kijelölése", {}), [](Rich& e) { e.SelectColumns(); });
   aSelectRows = edit(make("Sorok", "A sorok kijelölése", {}), [](Rich& e) { e.SelectRows(); });
-  aMergeCells = edit(make("Cellák egyesítése", "A kijelölt cellák egyesítése",
-                          {"edit-table-cell-merge"}),
-                     [](Rich& e) { e.MergeCells(); });
-  aSplitCells = edit(make("Cellák felosztása", "Az egyesített cella felosztása",
-                          {"edit-table-cell-split"}),
-                     [](Rich& e) { e.SplitCell(); });
+  aMergeCells =
+      edit(make("Cellák egyesítése", "A kijelölt cellák egyesítése", {"edit-table-cell-merge"}),
+           [](Rich& e) { e.MergeCells(); });
+  aSplitCells =
+      edit(make("Cellák felosztása", "Az egyesített cella felosztása", {"edit-table-cell-split"}),
+           [](Rich& e) { e.SplitCell(); });
 }
 
 void TfrmEditor::CreateMenus() {
@@ -452,9 +453,8 @@ void TfrmEditor::aFontExecute() {
 void TfrmEditor::aTextColorExecute() {
   Edit([&](kavrich::KavRichEdit& e) {
     const QTextCharFormat chars = e.currentCharFormat();
-    const QColor now = chars.hasProperty(QTextFormat::ForegroundBrush)
-                           ? chars.foreground().color()
-                           : QColor(Qt::black);
+    const QColor now = chars.hasProperty(QTextFormat::ForegroundBrush) ? chars.foreground().color()
+                                                                       : QColor(Qt::black);
     const auto choice = editordialogs::AskColor(this, Text("Szövegszín"), now, false);
     if (choice.chosen) e.ApplyTextColor(choice.color);
   });

@@ -69,6 +69,7 @@ KavRichEdit::KavRichEdit(QWidget* parent) : QTextEdit(parent) {
   setLineWrapMode(QTextEdit::FixedPixelWidth);
   // The margins around the text are the page's, drawn as paper around the viewport.
   setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Window);  // its own, not one inherited from a container
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, palette.color(QPalette::Base));
   setPalette(palette);
@@ -303,7 +304,8 @@ void KavRichEdit::KeepInsertFormatPlain(const QTextCharFormat& format) {
   QTextCharFormat plain = format;
   plain.setObjectType(QTextFormat::NoObject);
   plain.clearProperty(kDataFieldNameProperty);
-  if (TextStyleName(plain) == QLatin1String(kDataFieldStyle)) plain.clearProperty(kTextStyleProperty);
+  if (TextStyleName(plain) == QLatin1String(kDataFieldStyle))
+    plain.clearProperty(kTextStyleProperty);
   setCurrentCharFormat(plain);
 }
 

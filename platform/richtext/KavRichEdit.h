@@ -14,8 +14,8 @@
 #include <QImage>
 #include <QPixmap>
 #include <QSizeF>
-#include <QTextCursor>
 #include <QString>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <memory>
 #include <optional>
@@ -203,7 +203,7 @@ class KavRichEdit : public QTextEdit {
   bool CellRange(int* row, int* rows, int* column, int* columns) const;
 
   PageLayout page_;
-  QColor defaultPaper_;     // the page without a colour of its own
+  QColor defaultPaper_;    // the page without a colour of its own
   QString pageImageName_;  // the page picture shown, by its resource name
   QPixmap pagePicture_;
 };

@@ -194,9 +194,10 @@ bool KavRichEdit::event(QEvent* event) {
   const bool handled = QTextEdit::event(event);
   if (event->type() == QEvent::Paint && !pagePicture_.isNull()) {
     // The margins around the viewport are part of the page too.
+    const QScrollBar* bar = verticalScrollBar();
     const QRegion margins = static_cast<QPaintEvent*>(event)->region() -
                             QRegion(viewport()->geometry()) -
-                            QRegion(verticalScrollBar()->geometry());
+                            QRegion(QRect(bar->mapTo(this, QPoint(0, 0)), bar->size()));
     PaintPagePicture(this, margins);
   }
   return handled;

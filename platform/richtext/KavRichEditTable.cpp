@@ -23,19 +23,27 @@ class EditStep {
   QTextCursor cursor_;
 };
 
-// Equal percentage widths for `columns` columns: a table keeps filling its width after a column
-// is added or removed.
-QList<QTextLength> EqualWidths(int columns) {
-  QList<QTextLength> widths;
-  for (int c = 0; c < columns; ++c)
-    widths.append(QTextLength(QTextLength::PercentageLength, 100.0 / columns));
-  return widths;
-}
-
+// After columns came or went: percentage widths are scaled to fill the table again, keeping their
+// proportions; widths of another kind, or as many as columns no more, become equal shares.
 void KeepColumnWidths(QTextTable* table) {
   QTextTableFormat format = table->format();
-  if (format.columnWidthConstraints().size() == table->columns()) return;
-  format.setColumnWidthConstraints(EqualWidths(table->columns()));
+  QList<QTextLength> widths = format.columnWidthConstraints();
+  const int columns = table->columns();
+  double sum = 0;
+  bool percentages = widths.size() == columns;
+  for (const QTextLength& width : widths) {
+    percentages = percentages && width.type() == QTextLength::PercentageLength;
+    sum += width.rawValue();
+  }
+  if (percentages && sum > 0) {
+    for (QTextLength& width : widths)
+      width = QTextLength(QTextLength::PercentageLength, width.rawValue() * 100 / sum);
+  } else {
+    widths.clear();
+    for (int c = 0; c < columns; ++c)
+      widths.append(QTextLength(QTextLength::PercentageLength, 100.0 / columns));
+  }
+  format.setColumnWidthConstraints(widths);
   table->setFormat(format);
 }
 

@@ -57,7 +57,8 @@ QTextCharFormat TextStyleFormat(const TextStyle& style) {
   format.setFontUnderline(style.underline);
   format.setFontStrikeOut(false);
   format.setForeground(QColor::fromRgb(style.color));
-  if (&style != &kTextStyles[0]) format.setProperty(kTextStyleProperty, QString::fromLatin1(style.name));
+  if (&style != &kTextStyles[0])
+    format.setProperty(kTextStyleProperty, QString::fromLatin1(style.name));
   return format;
 }
 
