@@ -141,7 +141,9 @@ bool KavRichEdit::InsertImage(const QByteArray& encoded) {
   }
   format.setWidth(width);
   format.setHeight(height);
-  textCursor().insertImage(format);
+  QTextCursor cursor = textCursor();
+  cursor.insertImage(format);
+  setTextCursor(cursor);
   return true;
 }
 
@@ -179,7 +181,10 @@ QTextTable* KavRichEdit::InsertTable(int rows, int columns) {
     widths.append(QTextLength(QTextLength::PercentageLength, 100.0 / columns));
   }
   format.setColumnWidthConstraints(widths);
-  return textCursor().insertTable(rows, columns, format);
+  QTextCursor cursor = textCursor();
+  QTextTable* table = cursor.insertTable(rows, columns, format);
+  setTextCursor(cursor);  // in the first cell
+  return table;
 }
 
 void KavRichEdit::SetPageLayout(const PageLayout& page) {

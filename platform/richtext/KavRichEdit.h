@@ -69,7 +69,8 @@ class KavRichEdit : public QTextEdit {
   void InsertPageBreak();
   // The paragraph at the caret no longer starts a new page.
   void RemovePageBreak();
-  // A table with thin borders across the text width; returns it (owned by the document).
+  // A table with thin borders across the text width, the caret in its first cell; returns it
+  // (owned by the document).
   QTextTable* InsertTable(int rows, int columns);
   // True when the paragraph at the caret starts a new page.
   bool HasPageBreak() const;
