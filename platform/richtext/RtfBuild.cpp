@@ -65,8 +65,9 @@ class Builder {
     format.setFontStrikeOut(chars.strike);
     if (const QColor color = Color(chars.foreground); color.isValid()) format.setForeground(color);
     if (const QColor color = Color(chars.background); color.isValid()) format.setBackground(color);
-    if (chars.verticalAlign == 1) format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-    if (chars.verticalAlign == 2) format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (chars.script == Script::kSuper)
+      format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    if (chars.script == Script::kSub) format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
     return format;
   }
 
@@ -75,7 +76,7 @@ class Builder {
     QTextBlockFormat format;
     static constexpr Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter,
                                                Qt::AlignJustify};
-    format.setAlignment(kAlign[std::clamp(p.align, 0, 3)]);
+    format.setAlignment(kAlign[static_cast<int>(p.align)]);
     if (p.left != 0) format.setLeftMargin(Px(p.left));
     if (p.right != 0) format.setRightMargin(Px(p.right));
     if (p.first != 0) format.setTextIndent(Px(p.first));
@@ -97,8 +98,8 @@ class Builder {
                                                       QTextOption::CenterTab,
                                                       QTextOption::DelimiterTab};
       for (const TabStop& tab : p.tabs) {
-        tabs.append(QTextOption::Tab(Px(tab.twips), kTab[std::clamp(tab.kind, 0, 3)],
-                                     tab.kind == 3 ? QChar(u'.') : QChar()));
+        tabs.append(QTextOption::Tab(Px(tab.twips), kTab[static_cast<int>(tab.kind)],
+                                     tab.kind == TabKind::kDecimal ? QChar(u'.') : QChar()));
       }
       format.setTabPositions(tabs);
     }
@@ -295,10 +296,10 @@ class Builder {
     format.setBorder(Px(maxBorder));
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     format.setBorderBrush(Qt::black);
-    const int align = table.rows.front().align;
-    format.setAlignment(align == 2   ? Qt::AlignHCenter
-                        : align == 1 ? Qt::AlignRight
-                                     : Qt::AlignLeft);
+    const RowAlign align = table.rows.front().align;
+    format.setAlignment(align == RowAlign::kCenter  ? Qt::AlignHCenter
+                        : align == RowAlign::kRight ? Qt::AlignRight
+                                                    : Qt::AlignLeft);
     QList<QTextLength> widths;
     int previous = 0;
     for (int edge : columns) {
@@ -348,7 +349,7 @@ class Builder {
     QTextTableCellFormat format = cell.format().toTableCellFormat();
     static constexpr QTextCharFormat::VerticalAlignment kVertical[] = {
         QTextCharFormat::AlignTop, QTextCharFormat::AlignMiddle, QTextCharFormat::AlignBottom};
-    format.setVerticalAlignment(kVertical[std::clamp(def.verticalAlign, 0, 2)]);
+    format.setVerticalAlignment(kVertical[static_cast<int>(def.verticalAlign)]);
     format.setTopBorder(Px(def.borders[0]));
     format.setLeftBorder(Px(def.borders[1]));
     format.setBottomBorder(Px(def.borders[2]));

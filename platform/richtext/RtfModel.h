@@ -20,31 +20,37 @@ inline constexpr int kMaxGroupDepth = 200;
 inline constexpr int kMaxColumns = 63;
 inline constexpr int kMaxTableCells = 5'000;  // grid positions per table
 inline constexpr int kMaxTabStops = 64;
-inline constexpr int kMaxTableEntries = 4096;  // fonts, colours
+inline constexpr int kMaxTableEntries = 4096;  // fonts, colours, styles
 inline constexpr int kMaxTwips = 31680 * 2;    // 44 inches: larger lengths are clamped
+
+enum class Script { kNormal, kSuper, kSub };
+enum class TabKind { kLeft, kRight, kCenter, kDecimal };
+enum class ParaAlign { kLeft, kRight, kCenter, kJustify };
+enum class CellAlign { kTop, kMiddle, kBottom };
+enum class RowAlign { kLeft, kRight, kCenter };
 
 struct CharState {
   int font = -1;  // font number (\fN); -1: the default font
   int halfPoints = 24;
   bool bold = false, italic = false, underline = false, strike = false, hidden = false;
   int foreground = 0, background = 0;  // colour table indexes, 0: automatic
-  int verticalAlign = 0;               // 0 normal, 1 superscript, 2 subscript
+  Script script = Script::kNormal;
 
   bool operator==(const CharState&) const = default;
 };
 
 struct TabStop {
   int twips = 0;
-  int kind = 0;  // 0 left, 1 right, 2 centre, 3 decimal
+  TabKind kind = TabKind::kLeft;
 };
 
 struct ParaState {
-  int align = 0;  // 0 left, 1 right, 2 centre, 3 justify
+  ParaAlign align = ParaAlign::kLeft;
   int left = 0, right = 0, first = 0, before = 0, after = 0;
   int lineSpacing = 0;  // \sl
   bool lineMultiple = false;
   std::vector<TabStop> tabs;
-  int pendingTabKind = 0;
+  TabKind pendingTabKind = TabKind::kLeft;
   bool inTable = false;
   bool pageBreakBefore = false;
 };
@@ -70,7 +76,7 @@ struct Cell {
 struct CellDef {
   int right = 0;
   bool mergeFirst = false, merged = false, vmergeFirst = false, vmerged = false;
-  int verticalAlign = 0;                     // 0 top, 1 middle, 2 bottom
+  CellAlign verticalAlign = CellAlign::kTop;
   std::array<int, 4> borders{{0, 0, 0, 0}};  // top, left, bottom, right width in twips; 0 none
   int shading = 0;
 };
@@ -79,7 +85,7 @@ struct Row {
   std::vector<CellDef> defs;
   std::vector<Cell> cells;
   int gap = 108;
-  int align = 0;  // 0 left, 1 right, 2 centre
+  RowAlign align = RowAlign::kLeft;
 };
 
 struct Table {

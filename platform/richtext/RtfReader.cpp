@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "Cp1250.h"
@@ -54,13 +55,6 @@ constexpr const char* kSkipped[] = {"annotation",   "atnauthor",    "atnid",
                                     "bkmkend",      "shpinst",      "template",
                                     "userprops",    "fchars",       "lchars",
                                     "mmathPr",      "wgrffmtfilter"};
-
-bool IsSkipped(const QByteArray& word) {
-  for (const char* name : kSkipped) {
-    if (word == name) return true;
-  }
-  return false;
-}
 
 int CodePageOfCharset(int charset, int documentCodePage) {
   switch (charset) {
@@ -314,223 +308,270 @@ class Parser {
       --ucSkip_;
       return;
     }
-    if (word == "fonttbl") {
-      state.dest = Dest::kFontTable;
-      return;
-    }
-    if (word == "colortbl") {
-      state.dest = Dest::kColorTable;
-      colorRed_ = colorGreen_ = colorBlue_ = -1;
-      return;
-    }
-    if (word == "pict") {
-      FlushBytes();
-      state.dest = Dest::kPicture;
-      picture_ = Picture();
-      return;
-    }
-    if (IsSkipped(word)) {
-      state.dest = Dest::kSkip;
-      return;
-    }
-    TextWord(word, param);
-  }
-
-  void TextWord(const QByteArray& word, std::optional<int> param) {
-    State& state = Top();
-    CharState& ch = state.chars;
-    ParaState& pa = state.para;
-    const int value = param.value_or(1);
-    const bool on = !param || *param != 0;
-    const auto chars = [&](auto apply) {
-      FlushBytes();
-      apply();
-    };
-    // Document-wide settings.
-    if (word == "ansicpg") {
-      codePage_ = Clamp(value, 0, 65535);
-    } else if (word == "deff") {
-      doc_.defaultFont = value;
-    } else if (word == "paperw" || word == "pgwsxn") {
-      doc_.paperWidth = Clamp(value, 0, kMaxTwips);
-    } else if (word == "paperh" || word == "pghsxn") {
-      doc_.paperHeight = Clamp(value, 0, kMaxTwips);
-    } else if (word == "margt" || word == "margtsxn") {
-      doc_.margins[0] = Clamp(value, 0, kMaxTwips);
-    } else if (word == "margl" || word == "marglsxn") {
-      doc_.margins[1] = Clamp(value, 0, kMaxTwips);
-    } else if (word == "margb" || word == "margbsxn") {
-      doc_.margins[2] = Clamp(value, 0, kMaxTwips);
-    } else if (word == "margr" || word == "margrsxn") {
-      doc_.margins[3] = Clamp(value, 0, kMaxTwips);
-    } else if (word == "landscape" || word == "lndscpsxn") {
-      doc_.landscape = true;
-    } else if (word == "uc") {
-      state.uc = Clamp(value, 0, 10);
-    } else if (word == "u") {
-      if (!param) return;
-      UnicodeChar(*param);
-      ucSkip_ = state.uc;
-      // Text.
-    } else if (word == "par" || word == "sect") {
-      EndParagraph();
-    } else if (word == "line") {
-      Text(QString(QChar::LineSeparator));
-    } else if (word == "tab") {
-      Text(QStringLiteral("\t"));
-    } else if (word == "page") {
-      PageBreak();
-    } else if (word == "cell") {
-      EndCell();
-    } else if (word == "row") {
-      EndRow();
-    } else if (word == "nestcell" || word == "nestrow") {
-      EndParagraph();
-    } else if (word == "emdash") {
-      Text(QString(QChar(0x2014)));
-    } else if (word == "endash") {
-      Text(QString(QChar(0x2013)));
-    } else if (word == "bullet") {
-      Text(QString(QChar(0x2022)));
-    } else if (word == "lquote") {
-      Text(QString(QChar(0x2018)));
-    } else if (word == "rquote") {
-      Text(QString(QChar(0x2019)));
-    } else if (word == "ldblquote") {
-      Text(QString(QChar(0x201C)));
-    } else if (word == "rdblquote") {
-      Text(QString(QChar(0x201D)));
-    } else if (word == "emspace") {
-      Text(QString(QChar(0x2003)));
-    } else if (word == "enspace") {
-      Text(QString(QChar(0x2002)));
-      // Characters.
-    } else if (word == "plain") {
-      chars([&] { ch = CharState(); });
-    } else if (word == "b") {
-      chars([&] { ch.bold = on; });
-    } else if (word == "i") {
-      chars([&] { ch.italic = on; });
-    } else if (word == "ul" || word == "uld" || word == "uldb" || word == "ulw" ||
-               word == "uldash" || word == "ulth" || word == "ulwave") {
-      chars([&] { ch.underline = on; });
-    } else if (word == "ulnone") {
-      chars([&] { ch.underline = false; });
-    } else if (word == "strike" || word == "striked") {
-      chars([&] { ch.strike = on; });
-    } else if (word == "v") {
-      chars([&] { ch.hidden = on; });
-    } else if (word == "f") {
-      chars([&] { ch.font = value; });
-    } else if (word == "fs") {
-      chars([&] { ch.halfPoints = Clamp(value, 2, 3276); });
-    } else if (word == "cf") {
-      chars([&] { ch.foreground = Clamp(value, 0, kMaxTableEntries); });
-    } else if (word == "cb" || word == "highlight" || word == "chcbpat") {
-      chars([&] { ch.background = Clamp(value, 0, kMaxTableEntries); });
-    } else if (word == "super") {
-      chars([&] { ch.verticalAlign = on ? 1 : 0; });
-    } else if (word == "sub") {
-      chars([&] { ch.verticalAlign = on ? 2 : 0; });
-    } else if (word == "nosupersub") {
-      chars([&] { ch.verticalAlign = 0; });
-      // Paragraphs.
-    } else if (word == "pard") {
-      pa = ParaState();
-    } else if (word == "ql") {
-      pa.align = 0;
-    } else if (word == "qr") {
-      pa.align = 1;
-    } else if (word == "qc") {
-      pa.align = 2;
-    } else if (word == "qj" || word == "qd") {
-      pa.align = 3;
-    } else if (word == "li") {
-      pa.left = Clamp(value, -kMaxTwips, kMaxTwips);
-    } else if (word == "ri") {
-      pa.right = Clamp(value, -kMaxTwips, kMaxTwips);
-    } else if (word == "fi") {
-      pa.first = Clamp(value, -kMaxTwips, kMaxTwips);
-    } else if (word == "sb") {
-      pa.before = Clamp(value, 0, kMaxTwips);
-    } else if (word == "sa") {
-      pa.after = Clamp(value, 0, kMaxTwips);
-    } else if (word == "sl") {
-      pa.lineSpacing = Clamp(value, -kMaxTwips, kMaxTwips);
-    } else if (word == "slmult") {
-      pa.lineMultiple = on;
-    } else if (word == "tqr") {
-      pa.pendingTabKind = 1;
-    } else if (word == "tqc") {
-      pa.pendingTabKind = 2;
-    } else if (word == "tqdec") {
-      pa.pendingTabKind = 3;
-    } else if (word == "tx") {
-      if (pa.tabs.size() < kMaxTabStops)
-        pa.tabs.push_back({Clamp(value, 0, kMaxTwips), pa.pendingTabKind});
-      pa.pendingTabKind = 0;
-    } else if (word == "pagebb") {
-      pa.pageBreakBefore = on;
-    } else if (word == "intbl") {
-      pa.inTable = on;
-      // Tables.
-    } else if (word == "trowd") {
-      rowDefs_.clear();
-      cellDef_ = CellDef();
-      rowGap_ = 108;
-      rowAlign_ = 0;
-      border_ = -1;
-    } else if (word == "trgaph") {
-      rowGap_ = Clamp(value, 0, 1440);
-    } else if (word == "trqc") {
-      rowAlign_ = 2;
-    } else if (word == "trqr") {
-      rowAlign_ = 1;
-    } else if (word == "trql") {
-      rowAlign_ = 0;
-    } else if (word == "clmgf") {
-      cellDef_.mergeFirst = true;
-    } else if (word == "clmrg") {
-      cellDef_.merged = true;
-    } else if (word == "clvmgf") {
-      cellDef_.vmergeFirst = true;
-    } else if (word == "clvmrg") {
-      cellDef_.vmerged = true;
-    } else if (word == "clvertalt") {
-      cellDef_.verticalAlign = 0;
-    } else if (word == "clvertalc") {
-      cellDef_.verticalAlign = 1;
-    } else if (word == "clvertalb") {
-      cellDef_.verticalAlign = 2;
-    } else if (word == "clcbpat") {
-      cellDef_.shading = Clamp(value, 0, kMaxTableEntries);
-    } else if (word == "clbrdrt" || word == "clbrdrl" || word == "clbrdrb" || word == "clbrdrr") {
-      border_ = static_cast<int>(std::string_view("tlbr").find(word[6]));
-    } else if (word.startsWith("brdr") && word != "brdrcf") {
-      CellBorderWord(word, param);
-    } else if (word.startsWith("trbrdr") || word == "box" || word == "brdrt" || word == "brdrb" ||
-               word == "brdrl" || word == "brdrr") {
-      border_ = -1;
-    } else if (word == "cellx") {
-      cellDef_.right = Clamp(value, 0, kMaxTwips);
-      if (rowDefs_.size() < kMaxColumns) {
-        rowDefs_.push_back(cellDef_);
-      } else {
-        doc_.complete = false;
-      }
-      cellDef_ = CellDef();
-      border_ = -1;
+    const std::string_view name(word.constData(), static_cast<size_t>(word.size()));
+    const auto& words = Words();
+    if (const auto it = words.find(name); it != words.end()) {
+      it->second(*this, Param{param});
+    } else if (name.starts_with("brdr")) {
+      BorderStyle(QTextFrameFormat::BorderStyle_Solid);  // a style we have no closer match for
     }
   }
 
-  void CellBorderWord(const QByteArray& word, std::optional<int> param) {
+  // A control word's parameter: absent, or a number already clamped to 32 bits.
+  struct Param {
+    std::optional<int> value;
+    int Or(int fallback) const { return value.value_or(fallback); }
+    int Clamped(int low, int high) const { return Clamp(Or(1), low, high); }
+    bool On() const { return !value || *value != 0; }  // \b, \b1 on; \b0 off
+  };
+  using Action = void (*)(Parser&, Param);
+
+  // Character properties change at a run boundary: the text so far keeps the old ones.
+  CharState& Chars() {
+    FlushBytes();
+    return Top().chars;
+  }
+  ParaState& Paragraph() { return Top().para; }
+
+  template <int Document::*Field>
+  static void PageLength(Parser& p, Param a) {
+    p.doc_.*Field = a.Clamped(0, kMaxTwips);
+  }
+  template <int Index>
+  static void Margin(Parser& p, Param a) {
+    p.doc_.margins[Index] = a.Clamped(0, kMaxTwips);
+  }
+  template <char16_t Unicode>
+  static void Character(Parser& p, Param) {
+    p.Text(QString(QChar(Unicode)));
+  }
+  template <bool CharState::*Field>
+  static void CharFlag(Parser& p, Param a) {
+    p.Chars().*Field = a.On();
+  }
+  template <int CharState::*Field, int Low, int High>
+  static void CharNumber(Parser& p, Param a) {
+    p.Chars().*Field = a.Clamped(Low, High);
+  }
+  template <Script Value>
+  static void CharScript(Parser& p, Param a) {
+    p.Chars().script = a.On() ? Value : Script::kNormal;
+  }
+  template <ParaAlign Value>
+  static void Align(Parser& p, Param) {
+    p.Paragraph().align = Value;
+  }
+  template <int ParaState::*Field, int Low, int High>
+  static void ParaNumber(Parser& p, Param a) {
+    p.Paragraph().*Field = a.Clamped(Low, High);
+  }
+  template <TabKind Kind>
+  static void TabAlign(Parser& p, Param) {
+    p.Paragraph().pendingTabKind = Kind;
+  }
+  template <RowAlign Value>
+  static void RowAlignment(Parser& p, Param) {
+    p.rowAlign_ = Value;
+  }
+  template <bool CellDef::*Field>
+  static void CellFlag(Parser& p, Param) {
+    p.cellDef_.*Field = true;
+  }
+  template <CellAlign Value>
+  static void CellVertical(Parser& p, Param) {
+    p.cellDef_.verticalAlign = Value;
+  }
+  template <int Side>
+  static void CellBorder(Parser& p, Param) {
+    p.border_ = Side;
+  }
+  static void OtherBorder(Parser& p, Param) { p.border_ = -1; }
+  template <QTextFrameFormat::BorderStyle Style>
+  static void BorderStyleWord(Parser& p, Param) {
+    p.BorderStyle(Style);
+  }
+  static void SkipDestination(Parser& p, Param) { p.Top().dest = Dest::kSkip; }
+
+  // Every control word of the text and its destinations, by name. Words not here are ignored
+  // (those starting with "brdr" are border styles without a closer match).
+  static const std::unordered_map<std::string_view, Action>& Words() {
+    static const std::unordered_map<std::string_view, Action> words = [] {
+      std::unordered_map<std::string_view, Action> w = {
+          // Destinations.
+          {"fonttbl", [](Parser& p, Param) { p.Top().dest = Dest::kFontTable; }},
+          {"colortbl",
+           [](Parser& p, Param) {
+             p.Top().dest = Dest::kColorTable;
+             p.colorRed_ = p.colorGreen_ = p.colorBlue_ = -1;
+           }},
+          {"pict",
+           [](Parser& p, Param) {
+             p.FlushBytes();
+             p.Top().dest = Dest::kPicture;
+             p.picture_ = Picture();
+           }},
+          // Document-wide settings.
+          {"ansicpg", [](Parser& p, Param a) { p.codePage_ = a.Clamped(0, 65535); }},
+          {"deff", [](Parser& p, Param a) { p.doc_.defaultFont = a.Or(1); }},
+          {"paperw", &PageLength<&Document::paperWidth>},
+          {"pgwsxn", &PageLength<&Document::paperWidth>},
+          {"paperh", &PageLength<&Document::paperHeight>},
+          {"pghsxn", &PageLength<&Document::paperHeight>},
+          {"margt", &Margin<0>},
+          {"margtsxn", &Margin<0>},
+          {"margl", &Margin<1>},
+          {"marglsxn", &Margin<1>},
+          {"margb", &Margin<2>},
+          {"margbsxn", &Margin<2>},
+          {"margr", &Margin<3>},
+          {"margrsxn", &Margin<3>},
+          {"landscape", [](Parser& p, Param) { p.doc_.landscape = true; }},
+          {"lndscpsxn", [](Parser& p, Param) { p.doc_.landscape = true; }},
+          {"uc", [](Parser& p, Param a) { p.Top().uc = a.Clamped(0, 10); }},
+          {"u",
+           [](Parser& p, Param a) {
+             if (!a.value) return;
+             p.UnicodeChar(*a.value);
+             p.ucSkip_ = p.Top().uc;
+           }},
+          // Text.
+          {"par", [](Parser& p, Param) { p.EndParagraph(); }},
+          {"sect", [](Parser& p, Param) { p.EndParagraph(); }},
+          {"line", &Character<QChar::LineSeparator>},
+          {"tab", &Character<u'\t'>},
+          {"page", [](Parser& p, Param) { p.PageBreak(); }},
+          {"cell", [](Parser& p, Param) { p.EndCell(); }},
+          {"row", [](Parser& p, Param) { p.EndRow(); }},
+          {"nestcell", [](Parser& p, Param) { p.EndParagraph(); }},
+          {"nestrow", [](Parser& p, Param) { p.EndParagraph(); }},
+          {"emdash", &Character<0x2014>},
+          {"endash", &Character<0x2013>},
+          {"bullet", &Character<0x2022>},
+          {"lquote", &Character<0x2018>},
+          {"rquote", &Character<0x2019>},
+          {"ldblquote", &Character<0x201C>},
+          {"rdblquote", &Character<0x201D>},
+          {"emspace", &Character<0x2003>},
+          {"enspace", &Character<0x2002>},
+          // Characters.
+          {"plain", [](Parser& p, Param) { p.Chars() = CharState(); }},
+          {"b", &CharFlag<&CharState::bold>},
+          {"i", &CharFlag<&CharState::italic>},
+          {"ul", &CharFlag<&CharState::underline>},
+          {"uld", &CharFlag<&CharState::underline>},
+          {"uldb", &CharFlag<&CharState::underline>},
+          {"ulw", &CharFlag<&CharState::underline>},
+          {"uldash", &CharFlag<&CharState::underline>},
+          {"ulth", &CharFlag<&CharState::underline>},
+          {"ulwave", &CharFlag<&CharState::underline>},
+          {"ulnone", [](Parser& p, Param) { p.Chars().underline = false; }},
+          {"strike", &CharFlag<&CharState::strike>},
+          {"striked", &CharFlag<&CharState::strike>},
+          {"v", &CharFlag<&CharState::hidden>},
+          {"f", [](Parser& p, Param a) { p.Chars().font = a.Or(1); }},
+          {"fs", &CharNumber<&CharState::halfPoints, 2, 3276>},
+          {"cf", &CharNumber<&CharState::foreground, 0, kMaxTableEntries>},
+          {"cb", &CharNumber<&CharState::background, 0, kMaxTableEntries>},
+          {"highlight", &CharNumber<&CharState::background, 0, kMaxTableEntries>},
+          {"chcbpat", &CharNumber<&CharState::background, 0, kMaxTableEntries>},
+          {"super", &CharScript<Script::kSuper>},
+          {"sub", &CharScript<Script::kSub>},
+          {"nosupersub", [](Parser& p, Param) { p.Chars().script = Script::kNormal; }},
+          // Paragraphs.
+          {"pard", [](Parser& p, Param) { p.Paragraph() = ParaState(); }},
+          {"ql", &Align<ParaAlign::kLeft>},
+          {"qr", &Align<ParaAlign::kRight>},
+          {"qc", &Align<ParaAlign::kCenter>},
+          {"qj", &Align<ParaAlign::kJustify>},
+          {"qd", &Align<ParaAlign::kJustify>},
+          {"li", &ParaNumber<&ParaState::left, -kMaxTwips, kMaxTwips>},
+          {"ri", &ParaNumber<&ParaState::right, -kMaxTwips, kMaxTwips>},
+          {"fi", &ParaNumber<&ParaState::first, -kMaxTwips, kMaxTwips>},
+          {"sb", &ParaNumber<&ParaState::before, 0, kMaxTwips>},
+          {"sa", &ParaNumber<&ParaState::after, 0, kMaxTwips>},
+          {"sl", &ParaNumber<&ParaState::lineSpacing, -kMaxTwips, kMaxTwips>},
+          {"slmult", [](Parser& p, Param a) { p.Paragraph().lineMultiple = a.On(); }},
+          {"tqr", &TabAlign<TabKind::kRight>},
+          {"tqc", &TabAlign<TabKind::kCenter>},
+          {"tqdec", &TabAlign<TabKind::kDecimal>},
+          {"tx",
+           [](Parser& p, Param a) {
+             ParaState& pa = p.Paragraph();
+             if (pa.tabs.size() < kMaxTabStops)
+               pa.tabs.push_back({a.Clamped(0, kMaxTwips), pa.pendingTabKind});
+             pa.pendingTabKind = TabKind::kLeft;
+           }},
+          {"pagebb", [](Parser& p, Param a) { p.Paragraph().pageBreakBefore = a.On(); }},
+          {"intbl", [](Parser& p, Param a) { p.Paragraph().inTable = a.On(); }},
+          // Tables.
+          {"trowd",
+           [](Parser& p, Param) {
+             p.rowDefs_.clear();
+             p.cellDef_ = CellDef();
+             p.rowGap_ = 108;
+             p.rowAlign_ = RowAlign::kLeft;
+             p.border_ = -1;
+           }},
+          {"trgaph", [](Parser& p, Param a) { p.rowGap_ = a.Clamped(0, 1440); }},
+          {"trqc", &RowAlignment<RowAlign::kCenter>},
+          {"trqr", &RowAlignment<RowAlign::kRight>},
+          {"trql", &RowAlignment<RowAlign::kLeft>},
+          {"clmgf", &CellFlag<&CellDef::mergeFirst>},
+          {"clmrg", &CellFlag<&CellDef::merged>},
+          {"clvmgf", &CellFlag<&CellDef::vmergeFirst>},
+          {"clvmrg", &CellFlag<&CellDef::vmerged>},
+          {"clvertalt", &CellVertical<CellAlign::kTop>},
+          {"clvertalc", &CellVertical<CellAlign::kMiddle>},
+          {"clvertalb", &CellVertical<CellAlign::kBottom>},
+          {"clcbpat", [](Parser& p, Param a) { p.cellDef_.shading = a.Clamped(0, kMaxTableEntries); }},
+          {"clbrdrt", &CellBorder<0>},
+          {"clbrdrl", &CellBorder<1>},
+          {"clbrdrb", &CellBorder<2>},
+          {"clbrdrr", &CellBorder<3>},
+          {"trbrdrt", &OtherBorder},
+          {"trbrdrl", &OtherBorder},
+          {"trbrdrb", &OtherBorder},
+          {"trbrdrr", &OtherBorder},
+          {"trbrdrh", &OtherBorder},
+          {"trbrdrv", &OtherBorder},
+          {"box", &OtherBorder},
+          {"brdrt", &OtherBorder},
+          {"brdrl", &OtherBorder},
+          {"brdrb", &OtherBorder},
+          {"brdrr", &OtherBorder},
+          {"brdrnone", &BorderStyleWord<QTextFrameFormat::BorderStyle_None>},
+          {"brdrnil", &BorderStyleWord<QTextFrameFormat::BorderStyle_None>},
+          {"brdrw",
+           [](Parser& p, Param a) {
+             if (p.border_ >= 0) p.cellDef_.borders[p.border_] = Clamp(a.Or(0), 0, 1440);
+           }},
+          {"brdrsp", [](Parser&, Param) {}},
+          {"brdrcf", [](Parser&, Param) {}},
+          {"cellx",
+           [](Parser& p, Param a) {
+             p.cellDef_.right = a.Clamped(0, kMaxTwips);
+             if (p.rowDefs_.size() < kMaxColumns) {
+               p.rowDefs_.push_back(p.cellDef_);
+             } else {
+               p.doc_.complete = false;
+             }
+             p.cellDef_ = CellDef();
+             p.border_ = -1;
+           }},
+      };
+      for (const char* skipped : kSkipped) w.emplace(skipped, &SkipDestination);
+      return w;
+    }();
+    return words;
+  }
+
+  // A border style word for the side being defined.
+  void BorderStyle(QTextFrameFormat::BorderStyle style) {
     if (border_ < 0) return;
     int& width = cellDef_.borders[border_];
-    if (word == "brdrnone" || word == "brdrnil") {
+    if (style == QTextFrameFormat::BorderStyle_None) {
       width = 0;
-    } else if (word == "brdrw") {
-      width = Clamp(param.value_or(0), 0, 1440);
-    } else if (word != "brdrsp" && width == 0) {
+    } else if (width == 0) {
       width = 15;  // a style without a width yet: the thinnest line
     }
   }
@@ -858,7 +899,7 @@ class Parser {
   std::vector<CellDef> rowDefs_;
   CellDef cellDef_;
   int rowGap_ = 108;
-  int rowAlign_ = 0;
+  RowAlign rowAlign_ = RowAlign::kLeft;
   int border_ = -1;
   bool tableOpen_ = false;
 
