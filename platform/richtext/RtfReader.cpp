@@ -849,8 +849,12 @@ class Parser {
 
   void FinishDocument() {
     finished_ = true;
-    // The text after the last \par is the last paragraph, even when empty.
+    // The text after the last \par is the last paragraph, even when empty. Empty, it takes no
+    // page break from the properties in force (\pagebb of the paragraph before): that would
+    // print a blank page. A \page at the very end still gives one.
+    const bool breakAsked = para_.pageBreakBefore;
     Para last = TakeParagraph();
+    if (last.runs.empty() && !breakAsked) last.pageBreakBefore = false;
     // Still \intbl after the last row, with nothing in it: no new row.
     const bool rowOpen = !cells_.empty() || !cell_.paras.empty() || !last.runs.empty();
     if (last.props.inTable && rowOpen) {
