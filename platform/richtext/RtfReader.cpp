@@ -371,7 +371,11 @@ class Parser {
   }
   template <RowAlign Value>
   static void RowAlignment(Parser& p, Param) {
-    p.rowAlign_ = Value;
+    p.rowProps_.align = Value;
+  }
+  template <int Parser::*Field>
+  static void RowNumber(Parser& p, Param a) {
+    p.*Field = a.Clamped(0, kMaxTwips);
   }
   template <bool CellDef::*Field>
   static void CellFlag(Parser& p, Param) {
@@ -383,14 +387,29 @@ class Parser {
   }
   template <int Side>
   static void CellBorder(Parser& p, Param) {
-    p.border_ = Side;
+    p.border_ = &p.cellDef_.borders[Side];
+    p.border_->set = true;
   }
-  static void OtherBorder(Parser& p, Param) { p.border_ = -1; }
-  template <QTextFrameFormat::BorderStyle Style>
-  static void BorderStyleWord(Parser& p, Param) {
-    p.BorderStyle(Style);
+  template <int Side>
+  static void TableBorder(Parser& p, Param) {
+    p.border_ = &p.rowProps_.borders[Side];
+    p.border_->set = true;
+  }
+  static void OtherBorder(Parser& p, Param) { p.border_ = nullptr; }
+  static WidthUnit Unit(Param a) {
+    const int unit = a.Clamped(0, 3);
+    return static_cast<WidthUnit>(unit);
   }
   static void SkipDestination(Parser& p, Param) { p.Top().dest = Dest::kSkip; }
+  template <size_t Index>
+  static void BorderStyleAt(Parser& p, Param) {
+    p.BorderStyle(kBorderStyles[Index].style);
+  }
+  template <size_t... Index>
+  static void AddBorderStyles(std::unordered_map<std::string_view, Action>& words,
+                              std::index_sequence<Index...>) {
+    (words.emplace(kBorderStyles[Index].word, &BorderStyleAt<Index>), ...);
+  }
 
   // Every control word of the text and its destinations, by name. Words not here are ignored
   // (those starting with "brdr" are border styles without a closer match).
@@ -508,11 +527,22 @@ class Parser {
            [](Parser& p, Param) {
              p.rowDefs_.clear();
              p.cellDef_ = CellDef();
-             p.rowGap_ = 108;
-             p.rowAlign_ = RowAlign::kLeft;
-             p.border_ = -1;
+             p.rowProps_ = Row();
+             p.paddingLeft_ = p.paddingUnit_ = 0;
+             p.spacingLeft_ = p.spacingLeftUnit_ = p.spacingRight_ = p.spacingRightUnit_ = 0;
+             p.border_ = nullptr;
            }},
-          {"trgaph", [](Parser& p, Param a) { p.rowGap_ = a.Clamped(0, 1440); }},
+          {"trgaph", [](Parser& p, Param a) { p.rowProps_.gap = a.Clamped(0, 1440); }},
+          {"trpaddl", &RowNumber<&Parser::paddingLeft_>},
+          {"trpaddfl", [](Parser& p, Param a) { p.paddingUnit_ = a.Or(0); }},
+          {"trspdl", &RowNumber<&Parser::spacingLeft_>},
+          {"trspdfl", [](Parser& p, Param a) { p.spacingLeftUnit_ = a.Or(0); }},
+          {"trspdr", &RowNumber<&Parser::spacingRight_>},
+          {"trspdfr", [](Parser& p, Param a) { p.spacingRightUnit_ = a.Or(0); }},
+          {"trwWidth", [](Parser& p, Param a) { p.rowProps_.width = a.Clamped(0, kMaxTwips); }},
+          {"trftsWidth", [](Parser& p, Param a) { p.rowProps_.widthUnit = Unit(a); }},
+          {"clwWidth", [](Parser& p, Param a) { p.cellDef_.width = a.Clamped(0, kMaxTwips); }},
+          {"clftsWidth", [](Parser& p, Param a) { p.cellDef_.widthUnit = Unit(a); }},
           {"trqc", &RowAlignment<RowAlign::kCenter>},
           {"trqr", &RowAlignment<RowAlign::kRight>},
           {"trql", &RowAlignment<RowAlign::kLeft>},
@@ -524,29 +554,30 @@ class Parser {
           {"clvertalc", &CellVertical<CellAlign::kMiddle>},
           {"clvertalb", &CellVertical<CellAlign::kBottom>},
           {"clcbpat", [](Parser& p, Param a) { p.cellDef_.shading = a.Clamped(0, kMaxTableEntries); }},
-          {"clbrdrt", &CellBorder<0>},
-          {"clbrdrl", &CellBorder<1>},
-          {"clbrdrb", &CellBorder<2>},
-          {"clbrdrr", &CellBorder<3>},
-          {"trbrdrt", &OtherBorder},
-          {"trbrdrl", &OtherBorder},
-          {"trbrdrb", &OtherBorder},
-          {"trbrdrr", &OtherBorder},
-          {"trbrdrh", &OtherBorder},
-          {"trbrdrv", &OtherBorder},
+          {"clbrdrt", &CellBorder<kTop>},
+          {"clbrdrl", &CellBorder<kLeft>},
+          {"clbrdrb", &CellBorder<kBottom>},
+          {"clbrdrr", &CellBorder<kRight>},
+          {"trbrdrt", &TableBorder<kTop>},
+          {"trbrdrl", &TableBorder<kLeft>},
+          {"trbrdrb", &TableBorder<kBottom>},
+          {"trbrdrr", &TableBorder<kRight>},
+          {"trbrdrh", &TableBorder<kInsideH>},
+          {"trbrdrv", &TableBorder<kInsideV>},
           {"box", &OtherBorder},
           {"brdrt", &OtherBorder},
           {"brdrl", &OtherBorder},
           {"brdrb", &OtherBorder},
           {"brdrr", &OtherBorder},
-          {"brdrnone", &BorderStyleWord<QTextFrameFormat::BorderStyle_None>},
-          {"brdrnil", &BorderStyleWord<QTextFrameFormat::BorderStyle_None>},
           {"brdrw",
            [](Parser& p, Param a) {
-             if (p.border_ >= 0) p.cellDef_.borders[p.border_] = Clamp(a.Or(0), 0, 1440);
+             if (p.border_) p.border_->width = Clamp(a.Or(0), 0, 1440);
            }},
           {"brdrsp", [](Parser&, Param) {}},
-          {"brdrcf", [](Parser&, Param) {}},
+          {"brdrcf",
+           [](Parser& p, Param a) {
+             if (p.border_) p.border_->color = a.Clamped(0, kMaxTableEntries);
+           }},
           {"cellx",
            [](Parser& p, Param a) {
              p.cellDef_.right = a.Clamped(0, kMaxTwips);
@@ -556,10 +587,11 @@ class Parser {
                p.doc_.complete = false;
              }
              p.cellDef_ = CellDef();
-             p.border_ = -1;
+             p.border_ = nullptr;
            }},
       };
       for (const char* skipped : kSkipped) w.emplace(skipped, &SkipDestination);
+      AddBorderStyles(w, std::make_index_sequence<std::size(kBorderStyles)>());
       return w;
     }();
     return words;
@@ -567,13 +599,7 @@ class Parser {
 
   // A border style word for the side being defined.
   void BorderStyle(QTextFrameFormat::BorderStyle style) {
-    if (border_ < 0) return;
-    int& width = cellDef_.borders[border_];
-    if (style == QTextFrameFormat::BorderStyle_None) {
-      width = 0;
-    } else if (width == 0) {
-      width = 15;  // a style without a width yet: the thinnest line
-    }
+    if (border_) border_->style = style;
   }
 
   // Fonts: {\fN\fcharsetC Name;} entries, or the same without braces.
@@ -829,11 +855,15 @@ class Parser {
       cells_.push_back(std::exchange(cell_, Cell()));
     }
     para_ = Para();
-    Row row;
+    Row row = rowProps_;
     row.defs = rowDefs_;
     row.cells = std::exchange(cells_, {});
-    row.gap = rowGap_;
-    row.align = rowAlign_;
+    // Units other than twips (3) are "none given".
+    if (paddingUnit_ == 3) row.padding = paddingLeft_;
+    if (spacingLeftUnit_ == 3 || spacingRightUnit_ == 3) {
+      row.spacing =
+          (spacingLeftUnit_ == 3 ? spacingLeft_ : 0) + (spacingRightUnit_ == 3 ? spacingRight_ : 0);
+    }
     if (!tableOpen_ || doc_.body.empty() || !std::holds_alternative<Table>(doc_.body.back())) {
       doc_.body.emplace_back(Table());
       tableOpen_ = true;
@@ -902,9 +932,10 @@ class Parser {
   std::vector<Cell> cells_;
   std::vector<CellDef> rowDefs_;
   CellDef cellDef_;
-  int rowGap_ = 108;
-  RowAlign rowAlign_ = RowAlign::kLeft;
-  int border_ = -1;
+  Row rowProps_;  // the properties of the row being defined (no cells)
+  int paddingLeft_ = 0, paddingUnit_ = 0;
+  int spacingLeft_ = 0, spacingLeftUnit_ = 0, spacingRight_ = 0, spacingRightUnit_ = 0;
+  Border* border_ = nullptr;  // the side being defined: of cellDef_ or of rowProps_
   bool tableOpen_ = false;
 
   Document doc_;

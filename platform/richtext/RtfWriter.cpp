@@ -11,6 +11,7 @@
 #include "Cp1250.h"
 #include "DataField.h"
 #include "RichImages.h"
+#include "RtfModel.h"
 
 namespace kavrich {
 namespace {
@@ -131,14 +132,13 @@ class Writer {
     const QTextTableFormat tableFormat = table->format();
     const int columns = table->columns();
     const std::vector<int> rights = ColumnRights(tableFormat, columns);
-    const int gap = Twips(tableFormat.cellPadding());
+    const QByteArray rowProps = RowProps(tableFormat);
     for (int r = 0; r < table->rows(); ++r) {
-      body_ += "\\trowd\\trgaph" + QByteArray::number(gap);
-      if (tableFormat.alignment() & Qt::AlignHCenter) body_ += "\\trqc";
-      if (tableFormat.alignment() & Qt::AlignRight) body_ += "\\trqr";
+      body_ += rowProps;
       for (int c = 0; c < columns; ++c) {
         const QTextTableCell cell = table->cellAt(r, c);
-        body_ += CellProps(table, cell, r, c) + "\\cellx" + QByteArray::number(rights[c]) + "\r\n";
+        body_ +=
+            CellProps(tableFormat, cell, r, c) + "\\cellx" + QByteArray::number(rights[c]) + "\r\n";
       }
       for (int c = 0; c < columns; ++c) {
         const QTextTableCell cell = table->cellAt(r, c);
@@ -163,6 +163,62 @@ class Writer {
     // The paragraph after a table starts afresh: \pard ends the table's \intbl.
   }
 
+  // What every row of the table repeats: padding, spacing (only when the borders do not
+  // collapse: collapsed borders have none), width, alignment and the table's borders, which a
+  // cell side without its own border takes.
+  QByteArray RowProps(const QTextTableFormat& format) {
+    const QByteArray padding = QByteArray::number(Twips(format.cellPadding()));
+    QByteArray out = "\\trowd\\trgaph" + padding;
+    if (format.alignment() & Qt::AlignHCenter) out += "\\trqc";
+    if (format.alignment() & Qt::AlignRight) out += "\\trqr";
+    for (const char* side : {"l", "t", "b", "r"}) out += "\\trpadd" + QByteArray(side) + padding;
+    out += "\\trpaddfl3\\trpaddft3\\trpaddfb3\\trpaddfr3";
+    if (!format.borderCollapse()) {
+      // The space between two cells is the right spacing of one plus the left of the next.
+      const int spacing = Twips(format.cellSpacing());
+      const QByteArray first = QByteArray::number(spacing / 2);
+      const QByteArray second = QByteArray::number(spacing - spacing / 2);
+      out += "\\trspdl" + first + "\\trspdt" + first + "\\trspdr" + second + "\\trspdb" + second +
+             "\\trspdfl3\\trspdft3\\trspdfr3\\trspdfb3";
+    }
+    out += WidthWords("\\trftsWidth", "\\trwWidth", format.width());
+    const QByteArray border =
+        BorderWords(format.borderStyle(), format.border(), format.borderBrush());
+    for (const char* side : {"t", "l", "b", "r", "h", "v"}) {
+      out += "\\trbrdr" + QByteArray(side) + border;
+    }
+    return out + "\r\n";
+  }
+
+  // A width as RTF gives it: \xxftsWidth2 in fiftieths of a percent, 3 in twips, 1 automatic.
+  static QByteArray WidthWords(const char* unitWord, const char* widthWord,
+                               const QTextLength& length) {
+    switch (length.type()) {
+      case QTextLength::PercentageLength:
+        return unitWord + QByteArray("2") + widthWord +
+               QByteArray::number(std::lround(length.rawValue() * 50));
+      case QTextLength::FixedLength:
+        return unitWord + QByteArray("3") + widthWord +
+               QByteArray::number(Twips(length.rawValue()));
+      default: return unitWord + QByteArray("1");
+    }
+  }
+
+  // A border: style, width and colour (\brdrcf; none for an empty brush).
+  QByteArray BorderWords(QTextFrameFormat::BorderStyle style, double width, const QBrush& brush) {
+    QByteArray out = "\\brdrs";
+    for (const auto& known : rtf::kBorderStyles) {
+      if (known.style == style) {
+        out = "\\" + QByteArray(known.word);
+        break;
+      }
+    }
+    out += "\\brdrw" + QByteArray::number(Twips(width));
+    if (brush.style() != Qt::NoBrush)
+      out += "\\brdrcf" + QByteArray::number(ColorIndex(brush.color()));
+    return out;
+  }
+
   // A table inside a cell: its paragraphs in the cell, one after another.
   void WriteFlattened(QTextFrame* frame) {
     bool first = true;
@@ -178,23 +234,24 @@ class Writer {
 
   std::vector<int> ColumnRights(const QTextTableFormat& format, int columns) const {
     const double textWidthPx = MmToPx(page_.TextWidthMm());
+    const QTextLength tableWidth = format.width();
+    const double widthPx = tableWidth.type() == QTextLength::VariableLength
+                               ? textWidthPx
+                               : tableWidth.value(textWidthPx);
     const QList<QTextLength> constraints = format.columnWidthConstraints();
     std::vector<double> widths(columns, 0);
     double fixed = 0;
     int open = 0;
     for (int c = 0; c < columns; ++c) {
       const QTextLength length = c < constraints.size() ? constraints[c] : QTextLength();
-      if (length.type() == QTextLength::FixedLength) {
-        widths[c] = length.rawValue();
-      } else if (length.type() == QTextLength::PercentageLength) {
-        widths[c] = textWidthPx * length.rawValue() / 100.0;
-      } else {
+      if (length.type() == QTextLength::VariableLength) {
         ++open;
         continue;
       }
+      widths[c] = length.value(widthPx);
       fixed += widths[c];
     }
-    const double share = open > 0 ? std::max(20.0, (textWidthPx - fixed) / open) : 0;
+    const double share = open > 0 ? std::max(20.0, (widthPx - fixed) / open) : 0;
     std::vector<int> rights(columns);
     double right = 0;
     for (int c = 0; c < columns; ++c) {
@@ -204,7 +261,7 @@ class Writer {
     return rights;
   }
 
-  QByteArray CellProps(QTextTable* table, const QTextTableCell& cell, int r, int c) {
+  QByteArray CellProps(const QTextTableFormat& table, const QTextTableCell& cell, int r, int c) {
     QByteArray out;
     if (cell.column() == c) {
       if (cell.columnSpan() > 1) out += "\\clmgf";
@@ -222,25 +279,41 @@ class Writer {
       case QTextCharFormat::AlignBottom: out += "\\clvertalb"; break;
       default: out += "\\clvertalt"; break;
     }
-    const double tableBorder = table->format().border();
-    const struct {
+    // Only the sides with a border of their own: the others take the table's (\trbrdr).
+    static constexpr struct {
       const char* word;
-      int property;
-    } sides[] = {{"\\clbrdrt", QTextFormat::TableCellTopBorder},
-                 {"\\clbrdrl", QTextFormat::TableCellLeftBorder},
-                 {"\\clbrdrb", QTextFormat::TableCellBottomBorder},
-                 {"\\clbrdrr", QTextFormat::TableCellRightBorder}};
-    for (const auto& side : sides) {
-      const double width =
-          format.hasProperty(side.property) ? format.doubleProperty(side.property) : tableBorder;
-      if (width > 0) {
-        out += QByteArray(side.word) + "\\brdrs\\brdrw" + QByteArray::number(Twips(width));
+      int width, style, brush;
+    } kSides[] = {
+        {"\\clbrdrt", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
+         QTextFormat::TableCellTopBorderBrush},
+        {"\\clbrdrl", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
+         QTextFormat::TableCellLeftBorderBrush},
+        {"\\clbrdrb", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+         QTextFormat::TableCellBottomBorderBrush},
+        {"\\clbrdrr", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+         QTextFormat::TableCellRightBorderBrush},
+    };
+    for (const auto& side : kSides) {
+      if (!format.hasProperty(side.width) && !format.hasProperty(side.style) &&
+          !format.hasProperty(side.brush)) {
+        continue;
       }
+      const double width =
+          format.hasProperty(side.width) ? format.doubleProperty(side.width) : table.border();
+      const auto style =
+          format.hasProperty(side.style)
+              ? static_cast<QTextFrameFormat::BorderStyle>(format.intProperty(side.style))
+              : table.borderStyle();
+      const QBrush brush =
+          format.hasProperty(side.brush) ? format.brushProperty(side.brush) : QBrush();
+      out += side.word + BorderWords(style, width, brush);
     }
     const QBrush background = format.background();
     if (background.style() != Qt::NoBrush) {
       out += "\\clcbpat" + QByteArray::number(ColorIndex(background.color()));
     }
+    const QList<QTextLength> widths = table.columnWidthConstraints();
+    out += WidthWords("\\clftsWidth", "\\clwWidth", c < widths.size() ? widths[c] : QTextLength());
     return out;
   }
 

@@ -155,7 +155,8 @@ TEST_F(RtfReader, LargeWordProcessorFixture) {
   EXPECT_EQ(shaded.background().color(), QColor(217, 217, 217));
   EXPECT_NEAR(shaded.topBorder(), 10 / 15.0, 1e-9);
   EXPECT_EQ(table->cellAt(1, 1).format().verticalAlignment(), QTextCharFormat::AlignBottom);
-  EXPECT_NEAR(table->format().columnWidthConstraints().value(0).rawValue(), 4423 / 15.0, 1e-9);
+  // The cell's own width (\clwWidth): its edge at 4423 counts from the row's start at -108.
+  EXPECT_NEAR(table->format().columnWidthConstraints().value(0).rawValue(), 4531 / 15.0, 1e-9);
 
   // The picture of \shppict, not its metafile twin, sized by its goal.
   int pictures = 0;

@@ -266,13 +266,201 @@ TEST_F(RtfRoundTrip, TablesKeepMergesBordersAndVerticalAlignment) {
   EXPECT_EQ(text(2, 0), QString("r2c0\nsecond line"));
   EXPECT_EQ(text(2, 1), QString("r2c1"));
   EXPECT_EQ(read->cellAt(2, 1).format().verticalAlignment(), QTextCharFormat::AlignMiddle);
-  EXPECT_EQ(read->cellAt(0, 0).format().toTableCellFormat().topBorder(), 1);
+  EXPECT_FALSE(read->cellAt(0, 0).format().hasProperty(QTextFormat::TableCellTopBorder))
+      << "a cell without a border of its own takes the table's";
+  EXPECT_EQ(read->format().border(), 1);
   const QList<QTextLength> widths = read->format().columnWidthConstraints();
   ASSERT_EQ(widths.size(), 3);
   EXPECT_DOUBLE_EQ(widths[0].rawValue(), 100);
   EXPECT_DOUBLE_EQ(widths[2].rawValue(), 200);
   EXPECT_EQ(read_.firstBlock().text(), QString("before"));
   EXPECT_EQ(read_.lastBlock().text(), QString("after"));
+}
+
+QTextTable* TableAt(const QTextDocument& doc, int index) {
+  int seen = 0;
+  for (auto it = doc.rootFrame()->begin(); !it.atEnd(); ++it) {
+    if (auto* t = qobject_cast<QTextTable*>(it.currentFrame())) {
+      if (seen++ == index) return t;
+    }
+  }
+  return nullptr;
+}
+
+// One side of a cell as the editor sets it: nothing (the table's), or width, style and maybe a
+// colour.
+struct Side {
+  bool own;
+  double width;
+  QTextFrameFormat::BorderStyle style;
+  QColor color;
+};
+
+constexpr int kSideProperties[4][3] = {
+    {QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
+     QTextFormat::TableCellTopBorderBrush},
+    {QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
+     QTextFormat::TableCellLeftBorderBrush},
+    {QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+     QTextFormat::TableCellBottomBorderBrush},
+    {QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+     QTextFormat::TableCellRightBorderBrush},
+};
+
+void SetSide(QTextTableCellFormat* format, int side, const Side& s) {
+  if (!s.own) return;
+  format->setProperty(kSideProperties[side][0], s.width);
+  format->setProperty(kSideProperties[side][1], static_cast<int>(s.style));
+  if (s.color.isValid()) format->setProperty(kSideProperties[side][2], QBrush(s.color));
+}
+
+void ExpectSide(const QTextTableCellFormat& format, int side, const Side& s) {
+  SCOPED_TRACE(side);
+  ASSERT_EQ(format.hasProperty(kSideProperties[side][0]), s.own);
+  if (!s.own) return;
+  EXPECT_DOUBLE_EQ(format.doubleProperty(kSideProperties[side][0]), s.width);
+  EXPECT_EQ(format.intProperty(kSideProperties[side][1]), static_cast<int>(s.style));
+  if (s.color.isValid()) {
+    EXPECT_EQ(format.brushProperty(kSideProperties[side][2]).color(), s.color);
+  } else {
+    EXPECT_FALSE(format.hasProperty(kSideProperties[side][2]));
+  }
+}
+
+// Everything the table actions set: the table's border, style and colour, padding, spacing (only
+// where borders do not collapse), width fixed or in percent, column widths of each kind,
+// alignment, merged cells, each cell side's own border or none, cell colours and vertical
+// alignment.
+TEST_F(RtfRoundTrip, TablesKeepEveryFormatTheEditorSets) {
+  using BS = QTextFrameFormat;
+  const struct {
+    const char* name;
+    bool collapse;
+    double border, padding, spacing;
+    BS::BorderStyle style;
+    QColor brush;
+    QTextLength width;
+    QList<QTextLength> columns;
+    Qt::Alignment align;
+  } tables[] = {
+      {"separate borders, fixed",
+       false,
+       2,
+       6,
+       4,
+       BS::BorderStyle_Double,
+       QColor(0, 0, 255),
+       QTextLength(QTextLength::FixedLength, 400),
+       {QTextLength(QTextLength::FixedLength, 100), QTextLength(QTextLength::FixedLength, 150),
+        QTextLength(QTextLength::FixedLength, 150)},
+       Qt::AlignHCenter},
+      {"collapsed, in percent",
+       true,
+       1,
+       4,
+       0,
+       BS::BorderStyle_Solid,
+       QColor(Qt::black),
+       QTextLength(QTextLength::PercentageLength, 80),
+       {QTextLength(QTextLength::PercentageLength, 25),
+        QTextLength(QTextLength::PercentageLength, 75), QTextLength()},
+       Qt::AlignLeft},
+      {"no border, open width",
+       false,
+       0,
+       0,
+       3,
+       BS::BorderStyle_Dotted,
+       QColor(10, 20, 30),
+       QTextLength(),
+       {QTextLength(), QTextLength(), QTextLength(QTextLength::FixedLength, 60)},
+       Qt::AlignRight},
+  };
+  const Side none{false, 0, BS::BorderStyle_None, QColor()};
+  const Side cleared{true, 0, BS::BorderStyle_None, QColor()};
+  const Side dashed{true, 3, BS::BorderStyle_Dashed, QColor(255, 0, 0)};
+  const Side outset{true, 1, BS::BorderStyle_Outset, QColor()};
+  const struct {
+    int row, column;
+    Side sides[4];
+    QColor background;
+    QTextCharFormat::VerticalAlignment vertical;
+  } cells[] = {
+      {0, 0, {none, none, none, none}, QColor(), QTextCharFormat::AlignTop},
+      {0, 2, {dashed, cleared, none, outset}, QColor(255, 255, 0), QTextCharFormat::AlignBottom},
+      {1,
+       0,
+       {cleared, cleared, cleared, cleared},
+       QColor(200, 200, 255),
+       QTextCharFormat::AlignMiddle},
+      {2, 1, {none, dashed, none, none}, QColor(), QTextCharFormat::AlignMiddle},
+  };
+
+  QTextCursor cursor(&source_);
+  for (const auto& t : tables) {
+    cursor.insertText(t.name);
+    QTextTableFormat format;
+    format.setBorderCollapse(t.collapse);
+    format.setBorder(t.border);
+    format.setBorderStyle(t.style);
+    format.setBorderBrush(t.brush);
+    format.setCellPadding(t.padding);
+    format.setCellSpacing(t.spacing);
+    format.setWidth(t.width);
+    format.setColumnWidthConstraints(t.columns);
+    format.setAlignment(t.align);
+    QTextTable* table = cursor.insertTable(3, 3, format);
+    table->mergeCells(0, 0, 1, 2);
+    table->mergeCells(1, 2, 2, 1);
+    for (const auto& c : cells) {
+      QTextTableCell cell = table->cellAt(c.row, c.column);
+      QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+      for (int side = 0; side < 4; ++side) SetSide(&cellFormat, side, c.sides[side]);
+      if (c.background.isValid()) cellFormat.setBackground(c.background);
+      cellFormat.setVerticalAlignment(c.vertical);
+      cell.setFormat(cellFormat);
+      cell.firstCursorPosition().insertText(QString("r%1c%2").arg(c.row).arg(c.column));
+    }
+    cursor.movePosition(QTextCursor::End);
+  }
+
+  const QByteArray rtf = RoundTrip();
+  for (int i = 0; i < static_cast<int>(std::size(tables)); ++i) {
+    const auto& t = tables[i];
+    SCOPED_TRACE(t.name);
+    QTextTable* read = TableAt(read_, i);
+    ASSERT_NE(read, nullptr);
+    const QTextTableFormat f = read->format();
+    EXPECT_EQ(f.borderCollapse(), t.collapse);
+    EXPECT_DOUBLE_EQ(f.border(), t.border);
+    EXPECT_EQ(f.borderStyle(), t.style);
+    EXPECT_EQ(f.borderBrush().color(), t.brush);
+    EXPECT_DOUBLE_EQ(f.cellPadding(), t.padding);
+    if (!t.collapse) {
+      EXPECT_DOUBLE_EQ(f.cellSpacing(), t.spacing);  // collapsed: none
+    }
+    EXPECT_EQ(f.width(), t.width);
+    EXPECT_EQ(f.columnWidthConstraints(), t.columns);
+    EXPECT_EQ(f.alignment() & Qt::AlignHorizontal_Mask, t.align);
+    EXPECT_EQ(read->cellAt(0, 0).columnSpan(), 2);
+    EXPECT_EQ(read->cellAt(1, 2).rowSpan(), 2);
+    for (const auto& c : cells) {
+      SCOPED_TRACE(QString("cell %1,%2").arg(c.row).arg(c.column).toStdString());
+      const QTextTableCell cell = read->cellAt(c.row, c.column);
+      const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+      for (int side = 0; side < 4; ++side) ExpectSide(cf, side, c.sides[side]);
+      EXPECT_EQ(cf.background().style() != Qt::NoBrush, c.background.isValid());
+      if (c.background.isValid()) {
+        EXPECT_EQ(cf.background().color(), c.background);
+      }
+      EXPECT_EQ(cf.verticalAlignment(), c.vertical);
+      QTextCursor text = cell.firstCursorPosition();
+      text.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+      EXPECT_EQ(text.selectedText(), QString("r%1c%2").arg(c.row).arg(c.column));
+    }
+  }
+  EXPECT_TRUE(rtf.contains("\\trbrdrt\\brdrdb\\brdrw30")) << "the table's border for others";
+  EXPECT_TRUE(rtf.contains("\\trspdl30\\trspdt30\\trspdr30\\trspdb30"));
 }
 
 TEST_F(RtfRoundTrip, PicturesTravelAsPngAndShareOneResource) {
