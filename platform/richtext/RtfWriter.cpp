@@ -114,15 +114,16 @@ class Writer {
   }
 
   void WritePicture(const QTextImageFormat& format) {
-    const QByteArray png = ImagePng(doc_, format.name());
-    if (png.isEmpty()) return;
+    const EncodedImage encoded = ImageBytes(doc_, format.name());
+    if (encoded.bytes.isEmpty()) return;
     const QImage image = ImageOf(doc_, format.name());
     const double width = format.width() > 0 ? format.width() : image.width();
     const double height = format.height() > 0 ? format.height() : image.height();
-    body_ += "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich" +
-             QByteArray::number(image.height()) + "\\picwgoal" + QByteArray::number(Twips(width)) +
-             "\\pichgoal" + QByteArray::number(Twips(height)) + "\r\n";
-    const QByteArray hex = png.toHex();
+    body_ += QByteArray(encoded.jpeg ? "{\\pict\\jpegblip" : "{\\pict\\pngblip") + "\\picw" +
+             QByteArray::number(image.width()) + "\\pich" + QByteArray::number(image.height()) +
+             "\\picwgoal" + QByteArray::number(Twips(width)) + "\\pichgoal" +
+             QByteArray::number(Twips(height)) + "\r\n";
+    const QByteArray hex = encoded.bytes.toHex();
     for (qsizetype i = 0; i < hex.size(); i += 128) body_ += hex.mid(i, 128) + "\r\n";
     body_ += "}";
   }

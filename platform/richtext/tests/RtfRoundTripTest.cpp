@@ -2,6 +2,7 @@
 // pictures, page breaks, fields and page.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -501,7 +502,77 @@ TEST_F(RtfRoundTrip, PicturesTravelAsPngAndShareOneResource) {
     }
   }
   EXPECT_EQ(pictures, 2);
-  EXPECT_EQ(ImagePng(letters, name), png) << "the original bytes are kept";
+  EXPECT_EQ(ImageBytes(letters, name).bytes, png) << "the original bytes are kept";
+}
+
+QByteArray Encoded(const QImage& image, const char* format) {
+  if (QByteArray(format) == "GIF") {
+    // Qt reads GIF but cannot write it: the same 16 x 8 green picture, made elsewhere.
+    return QByteArray::fromHex(
+        "47494638396110000800f0000014a03c00000021f90400000000002c000000001000080000020a848fa9cb"
+        "ed0fa39cac00003b");
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
+// A picture of each kind the editor inserts, at a display size of its own, comes back at that
+// size with its pixels; JPEG keeps its own bytes, the others travel as PNG.
+TEST_F(RtfRoundTrip, PicturesOfEveryKindKeepTheirSize) {
+  QImage image(16, 8, QImage::Format_RGB32);
+  image.fill(qRgb(20, 160, 60));
+  const struct {
+    const char* format;
+    double width, height;
+    const char* blip;
+  } cases[] = {
+      {"PNG", 32, 16, "\\pngblip"},
+      {"JPEG", 160, 80, "\\jpegblip"},
+      {"BMP", 16, 8, "\\pngblip"},
+      {"GIF", 8.5, 4.25, "\\pngblip"},
+  };
+  QTextCursor cursor(&source_);
+  for (const auto& c : cases) {
+    const QByteArray bytes = Encoded(image, c.format);
+    const QString name = AddImage(&source_, bytes);
+    ASSERT_FALSE(name.isEmpty()) << c.format;
+    QTextImageFormat format;
+    format.setName(name);
+    format.setWidth(c.width);
+    format.setHeight(c.height);
+    cursor.insertText(QString(c.format) + " ");
+    cursor.insertImage(format);
+    cursor.insertBlock();
+  }
+  const QByteArray rtf = RoundTrip();
+  EXPECT_EQ(rtf.count("\\jpegblip"), 1);
+  EXPECT_EQ(rtf.count("\\pngblip"), 3);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.format);
+    const QTextBlock block = read_.findBlockByNumber(static_cast<int>(i));
+    EXPECT_EQ(block.text().left(block.text().size() - 1), QString(c.format) + " ");
+    QTextImageFormat read;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      if (it.fragment().charFormat().isImageFormat())
+        read = it.fragment().charFormat().toImageFormat();
+    }
+    ASSERT_TRUE(read.isValid());
+    // Sizes travel in whole twips (1/15 px).
+    EXPECT_NEAR(read.width(), c.width, 1 / 15.0);
+    EXPECT_NEAR(read.height(), c.height, 1 / 15.0);
+    const QImage back = ImageOf(read_, read.name());
+    ASSERT_EQ(back.size(), image.size());
+    const QColor pixel = back.pixelColor(8, 4);
+    EXPECT_NEAR(pixel.green(), 160, 8);
+    EXPECT_NEAR(pixel.red(), 20, 8);
+    if (QByteArray(c.format) == "JPEG") {
+      EXPECT_EQ(ImageBytes(read_, read.name()).bytes, Encoded(image, "JPEG"));
+    }
+  }
 }
 
 }  // namespace
