@@ -71,7 +71,7 @@ class Builder {
     return format;
   }
 
-  static QTextBlockFormat BlockFormat(const Para& para) {
+  QTextBlockFormat BlockFormat(const Para& para) const {
     const ParaState& p = para.props;
     QTextBlockFormat format;
     static constexpr Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter,
@@ -104,6 +104,7 @@ class Builder {
       format.setTabPositions(tabs);
     }
     if (para.pageBreakBefore) format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (const QColor color = Color(p.shading); color.isValid()) format.setBackground(color);
     return format;
   }
 

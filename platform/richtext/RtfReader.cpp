@@ -521,6 +521,7 @@ class Parser {
              pa.pendingTabKind = TabKind::kLeft;
            }},
           {"pagebb", [](Parser& p, Param a) { p.Paragraph().pageBreakBefore = a.On(); }},
+          {"cbpat", &ParaNumber<&ParaState::shading, 0, kMaxTableEntries>},
           {"intbl", [](Parser& p, Param a) { p.Paragraph().inTable = a.On(); }},
           // Tables.
           {"trowd",

@@ -351,6 +351,9 @@ class Writer {
         break;
       default: break;
     }
+    if (format.background().style() != Qt::NoBrush) {
+      out += "\\cbpat" + QByteArray::number(ColorIndex(format.background().color()));
+    }
     for (const QTextOption::Tab& tab : format.tabPositions()) {
       if (tab.type == QTextOption::RightTab) out += "\\tqr";
       if (tab.type == QTextOption::CenterTab) out += "\\tqc";

@@ -9,6 +9,7 @@
 
 #include "DataField.h"
 #include "RichImages.h"
+#include "RichPages.h"
 #include "RichTestSupport.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
@@ -53,14 +54,15 @@ TEST_F(RtfRoundTrip, CharacterFormatsSurvive) {
     const char* family;
     double size;
     bool bold, italic, underline, strike;
-    QColor color;
+    QColor color, highlight;
   } cases[] = {
-      {"plain ", "Arial", 12, false, false, false, false, QColor()},
-      {"bold ", "Arial", 12, true, false, false, false, QColor()},
-      {"italic ", "Liberation Serif", 10.5, false, true, false, false, QColor()},
-      {"under ", "Arial", 14, false, false, true, false, QColor(Qt::blue)},
-      {"strike ", "DejaVu Sans Mono", 8, false, false, false, true, QColor(128, 0, 0)},
-      {"all", "Arial", 20, true, true, true, true, QColor(0, 128, 0)},
+      {"plain ", "Arial", 12, false, false, false, false, QColor(), QColor()},
+      {"bold ", "Arial", 12, true, false, false, false, QColor(), QColor()},
+      {"italic ", "Liberation Serif", 10.5, false, true, false, false, QColor(), QColor()},
+      {"under ", "Arial", 14, false, false, true, false, QColor(Qt::blue), QColor()},
+      {"strike ", "DejaVu Sans Mono", 8, false, false, false, true, QColor(128, 0, 0), QColor()},
+      {"marked ", "Arial", 12, false, false, false, false, QColor(), QColor(255, 255, 0)},
+      {"all", "Arial", 20, true, true, true, true, QColor(0, 128, 0), QColor(0, 255, 255)},
   };
   for (const Case& c : cases) {
     QTextCharFormat format = Chars(c.family, c.size);
@@ -69,6 +71,7 @@ TEST_F(RtfRoundTrip, CharacterFormatsSurvive) {
     format.setFontUnderline(c.underline);
     format.setFontStrikeOut(c.strike);
     if (c.color.isValid()) format.setForeground(c.color);
+    if (c.highlight.isValid()) format.setBackground(c.highlight);
     cursor.insertText(c.text, format);
   }
   RoundTrip();
@@ -91,17 +94,23 @@ TEST_F(RtfRoundTrip, CharacterFormatsSurvive) {
     } else {
       EXPECT_EQ(f.foreground().style(), Qt::NoBrush);
     }
+    EXPECT_EQ(f.background().style() != Qt::NoBrush, c.highlight.isValid());
+    if (c.highlight.isValid()) {
+      EXPECT_EQ(f.background().color(), c.highlight);
+    }
   }
   EXPECT_EQ(i, std::size(cases));
 }
 
-TEST_F(RtfRoundTrip, ParagraphAlignmentsAndIndentsSurvive) {
+TEST_F(RtfRoundTrip, ParagraphAlignmentsIndentsAndBackgroundsSurvive) {
   QTextCursor cursor(&source_);
   const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter,
                                   Qt::AlignJustify};
+  const QColor backgrounds[] = {QColor(), QColor(0, 255, 255), QColor(), QColor(250, 240, 200)};
   for (int i = 0; i < 4; ++i) {
     QTextBlockFormat format;
     format.setAlignment(aligns[i]);
+    if (backgrounds[i].isValid()) format.setBackground(backgrounds[i]);
     format.setLeftMargin(30 * i);
     format.setRightMargin(15 * i);
     format.setTextIndent(-10 * i);
@@ -126,6 +135,10 @@ TEST_F(RtfRoundTrip, ParagraphAlignmentsAndIndentsSurvive) {
     EXPECT_DOUBLE_EQ(f.textIndent(), -10 * i);
     EXPECT_DOUBLE_EQ(f.topMargin(), 4 * i);
     EXPECT_DOUBLE_EQ(f.bottomMargin(), 6 * i);
+    EXPECT_EQ(f.background().style() != Qt::NoBrush, backgrounds[i].isValid());
+    if (backgrounds[i].isValid()) {
+      EXPECT_EQ(f.background().color(), backgrounds[i]);
+    }
   }
 }
 
@@ -195,6 +208,12 @@ TEST_F(RtfRoundTrip, PageBreaksAndPageLayoutSurvive) {
   cursor.insertText("second page");
   cursor.insertBlock(QTextBlockFormat());
   cursor.insertText("still second");
+  // A break put in and taken out again, as the editor's two actions do.
+  cursor.insertBlock(breakBefore);
+  cursor.insertText("removed break");
+  QTextBlockFormat removed = cursor.blockFormat();
+  removed.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+  cursor.setBlockFormat(removed);
   PageLayout page;
   page.paperWidthMm = 420;
   page.paperHeightMm = 297;
@@ -207,13 +226,15 @@ TEST_F(RtfRoundTrip, PageBreaksAndPageLayoutSurvive) {
   EXPECT_TRUE(rtf.contains("\\paperw23811\\paperh16838")) << rtf.toStdString();
   EXPECT_TRUE(result_.hasPage);
   EXPECT_EQ(result_.page, page);
-  ASSERT_EQ(read_.blockCount(), 3);
-  EXPECT_FALSE(read_.findBlockByNumber(0).blockFormat().pageBreakPolicy() &
-               QTextFormat::PageBreak_AlwaysBefore);
-  EXPECT_TRUE(read_.findBlockByNumber(1).blockFormat().pageBreakPolicy() &
-              QTextFormat::PageBreak_AlwaysBefore);
-  EXPECT_FALSE(read_.findBlockByNumber(2).blockFormat().pageBreakPolicy() &
-               QTextFormat::PageBreak_AlwaysBefore);
+  ASSERT_EQ(read_.blockCount(), 4);
+  const bool breaks[] = {false, true, false, false};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(bool(read_.findBlockByNumber(i).blockFormat().pageBreakPolicy() &
+                   QTextFormat::PageBreak_AlwaysBefore),
+              breaks[i])
+        << i;
+  }
+  EXPECT_EQ(RichPages(read_, page).PageCount(), 2);
 }
 
 TEST_F(RtfRoundTrip, TablesKeepMergesBordersAndVerticalAlignment) {
