@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QUrl>
 #include <QVariant>
 #include <algorithm>
@@ -17,6 +18,7 @@
 
 #include "Cp1250.h"
 #include "DataField.h"
+#include "RichFormats.h"
 #include "RichImages.h"
 #include "RtfModel.h"
 
@@ -24,7 +26,18 @@ namespace kavrich {
 namespace rtf {
 namespace {
 
-enum class Dest { kText, kSkip, kFontTable, kColorTable, kPicture };
+// kBackground: the page's background shape ({\*\background}); kShapeName, kShapeValue: a
+// property of it ({\sn name}{\sv value}).
+enum class Dest {
+  kText,
+  kSkip,
+  kFontTable,
+  kColorTable,
+  kPicture,
+  kBackground,
+  kShapeName,
+  kShapeValue
+};
 
 struct State {
   Dest dest = Dest::kText;
@@ -195,6 +208,7 @@ class Parser {
     const Dest closing = Top().dest;
     const bool innerPicture = stack_.size() >= 2 && stack_[stack_.size() - 2].dest == closing;
     if (closing == Dest::kPicture && !innerPicture) FinishPicture();
+    if (closing == Dest::kShapeValue && !innerPicture) ShapeProperty();
     if (closing == Dest::kFontTable && stack_[stack_.size() - 2].dest == Dest::kFontTable) {
       CommitFont();
     }
@@ -295,14 +309,30 @@ class Parser {
     if (overflow_ > 0) return;
     State& state = Top();
     if (starred && first) {
-      // {\*\word ...}: only the picture wrapper is ours; everything else is skipped.
-      state.dest = word == "shppict" ? Dest::kText : Dest::kSkip;
-      if (word == "shppict") return;
+      // {\*\word ...} (skipped since its \*): the picture wrapper and the page background with
+      // its shape are ours; everything else stays skipped.
+      const Dest outer = stack_.size() >= 2 ? stack_[stack_.size() - 2].dest : Dest::kSkip;
+      if (outer == Dest::kText && word == "shppict") {
+        state.dest = Dest::kText;
+        return;
+      }
+      if ((outer == Dest::kText && word == "background") ||
+          (outer == Dest::kBackground && word == "shpinst")) {
+        state.dest = Dest::kBackground;
+        return;
+      }
+      state.dest = Dest::kSkip;
     }
-    if (state.dest == Dest::kSkip) return;
-    if (state.dest == Dest::kFontTable) return FontTableWord(word, param);
-    if (state.dest == Dest::kColorTable) return ColorTableWord(word, param);
-    if (state.dest == Dest::kPicture) return PictureWord(word, param);
+    switch (state.dest) {
+      case Dest::kSkip: return;
+      case Dest::kFontTable: return FontTableWord(word, param);
+      case Dest::kColorTable: return ColorTableWord(word, param);
+      case Dest::kPicture: return PictureWord(word, param);
+      case Dest::kBackground:
+      case Dest::kShapeName:
+      case Dest::kShapeValue: return BackgroundWord(word);
+      case Dest::kText: break;
+    }
 
     if (ucSkip_ > 0 && word != "u") {
       --ucSkip_;
@@ -603,6 +633,32 @@ class Parser {
     if (border_) border_->style = style;
   }
 
+  // The page background: {\*\background{\shp{\*\shpinst{\sp{\sn fillColor}{\sv 255}}...}}}.
+  void BackgroundWord(const QByteArray& word) {
+    State& state = Top();
+    if (word == "sn") {
+      state.dest = Dest::kShapeName;
+      shapeName_.clear();
+    } else if (word == "sv") {
+      state.dest = Dest::kShapeValue;
+      shapeValue_.clear();
+    } else if (word == "pict" && state.dest == Dest::kShapeValue) {
+      state.dest = Dest::kPicture;
+      picture_ = Picture();
+    }
+  }
+
+  // A shape property ends: the fill colour is a number, 0x00BBGGRR.
+  void ShapeProperty() {
+    if (shapeName_ != "fillColor") return;
+    bool ok = false;
+    const long long value = shapeValue_.trimmed().toLongLong(&ok);
+    if (ok && value >= 0) {
+      doc_.pageColor = QColor(static_cast<int>(value & 0xff), static_cast<int>((value >> 8) & 0xff),
+                              static_cast<int>((value >> 16) & 0xff));
+    }
+  }
+
   // Fonts: {\fN\fcharsetC Name;} entries, or the same without braces.
   void FontTableWord(const QByteArray& word, std::optional<int> param) {
     if (word == "f") {
@@ -696,6 +752,13 @@ class Parser {
           colorRed_ = colorGreen_ = colorBlue_ = -1;
         }
         return;
+      case Dest::kShapeName:
+      case Dest::kShapeValue: {
+        QByteArray& text = Top().dest == Dest::kShapeName ? shapeName_ : shapeValue_;
+        if (text.size() < 64) text += c;
+        return;
+      }
+      case Dest::kBackground: return;
       case Dest::kPicture: {
         const int nibble = HexValue(c);
         if (nibble < 0 || picture_.tooBig) return;
@@ -801,6 +864,11 @@ class Parser {
   void FinishPicture() {
     if (!picture_.usable || picture_.tooBig || picture_.data.isEmpty()) {
       if (picture_.tooBig) doc_.complete = false;
+      return;
+    }
+    if (stack_.size() >= 2 && stack_[stack_.size() - 2].dest == Dest::kShapeValue) {
+      if (shapeName_ == "fillBlip") doc_.pageImage = std::move(picture_.data);
+      picture_ = Picture();
       return;
     }
     kavrich::rtf::Run run;
@@ -927,6 +995,7 @@ class Parser {
   bool inFont_ = false;
   int colorRed_ = -1, colorGreen_ = -1, colorBlue_ = -1;
   Picture picture_;
+  QByteArray shapeName_, shapeValue_;
 
   Para para_;
   Cell cell_;
@@ -1017,6 +1086,24 @@ class Scratch {
 
   RtfReadResult Result() const { return ResultOf(model_); }
 
+  // Gives `document` the page background the RTF names, or none.
+  void SetPageBackground(QTextDocument* document) const {
+    QTextFrameFormat root = document->rootFrame()->frameFormat();
+    if (model_.pageColor.isValid()) {
+      root.setBackground(model_.pageColor);
+    } else {
+      root.clearBackground();
+    }
+    const QString image =
+        model_.pageImage.isEmpty() ? QString() : AddImage(document, model_.pageImage);
+    if (!image.isEmpty()) {
+      root.setProperty(kPageBackgroundImageProperty, image);
+    } else {
+      root.clearProperty(kPageBackgroundImageProperty);
+    }
+    document->rootFrame()->setFrameFormat(root);
+  }
+
  private:
   rtf::Document model_;
   QTextDocument doc_;
@@ -1031,6 +1118,7 @@ RtfReadResult ReadRtf(QByteArrayView rtf, QTextDocument* document) {
   EnableDataFields(document);
   QTextCursor cursor(document);
   scratch.InsertAt(cursor);
+  scratch.SetPageBackground(document);
   return scratch.Result();
 }
 
@@ -1040,14 +1128,16 @@ RtfReadResult AppendRtf(QByteArrayView rtf, QTextDocument* document, bool pageBr
   EnableDataFields(document);
   QTextCursor cursor(document);
   cursor.movePosition(QTextCursor::End);
-  if (!document->isEmpty()) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-  const int first = cursor.block().blockNumber();
+  const bool first = document->isEmpty();
+  if (first) scratch.SetPageBackground(document);
+  if (!first) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  const int start = cursor.block().blockNumber();
   scratch.InsertAt(cursor);
   if (pageBreakBefore) {
-    QTextCursor start(document->findBlockByNumber(first));
-    QTextBlockFormat format = start.blockFormat();
+    QTextCursor begin(document->findBlockByNumber(start));
+    QTextBlockFormat format = begin.blockFormat();
     format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    start.setBlockFormat(format);
+    begin.setBlockFormat(format);
   }
   return scratch.Result();
 }

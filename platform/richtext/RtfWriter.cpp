@@ -10,6 +10,7 @@
 
 #include "Cp1250.h"
 #include "DataField.h"
+#include "RichFormats.h"
 #include "RichImages.h"
 #include "RtfModel.h"
 
@@ -47,7 +48,9 @@ class Writer {
            QByteArray::number(MmToTwips(page_.topMm)) + "\\margb" +
            QByteArray::number(MmToTwips(page_.bottomMm));
     if (page_.landscape) out += "\\landscape";
-    out += "\\viewkind4\r\n";
+    out += "\\viewkind4";
+    out += PageBackground();
+    out += "\r\n";
     out += body_;
     out += "}\r\n";
     return out;
@@ -113,19 +116,51 @@ class Writer {
     }
   }
 
+  // The page's colour and tiled picture as a word processor's background shape (fill type 2:
+  // a picture tiled; the colour as 0x00BBGGRR).
+  QByteArray PageBackground() const {
+    const QTextFrameFormat root = doc_.rootFrame()->frameFormat();
+    const QBrush color = root.background();
+    const QString image = root.stringProperty(kPageBackgroundImageProperty);
+    const QByteArray picture = image.isEmpty() ? QByteArray() : Picture(image, 0, 0);
+    if (color.style() == Qt::NoBrush && picture.isEmpty()) return QByteArray();
+    const auto property = [](const char* name, const QByteArray& value) {
+      return "{\\sp{\\sn " + QByteArray(name) + "}{\\sv " + value + "}}";
+    };
+    QByteArray out = "\\viewbksp1\r\n{\\*\\background{\\shp{\\*\\shpinst";
+    out += property("shapeType", "1");
+    out += property("fFilled", "1");
+    if (color.style() != Qt::NoBrush) {
+      const QColor c = color.color();
+      out += property("fillColor", QByteArray::number(c.red() | c.green() << 8 | c.blue() << 16));
+    }
+    if (!picture.isEmpty()) {
+      out += property("fillType", "2");
+      out += property("fillBlip", picture);
+    }
+    return out + "}}}";
+  }
+
   void WritePicture(const QTextImageFormat& format) {
-    const EncodedImage encoded = ImageBytes(doc_, format.name());
-    if (encoded.bytes.isEmpty()) return;
-    const QImage image = ImageOf(doc_, format.name());
-    const double width = format.width() > 0 ? format.width() : image.width();
-    const double height = format.height() > 0 ? format.height() : image.height();
-    body_ += QByteArray(encoded.jpeg ? "{\\pict\\jpegblip" : "{\\pict\\pngblip") + "\\picw" +
-             QByteArray::number(image.width()) + "\\pich" + QByteArray::number(image.height()) +
-             "\\picwgoal" + QByteArray::number(Twips(width)) + "\\pichgoal" +
-             QByteArray::number(Twips(height)) + "\r\n";
+    body_ += Picture(format.name(), format.width(), format.height());
+  }
+
+  // The picture `name` as a \pict group shown at the size given (0: its own); empty when the
+  // document has no such picture.
+  QByteArray Picture(const QString& name, double width, double height) const {
+    const EncodedImage encoded = ImageBytes(doc_, name);
+    if (encoded.bytes.isEmpty()) return QByteArray();
+    const QImage image = ImageOf(doc_, name);
+    if (width <= 0) width = image.width();
+    if (height <= 0) height = image.height();
+    QByteArray out = QByteArray(encoded.jpeg ? "{\\pict\\jpegblip" : "{\\pict\\pngblip") +
+                     "\\picw" + QByteArray::number(image.width()) + "\\pich" +
+                     QByteArray::number(image.height()) + "\\picwgoal" +
+                     QByteArray::number(Twips(width)) + "\\pichgoal" +
+                     QByteArray::number(Twips(height)) + "\r\n";
     const QByteArray hex = encoded.bytes.toHex();
-    for (qsizetype i = 0; i < hex.size(); i += 128) body_ += hex.mid(i, 128) + "\r\n";
-    body_ += "}";
+    for (qsizetype i = 0; i < hex.size(); i += 128) out += hex.mid(i, 128) + "\r\n";
+    return out + "}";
   }
 
   // Every grid position is one RTF cell; covered positions carry the merge flags and no text.

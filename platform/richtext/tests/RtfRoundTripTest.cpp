@@ -8,6 +8,7 @@
 #include <QTextTable>
 
 #include "DataField.h"
+#include "RichFormats.h"
 #include "RichImages.h"
 #include "RichPages.h"
 #include "RichTestSupport.h"
@@ -526,20 +527,6 @@ TEST_F(RtfRoundTrip, PicturesTravelAsPngAndShareOneResource) {
   EXPECT_EQ(ImageBytes(letters, name).bytes, png) << "the original bytes are kept";
 }
 
-QByteArray Encoded(const QImage& image, const char* format) {
-  if (QByteArray(format) == "GIF") {
-    // Qt reads GIF but cannot write it: the same 16 x 8 green picture, made elsewhere.
-    return QByteArray::fromHex(
-        "47494638396110000800f0000014a03c00000021f90400000000002c000000001000080000020a848fa9cb"
-        "ed0fa39cac00003b");
-  }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format);
-  return bytes;
-}
-
 // A picture of each kind the editor inserts, at a display size of its own, comes back at that
 // size with its pixels; JPEG keeps its own bytes, the others travel as PNG.
 TEST_F(RtfRoundTrip, PicturesOfEveryKindKeepTheirSize) {
@@ -557,7 +544,7 @@ TEST_F(RtfRoundTrip, PicturesOfEveryKindKeepTheirSize) {
   };
   QTextCursor cursor(&source_);
   for (const auto& c : cases) {
-    const QByteArray bytes = Encoded(image, c.format);
+    const QByteArray bytes = testing::Encoded(image, c.format);
     const QString name = AddImage(&source_, bytes);
     ASSERT_FALSE(name.isEmpty()) << c.format;
     QTextImageFormat format;
@@ -591,8 +578,50 @@ TEST_F(RtfRoundTrip, PicturesOfEveryKindKeepTheirSize) {
     EXPECT_NEAR(pixel.green(), 160, 8);
     EXPECT_NEAR(pixel.red(), 20, 8);
     if (QByteArray(c.format) == "JPEG") {
-      EXPECT_EQ(ImageBytes(read_, read.name()).bytes, Encoded(image, "JPEG"));
+      EXPECT_EQ(ImageBytes(read_, read.name()).bytes, testing::Encoded(image, "JPEG"));
     }
+  }
+}
+
+// The page's colour and picture, each alone, both, and neither: reading replaces what the
+// document had.
+TEST_F(RtfRoundTrip, PageBackgroundColourAndPictureSurvive) {
+  QImage tile(3, 2, QImage::Format_RGB32);
+  tile.fill(qRgb(240, 230, 200));
+  tile.setPixel(1, 1, qRgb(90, 60, 30));
+  const QByteArray png = testing::Encoded(tile, "PNG");
+  const struct {
+    const char* name;
+    QColor color;
+    bool picture;
+  } cases[] = {
+      {"colour", QColor(255, 250, 205), false},
+      {"picture", QColor(), true},
+      {"both", QColor(10, 20, 250), true},
+      {"neither", QColor(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTextDocument source;
+    QTextCursor(&source).insertText("text");
+    QTextFrameFormat root = source.rootFrame()->frameFormat();
+    if (c.color.isValid()) root.setBackground(c.color);
+    if (c.picture) root.setProperty(kPageBackgroundImageProperty, AddImage(&source, png));
+    source.rootFrame()->setFrameFormat(root);
+    const QByteArray rtf = WriteRtf(source, PageLayout());
+    EXPECT_EQ(rtf.contains("{\\*\\background"), c.color.isValid() || c.picture);
+    ReadRtf(rtf, &read_);  // read_ keeps the last case's background: each read replaces it
+    const QTextFrameFormat back = read_.rootFrame()->frameFormat();
+    EXPECT_EQ(back.background().style() != Qt::NoBrush, c.color.isValid());
+    if (c.color.isValid()) {
+      EXPECT_EQ(back.background().color(), c.color);
+    }
+    const QString name = back.stringProperty(kPageBackgroundImageProperty);
+    EXPECT_EQ(!name.isEmpty(), c.picture);
+    if (c.picture) {
+      EXPECT_EQ(ImageOf(read_, name).pixel(1, 1), qRgb(90, 60, 30));
+    }
+    EXPECT_EQ(read_.toPlainText(), QString("text"));
   }
 }
 
