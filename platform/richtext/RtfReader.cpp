@@ -6,16 +6,19 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QUrl>
 #include <QVariant>
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "Cp1250.h"
 #include "DataField.h"
+#include "RichFormats.h"
 #include "RichImages.h"
 #include "RtfModel.h"
 
@@ -23,7 +26,18 @@ namespace kavrich {
 namespace rtf {
 namespace {
 
-enum class Dest { kText, kSkip, kFontTable, kColorTable, kPicture };
+// kBackground: the page's background shape ({\*\background}); kShapeName, kShapeValue: a
+// property of it ({\sn name}{\sv value}).
+enum class Dest {
+  kText,
+  kSkip,
+  kFontTable,
+  kColorTable,
+  kPicture,
+  kBackground,
+  kShapeName,
+  kShapeValue
+};
 
 struct State {
   Dest dest = Dest::kText;
@@ -54,13 +68,6 @@ constexpr const char* kSkipped[] = {"annotation",   "atnauthor",    "atnid",
                                     "bkmkend",      "shpinst",      "template",
                                     "userprops",    "fchars",       "lchars",
                                     "mmathPr",      "wgrffmtfilter"};
-
-bool IsSkipped(const QByteArray& word) {
-  for (const char* name : kSkipped) {
-    if (word == name) return true;
-  }
-  return false;
-}
 
 int CodePageOfCharset(int charset, int documentCodePage) {
   switch (charset) {
@@ -201,6 +208,7 @@ class Parser {
     const Dest closing = Top().dest;
     const bool innerPicture = stack_.size() >= 2 && stack_[stack_.size() - 2].dest == closing;
     if (closing == Dest::kPicture && !innerPicture) FinishPicture();
+    if (closing == Dest::kShapeValue && !innerPicture) ShapeProperty();
     if (closing == Dest::kFontTable && stack_[stack_.size() - 2].dest == Dest::kFontTable) {
       CommitFont();
     }
@@ -301,237 +309,353 @@ class Parser {
     if (overflow_ > 0) return;
     State& state = Top();
     if (starred && first) {
-      // {\*\word ...}: only the picture wrapper is ours; everything else is skipped.
-      state.dest = word == "shppict" ? Dest::kText : Dest::kSkip;
-      if (word == "shppict") return;
+      // {\*\word ...} (skipped since its \*): the picture wrapper and the page background with
+      // its shape are ours; everything else stays skipped.
+      const Dest outer = stack_.size() >= 2 ? stack_[stack_.size() - 2].dest : Dest::kSkip;
+      if (outer == Dest::kText && word == "shppict") {
+        state.dest = Dest::kText;
+        return;
+      }
+      if ((outer == Dest::kText && word == "background") ||
+          (outer == Dest::kBackground && word == "shpinst")) {
+        state.dest = Dest::kBackground;
+        return;
+      }
+      state.dest = Dest::kSkip;
     }
-    if (state.dest == Dest::kSkip) return;
-    if (state.dest == Dest::kFontTable) return FontTableWord(word, param);
-    if (state.dest == Dest::kColorTable) return ColorTableWord(word, param);
-    if (state.dest == Dest::kPicture) return PictureWord(word, param);
+    switch (state.dest) {
+      case Dest::kSkip: return;
+      case Dest::kFontTable: return FontTableWord(word, param);
+      case Dest::kColorTable: return ColorTableWord(word, param);
+      case Dest::kPicture: return PictureWord(word, param);
+      case Dest::kBackground:
+      case Dest::kShapeName:
+      case Dest::kShapeValue: return BackgroundWord(word);
+      case Dest::kText: break;
+    }
 
     if (ucSkip_ > 0 && word != "u") {
       --ucSkip_;
       return;
     }
-    if (word == "fonttbl") {
-      state.dest = Dest::kFontTable;
-      return;
+    const std::string_view name(word.constData(), static_cast<size_t>(word.size()));
+    const auto& words = Words();
+    if (const auto it = words.find(name); it != words.end()) {
+      it->second(*this, Param{param});
+    } else if (name.starts_with("brdr")) {
+      BorderStyle(QTextFrameFormat::BorderStyle_Solid);  // a style we have no closer match for
     }
-    if (word == "colortbl") {
-      state.dest = Dest::kColorTable;
-      colorRed_ = colorGreen_ = colorBlue_ = -1;
-      return;
-    }
-    if (word == "pict") {
-      FlushBytes();
+  }
+
+  // A control word's parameter: absent, or a number already clamped to 32 bits.
+  struct Param {
+    std::optional<int> value;
+    int Or(int fallback) const { return value.value_or(fallback); }
+    int Clamped(int low, int high) const { return Clamp(Or(1), low, high); }
+    bool On() const { return !value || *value != 0; }  // \b, \b1 on; \b0 off
+  };
+  using Action = void (*)(Parser&, Param);
+
+  // Character properties change at a run boundary: the text so far keeps the old ones.
+  CharState& Chars() {
+    FlushBytes();
+    return Top().chars;
+  }
+  ParaState& Paragraph() { return Top().para; }
+
+  template <int Document::*Field>
+  static void PageLength(Parser& p, Param a) {
+    p.doc_.*Field = a.Clamped(0, kMaxTwips);
+  }
+  template <int Index>
+  static void Margin(Parser& p, Param a) {
+    p.doc_.margins[Index] = a.Clamped(0, kMaxTwips);
+  }
+  template <char16_t Unicode>
+  static void Character(Parser& p, Param) {
+    p.Text(QString(QChar(Unicode)));
+  }
+  template <bool CharState::*Field>
+  static void CharFlag(Parser& p, Param a) {
+    p.Chars().*Field = a.On();
+  }
+  template <int CharState::*Field, int Low, int High>
+  static void CharNumber(Parser& p, Param a) {
+    p.Chars().*Field = a.Clamped(Low, High);
+  }
+  template <Script Value>
+  static void CharScript(Parser& p, Param a) {
+    p.Chars().script = a.On() ? Value : Script::kNormal;
+  }
+  template <ParaAlign Value>
+  static void Align(Parser& p, Param) {
+    p.Paragraph().align = Value;
+  }
+  template <int ParaState::*Field, int Low, int High>
+  static void ParaNumber(Parser& p, Param a) {
+    p.Paragraph().*Field = a.Clamped(Low, High);
+  }
+  template <TabKind Kind>
+  static void TabAlign(Parser& p, Param) {
+    p.Paragraph().pendingTabKind = Kind;
+  }
+  template <RowAlign Value>
+  static void RowAlignment(Parser& p, Param) {
+    p.rowProps_.align = Value;
+  }
+  template <int Parser::*Field>
+  static void RowNumber(Parser& p, Param a) {
+    p.*Field = a.Clamped(0, kMaxTwips);
+  }
+  template <bool CellDef::*Field>
+  static void CellFlag(Parser& p, Param) {
+    p.cellDef_.*Field = true;
+  }
+  template <CellAlign Value>
+  static void CellVertical(Parser& p, Param) {
+    p.cellDef_.verticalAlign = Value;
+  }
+  template <int Side>
+  static void CellBorder(Parser& p, Param) {
+    p.border_ = &p.cellDef_.borders[Side];
+    p.border_->set = true;
+  }
+  template <int Side>
+  static void TableBorder(Parser& p, Param) {
+    p.border_ = &p.rowProps_.borders[Side];
+    p.border_->set = true;
+  }
+  static void OtherBorder(Parser& p, Param) { p.border_ = nullptr; }
+  static WidthUnit Unit(Param a) {
+    const int unit = a.Clamped(0, 3);
+    return static_cast<WidthUnit>(unit);
+  }
+  static void SkipDestination(Parser& p, Param) { p.Top().dest = Dest::kSkip; }
+  template <size_t Index>
+  static void BorderStyleAt(Parser& p, Param) {
+    p.BorderStyle(kBorderStyles[Index].style);
+  }
+  template <size_t... Index>
+  static void AddBorderStyles(std::unordered_map<std::string_view, Action>& words,
+                              std::index_sequence<Index...>) {
+    (words.emplace(kBorderStyles[Index].word, &BorderStyleAt<Index>), ...);
+  }
+
+  // Every control word of the text and its destinations, by name. Words not here are ignored
+  // (those starting with "brdr" are border styles without a closer match).
+  static const std::unordered_map<std::string_view, Action>& Words() {
+    static const std::unordered_map<std::string_view, Action> words = [] {
+      std::unordered_map<std::string_view, Action> w = {
+          // Destinations.
+          {"fonttbl", [](Parser& p, Param) { p.Top().dest = Dest::kFontTable; }},
+          {"colortbl",
+           [](Parser& p, Param) {
+             p.Top().dest = Dest::kColorTable;
+             p.colorRed_ = p.colorGreen_ = p.colorBlue_ = -1;
+           }},
+          {"pict",
+           [](Parser& p, Param) {
+             p.FlushBytes();
+             p.Top().dest = Dest::kPicture;
+             p.picture_ = Picture();
+           }},
+          // Document-wide settings.
+          {"ansicpg", [](Parser& p, Param a) { p.codePage_ = a.Clamped(0, 65535); }},
+          {"deff", [](Parser& p, Param a) { p.doc_.defaultFont = a.Or(1); }},
+          {"paperw", &PageLength<&Document::paperWidth>},
+          {"pgwsxn", &PageLength<&Document::paperWidth>},
+          {"paperh", &PageLength<&Document::paperHeight>},
+          {"pghsxn", &PageLength<&Document::paperHeight>},
+          {"margt", &Margin<0>},
+          {"margtsxn", &Margin<0>},
+          {"margl", &Margin<1>},
+          {"marglsxn", &Margin<1>},
+          {"margb", &Margin<2>},
+          {"margbsxn", &Margin<2>},
+          {"margr", &Margin<3>},
+          {"margrsxn", &Margin<3>},
+          {"landscape", [](Parser& p, Param) { p.doc_.landscape = true; }},
+          {"lndscpsxn", [](Parser& p, Param) { p.doc_.landscape = true; }},
+          {"uc", [](Parser& p, Param a) { p.Top().uc = a.Clamped(0, 10); }},
+          {"u",
+           [](Parser& p, Param a) {
+             if (!a.value) return;
+             p.UnicodeChar(*a.value);
+             p.ucSkip_ = p.Top().uc;
+           }},
+          // Text.
+          {"par", [](Parser& p, Param) { p.EndParagraph(); }},
+          {"sect", [](Parser& p, Param) { p.EndParagraph(); }},
+          {"line", &Character<QChar::LineSeparator>},
+          {"tab", &Character<u'\t'>},
+          {"page", [](Parser& p, Param) { p.PageBreak(); }},
+          {"cell", [](Parser& p, Param) { p.EndCell(); }},
+          {"row", [](Parser& p, Param) { p.EndRow(); }},
+          {"nestcell", [](Parser& p, Param) { p.EndParagraph(); }},
+          {"nestrow", [](Parser& p, Param) { p.EndParagraph(); }},
+          {"emdash", &Character<0x2014>},
+          {"endash", &Character<0x2013>},
+          {"bullet", &Character<0x2022>},
+          {"lquote", &Character<0x2018>},
+          {"rquote", &Character<0x2019>},
+          {"ldblquote", &Character<0x201C>},
+          {"rdblquote", &Character<0x201D>},
+          {"emspace", &Character<0x2003>},
+          {"enspace", &Character<0x2002>},
+          // Characters.
+          {"plain", [](Parser& p, Param) { p.Chars() = CharState(); }},
+          {"b", &CharFlag<&CharState::bold>},
+          {"i", &CharFlag<&CharState::italic>},
+          {"ul", &CharFlag<&CharState::underline>},
+          {"uld", &CharFlag<&CharState::underline>},
+          {"uldb", &CharFlag<&CharState::underline>},
+          {"ulw", &CharFlag<&CharState::underline>},
+          {"uldash", &CharFlag<&CharState::underline>},
+          {"ulth", &CharFlag<&CharState::underline>},
+          {"ulwave", &CharFlag<&CharState::underline>},
+          {"ulnone", [](Parser& p, Param) { p.Chars().underline = false; }},
+          {"strike", &CharFlag<&CharState::strike>},
+          {"striked", &CharFlag<&CharState::strike>},
+          {"v", &CharFlag<&CharState::hidden>},
+          {"f", [](Parser& p, Param a) { p.Chars().font = a.Or(1); }},
+          {"fs", &CharNumber<&CharState::halfPoints, 2, 3276>},
+          {"cf", &CharNumber<&CharState::foreground, 0, kMaxTableEntries>},
+          {"cb", &CharNumber<&CharState::background, 0, kMaxTableEntries>},
+          {"highlight", &CharNumber<&CharState::background, 0, kMaxTableEntries>},
+          {"chcbpat", &CharNumber<&CharState::background, 0, kMaxTableEntries>},
+          {"super", &CharScript<Script::kSuper>},
+          {"sub", &CharScript<Script::kSub>},
+          {"nosupersub", [](Parser& p, Param) { p.Chars().script = Script::kNormal; }},
+          // Paragraphs.
+          {"pard", [](Parser& p, Param) { p.Paragraph() = ParaState(); }},
+          {"ql", &Align<ParaAlign::kLeft>},
+          {"qr", &Align<ParaAlign::kRight>},
+          {"qc", &Align<ParaAlign::kCenter>},
+          {"qj", &Align<ParaAlign::kJustify>},
+          {"qd", &Align<ParaAlign::kJustify>},
+          {"li", &ParaNumber<&ParaState::left, -kMaxTwips, kMaxTwips>},
+          {"ri", &ParaNumber<&ParaState::right, -kMaxTwips, kMaxTwips>},
+          {"fi", &ParaNumber<&ParaState::first, -kMaxTwips, kMaxTwips>},
+          {"sb", &ParaNumber<&ParaState::before, 0, kMaxTwips>},
+          {"sa", &ParaNumber<&ParaState::after, 0, kMaxTwips>},
+          {"sl", &ParaNumber<&ParaState::lineSpacing, -kMaxTwips, kMaxTwips>},
+          {"slmult", [](Parser& p, Param a) { p.Paragraph().lineMultiple = a.On(); }},
+          {"tqr", &TabAlign<TabKind::kRight>},
+          {"tqc", &TabAlign<TabKind::kCenter>},
+          {"tqdec", &TabAlign<TabKind::kDecimal>},
+          {"tx",
+           [](Parser& p, Param a) {
+             ParaState& pa = p.Paragraph();
+             if (pa.tabs.size() < kMaxTabStops)
+               pa.tabs.push_back({a.Clamped(0, kMaxTwips), pa.pendingTabKind});
+             pa.pendingTabKind = TabKind::kLeft;
+           }},
+          {"pagebb", [](Parser& p, Param a) { p.Paragraph().pageBreakBefore = a.On(); }},
+          {"cbpat", &ParaNumber<&ParaState::shading, 0, kMaxTableEntries>},
+          {"intbl", [](Parser& p, Param a) { p.Paragraph().inTable = a.On(); }},
+          // Tables.
+          {"trowd",
+           [](Parser& p, Param) {
+             p.rowDefs_.clear();
+             p.cellDef_ = CellDef();
+             p.rowProps_ = Row();
+             p.paddingLeft_ = p.paddingUnit_ = 0;
+             p.spacingLeft_ = p.spacingLeftUnit_ = p.spacingRight_ = p.spacingRightUnit_ = 0;
+             p.border_ = nullptr;
+           }},
+          {"trgaph", [](Parser& p, Param a) { p.rowProps_.gap = a.Clamped(0, 1440); }},
+          {"trpaddl", &RowNumber<&Parser::paddingLeft_>},
+          {"trpaddfl", [](Parser& p, Param a) { p.paddingUnit_ = a.Or(0); }},
+          {"trspdl", &RowNumber<&Parser::spacingLeft_>},
+          {"trspdfl", [](Parser& p, Param a) { p.spacingLeftUnit_ = a.Or(0); }},
+          {"trspdr", &RowNumber<&Parser::spacingRight_>},
+          {"trspdfr", [](Parser& p, Param a) { p.spacingRightUnit_ = a.Or(0); }},
+          {"trwWidth", [](Parser& p, Param a) { p.rowProps_.width = a.Clamped(0, kMaxTwips); }},
+          {"trftsWidth", [](Parser& p, Param a) { p.rowProps_.widthUnit = Unit(a); }},
+          {"clwWidth", [](Parser& p, Param a) { p.cellDef_.width = a.Clamped(0, kMaxTwips); }},
+          {"clftsWidth", [](Parser& p, Param a) { p.cellDef_.widthUnit = Unit(a); }},
+          {"trqc", &RowAlignment<RowAlign::kCenter>},
+          {"trqr", &RowAlignment<RowAlign::kRight>},
+          {"trql", &RowAlignment<RowAlign::kLeft>},
+          {"clmgf", &CellFlag<&CellDef::mergeFirst>},
+          {"clmrg", &CellFlag<&CellDef::merged>},
+          {"clvmgf", &CellFlag<&CellDef::vmergeFirst>},
+          {"clvmrg", &CellFlag<&CellDef::vmerged>},
+          {"clvertalt", &CellVertical<CellAlign::kTop>},
+          {"clvertalc", &CellVertical<CellAlign::kMiddle>},
+          {"clvertalb", &CellVertical<CellAlign::kBottom>},
+          {"clcbpat", [](Parser& p, Param a) { p.cellDef_.shading = a.Clamped(0, kMaxTableEntries); }},
+          {"clbrdrt", &CellBorder<kTop>},
+          {"clbrdrl", &CellBorder<kLeft>},
+          {"clbrdrb", &CellBorder<kBottom>},
+          {"clbrdrr", &CellBorder<kRight>},
+          {"trbrdrt", &TableBorder<kTop>},
+          {"trbrdrl", &TableBorder<kLeft>},
+          {"trbrdrb", &TableBorder<kBottom>},
+          {"trbrdrr", &TableBorder<kRight>},
+          {"trbrdrh", &TableBorder<kInsideH>},
+          {"trbrdrv", &TableBorder<kInsideV>},
+          {"box", &OtherBorder},
+          {"brdrt", &OtherBorder},
+          {"brdrl", &OtherBorder},
+          {"brdrb", &OtherBorder},
+          {"brdrr", &OtherBorder},
+          {"brdrw",
+           [](Parser& p, Param a) {
+             if (p.border_) p.border_->width = Clamp(a.Or(0), 0, 1440);
+           }},
+          {"brdrsp", [](Parser&, Param) {}},
+          {"brdrcf",
+           [](Parser& p, Param a) {
+             if (p.border_) p.border_->color = a.Clamped(0, kMaxTableEntries);
+           }},
+          {"cellx",
+           [](Parser& p, Param a) {
+             p.cellDef_.right = a.Clamped(0, kMaxTwips);
+             if (p.rowDefs_.size() < kMaxColumns) {
+               p.rowDefs_.push_back(p.cellDef_);
+             } else {
+               p.doc_.complete = false;
+             }
+             p.cellDef_ = CellDef();
+             p.border_ = nullptr;
+           }},
+      };
+      for (const char* skipped : kSkipped) w.emplace(skipped, &SkipDestination);
+      AddBorderStyles(w, std::make_index_sequence<std::size(kBorderStyles)>());
+      return w;
+    }();
+    return words;
+  }
+
+  // A border style word for the side being defined.
+  void BorderStyle(QTextFrameFormat::BorderStyle style) {
+    if (border_) border_->style = style;
+  }
+
+  // The page background: {\*\background{\shp{\*\shpinst{\sp{\sn fillColor}{\sv 255}}...}}}.
+  void BackgroundWord(const QByteArray& word) {
+    State& state = Top();
+    if (word == "sn") {
+      state.dest = Dest::kShapeName;
+      shapeName_.clear();
+    } else if (word == "sv") {
+      state.dest = Dest::kShapeValue;
+      shapeValue_.clear();
+    } else if (word == "pict" && state.dest == Dest::kShapeValue) {
       state.dest = Dest::kPicture;
       picture_ = Picture();
-      return;
-    }
-    if (IsSkipped(word)) {
-      state.dest = Dest::kSkip;
-      return;
-    }
-    TextWord(word, param);
-  }
-
-  void TextWord(const QByteArray& word, std::optional<int> param) {
-    State& state = Top();
-    CharState& ch = state.chars;
-    ParaState& pa = state.para;
-    const int value = param.value_or(1);
-    const bool on = !param || *param != 0;
-    const auto chars = [&](auto apply) {
-      FlushBytes();
-      apply();
-    };
-    // Document-wide settings.
-    if (word == "ansicpg") {
-      codePage_ = Clamp(value, 0, 65535);
-    } else if (word == "deff") {
-      doc_.defaultFont = value;
-    } else if (word == "paperw" || word == "pgwsxn") {
-      doc_.paperWidth = Clamp(value, 0, kMaxTwips);
-    } else if (word == "paperh" || word == "pghsxn") {
-      doc_.paperHeight = Clamp(value, 0, kMaxTwips);
-    } else if (word == "margt" || word == "margtsxn") {
-      doc_.margins[0] = Clamp(value, 0, kMaxTwips);
-    } else if (word == "margl" || word == "marglsxn") {
-      doc_.margins[1] = Clamp(value, 0, kMaxTwips);
-    } else if (word == "margb" || word == "margbsxn") {
-      doc_.margins[2] = Clamp(value, 0, kMaxTwips);
-    } else if (word == "margr" || word == "margrsxn") {
-      doc_.margins[3] = Clamp(value, 0, kMaxTwips);
-    } else if (word == "landscape" || word == "lndscpsxn") {
-      doc_.landscape = true;
-    } else if (word == "uc") {
-      state.uc = Clamp(value, 0, 10);
-    } else if (word == "u") {
-      if (!param) return;
-      UnicodeChar(*param);
-      ucSkip_ = state.uc;
-      // Text.
-    } else if (word == "par" || word == "sect") {
-      EndParagraph();
-    } else if (word == "line") {
-      Text(QString(QChar::LineSeparator));
-    } else if (word == "tab") {
-      Text(QStringLiteral("\t"));
-    } else if (word == "page") {
-      PageBreak();
-    } else if (word == "cell") {
-      EndCell();
-    } else if (word == "row") {
-      EndRow();
-    } else if (word == "nestcell" || word == "nestrow") {
-      EndParagraph();
-    } else if (word == "emdash") {
-      Text(QString(QChar(0x2014)));
-    } else if (word == "endash") {
-      Text(QString(QChar(0x2013)));
-    } else if (word == "bullet") {
-      Text(QString(QChar(0x2022)));
-    } else if (word == "lquote") {
-      Text(QString(QChar(0x2018)));
-    } else if (word == "rquote") {
-      Text(QString(QChar(0x2019)));
-    } else if (word == "ldblquote") {
-      Text(QString(QChar(0x201C)));
-    } else if (word == "rdblquote") {
-      Text(QString(QChar(0x201D)));
-    } else if (word == "emspace") {
-      Text(QString(QChar(0x2003)));
-    } else if (word == "enspace") {
-      Text(QString(QChar(0x2002)));
-      // Characters.
-    } else if (word == "plain") {
-      chars([&] { ch = CharState(); });
-    } else if (word == "b") {
-      chars([&] { ch.bold = on; });
-    } else if (word == "i") {
-      chars([&] { ch.italic = on; });
-    } else if (word == "ul" || word == "uld" || word == "uldb" || word == "ulw" ||
-               word == "uldash" || word == "ulth" || word == "ulwave") {
-      chars([&] { ch.underline = on; });
-    } else if (word == "ulnone") {
-      chars([&] { ch.underline = false; });
-    } else if (word == "strike" || word == "striked") {
-      chars([&] { ch.strike = on; });
-    } else if (word == "v") {
-      chars([&] { ch.hidden = on; });
-    } else if (word == "f") {
-      chars([&] { ch.font = value; });
-    } else if (word == "fs") {
-      chars([&] { ch.halfPoints = Clamp(value, 2, 3276); });
-    } else if (word == "cf") {
-      chars([&] { ch.foreground = Clamp(value, 0, kMaxTableEntries); });
-    } else if (word == "cb" || word == "highlight" || word == "chcbpat") {
-      chars([&] { ch.background = Clamp(value, 0, kMaxTableEntries); });
-    } else if (word == "super") {
-      chars([&] { ch.verticalAlign = on ? 1 : 0; });
-    } else if (word == "sub") {
-      chars([&] { ch.verticalAlign = on ? 2 : 0; });
-    } else if (word == "nosupersub") {
-      chars([&] { ch.verticalAlign = 0; });
-      // Paragraphs.
-    } else if (word == "pard") {
-      pa = ParaState();
-    } else if (word == "ql") {
-      pa.align = 0;
-    } else if (word == "qr") {
-      pa.align = 1;
-    } else if (word == "qc") {
-      pa.align = 2;
-    } else if (word == "qj" || word == "qd") {
-      pa.align = 3;
-    } else if (word == "li") {
-      pa.left = Clamp(value, -kMaxTwips, kMaxTwips);
-    } else if (word == "ri") {
-      pa.right = Clamp(value, -kMaxTwips, kMaxTwips);
-    } else if (word == "fi") {
-      pa.first = Clamp(value, -kMaxTwips, kMaxTwips);
-    } else if (word == "sb") {
-      pa.before = Clamp(value, 0, kMaxTwips);
-    } else if (word == "sa") {
-      pa.after = Clamp(value, 0, kMaxTwips);
-    } else if (word == "sl") {
-      pa.lineSpacing = Clamp(value, -kMaxTwips, kMaxTwips);
-    } else if (word == "slmult") {
-      pa.lineMultiple = on;
-    } else if (word == "tqr") {
-      pa.pendingTabKind = 1;
-    } else if (word == "tqc") {
-      pa.pendingTabKind = 2;
-    } else if (word == "tqdec") {
-      pa.pendingTabKind = 3;
-    } else if (word == "tx") {
-      if (pa.tabs.size() < kMaxTabStops)
-        pa.tabs.push_back({Clamp(value, 0, kMaxTwips), pa.pendingTabKind});
-      pa.pendingTabKind = 0;
-    } else if (word == "pagebb") {
-      pa.pageBreakBefore = on;
-    } else if (word == "intbl") {
-      pa.inTable = on;
-      // Tables.
-    } else if (word == "trowd") {
-      rowDefs_.clear();
-      cellDef_ = CellDef();
-      rowGap_ = 108;
-      rowAlign_ = 0;
-      border_ = -1;
-    } else if (word == "trgaph") {
-      rowGap_ = Clamp(value, 0, 1440);
-    } else if (word == "trqc") {
-      rowAlign_ = 2;
-    } else if (word == "trqr") {
-      rowAlign_ = 1;
-    } else if (word == "trql") {
-      rowAlign_ = 0;
-    } else if (word == "clmgf") {
-      cellDef_.mergeFirst = true;
-    } else if (word == "clmrg") {
-      cellDef_.merged = true;
-    } else if (word == "clvmgf") {
-      cellDef_.vmergeFirst = true;
-    } else if (word == "clvmrg") {
-      cellDef_.vmerged = true;
-    } else if (word == "clvertalt") {
-      cellDef_.verticalAlign = 0;
-    } else if (word == "clvertalc") {
-      cellDef_.verticalAlign = 1;
-    } else if (word == "clvertalb") {
-      cellDef_.verticalAlign = 2;
-    } else if (word == "clcbpat") {
-      cellDef_.shading = Clamp(value, 0, kMaxTableEntries);
-    } else if (word == "clbrdrt" || word == "clbrdrl" || word == "clbrdrb" || word == "clbrdrr") {
-      border_ = static_cast<int>(std::string_view("tlbr").find(word[6]));
-    } else if (word.startsWith("brdr") && word != "brdrcf") {
-      CellBorderWord(word, param);
-    } else if (word.startsWith("trbrdr") || word == "box" || word == "brdrt" || word == "brdrb" ||
-               word == "brdrl" || word == "brdrr") {
-      border_ = -1;
-    } else if (word == "cellx") {
-      cellDef_.right = Clamp(value, 0, kMaxTwips);
-      if (rowDefs_.size() < kMaxColumns) {
-        rowDefs_.push_back(cellDef_);
-      } else {
-        doc_.complete = false;
-      }
-      cellDef_ = CellDef();
-      border_ = -1;
     }
   }
 
-  void CellBorderWord(const QByteArray& word, std::optional<int> param) {
-    if (border_ < 0) return;
-    int& width = cellDef_.borders[border_];
-    if (word == "brdrnone" || word == "brdrnil") {
-      width = 0;
-    } else if (word == "brdrw") {
-      width = Clamp(param.value_or(0), 0, 1440);
-    } else if (word != "brdrsp" && width == 0) {
-      width = 15;  // a style without a width yet: the thinnest line
+  // A shape property ends: the fill colour is a number, 0x00BBGGRR.
+  void ShapeProperty() {
+    if (shapeName_ != "fillColor") return;
+    bool ok = false;
+    const long long value = shapeValue_.trimmed().toLongLong(&ok);
+    if (ok && value >= 0) {
+      doc_.pageColor = QColor(static_cast<int>(value & 0xff), static_cast<int>((value >> 8) & 0xff),
+                              static_cast<int>((value >> 16) & 0xff));
     }
   }
 
@@ -628,6 +752,13 @@ class Parser {
           colorRed_ = colorGreen_ = colorBlue_ = -1;
         }
         return;
+      case Dest::kShapeName:
+      case Dest::kShapeValue: {
+        QByteArray& text = Top().dest == Dest::kShapeName ? shapeName_ : shapeValue_;
+        if (text.size() < 64) text += c;
+        return;
+      }
+      case Dest::kBackground: return;
       case Dest::kPicture: {
         const int nibble = HexValue(c);
         if (nibble < 0 || picture_.tooBig) return;
@@ -735,6 +866,11 @@ class Parser {
       if (picture_.tooBig) doc_.complete = false;
       return;
     }
+    if (stack_.size() >= 2 && stack_[stack_.size() - 2].dest == Dest::kShapeValue) {
+      if (shapeName_ == "fillBlip") doc_.pageImage = std::move(picture_.data);
+      picture_ = Picture();
+      return;
+    }
     kavrich::rtf::Run run;
     run.image = std::move(picture_.data);
     const auto goal = [](int goalTwips, int pixels, int scale) {
@@ -788,11 +924,15 @@ class Parser {
       cells_.push_back(std::exchange(cell_, Cell()));
     }
     para_ = Para();
-    Row row;
+    Row row = rowProps_;
     row.defs = rowDefs_;
     row.cells = std::exchange(cells_, {});
-    row.gap = rowGap_;
-    row.align = rowAlign_;
+    // Units other than twips (3) are "none given".
+    if (paddingUnit_ == 3) row.padding = paddingLeft_;
+    if (spacingLeftUnit_ == 3 || spacingRightUnit_ == 3) {
+      row.spacing =
+          (spacingLeftUnit_ == 3 ? spacingLeft_ : 0) + (spacingRightUnit_ == 3 ? spacingRight_ : 0);
+    }
     if (!tableOpen_ || doc_.body.empty() || !std::holds_alternative<Table>(doc_.body.back())) {
       doc_.body.emplace_back(Table());
       tableOpen_ = true;
@@ -808,8 +948,12 @@ class Parser {
 
   void FinishDocument() {
     finished_ = true;
-    // The text after the last \par is the last paragraph, even when empty.
+    // The text after the last \par is the last paragraph, even when empty. Empty, it takes no
+    // page break from the properties in force (\pagebb of the paragraph before): that would
+    // print a blank page. A \page at the very end still gives one.
+    const bool breakAsked = para_.pageBreakBefore;
     Para last = TakeParagraph();
+    if (last.runs.empty() && !breakAsked) last.pageBreakBefore = false;
     // Still \intbl after the last row, with nothing in it: no new row.
     const bool rowOpen = !cells_.empty() || !cell_.paras.empty() || !last.runs.empty();
     if (last.props.inTable && rowOpen) {
@@ -851,15 +995,17 @@ class Parser {
   bool inFont_ = false;
   int colorRed_ = -1, colorGreen_ = -1, colorBlue_ = -1;
   Picture picture_;
+  QByteArray shapeName_, shapeValue_;
 
   Para para_;
   Cell cell_;
   std::vector<Cell> cells_;
   std::vector<CellDef> rowDefs_;
   CellDef cellDef_;
-  int rowGap_ = 108;
-  int rowAlign_ = 0;
-  int border_ = -1;
+  Row rowProps_;  // the properties of the row being defined (no cells)
+  int paddingLeft_ = 0, paddingUnit_ = 0;
+  int spacingLeft_ = 0, spacingLeftUnit_ = 0, spacingRight_ = 0, spacingRightUnit_ = 0;
+  Border* border_ = nullptr;  // the side being defined: of cellDef_ or of rowProps_
   bool tableOpen_ = false;
 
   Document doc_;
@@ -940,6 +1086,24 @@ class Scratch {
 
   RtfReadResult Result() const { return ResultOf(model_); }
 
+  // Gives `document` the page background the RTF names, or none.
+  void SetPageBackground(QTextDocument* document) const {
+    QTextFrameFormat root = document->rootFrame()->frameFormat();
+    if (model_.pageColor.isValid()) {
+      root.setBackground(model_.pageColor);
+    } else {
+      root.clearBackground();
+    }
+    const QString image =
+        model_.pageImage.isEmpty() ? QString() : AddImage(document, model_.pageImage);
+    if (!image.isEmpty()) {
+      root.setProperty(kPageBackgroundImageProperty, image);
+    } else {
+      root.clearProperty(kPageBackgroundImageProperty);
+    }
+    document->rootFrame()->setFrameFormat(root);
+  }
+
  private:
   rtf::Document model_;
   QTextDocument doc_;
@@ -954,6 +1118,7 @@ RtfReadResult ReadRtf(QByteArrayView rtf, QTextDocument* document) {
   EnableDataFields(document);
   QTextCursor cursor(document);
   scratch.InsertAt(cursor);
+  scratch.SetPageBackground(document);
   return scratch.Result();
 }
 
@@ -963,14 +1128,16 @@ RtfReadResult AppendRtf(QByteArrayView rtf, QTextDocument* document, bool pageBr
   EnableDataFields(document);
   QTextCursor cursor(document);
   cursor.movePosition(QTextCursor::End);
-  if (!document->isEmpty()) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-  const int first = cursor.block().blockNumber();
+  const bool first = document->isEmpty();
+  if (first) scratch.SetPageBackground(document);
+  if (!first) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  const int start = cursor.block().blockNumber();
   scratch.InsertAt(cursor);
   if (pageBreakBefore) {
-    QTextCursor start(document->findBlockByNumber(first));
-    QTextBlockFormat format = start.blockFormat();
+    QTextCursor begin(document->findBlockByNumber(start));
+    QTextBlockFormat format = begin.blockFormat();
     format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    start.setBlockFormat(format);
+    begin.setBlockFormat(format);
   }
   return scratch.Result();
 }

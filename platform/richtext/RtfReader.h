@@ -1,6 +1,7 @@
 // Reads RTF into a QTextDocument: what the writer writes, and what other word processors write
 // (\uN with \ucN, code pages by font charset, unknown {\*\...} groups skipped, \shppict preferred
-// to \nonshppict, \bin data, field results). GUI thread, like every use of a QTextDocument.
+// to \nonshppict, \bin data, field results, the page background shape). GUI thread, like every use
+// of a QTextDocument.
 //
 // RTF bytes are outside input. Group depth, numbers, table sizes and pictures are bounded;
 // truncated or malformed RTF gives what could be read and never throws or crashes. A NUL byte
@@ -26,15 +27,17 @@ struct RtfReadResult {
   bool complete = true;
 };
 
-// Replaces the document's content (and its resources) with the RTF, without an undo step.
+// Replaces the document's content (and its resources) with the RTF, without an undo step; the
+// page background (RichFormats.h) becomes the RTF's, or none.
 RtfReadResult ReadRtf(QByteArrayView rtf, QTextDocument* document);
 
 // Adds the RTF after the document's content, starting in a new paragraph unless the document is
-// empty; with `pageBreakBefore` that paragraph starts a new page. No undo step (a merge builds
-// its letters this way).
+// empty; with `pageBreakBefore` that paragraph starts a new page. An empty document also takes
+// the RTF's page background. No undo step (a merge builds its letters this way).
 RtfReadResult AppendRtf(QByteArrayView rtf, QTextDocument* document, bool pageBreakBefore);
 
 // Inserts the RTF at the cursor (replacing its selection) as one undoable step; pastes use it.
+// The page background stays as it is.
 RtfReadResult InsertRtf(QByteArrayView rtf, QTextCursor& cursor);
 
 }  // namespace kavrich

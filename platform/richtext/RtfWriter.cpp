@@ -10,7 +10,9 @@
 
 #include "Cp1250.h"
 #include "DataField.h"
+#include "RichFormats.h"
 #include "RichImages.h"
+#include "RtfModel.h"
 
 namespace kavrich {
 namespace {
@@ -46,7 +48,9 @@ class Writer {
            QByteArray::number(MmToTwips(page_.topMm)) + "\\margb" +
            QByteArray::number(MmToTwips(page_.bottomMm));
     if (page_.landscape) out += "\\landscape";
-    out += "\\viewkind4\r\n";
+    out += "\\viewkind4";
+    out += PageBackground();
+    out += "\r\n";
     out += body_;
     out += "}\r\n";
     return out;
@@ -112,18 +116,51 @@ class Writer {
     }
   }
 
+  // The page's colour and tiled picture as a word processor's background shape (fill type 2:
+  // a picture tiled; the colour as 0x00BBGGRR).
+  QByteArray PageBackground() const {
+    const QTextFrameFormat root = doc_.rootFrame()->frameFormat();
+    const QBrush color = root.background();
+    const QString image = root.stringProperty(kPageBackgroundImageProperty);
+    const QByteArray picture = image.isEmpty() ? QByteArray() : Picture(image, 0, 0);
+    if (color.style() == Qt::NoBrush && picture.isEmpty()) return QByteArray();
+    const auto property = [](const char* name, const QByteArray& value) {
+      return "{\\sp{\\sn " + QByteArray(name) + "}{\\sv " + value + "}}";
+    };
+    QByteArray out = "\\viewbksp1\r\n{\\*\\background{\\shp{\\*\\shpinst";
+    out += property("shapeType", "1");
+    out += property("fFilled", "1");
+    if (color.style() != Qt::NoBrush) {
+      const QColor c = color.color();
+      out += property("fillColor", QByteArray::number(c.red() | c.green() << 8 | c.blue() << 16));
+    }
+    if (!picture.isEmpty()) {
+      out += property("fillType", "2");
+      out += property("fillBlip", picture);
+    }
+    return out + "}}}";
+  }
+
   void WritePicture(const QTextImageFormat& format) {
-    const QByteArray png = ImagePng(doc_, format.name());
-    if (png.isEmpty()) return;
-    const QImage image = ImageOf(doc_, format.name());
-    const double width = format.width() > 0 ? format.width() : image.width();
-    const double height = format.height() > 0 ? format.height() : image.height();
-    body_ += "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich" +
-             QByteArray::number(image.height()) + "\\picwgoal" + QByteArray::number(Twips(width)) +
-             "\\pichgoal" + QByteArray::number(Twips(height)) + "\r\n";
-    const QByteArray hex = png.toHex();
-    for (qsizetype i = 0; i < hex.size(); i += 128) body_ += hex.mid(i, 128) + "\r\n";
-    body_ += "}";
+    body_ += Picture(format.name(), format.width(), format.height());
+  }
+
+  // The picture `name` as a \pict group shown at the size given (0: its own); empty when the
+  // document has no such picture.
+  QByteArray Picture(const QString& name, double width, double height) const {
+    const EncodedImage encoded = ImageBytes(doc_, name);
+    if (encoded.bytes.isEmpty()) return QByteArray();
+    const QImage image = ImageOf(doc_, name);
+    if (width <= 0) width = image.width();
+    if (height <= 0) height = image.height();
+    QByteArray out = QByteArray(encoded.jpeg ? "{\\pict\\jpegblip" : "{\\pict\\pngblip") +
+                     "\\picw" + QByteArray::number(image.width()) + "\\pich" +
+                     QByteArray::number(image.height()) + "\\picwgoal" +
+                     QByteArray::number(Twips(width)) + "\\pichgoal" +
+                     QByteArray::number(Twips(height)) + "\r\n";
+    const QByteArray hex = encoded.bytes.toHex();
+    for (qsizetype i = 0; i < hex.size(); i += 128) out += hex.mid(i, 128) + "\r\n";
+    return out + "}";
   }
 
   // Every grid position is one RTF cell; covered positions carry the merge flags and no text.
@@ -131,14 +168,13 @@ class Writer {
     const QTextTableFormat tableFormat = table->format();
     const int columns = table->columns();
     const std::vector<int> rights = ColumnRights(tableFormat, columns);
-    const int gap = Twips(tableFormat.cellPadding());
+    const QByteArray rowProps = RowProps(tableFormat);
     for (int r = 0; r < table->rows(); ++r) {
-      body_ += "\\trowd\\trgaph" + QByteArray::number(gap);
-      if (tableFormat.alignment() & Qt::AlignHCenter) body_ += "\\trqc";
-      if (tableFormat.alignment() & Qt::AlignRight) body_ += "\\trqr";
+      body_ += rowProps;
       for (int c = 0; c < columns; ++c) {
         const QTextTableCell cell = table->cellAt(r, c);
-        body_ += CellProps(table, cell, r, c) + "\\cellx" + QByteArray::number(rights[c]) + "\r\n";
+        body_ +=
+            CellProps(tableFormat, cell, r, c) + "\\cellx" + QByteArray::number(rights[c]) + "\r\n";
       }
       for (int c = 0; c < columns; ++c) {
         const QTextTableCell cell = table->cellAt(r, c);
@@ -163,6 +199,62 @@ class Writer {
     // The paragraph after a table starts afresh: \pard ends the table's \intbl.
   }
 
+  // What every row of the table repeats: padding, spacing (only when the borders do not
+  // collapse: collapsed borders have none), width, alignment and the table's borders, which a
+  // cell side without its own border takes.
+  QByteArray RowProps(const QTextTableFormat& format) {
+    const QByteArray padding = QByteArray::number(Twips(format.cellPadding()));
+    QByteArray out = "\\trowd\\trgaph" + padding;
+    if (format.alignment() & Qt::AlignHCenter) out += "\\trqc";
+    if (format.alignment() & Qt::AlignRight) out += "\\trqr";
+    for (const char* side : {"l", "t", "b", "r"}) out += "\\trpadd" + QByteArray(side) + padding;
+    out += "\\trpaddfl3\\trpaddft3\\trpaddfb3\\trpaddfr3";
+    if (!format.borderCollapse()) {
+      // The space between two cells is the right spacing of one plus the left of the next.
+      const int spacing = Twips(format.cellSpacing());
+      const QByteArray first = QByteArray::number(spacing / 2);
+      const QByteArray second = QByteArray::number(spacing - spacing / 2);
+      out += "\\trspdl" + first + "\\trspdt" + first + "\\trspdr" + second + "\\trspdb" + second +
+             "\\trspdfl3\\trspdft3\\trspdfr3\\trspdfb3";
+    }
+    out += WidthWords("\\trftsWidth", "\\trwWidth", format.width());
+    const QByteArray border =
+        BorderWords(format.borderStyle(), format.border(), format.borderBrush());
+    for (const char* side : {"t", "l", "b", "r", "h", "v"}) {
+      out += "\\trbrdr" + QByteArray(side) + border;
+    }
+    return out + "\r\n";
+  }
+
+  // A width as RTF gives it: \xxftsWidth2 in fiftieths of a percent, 3 in twips, 1 automatic.
+  static QByteArray WidthWords(const char* unitWord, const char* widthWord,
+                               const QTextLength& length) {
+    switch (length.type()) {
+      case QTextLength::PercentageLength:
+        return unitWord + QByteArray("2") + widthWord +
+               QByteArray::number(std::lround(length.rawValue() * 50));
+      case QTextLength::FixedLength:
+        return unitWord + QByteArray("3") + widthWord +
+               QByteArray::number(Twips(length.rawValue()));
+      default: return unitWord + QByteArray("1");
+    }
+  }
+
+  // A border: style, width and colour (\brdrcf; none for an empty brush).
+  QByteArray BorderWords(QTextFrameFormat::BorderStyle style, double width, const QBrush& brush) {
+    QByteArray out = "\\brdrs";
+    for (const auto& known : rtf::kBorderStyles) {
+      if (known.style == style) {
+        out = "\\" + QByteArray(known.word);
+        break;
+      }
+    }
+    out += "\\brdrw" + QByteArray::number(Twips(width));
+    if (brush.style() != Qt::NoBrush)
+      out += "\\brdrcf" + QByteArray::number(ColorIndex(brush.color()));
+    return out;
+  }
+
   // A table inside a cell: its paragraphs in the cell, one after another.
   void WriteFlattened(QTextFrame* frame) {
     bool first = true;
@@ -178,23 +270,24 @@ class Writer {
 
   std::vector<int> ColumnRights(const QTextTableFormat& format, int columns) const {
     const double textWidthPx = MmToPx(page_.TextWidthMm());
+    const QTextLength tableWidth = format.width();
+    const double widthPx = tableWidth.type() == QTextLength::VariableLength
+                               ? textWidthPx
+                               : tableWidth.value(textWidthPx);
     const QList<QTextLength> constraints = format.columnWidthConstraints();
     std::vector<double> widths(columns, 0);
     double fixed = 0;
     int open = 0;
     for (int c = 0; c < columns; ++c) {
       const QTextLength length = c < constraints.size() ? constraints[c] : QTextLength();
-      if (length.type() == QTextLength::FixedLength) {
-        widths[c] = length.rawValue();
-      } else if (length.type() == QTextLength::PercentageLength) {
-        widths[c] = textWidthPx * length.rawValue() / 100.0;
-      } else {
+      if (length.type() == QTextLength::VariableLength) {
         ++open;
         continue;
       }
+      widths[c] = length.value(widthPx);
       fixed += widths[c];
     }
-    const double share = open > 0 ? std::max(20.0, (textWidthPx - fixed) / open) : 0;
+    const double share = open > 0 ? std::max(20.0, (widthPx - fixed) / open) : 0;
     std::vector<int> rights(columns);
     double right = 0;
     for (int c = 0; c < columns; ++c) {
@@ -204,7 +297,7 @@ class Writer {
     return rights;
   }
 
-  QByteArray CellProps(QTextTable* table, const QTextTableCell& cell, int r, int c) {
+  QByteArray CellProps(const QTextTableFormat& table, const QTextTableCell& cell, int r, int c) {
     QByteArray out;
     if (cell.column() == c) {
       if (cell.columnSpan() > 1) out += "\\clmgf";
@@ -222,25 +315,41 @@ class Writer {
       case QTextCharFormat::AlignBottom: out += "\\clvertalb"; break;
       default: out += "\\clvertalt"; break;
     }
-    const double tableBorder = table->format().border();
-    const struct {
+    // Only the sides with a border of their own: the others take the table's (\trbrdr).
+    static constexpr struct {
       const char* word;
-      int property;
-    } sides[] = {{"\\clbrdrt", QTextFormat::TableCellTopBorder},
-                 {"\\clbrdrl", QTextFormat::TableCellLeftBorder},
-                 {"\\clbrdrb", QTextFormat::TableCellBottomBorder},
-                 {"\\clbrdrr", QTextFormat::TableCellRightBorder}};
-    for (const auto& side : sides) {
-      const double width =
-          format.hasProperty(side.property) ? format.doubleProperty(side.property) : tableBorder;
-      if (width > 0) {
-        out += QByteArray(side.word) + "\\brdrs\\brdrw" + QByteArray::number(Twips(width));
+      int width, style, brush;
+    } kSides[] = {
+        {"\\clbrdrt", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
+         QTextFormat::TableCellTopBorderBrush},
+        {"\\clbrdrl", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
+         QTextFormat::TableCellLeftBorderBrush},
+        {"\\clbrdrb", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+         QTextFormat::TableCellBottomBorderBrush},
+        {"\\clbrdrr", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+         QTextFormat::TableCellRightBorderBrush},
+    };
+    for (const auto& side : kSides) {
+      if (!format.hasProperty(side.width) && !format.hasProperty(side.style) &&
+          !format.hasProperty(side.brush)) {
+        continue;
       }
+      const double width =
+          format.hasProperty(side.width) ? format.doubleProperty(side.width) : table.border();
+      const auto style =
+          format.hasProperty(side.style)
+              ? static_cast<QTextFrameFormat::BorderStyle>(format.intProperty(side.style))
+              : table.borderStyle();
+      const QBrush brush =
+          format.hasProperty(side.brush) ? format.brushProperty(side.brush) : QBrush();
+      out += side.word + BorderWords(style, width, brush);
     }
     const QBrush background = format.background();
     if (background.style() != Qt::NoBrush) {
       out += "\\clcbpat" + QByteArray::number(ColorIndex(background.color()));
     }
+    const QList<QTextLength> widths = table.columnWidthConstraints();
+    out += WidthWords("\\clftsWidth", "\\clwWidth", c < widths.size() ? widths[c] : QTextLength());
     return out;
   }
 
@@ -276,6 +385,9 @@ class Writer {
         out += "\\sl" + QByteArray::number(Twips(format.lineHeight())) + "\\slmult0";
         break;
       default: break;
+    }
+    if (format.background().style() != Qt::NoBrush) {
+      out += "\\cbpat" + QByteArray::number(ColorIndex(format.background().color()));
     }
     for (const QTextOption::Tab& tab : format.tabPositions()) {
       if (tab.type == QTextOption::RightTab) out += "\\tqr";

@@ -5,8 +5,8 @@
 // landscape), paragraphs (alignment, indents, spacing, line height, tab stops, page breaks before),
 // characters (font, size, bold, italic, underline, strike-out, colours, super/subscript), tabs and
 // line breaks, tables (column widths, borders, merged cells, vertical alignment, shading) and
-// pictures as PNG. Text is `\'hh` for characters of code page 1250 and `\uN?` for the others.
-// A data field is written as its literal, unbroken marker "<<NAME>>".
+// pictures as PNG (JPEG as it came). Text is `\'hh` for characters of code page 1250 and `\uN?` for
+// the others. A data field is written as its literal, unbroken marker "<<NAME>>".
 #pragma once
 #include <QByteArray>
 

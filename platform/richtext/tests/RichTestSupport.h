@@ -26,14 +26,25 @@ inline int FieldCount(const QTextDocument& doc) {
   return count;
 }
 
+// The image encoded in `format` ("PNG", "JPEG", "BMP"; "GIF", which Qt cannot write, gives a
+// 16 x 8 green picture made elsewhere).
+inline QByteArray Encoded(const QImage& image, const char* format) {
+  if (QByteArray(format) == "GIF") {
+    return QByteArray::fromHex(
+        "47494638396110000800f0000014a03c00000021f90400000000002c000000001000080000020a848fa9cb"
+        "ed0fa39cac00003b");
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
 inline QByteArray PngOf(int width, int height, QRgb color) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(color);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return png;
+  return Encoded(image, "PNG");
 }
 
 inline QByteArray Fixture(const char* name) {

@@ -10,6 +10,7 @@
 
 #include "DataField.h"
 #include "RichImages.h"
+#include "RichPages.h"
 #include "RichTestSupport.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
@@ -154,7 +155,8 @@ TEST_F(RtfReader, LargeWordProcessorFixture) {
   EXPECT_EQ(shaded.background().color(), QColor(217, 217, 217));
   EXPECT_NEAR(shaded.topBorder(), 10 / 15.0, 1e-9);
   EXPECT_EQ(table->cellAt(1, 1).format().verticalAlignment(), QTextCharFormat::AlignBottom);
-  EXPECT_NEAR(table->format().columnWidthConstraints().value(0).rawValue(), 4423 / 15.0, 1e-9);
+  // The cell's own width (\clwWidth): its edge at 4423 counts from the row's start at -108.
+  EXPECT_NEAR(table->format().columnWidthConstraints().value(0).rawValue(), 4531 / 15.0, 1e-9);
 
   // The picture of \shppict, not its metafile twin, sized by its goal.
   int pictures = 0;
@@ -309,6 +311,39 @@ TEST_F(RtfReader, TruncatedAndDamagedDocumentsNeverCrash) {
     Read read(damaged);
     (void)read;
   }
+}
+
+// The paragraph opened by the last \par holds nothing: it must not carry the page break of the
+// paragraph before it onto a page of its own.
+TEST_F(RtfReader, AnEmptyLastParagraphStartsNoPage) {
+  const struct {
+    const char* name;
+    QByteArray rtf;
+    int pages;
+  } cases[] = {
+      {"break before the last paragraph", "{\\rtf1\\ansi a\\par\\pard\\pagebb b\\par}", 2},
+      {"and nothing after it", "{\\rtf1\\ansi a\\par\\pard\\pagebb b}", 2},
+      {"a page break asked for at the end", "{\\rtf1\\ansi a\\page}", 2},
+      {"an empty paragraph that is no last one", "{\\rtf1\\ansi a\\par\\pard\\pagebb\\par\\pard b}",
+       2},
+  };
+  for (const auto& c : cases) {
+    Read read(c.rtf);
+    EXPECT_EQ(RichPages(read.doc, PageLayout()).PageCount(), c.pages) << c.name;
+  }
+}
+
+// Work per paragraph stays the same however long the document is: a reader that is quadratic
+// anywhere does not finish this within the test's time limit.
+TEST(RtfReaderLong, ReadsThreeHundredThousandParagraphs) {
+  EnsureApp();
+  QByteArray rtf = "{\\rtf1\\ansi ";
+  for (int i = 0; i < 300'000; ++i) rtf += i % 1000 == 0 ? "x\\par " : "\\par ";
+  rtf += "end}";
+  Read read(rtf);
+  EXPECT_TRUE(read.result.complete);
+  EXPECT_EQ(read.doc.blockCount(), 300'001);
+  EXPECT_EQ(read.doc.lastBlock().text(), QString("end"));
 }
 
 }  // namespace
