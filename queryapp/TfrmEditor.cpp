@@ -111,6 +111,7 @@ TfrmEditor::TfrmEditor(QWidget* owner)
 
   cbFields = new QComboBox(this);
   cbFields->setToolTip(Text("Adatmező beszúrás"));
+  cbFields->setPlaceholderText(Text("Adatmező beszúrás"));
   cbFields->setMaxVisibleItems(50);
   cbFields->setMinimumContentsLength(16);
   cmbFont = new QComboBox(this);

@@ -28,6 +28,7 @@
 
 #include "../../platform/report/tests/QtApp.h"
 #include "KavRichEdit.h"
+#include "MasodikRowBuilder.h"
 #include "ModalDriver.h"
 #include "QtText.h"
 #include "TerravApp.h"
@@ -148,6 +149,7 @@ TEST(TerravScreens, TheEditorOpensMaximisedWithItsPageCentredAndEveryMenu) {
   db.Open();
   TfrmEditor editor;
   editor.SetDatabase(db.Registry()["appright"]);
+  editor.SetFields(MasodikRowBuilder::FieldNames());
   ASSERT_TRUE(editor.OpenTemplate(1));
   editor.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
@@ -169,6 +171,10 @@ TEST(TerravScreens, TheEditorOpensMaximisedWithItsPageCentredAndEveryMenu) {
   }
   Snap(&editor, "6-editor");
 
+  // The caret in a table with two cells selected, so that the table commands show enabled.
+  editor.rvEdit->moveCursor(QTextCursor::End);
+  editor.rvEdit->InsertTable(2, 3);
+  editor.rvEdit->moveCursor(QTextCursor::NextCell, QTextCursor::KeepAnchor);
   int shot = 0;
   for (QAction* top : editor.menuBar()->actions()) {
     QMenu* menu = top->menu();

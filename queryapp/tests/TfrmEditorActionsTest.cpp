@@ -398,6 +398,7 @@ TEST_F(TfrmEditorActions, PicturesAndThePageBackgroundSurviveSaving) {
   Press(E().aBackgroundColor);
   EXPECT_TRUE(R().PageImage().isNull());
   EXPECT_FALSE(R().PageColor().isValid());
+  EXPECT_TRUE(E().IsModified()) << "the page's background is part of the template";
   ExpectNoSurprises();
 }
 
@@ -758,7 +759,7 @@ TEST_F(TfrmEditorActions, ThePageLiesCentredOnTheDeskAndAWidePageScrolls) {
   EXPECT_EQ(E().Desk->horizontalScrollBar()->maximum(), 0);
 
   pageSetup(8, true);  // A3 landscape
-  EXPECT_EQ(E().width(), width);
+  EXPECT_LE(E().width(), width) << "the window does not widen";
   EXPECT_GT(R().width(), E().Desk->viewport()->width());
   EXPECT_GT(E().Desk->horizontalScrollBar()->maximum(), 0);
   ExpectNoSurprises();
