@@ -17,6 +17,7 @@
 #include <QString>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,7 @@
 
 class QPrinter;
 class QTextTable;
+class QTextTableCellFormat;
 
 namespace kavrich {
 
@@ -202,6 +204,9 @@ class KavRichEdit : public QTextEdit {
   // The selected cells of the table at the caret, else the caret's cell: first row, row count,
   // first column, column count. False outside a table.
   bool CellRange(int* row, int* rows, int* column, int* columns) const;
+  // Calls `change` on the format of each of those cells and sets it back, as one undo step; false
+  // outside a table.
+  bool ChangeSelectedCells(const std::function<void(QTextTableCellFormat&)>& change);
 
   PageLayout page_;
   QColor defaultPaper_;    // the page without a colour of its own

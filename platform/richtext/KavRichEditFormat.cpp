@@ -268,27 +268,14 @@ void KavRichEdit::ApplyFillColor(const QColor& color) {
       format.clearBackground();
     }
   };
+  if (ChangeSelectedCells(fill)) return;
   QTextCursor cursor = textCursor();
   cursor.beginEditBlock();
-  int row, rows, column, columns;
-  if (CellRange(&row, &rows, &column, &columns)) {
-    QTextTable* table = CurrentTable();
-    for (int r = row; r < row + rows; ++r) {
-      for (int c = column; c < column + columns; ++c) {
-        QTextTableCell cell = table->cellAt(r, c);
-        if (cell.row() != r || cell.column() != c) continue;
-        QTextCharFormat format = cell.format();
-        fill(format);
-        cell.setFormat(format);
-      }
-    }
-  } else {
-    ForEachBlock(cursor, [&](QTextCursor& at, const QTextBlock& block) {
-      QTextBlockFormat format = block.blockFormat();
-      fill(format);
-      at.setBlockFormat(format);
-    });
-  }
+  ForEachBlock(cursor, [&](QTextCursor& at, const QTextBlock& block) {
+    QTextBlockFormat format = block.blockFormat();
+    fill(format);
+    at.setBlockFormat(format);
+  });
   cursor.endEditBlock();
 }
 

@@ -47,23 +47,27 @@ void KeepColumnWidths(QTextTable* table) {
   table->setFormat(format);
 }
 
-template <class Change>
-void ForEachCell(QTextTable* table, int row, int rows, int column, int columns, Change&& change) {
-  for (int r = row; r < row + rows; ++r) {
-    for (int c = column; c < column + columns; ++c) {
-      const QTextTableCell cell = table->cellAt(r, c);
-      // A merged cell is visited once, at its own first row and column.
-      if (cell.row() != r || cell.column() != c) continue;
-      QTextTableCellFormat format = cell.format().toTableCellFormat();
-      change(format);
-      QTextTableCell(cell).setFormat(format);
-    }
-  }
-}
-
 }  // namespace
 
 QTextTable* KavRichEdit::CurrentTable() const { return textCursor().currentTable(); }
+
+bool KavRichEdit::ChangeSelectedCells(const std::function<void(QTextTableCellFormat&)>& change) {
+  int row, rows, column, columns;
+  if (!CellRange(&row, &rows, &column, &columns)) return false;
+  QTextTable* table = CurrentTable();
+  EditStep step(textCursor());
+  for (int r = row; r < row + rows; ++r) {
+    for (int c = column; c < column + columns; ++c) {
+      QTextTableCell cell = table->cellAt(r, c);
+      // A merged cell is changed once, at its own first row and column.
+      if (cell.row() != r || cell.column() != c) continue;
+      QTextTableCellFormat format = cell.format().toTableCellFormat();
+      change(format);
+      cell.setFormat(format);
+    }
+  }
+  return true;
+}
 
 bool KavRichEdit::CellRange(int* row, int* rows, int* column, int* columns) const {
   const QTextCursor cursor = textCursor();
@@ -137,9 +141,8 @@ void KavRichEdit::SetTableGrid(bool on) {
 }
 
 void KavRichEdit::SetCellBorders(int sides, double width) {
-  int row, rows, column, columns;
-  if (!CellRange(&row, &rows, &column, &columns)) return;
   QTextTable* table = CurrentTable();
+  if (!table) return;
   width = std::clamp(width, 0.0, 20.0);
   EditStep step(textCursor());
   QTextTableFormat tableFormat = table->format();
@@ -147,7 +150,7 @@ void KavRichEdit::SetCellBorders(int sides, double width) {
     tableFormat.setBorderCollapse(true);
     table->setFormat(tableFormat);
   }
-  ForEachCell(table, row, rows, column, columns, [&](QTextTableCellFormat& format) {
+  ChangeSelectedCells([&](QTextTableCellFormat& format) {
     const auto side = [&](int which, auto setWidth, auto setStyle, auto setBrush) {
       if (!(sides & which)) return;
       (format.*setWidth)(width);
@@ -209,11 +212,8 @@ void KavRichEdit::DeleteRows() {
 }
 
 void KavRichEdit::SetCellVerticalAlignment(QTextCharFormat::VerticalAlignment alignment) {
-  int row, rows, column, columns;
-  if (!CellRange(&row, &rows, &column, &columns)) return;
-  EditStep step(textCursor());
-  ForEachCell(CurrentTable(), row, rows, column, columns,
-              [&](QTextTableCellFormat& format) { format.setVerticalAlignment(alignment); });
+  ChangeSelectedCells(
+      [&](QTextTableCellFormat& format) { format.setVerticalAlignment(alignment); });
 }
 
 QTextCharFormat::VerticalAlignment KavRichEdit::CellVerticalAlignment() const {
