@@ -375,6 +375,7 @@ void TfrmEditor::ShowPopupMenu(const QPoint& at) {
 }
 
 void TfrmEditor::UpdateActions() {
+  if (loading_) return;  // brought up to date once the content is in place
   aSave->setEnabled(doc_.CanSave());
   aDel->setEnabled(doc_.CanDelete());
   aComplete->setEnabled(doc_.CanMerge(!rows_.empty()));

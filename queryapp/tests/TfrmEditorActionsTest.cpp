@@ -173,6 +173,8 @@ class TfrmEditorActions : public terravtest::EditorFixture {
     EXPECT_EQ(E().State(), TfrmEditor::DocState::kStored);
     E().aNew->trigger();
     EXPECT_TRUE(R().document()->isEmpty());
+    EXPECT_FALSE(R().PageColor().isValid()) << "Új starts on a plain page";
+    EXPECT_TRUE(R().PageImage().isNull());
     ThenChoose(name);
     E().aOpen->trigger();
     DocTemplate doc;
@@ -745,23 +747,24 @@ TEST_F(TfrmEditorActions, ThePageLiesCentredOnTheDeskAndAWidePageScrolls) {
       d->bOk->click();
     });
     Press(E().rvActionPageSetup1);
-    QTest::qWait(50);
   };
   EXPECT_TRUE(E().isMaximized());
   const int width = E().width();
   pageSetup(11, false);  // A5 fits the screen of the tests
-  const QRect page = R().geometry();
-  const int desk = E().Desk->viewport()->width();
-  ASSERT_LT(page.width(), desk);
-  EXPECT_GT(page.left(), 0);
-  EXPECT_LE(std::abs(page.left() - (desk - page.right() - 1)), 1) << "centred";
-  EXPECT_NEAR(page.height(), E().Desk->viewport()->height() - 20, 4) << "grey above and below";
+  // Centred: as much grey left of the page as right of it.
+  const auto centred = [&] {
+    const QRect page = R().geometry();
+    const int desk = E().Desk->viewport()->width();
+    return page.left() > 0 && std::abs(page.left() - (desk - page.right() - 1)) <= 1;
+  };
+  EXPECT_TRUE(QTest::qWaitFor(centred)) << R().geometry().left();
+  EXPECT_NEAR(R().height(), E().Desk->viewport()->height() - 20, 4) << "grey above and below";
   EXPECT_EQ(E().Desk->horizontalScrollBar()->maximum(), 0);
 
   pageSetup(8, true);  // A3 landscape
+  EXPECT_TRUE(QTest::qWaitFor([&] { return E().Desk->horizontalScrollBar()->maximum() > 0; }));
   EXPECT_LE(E().width(), width) << "the window does not widen";
   EXPECT_GT(R().width(), E().Desk->viewport()->width());
-  EXPECT_GT(E().Desk->horizontalScrollBar()->maximum(), 0);
   ExpectNoSurprises();
 }
 
