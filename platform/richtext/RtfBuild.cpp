@@ -7,6 +7,7 @@
 #include <map>
 
 #include "DataField.h"
+#include "RichFormats.h"
 #include "RichImages.h"
 #include "RtfModel.h"
 
@@ -65,6 +66,9 @@ class Builder {
     format.setFontStrikeOut(chars.strike);
     if (const QColor color = Color(chars.foreground); color.isValid()) format.setForeground(color);
     if (const QColor color = Color(chars.background); color.isValid()) format.setBackground(color);
+    if (const auto style = model_.charStyles.find(chars.style); style != model_.charStyles.end()) {
+      format.setProperty(kTextStyleProperty, style->second);
+    }
     if (chars.script == Script::kSuper)
       format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
     if (chars.script == Script::kSub) format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
@@ -105,6 +109,9 @@ class Builder {
     }
     if (para.pageBreakBefore) format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (const QColor color = Color(p.shading); color.isValid()) format.setBackground(color);
+    if (const auto style = model_.paraStyles.find(p.style); style != model_.paraStyles.end()) {
+      format.setProperty(kParagraphStyleProperty, style->second);
+    }
     return format;
   }
 

@@ -33,6 +33,7 @@ enum class Dest {
   kSkip,
   kFontTable,
   kColorTable,
+  kStyleSheet,
   kPicture,
   kBackground,
   kShapeName,
@@ -189,6 +190,11 @@ class Parser {
     }
     stack_.push_back(Top());
     firstInGroup_ = true;
+    // An entry of the style sheet: a paragraph style (\s0 unless it names another) until its
+    // words say otherwise.
+    if (Top().dest == Dest::kStyleSheet && stack_.size() == styleSheetDepth_ + 1) {
+      style_ = StyleEntry();
+    }
   }
 
   void CloseGroup() {
@@ -316,6 +322,10 @@ class Parser {
         state.dest = Dest::kText;
         return;
       }
+      if (outer == Dest::kStyleSheet && word == "cs") {
+        state.dest = Dest::kStyleSheet;
+        return StyleSheetWord(word, param);
+      }
       if ((outer == Dest::kText && word == "background") ||
           (outer == Dest::kBackground && word == "shpinst")) {
         state.dest = Dest::kBackground;
@@ -327,6 +337,7 @@ class Parser {
       case Dest::kSkip: return;
       case Dest::kFontTable: return FontTableWord(word, param);
       case Dest::kColorTable: return ColorTableWord(word, param);
+      case Dest::kStyleSheet: return StyleSheetWord(word, param);
       case Dest::kPicture: return PictureWord(word, param);
       case Dest::kBackground:
       case Dest::kShapeName:
@@ -448,6 +459,11 @@ class Parser {
       std::unordered_map<std::string_view, Action> w = {
           // Destinations.
           {"fonttbl", [](Parser& p, Param) { p.Top().dest = Dest::kFontTable; }},
+          {"stylesheet",
+           [](Parser& p, Param) {
+             p.Top().dest = Dest::kStyleSheet;
+             p.styleSheetDepth_ = p.stack_.size();
+           }},
           {"colortbl",
            [](Parser& p, Param) {
              p.Top().dest = Dest::kColorTable;
@@ -504,6 +520,7 @@ class Parser {
           {"enspace", &Character<0x2002>},
           // Characters.
           {"plain", [](Parser& p, Param) { p.Chars() = CharState(); }},
+          {"cs", &CharNumber<&CharState::style, 0, 32767>},
           {"b", &CharFlag<&CharState::bold>},
           {"i", &CharFlag<&CharState::italic>},
           {"ul", &CharFlag<&CharState::underline>},
@@ -528,6 +545,7 @@ class Parser {
           {"nosupersub", [](Parser& p, Param) { p.Chars().script = Script::kNormal; }},
           // Paragraphs.
           {"pard", [](Parser& p, Param) { p.Paragraph() = ParaState(); }},
+          {"s", &ParaNumber<&ParaState::style, 0, 32767>},
           {"ql", &Align<ParaAlign::kLeft>},
           {"qr", &Align<ParaAlign::kRight>},
           {"qc", &Align<ParaAlign::kCenter>},
@@ -685,6 +703,25 @@ class Parser {
     if (doc_.fonts.size() < kMaxTableEntries) doc_.fonts.push_back(font_);
   }
 
+  // Style sheet entries: {\sN ... Name;} for paragraphs, {\*\csN ... Name;} for characters;
+  // their formatting words are not needed (the text carries its formats itself).
+  void StyleSheetWord(const QByteArray& word, std::optional<int> param) {
+    if (word == "s" || word == "cs") {
+      style_.number = Clamp(param.value_or(0), 0, 32767);
+      style_.character = word == "cs";
+    } else if (word == "u") {
+      style_.name += '?';
+    }
+  }
+
+  // The entry's name ends at ';' (a ';' in a name comes as \'3b).
+  void CommitStyle() {
+    const QString name = DecodeBytes(std::exchange(style_.name, QByteArray()), codePage_).trimmed();
+    std::map<int, QString>& styles = style_.character ? doc_.charStyles : doc_.paraStyles;
+    if (name.isEmpty() || (!style_.character && style_.number == 0)) return;
+    if (styles.size() < kMaxTableEntries) styles[style_.number] = name;
+  }
+
   void ColorTableWord(const QByteArray& word, std::optional<int> param) {
     const int value = Clamp(param.value_or(0), 0, 255);
     if (word == "red") colorRed_ = value;
@@ -752,6 +789,13 @@ class Parser {
           colorRed_ = colorGreen_ = colorBlue_ = -1;
         }
         return;
+      case Dest::kStyleSheet:
+        if (c == ';') {
+          CommitStyle();
+        } else if (style_.name.size() < 256) {
+          style_.name += c;
+        }
+        return;
       case Dest::kShapeName:
       case Dest::kShapeValue: {
         QByteArray& text = Top().dest == Dest::kShapeName ? shapeName_ : shapeValue_;
@@ -788,6 +832,10 @@ class Parser {
     if (Skipping()) return;
     if (Top().dest == Dest::kFontTable) {
       fontName_ += c;
+      return;
+    }
+    if (Top().dest == Dest::kStyleSheet) {
+      if (style_.name.size() < 256) style_.name += c;
       return;
     }
     if (Top().dest != Dest::kText || Top().chars.hidden) return;
@@ -996,6 +1044,12 @@ class Parser {
   int colorRed_ = -1, colorGreen_ = -1, colorBlue_ = -1;
   Picture picture_;
   QByteArray shapeName_, shapeValue_;
+  struct StyleEntry {
+    int number = 0;
+    bool character = false;
+    QByteArray name;
+  } style_;
+  size_t styleSheetDepth_ = 0;  // the group depth of \stylesheet
 
   Para para_;
   Cell cell_;

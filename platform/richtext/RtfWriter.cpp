@@ -41,6 +41,7 @@ class Writer {
              "\\blue" + QByteArray::number(qBlue(rgb)) + ";";
     }
     out += "}\r\n";
+    out += StyleSheet();
     out += "\\paperw" + QByteArray::number(MmToTwips(page_.paperWidthMm)) + "\\paperh" +
            QByteArray::number(MmToTwips(page_.paperHeightMm)) + "\\margl" +
            QByteArray::number(MmToTwips(page_.leftMm)) + "\\margr" +
@@ -355,6 +356,9 @@ class Writer {
 
   QByteArray ParagraphProps(const QTextBlockFormat& format) {
     QByteArray out;
+    if (const QString style = format.stringProperty(kParagraphStyleProperty); !style.isEmpty()) {
+      out += "\\s" + QByteArray::number(StyleNumber(style, false));
+    }
     const Qt::Alignment align = format.alignment();
     if (align & Qt::AlignHCenter) {
       out += "\\qc";
@@ -403,6 +407,9 @@ class Writer {
     format.merge(own);
     const QFont font = format.font();
     QByteArray out = "\\f" + QByteArray::number(FontIndex(font.family()));
+    if (const QString style = format.stringProperty(kTextStyleProperty); !style.isEmpty()) {
+      out += "\\cs" + QByteArray::number(StyleNumber(style, true));
+    }
     const double points = format.fontPointSize() > 0 ? format.fontPointSize() : 12;
     out += "\\fs" + QByteArray::number(std::lround(points * 2));
     if (format.fontWeight() >= QFont::DemiBold) out += "\\b";
@@ -418,6 +425,29 @@ class Writer {
       out += "\\highlight" + QByteArray::number(ColorIndex(format.background().color()));
     }
     return out;
+  }
+
+  // The styles the text names, numbered from 1 in order of use (\s0 is the default paragraph
+  // style, which names none). Paragraph and character styles share the numbers.
+  int StyleNumber(const QString& name, bool character) {
+    const Style style{name, character};
+    auto it = std::find(styles_.begin(), styles_.end(), style);
+    if (it == styles_.end()) it = styles_.insert(styles_.end(), style);
+    return static_cast<int>(it - styles_.begin()) + 1;
+  }
+
+  QByteArray StyleSheet() const {
+    if (styles_.empty()) return QByteArray();
+    QByteArray out = "{\\stylesheet{\\s0 Normal;}";
+    for (size_t i = 0; i < styles_.size(); ++i) {
+      const QByteArray number = QByteArray::number(static_cast<int>(i) + 1);
+      out += styles_[i].character ? "{\\*\\cs" + number + " \\additive " : "{\\s" + number + " ";
+      // The name ends at ';': one inside it goes as \'3b.
+      QByteArray name;
+      AppendText(&name, styles_[i].name);
+      out += name.replace(";", "\\'3b") + ";}";
+    }
+    return out + "}\r\n";
   }
 
   int FontIndex(const QString& family) {
@@ -483,6 +513,12 @@ class Writer {
   const QTextDocument& doc_;
   const PageLayout page_;
   QTextCharFormat defaultFormat_;
+  struct Style {
+    QString name;
+    bool character;
+    bool operator==(const Style&) const = default;
+  };
+  std::vector<Style> styles_;
   QStringList fonts_;
   std::vector<QRgb> colors_;
   QByteArray body_;
