@@ -1,5 +1,6 @@
 #include "RtfWriter.h"
 
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -82,18 +83,60 @@ class Writer {
     body_ += "\\pard";
     if (inTable) body_ += "\\intbl";
     body_ += ParagraphProps(block.blockFormat());
-    body_ += "\\plain" + CharProps(block.charFormat()) + " ";
+    // The runs' groups start from plain characters; the paragraph mark's format, which is no
+    // run's, comes after them, where the \par (or \cell) takes it.
+    body_ += "\\plain ";
+    std::vector<QTextFragment> fragments;
+    QString text;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
-      const QTextFragment fragment = it.fragment();
-      if (fragment.isValid()) WriteFragment(fragment);
+      if (!it.fragment().isValid()) continue;
+      fragments.push_back(it.fragment());
+      text += it.fragment().text();
     }
+    WriteRuns(fragments, text);
+    body_ += CharProps(block.charFormat()) + " ";
     if (inTable) return;  // the caller ends the cell's paragraphs
     if (block.next().isValid()) body_ += "\\par\r\n";
   }
 
-  void WriteFragment(const QTextFragment& fragment) {
-    const QTextCharFormat format = fragment.charFormat();
-    const QString text = fragment.text();
+  // A paragraph's fragments (`text`: theirs, joined). A "<<NAME>>" typed as text goes in as one
+  // run in the format of its first character, however its characters are formatted, so that a
+  // merge finds it in the bytes.
+  void WriteRuns(const std::vector<QTextFragment>& fragments, const QString& text) {
+    static const QRegularExpression kMarker(QStringLiteral("<<([^<>]{1,64})>>"));
+    std::vector<std::pair<qsizetype, qsizetype>> markers;  // [start, end) in `text`
+    for (auto it = kMarker.globalMatch(text); it.hasNext();) {
+      const QRegularExpressionMatch match = it.next();
+      if (IsDataFieldName(match.captured(1))) {
+        markers.emplace_back(match.capturedStart(), match.capturedEnd());
+      }
+    }
+    size_t next = 0;
+    qsizetype pos = 0, end = 0;
+    for (const QTextFragment& fragment : fragments) {
+      end += fragment.length();
+      while (pos < end) {
+        if (next < markers.size() && markers[next].first == pos) {
+          WriteMarker(fragment.charFormat(), text.mid(pos, markers[next].second - pos));
+          pos = markers[next++].second;
+          continue;
+        }
+        const qsizetype stop = next < markers.size() ? std::min(end, markers[next].first) : end;
+        WriteText(fragment.charFormat(), text.mid(pos, stop - pos));
+        pos = stop;
+      }
+    }
+  }
+
+  // The marker goes in unbroken, as raw bytes: a merge replaces it in the stored RTF.
+  void WriteMarker(const QTextCharFormat& format, const QString& marker) {
+    body_ += "{" + CharProps(format) + " ";
+    body_ += QByteArray::fromStdString(kav::Utf8ToCp1250(marker.toStdString()));
+    body_ += "}";
+  }
+
+  // Text of one format; an object character is its field's marker or its picture.
+  void WriteText(const QTextCharFormat& format, const QString& text) {
     if (!text.contains(QChar::ObjectReplacementCharacter)) {
       body_ += "{" + CharProps(format) + " ";
       AppendText(&body_, text);
@@ -106,11 +149,7 @@ class Writer {
         AppendText(&body_, QString(c));
         body_ += "}";
       } else if (IsDataField(format)) {
-        // The marker goes in unbroken, as raw bytes: a merge replaces it in the stored RTF.
-        body_ += "{" + CharProps(format) + " ";
-        body_ += QByteArray::fromStdString(
-            kav::Utf8ToCp1250(DataFieldMarker(DataFieldName(format)).toStdString()));
-        body_ += "}";
+        WriteMarker(format, DataFieldMarker(DataFieldName(format)));
       } else if (format.isImageFormat()) {
         WritePicture(format.toImageFormat());
       }

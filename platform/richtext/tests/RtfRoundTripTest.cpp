@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <map>
 
 #include "DataField.h"
 #include "RichFormats.h"
@@ -52,6 +53,12 @@ QTextCharFormat Chars(const QString& family, double size) {
 
 TEST_F(RtfRoundTrip, CharacterFormatsSurvive) {
   QTextCursor cursor(&source_);
+  // The paragraph mark's own format (as Enter after bold red text leaves it) is no run's.
+  QTextCharFormat mark;
+  mark.setFontWeight(QFont::Bold);
+  mark.setForeground(QColor(255, 0, 0));
+  mark.setBackground(QColor(0, 0, 255));
+  cursor.setBlockCharFormat(mark);
   struct Case {
     const char* text;
     const char* family;
@@ -677,6 +684,22 @@ TEST_F(RtfRoundTrip, StyleNamesSurvive) {
     EXPECT_EQ(it.fragment().charFormat().stringProperty(kTextStyleProperty), QString("Datafield"));
   }
   EXPECT_TRUE(seen);
+}
+
+// The template with every kind of content: each field stays one whole marker in the bytes (also
+// the one typed as text with half of it bold), the text reads back the same, and saving what was
+// read gives the same bytes again.
+TEST_F(RtfRoundTrip, EveryKindOfContentKeepsEachFieldOneMarker) {
+  testing::EveryKindOfContent(&source_);
+  const QByteArray rtf = RoundTrip();
+  std::map<QByteArray, int> expected;
+  for (const char* marker : testing::EveryKind::kFields) ++expected[marker];
+  for (const auto& [marker, count] : expected) {
+    EXPECT_EQ(rtf.count(marker), count) << marker.toStdString();
+  }
+  EXPECT_EQ(testing::FieldCount(read_), static_cast<int>(std::size(testing::EveryKind::kFields)));
+  EXPECT_EQ(PlainTextWithFields(read_), PlainTextWithFields(source_));
+  EXPECT_EQ(WriteRtf(read_, PageLayout()), rtf);
 }
 
 }  // namespace
