@@ -1,5 +1,6 @@
 // The second half of the reader: the parsed model into a QTextDocument through a cursor.
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -26,6 +27,8 @@ constexpr int kMaxMerges = 1000;
 class Builder {
  public:
   Builder(const Document& model, QTextCursor& cursor) : model_(model), cursor_(cursor) {}
+
+  const QStringList& Pictures() const { return pictures_; }
 
   void WriteAll() {
     bool fresh = true;  // the cursor stands in an empty paragraph nobody has used yet
@@ -183,6 +186,10 @@ class Builder {
   void WriteImage(const Run& run, QTextCursor& cursor) {
     const QString name = AddImage(cursor.document(), run.image);
     if (name.isEmpty()) return;
+    if (!seen_.contains(name)) {
+      seen_.insert(name);
+      pictures_.append(name);
+    }
     QTextImageFormat format;
     format.merge(CharFormat(run.chars));
     format.setName(name);
@@ -453,10 +460,16 @@ class Builder {
 
   const Document& model_;
   QTextCursor& cursor_;
+  QStringList pictures_;
+  QSet<QString> seen_;
 };
 
 }  // namespace
 
-void Build(const Document& model, QTextCursor& cursor) { Builder(model, cursor).WriteAll(); }
+QStringList Build(const Document& model, QTextCursor& cursor) {
+  Builder builder(model, cursor);
+  builder.WriteAll();
+  return builder.Pictures();
+}
 
 }  // namespace kavrich::rtf
