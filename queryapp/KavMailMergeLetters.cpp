@@ -1,6 +1,7 @@
 #include "KavMailMergeLetters.h"
 
 #include <QStringList>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "QtText.h"
@@ -23,9 +24,13 @@ std::vector<std::string> KavMailMergeLetters::AppendAll(
     const std::vector<std::vector<std::string>>& rows, const std::vector<bool>& selection,
     QTextDocument* document) const {
   std::vector<std::string> texts;
+  // One edit for all letters: a document with a layout lays them out once, not after each.
+  QTextCursor edit(document);
+  edit.beginEditBlock();
   for (size_t row = 0; row < rows.size() && row < selection.size(); ++row) {
     if (selection[row]) texts.push_back(Append(rows[row], document));
   }
+  edit.endEditBlock();
   return texts;
 }
 

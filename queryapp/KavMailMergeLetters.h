@@ -22,11 +22,12 @@ class KavMailMergeLetters {
   // Appends the letter of `row` to `document`, on a new page unless the document is empty, and
   // returns its plain text (cp1250): the text as shown, fields that are no merge field as their
   // markers, pictures dropped, lines of at most kLineWidth characters. The work is in proportion
-  // to the letter, whatever the document already holds. No undo step.
+  // to the letter, whatever the document already holds (a document with a layout lays out each
+  // change: append many letters in one edit block, as AppendAll does). No undo step.
   std::string Append(const std::vector<std::string>& row, QTextDocument* document) const;
 
   // Appends the letters of the rows whose selection is true (a missing selection is false), in
-  // order; returns their plain texts.
+  // order, as one edit; returns their plain texts.
   std::vector<std::string> AppendAll(const std::vector<std::vector<std::string>>& rows,
                                      const std::vector<bool>& selection,
                                      QTextDocument* document) const;
