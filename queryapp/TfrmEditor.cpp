@@ -20,20 +20,18 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 #include <QToolBar>
 #include <algorithm>
 
 #include "Cp1250.h"
 #include "DocPageLayout.h"
 #include "KavErrorBox.h"
-#include "KavMailMerge.h"
+#include "KavMailMergeLetters.h"
 #include "KavPageSetupDialog.h"
 #include "KavRichEdit.h"
 #include "KavRichReport.h"
 #include "QtText.h"
 #include "ReportError.h"
-#include "RtfReader.h"
 #include "TfrmDocName.h"
 #include "TfrmDocSelector.h"
 #include "TfrmKavPreview.h"
@@ -487,7 +485,7 @@ void TfrmEditor::Merge(const std::vector<bool>& selection) {
 }
 
 void TfrmEditor::MergeLetters() {
-  const KavMailMerge merge(fields_, templateText_);
+  const KavMailMergeLetters merge(fields_, templateText_);
   QTextDocument* document = rvEdit->document();
   LoadingScope loading(loading_);
   // One edit for all letters: the widget lays the document out once, not after every letter.
@@ -503,20 +501,7 @@ void TfrmEditor::MergeLetters() {
   rvEdit->ClearDocument();
   done.edit = QTextCursor(document);
   done.edit.beginEditBlock();
-  letters_.clear();
-  bool first = true;
-  for (size_t row = 0; row < rows_.size(); ++row) {
-    if (!selection_[row]) continue;
-    const std::string letter = merge.Merge(rows_[row]);
-    const int start = document->characterCount() - 1;
-    kavrich::AppendRtf(QByteArrayView(letter.data(), static_cast<qsizetype>(letter.size())),
-                       document, !first);
-    first = false;
-    QTextCursor cursor(document);
-    cursor.setPosition(std::max(0, start));
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    letters_.push_back(QStringToCp1250(cursor.selection().toPlainText()));
-  }
+  letters_ = merge.AppendAll(rows_, selection_, document);
   rvEdit->SetModified(false);
   doc_.Merged(static_cast<int>(letters_.size()));
 }

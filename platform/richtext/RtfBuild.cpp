@@ -1,5 +1,6 @@
 // The second half of the reader: the parsed model into a QTextDocument through a cursor.
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -7,6 +8,7 @@
 #include <map>
 
 #include "DataField.h"
+#include "RichFormats.h"
 #include "RichImages.h"
 #include "RtfModel.h"
 
@@ -25,6 +27,8 @@ constexpr int kMaxMerges = 1000;
 class Builder {
  public:
   Builder(const Document& model, QTextCursor& cursor) : model_(model), cursor_(cursor) {}
+
+  const QStringList& Pictures() const { return pictures_; }
 
   void WriteAll() {
     bool fresh = true;  // the cursor stands in an empty paragraph nobody has used yet
@@ -65,6 +69,9 @@ class Builder {
     format.setFontStrikeOut(chars.strike);
     if (const QColor color = Color(chars.foreground); color.isValid()) format.setForeground(color);
     if (const QColor color = Color(chars.background); color.isValid()) format.setBackground(color);
+    if (const auto style = model_.charStyles.find(chars.style); style != model_.charStyles.end()) {
+      format.setProperty(kTextStyleProperty, style->second);
+    }
     if (chars.script == Script::kSuper)
       format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
     if (chars.script == Script::kSub) format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
@@ -105,6 +112,9 @@ class Builder {
     }
     if (para.pageBreakBefore) format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (const QColor color = Color(p.shading); color.isValid()) format.setBackground(color);
+    if (const auto style = model_.paraStyles.find(p.style); style != model_.paraStyles.end()) {
+      format.setProperty(kParagraphStyleProperty, style->second);
+    }
     return format;
   }
 
@@ -176,6 +186,10 @@ class Builder {
   void WriteImage(const Run& run, QTextCursor& cursor) {
     const QString name = AddImage(cursor.document(), run.image);
     if (name.isEmpty()) return;
+    if (!seen_.contains(name)) {
+      seen_.insert(name);
+      pictures_.append(name);
+    }
     QTextImageFormat format;
     format.merge(CharFormat(run.chars));
     format.setName(name);
@@ -446,10 +460,16 @@ class Builder {
 
   const Document& model_;
   QTextCursor& cursor_;
+  QStringList pictures_;
+  QSet<QString> seen_;
 };
 
 }  // namespace
 
-void Build(const Document& model, QTextCursor& cursor) { Builder(model, cursor).WriteAll(); }
+QStringList Build(const Document& model, QTextCursor& cursor) {
+  Builder builder(model, cursor);
+  builder.WriteAll();
+  return builder.Pictures();
+}
 
 }  // namespace kavrich::rtf

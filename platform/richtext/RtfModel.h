@@ -163,7 +163,8 @@ struct Document {
 // Parses the bytes into the model; never throws.
 Document Parse(QByteArrayView rtf);
 
-// Writes the model at the cursor, which must stand at the end of an empty paragraph.
-void Build(const Document& model, QTextCursor& cursor);
+// Writes the model at the cursor, which must stand at the end of an empty paragraph. Returns the
+// names of the pictures the text shows (resources of the cursor's document).
+QStringList Build(const Document& model, QTextCursor& cursor);
 
 }  // namespace kavrich::rtf

@@ -11,6 +11,8 @@
 #pragma once
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
+#include <memory>
 
 #include "RichPage.h"
 
@@ -25,6 +27,37 @@ struct RtfReadResult {
   bool hasPage = false;  // true when the RTF names the paper size
   // False when the input was no RTF, ended inside a group, or a limit cut something off.
   bool complete = true;
+};
+
+// RTF read once into a document of its own, to be put into others: the merge reads each letter
+// this way, takes its text and appends it. Never throws; bad RTF gives what could be read.
+class RtfFragment {
+ public:
+  explicit RtfFragment(QByteArrayView rtf);
+  ~RtfFragment();
+  RtfFragment(const RtfFragment&) = delete;
+  RtfFragment& operator=(const RtfFragment&) = delete;
+
+  const RtfReadResult& Result() const { return result_; }
+  // The text as shown: each field as its marker, pictures dropped (PlainTextWithFields).
+  QString PlainText() const;
+
+  // Inserts the text at the cursor (replacing its selection) and gives the cursor's document the
+  // pictures the text shows. Work in proportion to the fragment, not to the document.
+  void InsertAt(QTextCursor& cursor) const;
+  // Adds the text after the document's content, starting in a new paragraph unless the document
+  // is empty; with `pageBreakBefore` that paragraph starts a new page. An empty document also
+  // takes the page background. No undo step.
+  void AppendTo(QTextDocument* document, bool pageBreakBefore) const;
+  // Replaces the document's content, resources and page background, without an undo step.
+  void ReplaceContentOf(QTextDocument* document) const;
+
+ private:
+  void SetPageBackground(QTextDocument* document) const;
+
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  RtfReadResult result_;
 };
 
 // Replaces the document's content (and its resources) with the RTF, without an undo step; the

@@ -1,5 +1,6 @@
 #include "RtfWriter.h"
 
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -41,6 +42,7 @@ class Writer {
              "\\blue" + QByteArray::number(qBlue(rgb)) + ";";
     }
     out += "}\r\n";
+    out += StyleSheet();
     out += "\\paperw" + QByteArray::number(MmToTwips(page_.paperWidthMm)) + "\\paperh" +
            QByteArray::number(MmToTwips(page_.paperHeightMm)) + "\\margl" +
            QByteArray::number(MmToTwips(page_.leftMm)) + "\\margr" +
@@ -81,18 +83,60 @@ class Writer {
     body_ += "\\pard";
     if (inTable) body_ += "\\intbl";
     body_ += ParagraphProps(block.blockFormat());
-    body_ += "\\plain" + CharProps(block.charFormat()) + " ";
+    // The runs' groups start from plain characters; the paragraph mark's format, which is no
+    // run's, comes after them, where the \par (or \cell) takes it.
+    body_ += "\\plain ";
+    std::vector<QTextFragment> fragments;
+    QString text;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
-      const QTextFragment fragment = it.fragment();
-      if (fragment.isValid()) WriteFragment(fragment);
+      if (!it.fragment().isValid()) continue;
+      fragments.push_back(it.fragment());
+      text += it.fragment().text();
     }
+    WriteRuns(fragments, text);
+    body_ += CharProps(block.charFormat()) + " ";
     if (inTable) return;  // the caller ends the cell's paragraphs
     if (block.next().isValid()) body_ += "\\par\r\n";
   }
 
-  void WriteFragment(const QTextFragment& fragment) {
-    const QTextCharFormat format = fragment.charFormat();
-    const QString text = fragment.text();
+  // A paragraph's fragments (`text`: theirs, joined). A "<<NAME>>" typed as text goes in as one
+  // run in the format of its first character, however its characters are formatted, so that a
+  // merge finds it in the bytes.
+  void WriteRuns(const std::vector<QTextFragment>& fragments, const QString& text) {
+    static const QRegularExpression kMarker(QStringLiteral("<<([^<>]{1,64})>>"));
+    std::vector<std::pair<qsizetype, qsizetype>> markers;  // [start, end) in `text`
+    for (auto it = kMarker.globalMatch(text); it.hasNext();) {
+      const QRegularExpressionMatch match = it.next();
+      if (IsDataFieldName(match.captured(1))) {
+        markers.emplace_back(match.capturedStart(), match.capturedEnd());
+      }
+    }
+    size_t next = 0;
+    qsizetype pos = 0, end = 0;
+    for (const QTextFragment& fragment : fragments) {
+      end += fragment.length();
+      while (pos < end) {
+        if (next < markers.size() && markers[next].first == pos) {
+          WriteMarker(fragment.charFormat(), text.mid(pos, markers[next].second - pos));
+          pos = markers[next++].second;
+          continue;
+        }
+        const qsizetype stop = next < markers.size() ? std::min(end, markers[next].first) : end;
+        WriteText(fragment.charFormat(), text.mid(pos, stop - pos));
+        pos = stop;
+      }
+    }
+  }
+
+  // The marker goes in unbroken, as raw bytes: a merge replaces it in the stored RTF.
+  void WriteMarker(const QTextCharFormat& format, const QString& marker) {
+    body_ += "{" + CharProps(format) + " ";
+    body_ += QByteArray::fromStdString(kav::Utf8ToCp1250(marker.toStdString()));
+    body_ += "}";
+  }
+
+  // Text of one format; an object character is its field's marker or its picture.
+  void WriteText(const QTextCharFormat& format, const QString& text) {
     if (!text.contains(QChar::ObjectReplacementCharacter)) {
       body_ += "{" + CharProps(format) + " ";
       AppendText(&body_, text);
@@ -105,11 +149,7 @@ class Writer {
         AppendText(&body_, QString(c));
         body_ += "}";
       } else if (IsDataField(format)) {
-        // The marker goes in unbroken, as raw bytes: a merge replaces it in the stored RTF.
-        body_ += "{" + CharProps(format) + " ";
-        body_ += QByteArray::fromStdString(
-            kav::Utf8ToCp1250(DataFieldMarker(DataFieldName(format)).toStdString()));
-        body_ += "}";
+        WriteMarker(format, DataFieldMarker(DataFieldName(format)));
       } else if (format.isImageFormat()) {
         WritePicture(format.toImageFormat());
       }
@@ -355,6 +395,9 @@ class Writer {
 
   QByteArray ParagraphProps(const QTextBlockFormat& format) {
     QByteArray out;
+    if (const QString style = format.stringProperty(kParagraphStyleProperty); !style.isEmpty()) {
+      out += "\\s" + QByteArray::number(StyleNumber(style, false));
+    }
     const Qt::Alignment align = format.alignment();
     if (align & Qt::AlignHCenter) {
       out += "\\qc";
@@ -403,6 +446,9 @@ class Writer {
     format.merge(own);
     const QFont font = format.font();
     QByteArray out = "\\f" + QByteArray::number(FontIndex(font.family()));
+    if (const QString style = format.stringProperty(kTextStyleProperty); !style.isEmpty()) {
+      out += "\\cs" + QByteArray::number(StyleNumber(style, true));
+    }
     const double points = format.fontPointSize() > 0 ? format.fontPointSize() : 12;
     out += "\\fs" + QByteArray::number(std::lround(points * 2));
     if (format.fontWeight() >= QFont::DemiBold) out += "\\b";
@@ -418,6 +464,29 @@ class Writer {
       out += "\\highlight" + QByteArray::number(ColorIndex(format.background().color()));
     }
     return out;
+  }
+
+  // The styles the text names, numbered from 1 in order of use (\s0 is the default paragraph
+  // style, which names none). Paragraph and character styles share the numbers.
+  int StyleNumber(const QString& name, bool character) {
+    const Style style{name, character};
+    auto it = std::find(styles_.begin(), styles_.end(), style);
+    if (it == styles_.end()) it = styles_.insert(styles_.end(), style);
+    return static_cast<int>(it - styles_.begin()) + 1;
+  }
+
+  QByteArray StyleSheet() const {
+    if (styles_.empty()) return QByteArray();
+    QByteArray out = "{\\stylesheet{\\s0 Normal;}";
+    for (size_t i = 0; i < styles_.size(); ++i) {
+      const QByteArray number = QByteArray::number(static_cast<int>(i) + 1);
+      out += styles_[i].character ? "{\\*\\cs" + number + " \\additive " : "{\\s" + number + " ";
+      // The name ends at ';': one inside it goes as \'3b.
+      QByteArray name;
+      AppendText(&name, styles_[i].name);
+      out += name.replace(";", "\\'3b") + ";}";
+    }
+    return out + "}\r\n";
   }
 
   int FontIndex(const QString& family) {
@@ -483,6 +552,12 @@ class Writer {
   const QTextDocument& doc_;
   const PageLayout page_;
   QTextCharFormat defaultFormat_;
+  struct Style {
+    QString name;
+    bool character;
+    bool operator==(const Style&) const = default;
+  };
+  std::vector<Style> styles_;
   QStringList fonts_;
   std::vector<QRgb> colors_;
   QByteArray body_;

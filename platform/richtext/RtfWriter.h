@@ -1,7 +1,8 @@
 // Writes a QTextDocument as RTF in code page 1250, the stored form of a letter template.
 // Pure function over the document (GUI thread, like every use of a QTextDocument).
 //
-// What is written: the font and colour tables, the page (paper and margins in twips,
+// What is written: the font and colour tables, the style sheet (the names of the paragraph and
+// character styles the text uses), the page (paper and margins in twips,
 // landscape), paragraphs (alignment, indents, spacing, line height, tab stops, page breaks before),
 // characters (font, size, bold, italic, underline, strike-out, colours, super/subscript), tabs and
 // line breaks, tables (column widths, borders, merged cells, vertical alignment, shading) and

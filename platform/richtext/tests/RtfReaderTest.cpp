@@ -9,6 +9,7 @@
 #include <random>
 
 #include "DataField.h"
+#include "RichFormats.h"
 #include "RichImages.h"
 #include "RichPages.h"
 #include "RichTestSupport.h"
@@ -311,6 +312,31 @@ TEST_F(RtfReader, TruncatedAndDamagedDocumentsNeverCrash) {
     Read read(damaged);
     (void)read;
   }
+}
+
+// A word processor's style sheet: the names of the styles the text uses arrive on its formats;
+// its default paragraph style (\s0, named or not) is no name; styles of other kinds are skipped.
+TEST_F(RtfReader, StyleSheetNamesReachTheFormats) {
+  Read read(QByteArray(
+      "{\\rtf1\\ansi\\ansicpg1250{\\stylesheet{\\ql\\f0\\fs24 Normal;}{\\s1\\b\\fs32 "
+      "\\sbasedon0 \\snext0 heading 1;}{\\*\\cs10 \\additive Default Paragraph Font;}"
+      "{\\*\\cs15 \\additive\\b {\\*\\keycode \\shift\\ctrl b}Strong;}{\\*\\ts11 Table Grid;}"
+      "{\\s2 C\\'edmsor;}}"
+      "\\pard\\s1 Title\\par\\pard Body {\\cs15\\b bold} text\\par\\pard\\s2 "
+      "accented\\par\\pard\\s9 "
+      "unknown}"));
+  EXPECT_TRUE(read.result.complete);
+  EXPECT_EQ(read.Text(), QString("Title\nBody bold text\naccented\nunknown"));
+  const auto paragraph = [&](int n) {
+    return read.doc.findBlockByNumber(n).blockFormat().stringProperty(kParagraphStyleProperty);
+  };
+  EXPECT_EQ(paragraph(0), QString("heading 1"));
+  EXPECT_EQ(paragraph(1), QString());
+  EXPECT_EQ(paragraph(2), QString::fromUtf8("Címsor"));
+  EXPECT_EQ(paragraph(3), QString()) << "a style the sheet does not name";
+  EXPECT_EQ(FormatAt(read.doc, "bold").stringProperty(kTextStyleProperty), QString("Strong"));
+  EXPECT_GE(FormatAt(read.doc, "bold").fontWeight(), QFont::Bold);
+  EXPECT_FALSE(FormatAt(read.doc, "Body").hasProperty(kTextStyleProperty));
 }
 
 // The paragraph opened by the last \par holds nothing: it must not carry the page break of the

@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <map>
 
 #include "DataField.h"
 #include "RichFormats.h"
@@ -19,6 +20,8 @@ namespace kavrich {
 namespace {
 
 using testing::EnsureApp;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class RtfRoundTrip : public ::testing::Test {
  protected:
@@ -50,6 +53,12 @@ QTextCharFormat Chars(const QString& family, double size) {
 
 TEST_F(RtfRoundTrip, CharacterFormatsSurvive) {
   QTextCursor cursor(&source_);
+  // The paragraph mark's own format (as Enter after bold red text leaves it) is no run's.
+  QTextCharFormat mark;
+  mark.setFontWeight(QFont::Bold);
+  mark.setForeground(QColor(255, 0, 0));
+  mark.setBackground(QColor(0, 0, 255));
+  cursor.setBlockCharFormat(mark);
   struct Case {
     const char* text;
     const char* family;
@@ -623,6 +632,74 @@ TEST_F(RtfRoundTrip, PageBackgroundColourAndPictureSurvive) {
     }
     EXPECT_EQ(read_.toPlainText(), QString("text"));
   }
+}
+
+// Style names of paragraphs and of characters (a field's too) come back on the same text; text
+// without a style has none. Names may hold accents and the entry's own terminator ';'.
+TEST_F(RtfRoundTrip, StyleNamesSurvive) {
+  const struct {
+    const char* paragraph;  // nullptr: none
+    const char* text;
+    const char* textStyle;
+  } lines[] = {
+      {nullptr, "plain", nullptr},      {"Centered", "heading", "Heading"},
+      {"Error", "keyword", "Keywords"}, {"Címsor; első", "jump", "Jump 1"},
+      {"Centered", "again", "Heading"},
+  };
+  QTextCursor cursor(&source_);
+  for (size_t i = 0; i < std::size(lines); ++i) {
+    QTextBlockFormat block;
+    if (lines[i].paragraph) block.setProperty(kParagraphStyleProperty, U(lines[i].paragraph));
+    if (i == 0) {
+      cursor.setBlockFormat(block);
+    } else {
+      cursor.insertBlock(block);
+    }
+    QTextCharFormat chars;
+    if (lines[i].textStyle) chars.setProperty(kTextStyleProperty, U(lines[i].textStyle));
+    cursor.insertText(lines[i].text, chars);
+  }
+  QTextCharFormat field;
+  field.setProperty(kTextStyleProperty, QString("Datafield"));
+  cursor.setCharFormat(field);
+  ASSERT_TRUE(InsertDataField(cursor, "UGYFEL_NEV"));
+
+  const QByteArray rtf = RoundTrip();
+  EXPECT_TRUE(rtf.contains("{\\stylesheet{\\s0 Normal;}")) << rtf.toStdString();
+  EXPECT_TRUE(rtf.contains("<<UGYFEL_NEV>>"));
+  ASSERT_EQ(read_.blockCount(), static_cast<int>(std::size(lines)));
+  for (size_t i = 0; i < std::size(lines); ++i) {
+    SCOPED_TRACE(lines[i].text);
+    const QTextBlock block = read_.findBlockByNumber(static_cast<int>(i));
+    EXPECT_EQ(block.blockFormat().stringProperty(kParagraphStyleProperty),
+              lines[i].paragraph ? U(lines[i].paragraph) : QString());
+    const QTextCharFormat chars = block.begin().fragment().charFormat();
+    EXPECT_EQ(chars.stringProperty(kTextStyleProperty),
+              lines[i].textStyle ? U(lines[i].textStyle) : QString());
+  }
+  bool seen = false;
+  for (auto it = read_.lastBlock().begin(); !it.atEnd(); ++it) {
+    if (!IsDataField(it.fragment().charFormat())) continue;
+    seen = true;
+    EXPECT_EQ(it.fragment().charFormat().stringProperty(kTextStyleProperty), QString("Datafield"));
+  }
+  EXPECT_TRUE(seen);
+}
+
+// The template with every kind of content: each field stays one whole marker in the bytes (also
+// the one typed as text with half of it bold), the text reads back the same, and saving what was
+// read gives the same bytes again.
+TEST_F(RtfRoundTrip, EveryKindOfContentKeepsEachFieldOneMarker) {
+  testing::EveryKindOfContent(&source_);
+  const QByteArray rtf = RoundTrip();
+  std::map<QByteArray, int> expected;
+  for (const char* marker : testing::EveryKind::kFields) ++expected[marker];
+  for (const auto& [marker, count] : expected) {
+    EXPECT_EQ(rtf.count(marker), count) << marker.toStdString();
+  }
+  EXPECT_EQ(testing::FieldCount(read_), static_cast<int>(std::size(testing::EveryKind::kFields)));
+  EXPECT_EQ(PlainTextWithFields(read_), PlainTextWithFields(source_));
+  EXPECT_EQ(WriteRtf(read_, PageLayout()), rtf);
 }
 
 }  // namespace
