@@ -117,7 +117,8 @@ class KavRichEdit : public QTextEdit {
   // Removes the table at the caret.
   void DeleteTable();
   // Width in percent of the text width (1-100), cell padding and spacing in document pixels
-  // (0-100).
+  // (0-100). Cells with spacing between them stand apart, each drawn with the table's border;
+  // without it they touch and share their borders (SetCellBorders makes them touch).
   struct TableProperties {
     double widthPercent = 100;
     double padding = 4;

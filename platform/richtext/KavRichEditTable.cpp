@@ -120,7 +120,11 @@ void KavRichEdit::SetTableProperties(const TableProperties& properties) {
   format.setWidth(
       QTextLength(QTextLength::PercentageLength, std::clamp(properties.widthPercent, 1.0, 100.0)));
   format.setCellPadding(std::clamp(properties.padding, 0.0, 100.0));
-  format.setCellSpacing(std::clamp(properties.spacing, 0.0, 100.0));
+  const double spacing = std::clamp(properties.spacing, 0.0, 100.0);
+  format.setCellSpacing(spacing);
+  // Cells apart each draw the table's border; touching cells share one line (and may have
+  // borders of their own).
+  format.setBorderCollapse(spacing == 0);
   table->setFormat(format);
 }
 
@@ -133,7 +137,6 @@ void KavRichEdit::SetTableGrid(bool on) {
   QTextTable* table = CurrentTable();
   if (!table) return;
   QTextTableFormat format = table->format();
-  format.setBorderCollapse(true);  // cells' own borders are drawn only so
   format.setBorder(on ? kGridWidth : 0);
   format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
   format.setBorderBrush(Qt::black);
@@ -146,8 +149,9 @@ void KavRichEdit::SetCellBorders(int sides, double width) {
   width = std::clamp(width, 0.0, 20.0);
   EditStep step(textCursor());
   QTextTableFormat tableFormat = table->format();
-  if (!tableFormat.borderCollapse()) {
+  if (!tableFormat.borderCollapse()) {  // cells' own borders are drawn only where cells touch
     tableFormat.setBorderCollapse(true);
+    tableFormat.setCellSpacing(0);
     table->setFormat(tableFormat);
   }
   ChangeSelectedCells([&](QTextTableCellFormat& format) {

@@ -431,7 +431,6 @@ TEST_F(TfrmEditorActions, TablesSurviveSaving) {
     EXPECT_EQ(d.seWidth->value(), 100);
     d.seWidth->setValue(80);
     d.sePadding->setValue(2);
-    d.seSpacing->setValue(1);
   });
   Press(E().aTableProperties);
   ASSERT_TRUE(E().aTableGrid->isChecked());
@@ -480,19 +479,30 @@ TEST_F(TfrmEditorActions, TablesSurviveSaving) {
   ASSERT_TRUE(E().aSplitCells->isEnabled());
   Press(E().aSplitCells);
 
-  // A second table, deleted.
+  // A second table with its cells 1 mm apart; a third one, deleted.
   R().moveCursor(QTextCursor::End);
   QTest::keyClicks(&R(), "kozte");
   ThenDialog<TfrmTableInsert>([](TfrmTableInsert&) {});
   Press(E().aTableInsert);
-  ASSERT_EQ(R().document()->rootFrame()->childFrames().size(), 2);
+  R().CurrentTable()->cellAt(0, 0).firstCursorPosition().insertText("apart");
+  ThenDialog<TfrmTableProps>([](TfrmTableProps& d) { d.seSpacing->setValue(1); });
+  Press(E().aTableProperties);
+  R().moveCursor(QTextCursor::End);
+  QTest::keyClicks(&R(), "harmadik");
+  ThenDialog<TfrmTableInsert>([](TfrmTableInsert&) {});
+  Press(E().aTableInsert);
+  ASSERT_EQ(R().document()->rootFrame()->childFrames().size(), 3);
   E().aTableDelete->trigger();
-  EXPECT_EQ(R().document()->rootFrame()->childFrames().size(), 1);
+  EXPECT_EQ(R().document()->rootFrame()->childFrames().size(), 2);
   R().moveCursor(QTextCursor::End);
   QTest::keyClicks(&R(), "tablazat utan");
 
   const std::string rtf = SaveAndReopen("Táblázatos");
-  ASSERT_EQ(R().document()->rootFrame()->childFrames().size(), 1);
+  ASSERT_EQ(R().document()->rootFrame()->childFrames().size(), 2);
+  auto* apart = qobject_cast<QTextTable*>(R().document()->rootFrame()->childFrames()[1]);
+  ASSERT_NE(apart, nullptr);
+  EXPECT_NEAR(apart->format().cellSpacing(), kavrich::MmToPx(1), 0.5);
+  EXPECT_FALSE(R().document()->find("apart").isNull());
   table = qobject_cast<QTextTable*>(R().document()->rootFrame()->childFrames()[0]);
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->rows(), 4);
@@ -504,7 +514,6 @@ TEST_F(TfrmEditorActions, TablesSurviveSaving) {
   EXPECT_NEAR(format.width().rawValue(), 80, 1);
   EXPECT_EQ(format.width().type(), QTextLength::PercentageLength);
   EXPECT_NEAR(format.cellPadding(), kavrich::MmToPx(2), 0.5);
-  EXPECT_NEAR(format.cellSpacing(), kavrich::MmToPx(1), 0.5);
   // The cell that held "c11": its bottom border, middle alignment and fill.
   QTextCursor found = R().document()->find("c11");
   ASSERT_FALSE(found.isNull());
@@ -519,10 +528,9 @@ TEST_F(TfrmEditorActions, TablesSurviveSaving) {
   EXPECT_FALSE(R().document()->find("kozte").isNull());
 
   const UnrtfReading peer = Unrtf(rtf, dir_ + "/unrtf");
-  EXPECT_EQ(peer.html.count("<table"), 1) << peer.html.toStdString();
-  EXPECT_TRUE(peer.html.contains(QRegularExpression("#c8ffc8[^<]*<[^>]*><[^>]*>c11")))
-      << "the filled cell";
-  for (const char* text : {"c00", "c11", "c22", "tablazat elott", "tablazat utan"})
+  EXPECT_EQ(peer.html.count("<table"), 2) << peer.html.toStdString();
+  EXPECT_TRUE(peer.html.contains(QRegularExpression("c11.{0,80}#c8ffc8"))) << "the filled cell";
+  for (const char* text : {"c00", "c11", "c22", "apart", "tablazat elott", "tablazat utan"})
     EXPECT_TRUE(peer.text.contains(text)) << text;
   ExpectNoSurprises();
 }

@@ -258,12 +258,15 @@ TEST_F(KavRichEditTest, TablePropertiesGridBordersAlignmentAndFillsGoToTheirForm
   EXPECT_DOUBLE_EQ(read.widthPercent, 80);
   EXPECT_DOUBLE_EQ(read.padding, 6);
   EXPECT_DOUBLE_EQ(read.spacing, 2);
+  EXPECT_FALSE(table->format().borderCollapse()) << "cells apart";
   EXPECT_EQ(table->format().width(), QTextLength(QTextLength::PercentageLength, 80));
 
   edit_->SetTableGrid(false);
   EXPECT_FALSE(edit_->HasTableGrid());
   SelectCells(*edit_, table, 1, 0, 1, 1);
   edit_->SetCellBorders(KavRichEdit::kBottomSide | KavRichEdit::kTopSide, 2);
+  EXPECT_TRUE(table->format().borderCollapse()) << "cells' own borders need touching cells";
+  EXPECT_EQ(edit_->GetTableProperties().spacing, 0);
   edit_->SetCellVerticalAlignment(QTextCharFormat::AlignBottom);
   edit_->ApplyFillColor(QColor(255, 255, 0));
   for (int c = 0; c < 3; ++c) {
