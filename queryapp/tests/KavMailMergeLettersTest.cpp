@@ -171,7 +171,7 @@ TEST(KavMailMergeLettersPrint, EveryKindOfContentPrintsThreeLetters) {
   const QString pdf = kavreport::testing::TestDir() + "/letters.pdf";
   editor.Printer().setOutputFormat(QPrinter::PdfFormat);
   editor.Printer().setOutputFileName(pdf);
-  editor.aPrint->trigger();
+  editor.aQuickPrint->trigger();  // at once, without the printer dialog
   ASSERT_EQ(kavreport::testing::PdfInfo(pdf, "Pages"), "6");
 
   std::map<int, std::vector<std::pair<int, int>>> pictures;  // by page: width x height
