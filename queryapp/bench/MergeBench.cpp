@@ -112,7 +112,7 @@ int RunOne(int letters, bool logo) {
     editor.Printer().setOutputFormat(QPrinter::PdfFormat);
     editor.Printer().setOutputFileName(QString::fromStdString(pdf.string()));
     start = std::chrono::steady_clock::now();
-    editor.aPrint->trigger();
+    editor.aQuickPrint->trigger();
     printSeconds = Since(start);
     pages = editor.rvEdit->PagedCopy()->PageCount();
   }
