@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -13,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "KavDatePicker.h"
 
 #include "../../platform/report/tests/PdfText.h"
 #include "../../platform/report/tests/QtApp.h"
