@@ -161,13 +161,7 @@ class DateTypingFlow : public ::testing::Test, private WithApp {
       ++id;
     }
     TTqlLogin::SetPrompt(&dialog_);
-    driver_.Then([](QWidget* w) {
-      auto* d = qobject_cast<TqlLoginDialog*>(w);
-      ASSERT_NE(d, nullptr);
-      QTest::keyClicks(d->eUser, "demo");
-      QTest::keyClicks(d->ePassword, "titok");
-      d->bOk->click();
-    });
+    terravtest::ThenLogIn(driver_);
     main_ = std::make_unique<TfrmMain>();
     TTqlLogin::SetPrompt(nullptr);
     ASSERT_NE(fraElso, nullptr);
@@ -314,6 +308,28 @@ TEST_F(DateTypingFlow, GreenCardActionsUseTheTypedDateOrRunNothing) {
     panel.dtmEnd->setDate(End());
   };
 
+  // The template editor opens (with the letters, also its template chooser, by itself).
+  auto editorOpens = [&](bool letters) {
+    return [&, letters](const FieldCase& c, const std::string&) {
+      auto opened = std::make_shared<bool>(false);
+      if (c.typing.day.isValid()) {
+        driver_.Then([opened, letters](QWidget* w) {
+          const Dismiss dismiss{letters ? nullptr : w};
+          EXPECT_NE(qobject_cast<TfrmEditor*>(w), nullptr);
+          *opened = true;
+        });
+        if (letters) {
+          driver_.Then([](QWidget* w) {
+            EXPECT_NE(qobject_cast<TfrmDocSelector*>(w), nullptr);
+            const Dismiss editor{frmEditor};
+            const Dismiss dismiss{w};
+          });
+        }
+      }
+      return std::function<bool()>([opened] { return *opened; });
+    };
+  };
+
   struct Action {
     const char* name;
     QAction* action;
@@ -345,34 +361,8 @@ TEST_F(DateTypingFlow, GreenCardActionsUseTheTypedDateOrRunNothing) {
          }
          return std::function<bool()>([opened] { return *opened; });
        }},
-      {"letters", panel.aPrintDoc,
-       [&](const FieldCase& c, const std::string&) {
-         auto opened = std::make_shared<bool>(false);
-         if (c.typing.day.isValid()) {
-           driver_.Then([opened](QWidget* w) {
-             EXPECT_NE(qobject_cast<TfrmEditor*>(w), nullptr);
-             *opened = true;
-           });
-           driver_.Then([](QWidget* w) {  // the template chooser comes up by itself
-             EXPECT_NE(qobject_cast<TfrmDocSelector*>(w), nullptr);
-             const Dismiss editor{frmEditor};
-             const Dismiss dismiss{w};
-           });
-         }
-         return std::function<bool()>([opened] { return *opened; });
-       }},
-      {"editor", panel.aDocEdit,
-       [&](const FieldCase& c, const std::string&) {
-         auto opened = std::make_shared<bool>(false);
-         if (c.typing.day.isValid()) {
-           driver_.Then([opened](QWidget* w) {
-             const Dismiss dismiss{w};
-             EXPECT_NE(qobject_cast<TfrmEditor*>(w), nullptr);
-             *opened = true;
-           });
-         }
-         return std::function<bool()>([opened] { return *opened; });
-       }},
+      {"letters", panel.aPrintDoc, editorOpens(true)},
+      {"editor", panel.aDocEdit, editorOpens(false)},
   };
 
   for (const Action& action : actions) {

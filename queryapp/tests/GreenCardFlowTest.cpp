@@ -33,19 +33,9 @@ namespace {
 
 using terravtest::ModalDriver;
 using terravtest::TerravDb;
+using terravtest::ThenLogIn;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
-// Answers the next modal window, the login dialog, as the demo user.
-void ThenLogIn(ModalDriver& driver) {
-  driver.Then([](QWidget* w) {
-    auto* d = qobject_cast<TqlLoginDialog*>(w);
-    ASSERT_NE(d, nullptr);
-    QTest::keyClicks(d->eUser, "demo");
-    QTest::keyClicks(d->ePassword, "titok");
-    d->bOk->click();
-  });
-}
 
 struct WithApp {
   WithApp() { kavreport::testing::EnsureApp(); }

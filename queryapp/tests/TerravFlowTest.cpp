@@ -361,13 +361,7 @@ TEST(TerravStart, DamagedRightsDatabaseShowsTheRightsMessageAndNoPanel) {
   TqlLoginDialog dialog;
   TTqlLogin::SetPrompt(&dialog);
   ModalDriver driver;
-  driver.Then([](QWidget* w) {
-    auto* d = qobject_cast<TqlLoginDialog*>(w);
-    ASSERT_NE(d, nullptr);
-    QTest::keyClicks(d->eUser, "demo");
-    QTest::keyClicks(d->ePassword, "titok");
-    d->bOk->click();
-  });
+  terravtest::ThenLogIn(driver);
   driver.ThenAccept();
   {
     TfrmMain main;
@@ -390,13 +384,7 @@ TEST(TerravStart, EmptyDatabaseGivesAPanelWithNothingToQuery) {
   TqlLoginDialog dialog;
   TTqlLogin::SetPrompt(&dialog);
   ModalDriver driver;
-  driver.Then([](QWidget* w) {
-    auto* d = qobject_cast<TqlLoginDialog*>(w);
-    ASSERT_NE(d, nullptr);
-    QTest::keyClicks(d->eUser, "demo");
-    QTest::keyClicks(d->ePassword, "titok");
-    d->bOk->click();
-  });
+  terravtest::ThenLogIn(driver);
   TfrmMain main;
   TTqlLogin::SetPrompt(nullptr);
   ASSERT_NE(fraElso, nullptr);
