@@ -1,5 +1,5 @@
 // The server's kavsrv.xml: any file is read or refused, and a write that succeeds leaves a file
-// that reads back with the value written.
+// that reads back as the file before it with only the value written changed.
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,7 +10,24 @@
 #include <vector>
 
 #include "SrvConfCodes.h"
+#include "XmlLayout.h"
 #include "XmlParamStore.h"
+
+namespace {
+
+constexpr char kValue[] = "7\"1&";
+
+// The file as the store reads it, with the value set on the element it writes to.
+bool Expected(const std::string& path, TiXmlDocument& doc) {
+  if (!doc.LoadFile(path.c_str(), TIXML_ENCODING_LEGACY)) return false;
+  TiXmlElement* root = doc.FirstChildElement("serverparams");
+  TiXmlElement* kavsrv = root ? root->FirstChildElement("kavsrv") : nullptr;
+  if (kavsrv == nullptr) return false;
+  kavsrv->SetAttribute("port", kValue);
+  return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string dir = [] {
@@ -20,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::create_directories(d);
     return d;
   }();
-  std::ofstream(dir + "kavsrv.xml", std::ios::binary | std::ios::trunc)
+  const std::string path = dir + "kavsrv.xml";
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  TiXmlDocument expected;
   {
     XmlParamStore store(dir, "kavsrv");
     if (store.Load() != kStoreOk) return 0;
@@ -29,11 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     store.ReadAttr("port", value);
     std::vector<std::string> names;
     store.ListServices(names);
-    if (store.WriteAttr("port", "7\"1&") != kStoreOk) return 0;
+    if (!Expected(path, expected)) std::abort();
+    if (store.WriteAttr("port", kValue) != kStoreOk) return 0;
   }
   XmlParamStore again(dir, "kavsrv");
   std::string value;
-  if (again.Load() != kStoreOk || again.ReadAttr("port", value) != kStoreOk || value != "7\"1&")
+  if (again.Load() != kStoreOk || again.ReadAttr("port", value) != kStoreOk || value != kValue)
+    std::abort();
+  TiXmlDocument written;
+  if (!written.LoadFile(path.c_str(), TIXML_ENCODING_LEGACY) || !SameXmlTree(written, expected))
     std::abort();
   return 0;
 }
