@@ -127,6 +127,22 @@ TEST_F(AdminTest, CreateTablespaceAssignsIdsAndWritesTheVersionRow) {
   EXPECT_EQ(api.CreateTablespace(h, "EVIL"), KAVDB_DICT_MISMATCH);
 }
 
+TEST_F(AdminTest, TableOfMoreFieldsThanFieldNumbersReachIsRefused) {
+  // A field number is table * 1000 + position: a 1001st field would be numbered as the first
+  // field of the next table.
+  for (int fields : {1000, 1001}) {
+    SCOPED_TRACE(fields);
+    DictBuilder wide;
+    wide.Table("wide");
+    for (int i = 0; i < fields; ++i)
+      wide.Field("f" + std::to_string(i), 'c', 1, i == 0 ? 'u' : 'n');
+    const std::string name = "WIDE" + std::to_string(fields);
+    WriteFile(dir + "/" + name + ".dbd", wide.Build());
+    EXPECT_EQ(api.CreateTablespace(h, name.c_str()),
+              fields > 1000 ? KAVDB_DICT_MISMATCH : KAVDB_OK);
+  }
+}
+
 TEST_F(AdminTest, DictionaryNotMatchingTheStoredTablesIsRefused) {
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open((dir + "/svc.kdb").c_str(), &raw), SQLITE_OK);
