@@ -1,5 +1,6 @@
 // Handles, tablespaces, administration, locks, data items and bad input.
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -118,6 +119,8 @@ TEST_F(AdminTest, CreateTablespaceAssignsIdsAndWritesTheVersionRow) {
   EXPECT_EQ(api.OpenDbExA(h, 43, "SUB", 0), 0);
   EXPECT_EQ(api.CreateTablespace(h, "APP"), KAVDB_DUPLICATE);
   EXPECT_EQ(api.CreateTablespace(h, "missing"), KAVDB_DICT_MISSING);
+  ASSERT_EQ(symlink("/dev/zero", (dir + "/ENDLESS.dbd").c_str()), 0);  // read up to the cap only
+  EXPECT_EQ(api.CreateTablespace(h, "endless"), KAVDB_READ_ERROR);
   WriteFile(dir + "/BAD.dbd", AppDictionary().substr(0, 40));
   EXPECT_EQ(api.CreateTablespace(h, "BAD"), KAVDB_DICT_MISMATCH);
   DictBuilder evil;
