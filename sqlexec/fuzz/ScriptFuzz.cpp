@@ -2,12 +2,9 @@
 // service: any script runs to its end, printing its results and errors, and never crashes. The
 // service (the system's tablespaces with a few demo rows and the user FUZZ) is built once per
 // process in a temporary directory and archived; every script starts from that archive.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -15,6 +12,7 @@
 #include "DemoData.h"
 #include "FunctionLoader.h"
 #include "KaConn.h"
+#include "KavFuzzDir.h"
 #include "Registry.h"
 #include "Reporter.h"
 #include "SchemaCompiler.h"
@@ -45,13 +43,10 @@ struct Scratch {
   std::FILE* out = nullptr;
 
   Scratch() {
-    const char* base = std::getenv("KAV_TEST_TMP");
-    dir = std::string(base && *base ? base : "/tmp") + "/tqlsql-fuzz." + std::to_string(getpid());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir + "/data");
-    script = dir + "/script.sql";
-    setenv("KAV_REGISTRY", (dir + "/registry.reg").c_str(), 1);
-    setenv("KAV_DATA_DIR", (dir + "/data").c_str(), 1);
+    dir = kavtest::FuzzScratchDir("tqlsql-fuzz");
+    script = dir + "script.sql";
+    setenv("KAV_REGISTRY", (dir + "registry.reg").c_str(), 1);
+    setenv("KAV_DATA_DIR", (dir + "data").c_str(), 1);
     kav::SetReporter(&Discard);
     SetDbErrorReporter(&DiscardError);
     try {
@@ -60,7 +55,7 @@ struct Scratch {
       demo.userName = kUser;
       demo.password = kPassword;
       demo.today = 20240615;
-      kav::BuildService(dir + "/data", kService, kav::LoadSchemaDir(KAV_FUZZ_SCHEMA_DIR), true,
+      kav::BuildService(dir + "data", kService, kav::LoadSchemaDir(KAV_FUZZ_SCHEMA_DIR), true,
                         [&](kav::ServiceTables& tables) { kav::FillDemo(tables, demo); });
     } catch (const std::exception& e) {
       SetupFailed(e.what());

@@ -1,14 +1,12 @@
 // The server's kavsrv.xml: any file is read or refused, and a write that succeeds leaves a file
 // that reads back as the file before it with only the value written changed.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "KavFuzzDir.h"
 #include "SrvConfCodes.h"
 #include "XmlLayout.h"
 #include "XmlParamStore.h"
@@ -30,13 +28,7 @@ bool Expected(const std::string& path, TiXmlDocument& doc) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = [] {
-    const char* base = std::getenv("KAV_TEST_TMP");
-    std::string d = std::string(base && *base ? base : "/tmp") + "/kavsrv-fuzz." +
-                    std::to_string(getpid()) + "/";
-    std::filesystem::create_directories(d);
-    return d;
-  }();
+  static const std::string dir = kavtest::FuzzScratchDir("kavsrv-fuzz");
   const std::string path = dir + "kavsrv.xml";
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

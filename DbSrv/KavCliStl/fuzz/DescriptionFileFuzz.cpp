@@ -1,17 +1,15 @@
 // Description files (".dbd") from anywhere: any file is read into a description or refused with a
 // code or the system's error, never more; a description read answers the lookups of its own
 // tables and fields, and written out and read back it is the same dictionary.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "DbDesc.h"
 #include "KavExcept.h"
+#include "KavFuzzDir.h"
 
 namespace {
 
@@ -48,13 +46,7 @@ int Read(DbDescription& desc, const std::string& path, const char* name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = [] {
-    const char* base = std::getenv("KAV_TEST_TMP");
-    std::string d =
-        std::string(base && *base ? base : "/tmp") + "/dbd-fuzz." + std::to_string(getpid()) + "/";
-    std::filesystem::create_directories(d);
-    return d;
-  }();
+  static const std::string dir = kavtest::FuzzScratchDir("dbd-fuzz");
   const std::string input = dir + "input.dbd";
   std::ofstream(input, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
