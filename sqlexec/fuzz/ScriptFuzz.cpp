@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "DbErrorReport.h"
@@ -77,8 +76,7 @@ struct Scratch {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Scratch* scratch = new Scratch;
-  std::ofstream(scratch->script, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  kavtest::WriteFuzzInput(scratch->script, data, size);
   {
     TqlSqlConsole console(scratch->out);
     RunGuarded(console,

@@ -2,7 +2,6 @@
 // that reads back as the file before it with only the value written changed.
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,8 +29,7 @@ bool Expected(const std::string& path, TiXmlDocument& doc) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string dir = kavtest::FuzzScratchDir("kavsrv-fuzz");
   const std::string path = dir + "kavsrv.xml";
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  kavtest::WriteFuzzInput(path, data, size);
   TiXmlDocument expected;
   {
     XmlParamStore store(dir, "kavsrv");

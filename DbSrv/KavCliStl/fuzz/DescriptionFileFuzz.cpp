@@ -3,7 +3,6 @@
 // tables and fields, and written out and read back it is the same dictionary.
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -48,8 +47,7 @@ int Read(DbDescription& desc, const std::string& path, const char* name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string dir = kavtest::FuzzScratchDir("dbd-fuzz");
   const std::string input = dir + "input.dbd";
-  std::ofstream(input, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  kavtest::WriteFuzzInput(input, data, size);
 
   DbDescription desc;
   if (Read(desc, input, "copy") != 0) return 0;
