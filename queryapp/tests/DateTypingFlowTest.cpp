@@ -384,7 +384,7 @@ TEST_F(DateTypingFlow, GreenCardActionsUseTheTypedDateOrRunNothing) {
   }
 }
 
-// The road of the first report of the issue: after log-in the focus is in "Kezdődátum" with the
+// A clerk's first road: after log-in the focus is in "Kezdődátum" with the
 // year selected; a whole date, Tab, another whole date without its dot, and the start button
 // at once. The typed end is what enables the button: the end before lay before the typed begin.
 TEST_F(DateTypingFlow, BeginTabEndAndStartAsAfterLogIn) {
