@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -27,6 +26,7 @@
 #include <QWidgetAction>
 
 #include "../../platform/report/tests/QtApp.h"
+#include "KavDatePicker.h"
 #include "KavRichEdit.h"
 #include "MasodikRowBuilder.h"
 #include "ModalDriver.h"
