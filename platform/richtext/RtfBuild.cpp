@@ -424,25 +424,13 @@ class Builder {
     static constexpr QTextCharFormat::VerticalAlignment kVertical[] = {
         QTextCharFormat::AlignTop, QTextCharFormat::AlignMiddle, QTextCharFormat::AlignBottom};
     format.setVerticalAlignment(kVertical[static_cast<int>(def.verticalAlign)]);
-    static constexpr struct {
-      int width, style, brush;
-    } kSides[] = {
-        {QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
-         QTextFormat::TableCellTopBorderBrush},
-        {QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
-         QTextFormat::TableCellLeftBorderBrush},
-        {QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
-         QTextFormat::TableCellBottomBorderBrush},
-        {QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
-         QTextFormat::TableCellRightBorderBrush},
-    };
     for (size_t i = 0; i < 4; ++i) {
       const Border& border = def.borders[i];
       if (!border.set && inheritBorders) continue;
-      format.setProperty(kSides[i].width, Px(Width(border)));
-      format.setProperty(kSides[i].style, static_cast<int>(border.style));
+      format.setProperty(kCellSides[i].width, Px(Width(border)));
+      format.setProperty(kCellSides[i].style, static_cast<int>(border.style));
       if (const QColor color = Color(border.color); color.isValid()) {
-        format.setProperty(kSides[i].brush, QBrush(color));
+        format.setProperty(kCellSides[i].brush, QBrush(color));
       }
     }
     if (const QColor color = Color(def.shading); color.isValid()) format.setBackground(color);
