@@ -47,6 +47,8 @@ struct CharState {
 struct TabStop {
   int twips = 0;
   TabKind kind = TabKind::kLeft;
+
+  bool operator==(const TabStop&) const = default;
 };
 
 struct ParaState {
@@ -60,6 +62,8 @@ struct ParaState {
   bool pageBreakBefore = false;
   int shading = 0;  // background colour index (\cbpat), 0: none
   int style = 0;    // paragraph style number (\sN), 0: the default
+
+  bool operator==(const ParaState&) const = default;
 };
 
 struct Run {
