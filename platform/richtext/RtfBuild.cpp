@@ -6,6 +6,8 @@
 #include <QTextTable>
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <utility>
 
 #include "DataField.h"
 #include "RichFormats.h"
@@ -59,7 +61,16 @@ class Builder {
     return model_.colors[index];
   }
 
+  // Consecutive runs and paragraphs mostly share their formats: the last one made is kept, and
+  // handing the document the same format again spares it hashing a new one.
   QTextCharFormat CharFormat(const CharState& chars) const {
+    if (lastChars_ && *lastChars_ == chars) return lastCharFormat_;
+    lastChars_ = chars;
+    lastCharFormat_ = MakeCharFormat(chars);
+    return lastCharFormat_;
+  }
+
+  QTextCharFormat MakeCharFormat(const CharState& chars) const {
     QTextCharFormat format;
     format.setFontFamilies({FontName(chars.font)});
     format.setFontPointSize(chars.halfPoints / 2.0);
@@ -79,6 +90,15 @@ class Builder {
   }
 
   QTextBlockFormat BlockFormat(const Para& para) const {
+    if (lastPara_ && lastPara_->first == para.props && lastPara_->second == para.pageBreakBefore) {
+      return lastBlockFormat_;
+    }
+    lastPara_ = {para.props, para.pageBreakBefore};
+    lastBlockFormat_ = MakeBlockFormat(para);
+    return lastBlockFormat_;
+  }
+
+  QTextBlockFormat MakeBlockFormat(const Para& para) const {
     const ParaState& p = para.props;
     QTextBlockFormat format;
     static constexpr Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter,
@@ -424,25 +444,13 @@ class Builder {
     static constexpr QTextCharFormat::VerticalAlignment kVertical[] = {
         QTextCharFormat::AlignTop, QTextCharFormat::AlignMiddle, QTextCharFormat::AlignBottom};
     format.setVerticalAlignment(kVertical[static_cast<int>(def.verticalAlign)]);
-    static constexpr struct {
-      int width, style, brush;
-    } kSides[] = {
-        {QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
-         QTextFormat::TableCellTopBorderBrush},
-        {QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
-         QTextFormat::TableCellLeftBorderBrush},
-        {QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
-         QTextFormat::TableCellBottomBorderBrush},
-        {QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
-         QTextFormat::TableCellRightBorderBrush},
-    };
     for (size_t i = 0; i < 4; ++i) {
       const Border& border = def.borders[i];
       if (!border.set && inheritBorders) continue;
-      format.setProperty(kSides[i].width, Px(Width(border)));
-      format.setProperty(kSides[i].style, static_cast<int>(border.style));
+      format.setProperty(kCellSides[i].width, Px(Width(border)));
+      format.setProperty(kCellSides[i].style, static_cast<int>(border.style));
       if (const QColor color = Color(border.color); color.isValid()) {
-        format.setProperty(kSides[i].brush, QBrush(color));
+        format.setProperty(kCellSides[i].brush, QBrush(color));
       }
     }
     if (const QColor color = Color(def.shading); color.isValid()) format.setBackground(color);
@@ -462,6 +470,10 @@ class Builder {
   QTextCursor& cursor_;
   QStringList pictures_;
   QSet<QString> seen_;
+  mutable std::optional<CharState> lastChars_;
+  mutable QTextCharFormat lastCharFormat_;
+  mutable std::optional<std::pair<ParaState, bool>> lastPara_;
+  mutable QTextBlockFormat lastBlockFormat_;
 };
 
 }  // namespace

@@ -47,6 +47,8 @@ struct CharState {
 struct TabStop {
   int twips = 0;
   TabKind kind = TabKind::kLeft;
+
+  bool operator==(const TabStop&) const = default;
 };
 
 struct ParaState {
@@ -60,6 +62,8 @@ struct ParaState {
   bool pageBreakBefore = false;
   int shading = 0;  // background colour index (\cbpat), 0: none
   int style = 0;    // paragraph style number (\sN), 0: the default
+
+  bool operator==(const ParaState&) const = default;
 };
 
 struct Run {
@@ -91,6 +95,22 @@ struct Border {
 };
 
 enum Side { kTop, kLeft, kBottom, kRight, kInsideH, kInsideV };
+
+// A table cell's own border on one side, as QTextTableCellFormat properties, and the RTF word
+// that names the side; in the order of CellDef::borders.
+inline constexpr struct {
+  const char* word;
+  int width, style, brush;
+} kCellSides[] = {
+    {"\\clbrdrt", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
+     QTextFormat::TableCellTopBorderBrush},
+    {"\\clbrdrl", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
+     QTextFormat::TableCellLeftBorderBrush},
+    {"\\clbrdrb", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+     QTextFormat::TableCellBottomBorderBrush},
+    {"\\clbrdrr", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+     QTextFormat::TableCellRightBorderBrush},
+};
 
 // The border styles both ways; a word not here that starts with "brdr" reads as solid.
 inline constexpr struct {

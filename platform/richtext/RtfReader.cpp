@@ -65,6 +65,23 @@ class NullLayout : public QAbstractTextDocumentLayout {
   void documentChanged(int, int, int) override {}
 };
 
+// Gives `document` the page background the model names, or none.
+void SetPageBackground(const rtf::Document& model, QTextDocument* document) {
+  QTextFrameFormat root = document->rootFrame()->frameFormat();
+  if (model.pageColor.isValid()) {
+    root.setBackground(model.pageColor);
+  } else {
+    root.clearBackground();
+  }
+  const QString image = model.pageImage.isEmpty() ? QString() : AddImage(document, model.pageImage);
+  if (!image.isEmpty()) {
+    root.setProperty(kPageBackgroundImageProperty, image);
+  } else {
+    root.clearProperty(kPageBackgroundImageProperty);
+  }
+  document->rootFrame()->setFrameFormat(root);
+}
+
 }  // namespace
 
 struct RtfFragment::Impl {
@@ -101,7 +118,7 @@ void RtfFragment::AppendTo(QTextDocument* document, bool pageBreakBefore) const 
   QTextCursor cursor(document);
   cursor.movePosition(QTextCursor::End);
   if (document->isEmpty()) {
-    SetPageBackground(document);
+    SetPageBackground(impl_->model, document);
   } else {
     cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
   }
@@ -115,35 +132,18 @@ void RtfFragment::AppendTo(QTextDocument* document, bool pageBreakBefore) const 
   }
 }
 
-void RtfFragment::ReplaceContentOf(QTextDocument* document) const {
+RtfReadResult ReadRtf(QByteArrayView rtf, QTextDocument* document) {
+  const rtf::Document model = rtf::Parse(rtf);
   NoUndo noUndo(document);
   document->clear();
+  EnableDataFields(document);
+  // Built in place as one edit: the document's layout sees one change, and no copy is made.
   QTextCursor cursor(document);
-  InsertAt(cursor);
-  SetPageBackground(document);
-}
-
-void RtfFragment::SetPageBackground(QTextDocument* document) const {
-  const rtf::Document& model = impl_->model;
-  QTextFrameFormat root = document->rootFrame()->frameFormat();
-  if (model.pageColor.isValid()) {
-    root.setBackground(model.pageColor);
-  } else {
-    root.clearBackground();
-  }
-  const QString image = model.pageImage.isEmpty() ? QString() : AddImage(document, model.pageImage);
-  if (!image.isEmpty()) {
-    root.setProperty(kPageBackgroundImageProperty, image);
-  } else {
-    root.clearProperty(kPageBackgroundImageProperty);
-  }
-  document->rootFrame()->setFrameFormat(root);
-}
-
-RtfReadResult ReadRtf(QByteArrayView rtf, QTextDocument* document) {
-  const RtfFragment fragment(rtf);
-  fragment.ReplaceContentOf(document);
-  return fragment.Result();
+  cursor.beginEditBlock();
+  rtf::Build(model, cursor);
+  cursor.endEditBlock();
+  SetPageBackground(model, document);
+  return ResultOf(model);
 }
 
 RtfReadResult AppendRtf(QByteArrayView rtf, QTextDocument* document, bool pageBreakBefore) {

@@ -49,12 +49,8 @@ class RtfFragment {
   // is empty; with `pageBreakBefore` that paragraph starts a new page. An empty document also
   // takes the page background. No undo step.
   void AppendTo(QTextDocument* document, bool pageBreakBefore) const;
-  // Replaces the document's content, resources and page background, without an undo step.
-  void ReplaceContentOf(QTextDocument* document) const;
 
  private:
-  void SetPageBackground(QTextDocument* document) const;
-
   struct Impl;
   std::unique_ptr<Impl> impl_;
   RtfReadResult result_;

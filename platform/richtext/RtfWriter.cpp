@@ -356,20 +356,7 @@ class Writer {
       default: out += "\\clvertalt"; break;
     }
     // Only the sides with a border of their own: the others take the table's (\trbrdr).
-    static constexpr struct {
-      const char* word;
-      int width, style, brush;
-    } kSides[] = {
-        {"\\clbrdrt", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
-         QTextFormat::TableCellTopBorderBrush},
-        {"\\clbrdrl", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
-         QTextFormat::TableCellLeftBorderBrush},
-        {"\\clbrdrb", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
-         QTextFormat::TableCellBottomBorderBrush},
-        {"\\clbrdrr", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
-         QTextFormat::TableCellRightBorderBrush},
-    };
-    for (const auto& side : kSides) {
+    for (const auto& side : rtf::kCellSides) {
       if (!format.hasProperty(side.width) && !format.hasProperty(side.style) &&
           !format.hasProperty(side.brush)) {
         continue;

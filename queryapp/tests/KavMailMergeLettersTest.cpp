@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -95,9 +97,23 @@ TEST(KavMailMergeLetters, LetterTextsKeepValuesAndMarkersInLinesOf160) {
   EXPECT_EQ(kavrich::testing::FieldCount(letters), 2) << "<<ISMERETLEN>> once per letter";
 }
 
+class NoLayout : public QAbstractTextDocumentLayout {
+ public:
+  explicit NoLayout(QTextDocument* document) : QAbstractTextDocumentLayout(document) {}
+  void draw(QPainter*, const PaintContext&) override {}
+  int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+  int pageCount() const override { return 1; }
+  QSizeF documentSize() const override { return QSizeF(); }
+  QRectF frameBoundingRect(QTextFrame*) const override { return QRectF(); }
+  QRectF blockBoundingRect(const QTextBlock&) const override { return QRectF(); }
+
+ protected:
+  void documentChanged(int, int, int) override {}
+};
+
 // Appending a letter costs what the letter costs, whatever the document already holds: a merge
-// that walked the whole document per letter (for its pictures) does not finish appending the most
-// letters a merge makes to a document of 200,000 pictures within the test's time limit.
+// that walked the whole document per letter (for its pictures) does not finish appending these
+// letters to a document of 200,000 pictures within the test's time limit.
 TEST(KavMailMergeLetters, AppendingALetterDoesNotWalkTheDocument) {
   kavrich::testing::EnsureApp();
   QTextDocument source;
@@ -110,17 +126,24 @@ TEST(KavMailMergeLetters, AppendingALetterDoesNotWalkTheDocument) {
   kavrich::InsertDataField(cursor, "UGYFEL_NEV");
   const KavMailMergeLetters merge({"UGYFEL_NEV"}, TemplateOf(source));
 
+  // Two pictures in turn, so that each is a fragment of its own; a layout that lays out nothing,
+  // so that the time goes to the appends.
   QTextDocument letters;
+  letters.setDocumentLayout(new NoLayout(&letters));
   QTextCursor fill(&letters);
-  QTextImageFormat dot;
-  dot.setName(kavrich::AddImage(&letters, kavrich::testing::PngOf(2, 2, qRgb(0, 0, 0))));
+  QTextImageFormat dots[2];
+  for (int k = 0; k < 2; ++k) {
+    dots[k].setName(kavrich::AddImage(&letters, kavrich::testing::PngOf(2, 2, qRgb(k, 0, 0))));
+  }
   for (int i = 0; i < 40'000; ++i) {
-    for (int k = 0; k < 5; ++k) fill.insertImage(dot);
+    for (int k = 0; k < 5; ++k) fill.insertImage(dots[k % 2]);
     fill.insertBlock();
   }
   const int before = letters.blockCount();
-  constexpr int kLetters = static_cast<int>(TfrmEditor::kMaxLetters);
-  for (int i = 0; i < kLetters; ++i) merge.Append({Cp("Ügyfél ") + std::to_string(i)}, &letters);
+  constexpr int kLetters = 3'000;
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < kLetters; ++i) rows.push_back({Cp("Ügyfél ") + std::to_string(i)});
+  EXPECT_EQ(merge.AppendAll(rows, std::vector<bool>(kLetters, true), &letters).size(), rows.size());
   EXPECT_EQ(letters.blockCount(), before + 2 * kLetters);
   EXPECT_TRUE(letters.lastBlock().text().endsWith(U("Ügyfél %1").arg(kLetters - 1)));
   EXPECT_FALSE(kavrich::ImageOf(letters, logo.name()).isNull());

@@ -13,6 +13,7 @@
 #include "RichImages.h"
 #include "RichPages.h"
 #include "RichTestSupport.h"
+#include "RtfModel.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
 
@@ -328,34 +329,23 @@ struct Side {
   QColor color;
 };
 
-constexpr int kSideProperties[4][3] = {
-    {QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
-     QTextFormat::TableCellTopBorderBrush},
-    {QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
-     QTextFormat::TableCellLeftBorderBrush},
-    {QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
-     QTextFormat::TableCellBottomBorderBrush},
-    {QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
-     QTextFormat::TableCellRightBorderBrush},
-};
-
 void SetSide(QTextTableCellFormat* format, int side, const Side& s) {
   if (!s.own) return;
-  format->setProperty(kSideProperties[side][0], s.width);
-  format->setProperty(kSideProperties[side][1], static_cast<int>(s.style));
-  if (s.color.isValid()) format->setProperty(kSideProperties[side][2], QBrush(s.color));
+  format->setProperty(rtf::kCellSides[side].width, s.width);
+  format->setProperty(rtf::kCellSides[side].style, static_cast<int>(s.style));
+  if (s.color.isValid()) format->setProperty(rtf::kCellSides[side].brush, QBrush(s.color));
 }
 
 void ExpectSide(const QTextTableCellFormat& format, int side, const Side& s) {
   SCOPED_TRACE(side);
-  ASSERT_EQ(format.hasProperty(kSideProperties[side][0]), s.own);
+  ASSERT_EQ(format.hasProperty(rtf::kCellSides[side].width), s.own);
   if (!s.own) return;
-  EXPECT_DOUBLE_EQ(format.doubleProperty(kSideProperties[side][0]), s.width);
-  EXPECT_EQ(format.intProperty(kSideProperties[side][1]), static_cast<int>(s.style));
+  EXPECT_DOUBLE_EQ(format.doubleProperty(rtf::kCellSides[side].width), s.width);
+  EXPECT_EQ(format.intProperty(rtf::kCellSides[side].style), static_cast<int>(s.style));
   if (s.color.isValid()) {
-    EXPECT_EQ(format.brushProperty(kSideProperties[side][2]).color(), s.color);
+    EXPECT_EQ(format.brushProperty(rtf::kCellSides[side].brush).color(), s.color);
   } else {
-    EXPECT_FALSE(format.hasProperty(kSideProperties[side][2]));
+    EXPECT_FALSE(format.hasProperty(rtf::kCellSides[side].brush));
   }
 }
 
