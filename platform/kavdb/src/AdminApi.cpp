@@ -285,7 +285,7 @@ KAVDB_API int32_t RestoreArchive(int32_t handle, int32_t archive) {
     c.EndRead();
     c.DropCachedStatements();
     Backup(c.Raw(), from->Raw());
-    c.CountCommit();
+    c.ForgetChecks();  // the tables are the archive's now
     h.ReloadOpenDbs();
     return int32_t(KAVDB_OK);
   });

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "ApiSupport.h"
-#include "ChangeCounter.h"
 #include "Locks.h"
 #include "Status.h"
 
@@ -87,9 +86,9 @@ void Handle::BindService(const std::string& server, const std::string& service,
   if (!IsServiceName(service)) Fail(KAVDB_NO_SUCH_SERVICE);
   const std::string dir = DataDirectory(server);
   auto conn = Connection::Open(ServicePath(dir, service), false, timeoutMs);
-  CheckCatalogue(*conn);
+  CheckCatalogue(*conn);  // its read opens the write-ahead log
   ConfigureConnection(*conn);
-  conn->CountCommits(ChangeCounter::Of(ServicePath(dir, service)));
+  conn->WatchCommits();
   dir_ = dir;
   dirBound_ = true;
   service_ = service;
@@ -164,11 +163,11 @@ void Handle::Begin() {
   Connection& c = Conn();
   if (inTransaction_) Fail(KAVDB_TRANSACTION_ACTIVE);
   c.EndRead();
-  c.Exec("BEGIN IMMEDIATE");
+  c.Run(Connection::Control::kBeginImmediate);
   try {
     c.Exec("SAVEPOINT kav_user");
   } catch (...) {
-    sqlite3_exec(c.Raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+    c.Try(Connection::Control::kRollback);
     throw;
   }
   inTransaction_ = true;
@@ -185,7 +184,7 @@ void Handle::End(bool commit) {
   try {
     if (commit) {
       c.Exec("RELEASE kav_user");
-      c.Exec("COMMIT");
+      c.Run(Connection::Control::kCommit);
       return;
     }
     c.Exec("ROLLBACK TO kav_user");
@@ -201,9 +200,9 @@ void Handle::End(bool commit) {
             store.Update(rowid, reinterpret_cast<const unsigned char*>(image.data()));
       }
     }
-    c.Exec("COMMIT");
+    c.Run(Connection::Control::kCommit);
   } catch (...) {
-    sqlite3_exec(c.Raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+    c.Try(Connection::Control::kRollback);
     throw;
   }
 }

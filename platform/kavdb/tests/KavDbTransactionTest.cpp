@@ -1,5 +1,6 @@
 // Transactions, blobs, sequences, and two handles or two processes on one service.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -246,17 +249,18 @@ TEST_F(TransactionTest, ServerTimeIsTodayAsYyyymmdd) {
 // A second process is a program of its own (kavdb_test_child), so no open file crosses a fork.
 class ProcessTest : public TransactionTest {
  protected:
-  // Starts the child; its stdout comes back through *out when asked for.
-  pid_t Start(const char* mode, int* out = nullptr) {
+  // Starts the child; its stdout comes back through *out when asked for. `id` goes to mode "one".
+  pid_t Start(const char* mode, int* out = nullptr, int32_t id = 25) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     const std::string program = std::string(std::getenv("KAV_BIN_DIR")) + "/kavdb_test_child";
-    const std::string db = std::to_string(appId);
+    const std::string db = std::to_string(appId), record = std::to_string(id);
     const pid_t pid = fork();
     if (pid == 0) {
       dup2(fds[1], 1);
       close(fds[0]);
-      execl(program.c_str(), program.c_str(), mode, db.c_str(), static_cast<char*>(nullptr));
+      execl(program.c_str(), program.c_str(), mode, db.c_str(), record.c_str(),
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -265,6 +269,13 @@ class ProcessTest : public TransactionTest {
     else
       close(fds[0]);
     return pid;
+  }
+  // FindRec of a person by id on the handle: 0 or the library's code.
+  int32_t FindPerson(int32_t handle, int32_t id) {
+    Image key(kPersonRow);
+    key.I32(kPId, id);
+    void* p = key.Ptr();
+    return api.FindRec(handle, appId, kPersonType, kPersonRow, &p);
   }
 };
 
@@ -325,6 +336,51 @@ TEST_F(ProcessTest, AWalkSeesWhatWasCommittedBeforeEachCall) {
   ASSERT_EQ(api.EndTransaction(h, 0), 0);
   EXPECT_EQ(step(true), 10);
   EXPECT_EQ(Count(other), 5);
+}
+
+// A reader keeps its snapshot between calls only while no commit has been made since; whatever
+// lies beside the service file under the names a service's own files take (a file cut to
+// nothing, deleted and made anew by the next process, one no process can open, a link
+// elsewhere), a commit of another process is seen by the reader's next call, and nothing outside
+// the data directory is written or created. The reader keeps calling while the other process
+// works, so its snapshot is never left idle.
+TEST_F(ProcessTest, ACommitOfAnotherProcessIsSeenWhateverLiesBesideTheService) {
+  const std::string elsewhere = dir + "/elsewhere";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+  WriteFile(elsewhere + "/victim", "0123456789abcdef");
+  const std::string side = dir + "/svc.kdc";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::vector<Case> cases = {
+      {"cut to nothing", [&] { truncate(side.c_str(), 0); }},
+      {"deleted", [&] { unlink(side.c_str()); }},
+      {"unopenable", [&] { unlink(side.c_str()), mkdir(side.c_str(), 0755); }},
+      {"linked to a file elsewhere",
+       [&] { rmdir(side.c_str()), symlink((elsewhere + "/victim").c_str(), side.c_str()); }},
+      {"linked to nothing elsewhere",
+       [&] { unlink(side.c_str()), symlink((elsewhere + "/new").c_str(), side.c_str()); }},
+  };
+  ASSERT_EQ(api.DefineKey(h, appId, kPersonType, kKeyId), 0);
+  int32_t id = 100;
+  for (const Case& c : cases) {
+    Add(h, Person(++id, "parent"));
+    const int32_t before = Count(h);  // the handle reads in a snapshot of its own again
+    c.make();
+    const pid_t child = Start("one", nullptr, ++id);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) EXPECT_GE(Count(h), before) << c.what;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
+    EXPECT_EQ(FindPerson(h, id), 0) << c.what;
+    EXPECT_EQ(Count(h), before + 1) << c.what;
+  }
+  std::ifstream victim(elsewhere + "/victim");
+  std::string kept((std::istreambuf_iterator<char>(victim)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, "0123456789abcdef");
+  struct stat st;
+  EXPECT_NE(lstat((elsewhere + "/new").c_str(), &st), 0);
 }
 
 TEST_F(ProcessTest, AProcessKilledInATransactionLosesOnlyThatTransaction) {
