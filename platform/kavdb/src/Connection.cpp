@@ -146,39 +146,36 @@ void Connection::WatchCommits() {
   }
   sqlite3_finalize(s);
   // In WAL mode the connection keeps a shared lock on the file, so no other process can take the
-  // file out of that mode (and unmap the log index) while this connection is open.
+  // file out of that mode while this connection is open, and the mapping of the log index made
+  // for it stays where it is until the connection closes.
   sqlite3_file* file = nullptr;
+  void volatile* region = nullptr;
   if (!wal || sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
       !file || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
     return;
-  watched_ = file;
-  CommitMark probe;
-  if (!ReadMark(probe)) watched_ = nullptr;
+  // Never extended here: a log index too short to hold its header gives null.
+  if (file->pMethods->xShmMap(file, 0, kLogIndexRegion, 0, &region) == SQLITE_OK)
+    logIndex_ = const_cast<const unsigned char*>(static_cast<volatile unsigned char*>(region));
 }
 
-bool Connection::ReadMark(CommitMark& out) const {
-  // The mapping SQLite made for this connection; never extended here (a log index too short to
-  // hold its header gives null).
-  void volatile* region = nullptr;
-  if (watched_->pMethods->xShmMap(watched_, 0, kLogIndexRegion, 0, &region) != SQLITE_OK || !region)
-    return false;
+void Connection::ReadMark(CommitMark& out) const {
   // A commit writes the header's second copy, then this one; a read torn by a commit in progress
   // differs from every header, so it only costs a fresh snapshot.
   __atomic_thread_fence(__ATOMIC_ACQUIRE);
-  std::memcpy(out.data(), const_cast<const void*>(region), out.size());
-  return true;
+  std::memcpy(out.data(), logIndex_, out.size());
 }
 
 bool Connection::Refresh() {
   lastUse_ = std::chrono::steady_clock::now();
   if (reading_) {
     CommitMark now;
-    if (!ReadMark(now) || now != seen_) EndRead();
+    ReadMark(now);
+    if (now != seen_) EndRead();
   }
-  if (reading_ || !watched_ || !sqlite3_get_autocommit(db_)) return false;
+  if (reading_ || !logIndex_ || !sqlite3_get_autocommit(db_)) return false;
   // Read before the snapshot begins: a commit that lands after this read may or may not be in the
   // snapshot, and either way the next call finds the header moved and begins a new one.
-  if (!ReadMark(seen_)) return false;
+  ReadMark(seen_);
   Run(Control::kBegin);
   reading_ = true;
   return true;

@@ -101,15 +101,15 @@ class Connection {
   using CommitMark = std::array<unsigned char, 48>;
 
   explicit Connection(sqlite3* db) : db_(db) {}
-  void Writing();                        // a writing statement is about to run
-  bool ReadMark(CommitMark& out) const;  // false when the log index cannot be read
-  int Step(Control what);                // SQLITE_OK or the extended error code
+  void Writing();  // a writing statement is about to run
+  void ReadMark(CommitMark& out) const;
+  int Step(Control what);  // SQLITE_OK or the extended error code
   sqlite3* db_;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
-  std::array<sqlite3_stmt*, 4> control_{};  // by Control
-  sqlite3_file* watched_ = nullptr;         // the file whose log index shows commits
-  bool reading_ = false;                    // a kept snapshot is open (BEGIN without a write)
-  CommitMark seen_{};                       // the header read before that snapshot began
+  std::array<sqlite3_stmt*, 4> control_{};   // by Control
+  const unsigned char* logIndex_ = nullptr;  // SQLite's shared mapping; null: no snapshots
+  bool reading_ = false;                     // a kept snapshot is open (BEGIN without a write)
+  CommitMark seen_{};                        // the header read before that snapshot began
   uint64_t epoch_ = 0;
   std::chrono::steady_clock::time_point lastUse_;
   std::unordered_set<std::string> checked_;  // stored tables that passed CheckTable

@@ -23,15 +23,19 @@ std::condition_variable& ReaperWake() {
   return *wake;
 }
 
-bool reaperRunning = false;  // guarded by the library lock
+// Guarded by the library lock. Asleep: waiting until woken, with no snapshot to watch.
+bool reaperRunning = false, reaperAsleep = false;
 
 void ReapIdleSnapshots() {
   std::unique_lock<std::mutex> lock(ApiMutex());
   for (;;) {
-    if (HandleRegistry::Instance().EndIdleSnapshots(kIdleSnapshot))
+    if (HandleRegistry::Instance().EndIdleSnapshots(kIdleSnapshot)) {
       ReaperWake().wait_for(lock, kReaperTick);
-    else
+    } else {
+      reaperAsleep = true;
       ReaperWake().wait(lock);
+      reaperAsleep = false;
+    }
   }
 }
 
@@ -44,7 +48,7 @@ void WakeReaper() {
       // one.
       pthread_atfork([] { ApiMutex().lock(); }, [] { ApiMutex().unlock(); },
                      [] {
-                       reaperRunning = false;
+                       reaperRunning = reaperAsleep = false;
                        ApiMutex().unlock();
                      });
       forkHandlers = true;
@@ -52,7 +56,8 @@ void WakeReaper() {
     std::thread(ReapIdleSnapshots).detach();
     reaperRunning = true;
   }
-  ReaperWake().notify_one();
+  // A reaper that ticks finds the new snapshot on its own; waking it costs a thread switch.
+  if (reaperAsleep) ReaperWake().notify_one();
 }
 
 }  // namespace
