@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "Status.h"
@@ -85,11 +86,24 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, bool creat
   struct stat st;
   if (!create && stat(path.c_str(), &st) != 0) Fail(KAVDB_NO_SUCH_SERVICE);
   sqlite3* db = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  std::string target = path;
+  if (create) {
+    // A file the engine may make is never made through a link planted where it goes. The
+    // directory's own links are resolved first: SQLite refuses a link anywhere in the path.
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
+    char* real = realpath(dir.c_str(), nullptr);
+    if (!real) Fail(KAVDB_NO_DIRECTORY);
+    target = std::string(real) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::free(real);
+    flags |= SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
+  }
+  const int rc = sqlite3_open_v2(target.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(db);
-    Fail(rc == SQLITE_CANTOPEN ? KAVDB_NO_SUCH_SERVICE : CodeOfSqlite(rc));
+    if (rc == SQLITE_CANTOPEN) Fail(create ? KAVDB_WRITE_ERROR : KAVDB_NO_SUCH_SERVICE);
+    Fail(CodeOfSqlite(rc));
   }
   std::unique_ptr<Connection> c(new Connection(db));
   // A double-quoted name that matches no column must be an error, never a string.

@@ -48,8 +48,8 @@ class Stmt {
 
 class Connection {
  public:
-  // Opens an existing file (create=false: 10039 when missing) or creates one. Busy waits up to
-  // timeoutMs and then fails with 10054.
+  // Opens an existing file (create=false: 10039 when missing) or creates one (never through a
+  // link in the file's own name: 10006). Busy waits up to timeoutMs and then fails with 10054.
   static std::unique_ptr<Connection> Open(const std::string& path, bool create, int timeoutMs);
   ~Connection();
   Connection(const Connection&) = delete;

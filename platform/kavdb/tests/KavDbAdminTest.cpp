@@ -1,5 +1,7 @@
 // Handles, tablespaces, administration, locks, data items and bad input.
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -232,6 +234,24 @@ TEST_F(AdminTest, RecordLocksBelongToTheirHandle) {
   handles.erase(handles.begin());
   EXPECT_EQ(api.LockRecord(other, appId, kPersonType, 7), 0);
   EXPECT_EQ(api.UnlockRecord(other, appId, kPersonType, 7), 0);
+}
+
+// A file the library makes beside a service (the record lock store, a new service) is never
+// made through a link planted where it goes: the call fails and nothing appears elsewhere.
+TEST_F(AdminTest, AFileTheLibraryMakesIsNeverMadeThroughALink) {
+  const std::string elsewhere = dir + "/elsewhere";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+  ASSERT_EQ(symlink((elsewhere + "/locks").c_str(), (dir + "/svc.kdl").c_str()), 0);
+  ASSERT_EQ(symlink((elsewhere + "/service").c_str(), (dir + "/svc2.kdb").c_str()), 0);
+  EXPECT_NE(api.LockRecord(h, appId, kPersonType, 7), 0);
+  int32_t admin = 0;
+  ASSERT_EQ(api.CreateDbHandler(&admin), 0);
+  handles.push_back(admin);
+  ASSERT_EQ(api.Connect(admin, dir.c_str()), 0);
+  EXPECT_NE(api.CreateDatabase(admin, "svc2", "", ""), 0);
+  struct stat st;
+  EXPECT_NE(lstat((elsewhere + "/locks").c_str(), &st), 0);
+  EXPECT_NE(lstat((elsewhere + "/service").c_str(), &st), 0);
 }
 
 TEST_F(AdminTest, DataItemsAreKeptPerDatabaseKindAndOwner) {
