@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "KavDbTestSupport.h"
@@ -166,6 +169,81 @@ TEST_F(AdminTest, ArchiveAndRestore) {
   ASSERT_EQ(api.BeginTransaction(h, "T", 0, 0), 0);
   EXPECT_EQ(api.ArchiveDb(h), KAVDB_TRANSACTION_ACTIVE);
   EXPECT_EQ(api.EndTransaction(h, 0), 0);
+}
+
+// Zeroes the first leaf page of a stored table or index of a file that nothing has open, its log
+// checkpointed into it first.
+void ZeroFirstLeaf(const std::string& file, const std::string& btree) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(
+      sqlite3_prepare_v2(raw,
+                         "SELECT pageno, (SELECT page_size FROM pragma_page_size) FROM dbstat "
+                         "WHERE name=?1 AND pagetype='leaf' ORDER BY path LIMIT 1",
+                         -1, &s, nullptr),
+      SQLITE_OK);
+  sqlite3_bind_text(s, 1, btree.c_str(), -1, SQLITE_TRANSIENT);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  const int64_t page = sqlite3_column_int64(s, 0), size = sqlite3_column_int64(s, 1);
+  sqlite3_finalize(s);
+  sqlite3_close(raw);
+  const int fd = open(file.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  const std::string zeros(size_t(size), '\0');
+  EXPECT_EQ(pwrite(fd, zeros.data(), zeros.size(), off_t((page - 1) * size)), ssize_t(size));
+  close(fd);
+}
+
+// Before a handle first writes a table, the table and its indexes pass SQLite's own check: a
+// table with a page zeroed where the write itself would never look is refused with 10065 and
+// nothing is written, every time; the service's other tables stay writable.
+TEST_F(AdminTest, ADamagedTableIsNeverWritten) {
+  ASSERT_EQ(api.BeginTransaction(h, "fill", 0, 0), 0);
+  char name[16];
+  for (int32_t i = 1; i <= 2000; ++i) {
+    std::snprintf(name, sizeof name, "p%05d", i);
+    Add(h, Person(i, name, "m"));
+  }
+  ASSERT_EQ(api.EndTransaction(h, 1), 0);
+  ASSERT_EQ(api.FreeDbHandler(h), 0);
+  handles.erase(handles.begin());
+  struct Case {
+    const char* service;
+    const char* btree;
+  };
+  for (const Case& c : {Case{"table", "t20_PERSON"}, Case{"index", "x20_PERSON_ID"}}) {
+    const std::string file = dir + "/" + c.service + ".kdb";
+    std::filesystem::copy_file(dir + "/svc.kdb", file);
+    ZeroFirstLeaf(file, c.btree);
+    int32_t x = 0;
+    ASSERT_EQ(api.CreateDbHandler(&x), 0);
+    handles.push_back(x);
+    auto block = ConnectionBlock("", c.service, "TESTER", 5);
+    ASSERT_EQ(api.InitUserEx(x, block.data()), 0) << c.service;
+    OpenAll(x);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      Image p = Person(9999, "zzz", "z");  // last in every order: no write touches the zeroed page
+      void* ptr = p.Ptr();
+      EXPECT_EQ(api.NewRec(x, appId, kPersonType, kPersonRow, &ptr), KAVDB_DAMAGED) << c.service;
+    }
+    Image note(kNoteRow);
+    note.I32(0, 1);
+    void* ptr = note.Ptr();
+    EXPECT_EQ(api.NewRec(x, appId, kNoteType, kNoteRow, &ptr), 0) << c.service;
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT count(*) FROM \"t20_PERSON\" WHERE id>1990", -1, &s,
+                                 nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 10) << c.service;
+    sqlite3_finalize(s);
+    sqlite3_close(raw);
+  }
 }
 
 TEST_F(AdminTest, ReindexKeepsKeysWorking) {
