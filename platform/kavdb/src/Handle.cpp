@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <thread>
@@ -280,9 +281,20 @@ void SetNumberField(const TableDef& t, int32_t f, unsigned char* row, int64_t v)
     WriteNumber(field, row, v);
 }
 
+// True when the field stores v exactly (a 32-bit field wraps 2^31, a short text cuts digits).
+bool Holds(const TableDef& t, int32_t f, const unsigned char* row, int64_t v) {
+  std::string scratch(reinterpret_cast<const char*>(row), size_t(t.rowLength));
+  auto* copy = reinterpret_cast<unsigned char*>(scratch.data());
+  SetNumberField(t, f, copy, v);
+  return NumberField(t, f, copy, 0) == v;
+}
+
 }  // namespace
 
-// An unknown sequence, and one past its maximum that does not cycle, give 10061.
+// A sequence hands out the 32-bit values from its minimum to its maximum (0: none), its stored
+// value being the next one to hand out. A stored value outside that range means the sequence is
+// used up: 10061, or with CYCLE it starts again at its minimum going up (its maximum going
+// down). An unknown sequence gives 10061 as well.
 int32_t NextSequenceValue(Handle& h, const std::string& name) {
   Connection& c = h.Conn();
   WriteScope w(c, h.InTransaction());
@@ -292,6 +304,7 @@ int32_t NextSequenceValue(Handle& h, const std::string& name) {
   if (t < 0) Fail(KAVDB_SEQUENCE_FAILED);
   const TableDef& def = *sys->dict->Table(kFirstRecordType + t);
   const int32_t fName = FieldIndex(def, "SEQ_NAME"), fValue = FieldIndex(def, "SEQ_ID");
+  const int32_t fMax = FieldIndex(def, "SEQ_MAX"), fMin = FieldIndex(def, "SEQ_MIN");
   if (fName < 0 || fValue < 0) Fail(KAVDB_SEQUENCE_FAILED);
   TableStore store(c, kSysDbId, def);
   const std::string wanted = Upper(name);
@@ -308,19 +321,38 @@ int32_t NextSequenceValue(Handle& h, const std::string& name) {
   auto* row = reinterpret_cast<unsigned char*>(image.data());
   int64_t step = NumberField(def, FieldIndex(def, "SEQ_STEP"), row, 1);
   if (step == 0) step = 1;
-  // The value counts in 32 bits, so a step within them cannot overflow the next value.
+  // The values count in 32 bits, so a step within them cannot overflow the next value.
   if (step < INT32_MIN || step > INT32_MAX) Fail(KAVDB_SEQUENCE_FAILED);
-  const int64_t max = NumberField(def, FieldIndex(def, "SEQ_MAX"), row, 0);
-  const int64_t min = NumberField(def, FieldIndex(def, "SEQ_MIN"), row, 0);
+  const int64_t max = NumberField(def, fMax, row, 0), min = NumberField(def, fMin, row, 0);
   const bool cycle = NumberField(def, FieldIndex(def, "SEQ_RECYCLE"), row, 0) == 1;
+  const int64_t low = min != 0 ? std::max<int64_t>(min, INT32_MIN) : INT32_MIN;
+  const int64_t high = max != 0 ? std::min<int64_t>(max, INT32_MAX) : INT32_MAX;
+  auto within = [&](int64_t v) { return low <= v && v <= high; };
+  const int64_t restart = step > 0 ? min : max;
   int64_t value = NumberField(def, fValue, row, 1);
-  const bool past = (step > 0 && max != 0 && value > max) || (step < 0 && min != 0 && value < min);
-  if (past) {
-    if (!cycle) Fail(KAVDB_SEQUENCE_FAILED);
-    value = step > 0 ? min : max;
+  if (!within(value)) {
+    if (!cycle || !within(restart)) Fail(KAVDB_SEQUENCE_FAILED);
+    value = restart;
   }
-  if (value < INT32_MIN || value > INT32_MAX) Fail(KAVDB_SEQUENCE_FAILED);
-  SetNumberField(def, fValue, row, value + step);
+  int64_t next = value + step;
+  if (!within(next) && cycle) next = restart;
+  if (!within(next) && !cycle && !Holds(def, fValue, row, next)) {
+    // Used up, and the field cannot hold the value past the end: some other value outside the
+    // range is stored. With no such value left (no bound on the other side either), that bound
+    // moves in by one to make room.
+    if (Holds(def, fValue, row, high + 1)) {
+      next = high + 1;
+    } else if (Holds(def, fValue, row, low - 1)) {
+      next = low - 1;
+    } else {
+      const int32_t bound = step > 0 ? fMin : fMax;
+      const int64_t moved = step > 0 ? low + 1 : high - 1;
+      if (bound < 0 || !Holds(def, bound, row, moved)) Fail(KAVDB_SEQUENCE_FAILED);
+      SetNumberField(def, bound, row, moved);
+      next = step > 0 ? low : high;
+    }
+  }
+  SetNumberField(def, fValue, row, next);
   store.Update(rowid, row);
   if (h.InTransaction()) h.KeepOnRollback(rowid, image);
   w.Commit();

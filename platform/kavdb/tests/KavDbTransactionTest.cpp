@@ -153,31 +153,54 @@ TEST_F(TransactionTest, BlobIdsStartAtOneAndLargeBlobsRoundTrip) {
   EXPECT_EQ(api.FindBlob(h, first, &n, &data), KAVDB_NOT_FOUND);
 }
 
-TEST_F(TransactionTest, SequencesAdvanceWrapOrRunOut) {
-  SeedSequence("PLAIN", 1, 1, 0, false);
-  SeedSequence("TENS", 10, 10, 30, false);
-  SeedSequence("WRAP", 2, 1, 3, true);
+// A sequence hands out 32-bit values between its minimum and maximum (0: none); past them it is
+// used up (10061) or, with CYCLE, starts again at its minimum (its maximum going down), however
+// large its step. It never wraps past 2^31 and never hands out a value outside its range.
+TEST_F(TransactionTest, SequencesAdvanceCycleOrRunOut) {
+  constexpr int32_t kTop = INT32_MAX, kBottom = INT32_MIN;
   struct Case {
     const char* name;
+    int32_t start, step, max, min;
+    bool cycle;
     std::vector<int32_t> values;
-    int32_t then;
+    int32_t then;  // the code of the call after the values
   };
   const std::vector<Case> cases = {
-      {"plain", {1, 2, 3}, 0},
-      {"TENS", {10, 20, 30}, KAVDB_SEQUENCE_FAILED},
-      {"wrap", {2, 3, 1, 2}, 0},
-      {"unknown", {}, KAVDB_SEQUENCE_FAILED},
+      {"plain", 1, 1, 0, 1, false, {1, 2, 3}, 0},
+      {"tens", 10, 10, 30, 1, false, {10, 20, 30}, KAVDB_SEQUENCE_FAILED},
+      {"wrap", 2, 1, 3, 1, true, {2, 3, 1, 2}, 0},
+      {"top", kTop - 1, 1, 0, 0, false, {kTop - 1, kTop}, KAVDB_SEQUENCE_FAILED},
+      {"top with a minimum", kTop - 1, 1, 0, 5, false, {kTop - 1, kTop}, KAVDB_SEQUENCE_FAILED},
+      {"top stepped over", kTop - 99, 100, 0, 0, false, {kTop - 99}, KAVDB_SEQUENCE_FAILED},
+      {"bottom", kBottom + 1, -1, 0, 0, false, {kBottom + 1, kBottom}, KAVDB_SEQUENCE_FAILED},
+      {"cycle, large step", 1, 7, 10, 1, true, {1, 8, 1, 8}, 0},
+      {"cycle down, large step", 10, -7, 10, 1, true, {10, 3, 10, 3}, 0},
+      {"cycle past 2^31",
+       2000000000,
+       1000000000,
+       0,
+       1,
+       true,
+       {2000000000, 1, 1000000001, 2000000001, 1},
+       0},
+      {"below its minimum", 0, 1, 10, 5, false, {}, KAVDB_SEQUENCE_FAILED},
+      {"below its minimum, cycling", 0, 1, 10, 5, true, {5, 6}, 0},
   };
+  for (const Case& c : cases) SeedSequence(c.name, c.start, c.step, c.max, c.cycle, c.min);
   for (const Case& c : cases) {
     int32_t v = 0;
     for (int32_t expected : c.values) {
       ASSERT_EQ(api.GetNextId(h, c.name, &v), 0) << c.name;
       EXPECT_EQ(v, expected) << c.name;
     }
-    if (c.then) {
+    for (int again = 0; again < 2 && c.then; ++again)
       EXPECT_EQ(api.GetNextId(h, c.name, &v), c.then) << c.name;
+    if (!c.then) {
+      EXPECT_EQ(api.GetNextId(h, c.name, &v), 0) << c.name;
     }
   }
+  int32_t v = 0;
+  EXPECT_EQ(api.GetNextId(h, "unknown", &v), KAVDB_SEQUENCE_FAILED);
 }
 
 // Sequences kept in float fields: numbers no integer holds, and a step that would overflow the
