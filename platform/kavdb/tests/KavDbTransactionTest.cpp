@@ -406,6 +406,31 @@ TEST_F(ProcessTest, ACommitOfAnotherProcessIsSeenWhateverLiesBesideTheService) {
   EXPECT_NE(lstat((elsewhere + "/new").c_str(), &st), 0);
 }
 
+// A service taken out of WAL mode (while nothing had it open) has no log index to watch: its
+// readers keep no snapshot between calls and still see every commit of another process.
+TEST_F(ProcessTest, AServiceOutsideWalModeKeepsNoSnapshot) {
+  ASSERT_EQ(api.FreeDbHandler(h), 0);
+  handles.erase(handles.begin());
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir + "/svc.kdb").c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  h = NewHandle();
+  OpenAll(h);
+  ASSERT_EQ(api.DefineKey(h, appId, kPersonType, kKeyId), 0);
+  Add(h, Person(1, "parent"));
+  EXPECT_EQ(Count(h), 1);
+  const pid_t child = Start("one", nullptr, 2);
+  ASSERT_GT(child, 0);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) EXPECT_GE(Count(h), 1);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(FindPerson(h, 2), 0);
+  EXPECT_EQ(Count(h), 2);
+  struct stat st;
+  EXPECT_NE(stat((dir + "/svc.kdb-shm").c_str(), &st), 0);
+}
+
 TEST_F(ProcessTest, AProcessKilledInATransactionLosesOnlyThatTransaction) {
   Add(h, Person(1, "before"));
   int out = -1;
