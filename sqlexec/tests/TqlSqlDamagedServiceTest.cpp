@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <string>
 
+#include "KavServiceDamage.h"
 #include "TqlSqlAdminFixture.h"
 
 namespace {
@@ -38,31 +36,6 @@ int64_t Number(const std::string& file, const std::string& sql) {
 class TqlSqlDamagedService : public TqlSqlAdminProgram {
  protected:
   std::string File() const { return (data_ / "svc.kdb").string(); }
-  // Zeroes the first leaf page of the stored table of partnertipus (its log checkpointed first):
-  // the file opens, and a row appended at the end of the table never touches that page.
-  void ZeroFirstLeafOfTheTable() {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db,
-                                 "SELECT pageno, (SELECT page_size FROM pragma_page_size) FROM "
-                                 "dbstat WHERE name LIKE 't%\\_PARTNERTIPUS' ESCAPE '\\' AND "
-                                 "pagetype='leaf' ORDER BY path LIMIT 1",
-                                 -1, &s, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-    const int64_t page = sqlite3_column_int64(s, 0), size = sqlite3_column_int64(s, 1);
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    const int fd = open(File().c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    const std::string zeros(static_cast<size_t>(size), '\0');
-    EXPECT_EQ(pwrite(fd, zeros.data(), zeros.size(), static_cast<off_t>((page - 1) * size)),
-              static_cast<ssize_t>(size));
-    close(fd);
-  }
   // Rows of partnertipus with this key, counted through its key index alone.
   int64_t Stored(const std::string& key) {
     const int64_t tablespace =
@@ -78,7 +51,8 @@ TEST_F(TqlSqlDamagedService, AScriptNeverWritesIntoADamagedTable) {
   for (int i = 0; i < kRows; ++i) fill += Insert("k" + std::to_string(10000 + i));
   Outcome r = RunScript(fill + "COMMIT;\n");
   ASSERT_EQ(r.status, 0) << r.out.substr(0, 400);
-  ZeroFirstLeafOfTheTable();
+  // A row appended at the end of the table never touches that page.
+  kavtest::ZeroFirstLeaf(File(), "t%\\_PARTNERTIPUS");
 
   r = RunScript(Insert("zzzz") + "COMMIT;\n");
   // The message of 10065.

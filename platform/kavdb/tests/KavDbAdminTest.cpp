@@ -3,13 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "KavDbTestSupport.h"
+#include "KavServiceDamage.h"
 
 namespace kavdbtest {
 namespace {
@@ -171,32 +170,6 @@ TEST_F(AdminTest, ArchiveAndRestore) {
   EXPECT_EQ(api.EndTransaction(h, 0), 0);
 }
 
-// Zeroes the first leaf page of a stored table or index of a file that nothing has open, its log
-// checkpointed into it first.
-void ZeroFirstLeaf(const std::string& file, const std::string& btree) {
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_stmt* s = nullptr;
-  ASSERT_EQ(
-      sqlite3_prepare_v2(raw,
-                         "SELECT pageno, (SELECT page_size FROM pragma_page_size) FROM dbstat "
-                         "WHERE name=?1 AND pagetype='leaf' ORDER BY path LIMIT 1",
-                         -1, &s, nullptr),
-      SQLITE_OK);
-  sqlite3_bind_text(s, 1, btree.c_str(), -1, SQLITE_TRANSIENT);
-  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-  const int64_t page = sqlite3_column_int64(s, 0), size = sqlite3_column_int64(s, 1);
-  sqlite3_finalize(s);
-  sqlite3_close(raw);
-  const int fd = open(file.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  const std::string zeros(size_t(size), '\0');
-  EXPECT_EQ(pwrite(fd, zeros.data(), zeros.size(), off_t((page - 1) * size)), ssize_t(size));
-  close(fd);
-}
-
 // Before a handle first writes a table, the table and its indexes pass SQLite's own check: a
 // table with a page zeroed where the write itself would never look is refused with 10065 and
 // nothing is written, every time; the service's other tables stay writable.
@@ -217,7 +190,7 @@ TEST_F(AdminTest, ADamagedTableIsNeverWritten) {
   for (const Case& c : {Case{"table", "t20_PERSON"}, Case{"index", "x20_PERSON_ID"}}) {
     const std::string file = dir + "/" + c.service + ".kdb";
     std::filesystem::copy_file(dir + "/svc.kdb", file);
-    ZeroFirstLeaf(file, c.btree);
+    kavtest::ZeroFirstLeaf(file, c.btree);
     int32_t x = 0;
     ASSERT_EQ(api.CreateDbHandler(&x), 0);
     handles.push_back(x);

@@ -19,6 +19,7 @@
 #include "DemoData.h"
 #include "KaConn.h"
 #include "KaPassword.h"
+#include "KavServiceDamage.h"
 #include "KavTestDir.h"
 #include "Registry.h"
 #include "ServiceBuilder.h"
@@ -95,30 +96,6 @@ class KavDbTool : public ::testing::Test {
         << (error ? error : "");
     sqlite3_free(error);
     sqlite3_close(db);
-  }
-
-  // Zeroes one page of an index of the stored tables whose names match `tables` (a LIKE
-  // pattern): the file still opens and every table still reads in its own order, but the
-  // integrity check of those tables fails.
-  void ZeroAnIndexPage(const fs::path& file, const std::string& tables) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(
-                  db,
-                  "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master"
-                  " WHERE type='index' AND tbl_name LIKE ?1 ORDER BY rootpage DESC",
-                  -1, &s, nullptr),
-              SQLITE_OK);
-    sqlite3_bind_text(s, 1, tables.c_str(), -1, SQLITE_TRANSIENT);
-    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-    const int64_t page = sqlite3_column_int64(s, 0), size = sqlite3_column_int64(s, 1);
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    std::string bytes = ReadAll(file);
-    ASSERT_LE(page * size, static_cast<int64_t>(bytes.size()));
-    std::fill_n(bytes.begin() + (page - 1) * size, size, '\0');
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
   }
 
   std::string runAs_;  // a prefix of the command line: runs kavdb as another user
@@ -486,7 +463,7 @@ TEST_F(KavDbTool, DamagedTableIsNeitherWrittenNorHalfDumped) {
   ASSERT_EQ(Kavdb("create " + DataArg()).exit, 0);
   const fs::path file = data_ / "vimorka.kdb";
   const std::string svc = "--service vimorka " + DataArg();
-  ZeroAnIndexPage(file, "t19_DBUSER");
+  kavtest::ZeroFirstLeaf(file.string(), "x19\\_DBUSER\\_%");  // an index of the table
   const std::string damaged = ReadAll(file);
   Outcome added = Kavdb("adduser " + svc + " kiss", "Jelszo1\n");
   EXPECT_EQ(added.exit, 1);
@@ -501,7 +478,7 @@ TEST_F(KavDbTool, DamagedTableIsNeitherWrittenNorHalfDumped) {
 
   fs::remove_all(data_);
   ASSERT_EQ(Kavdb("create " + DataArg()).exit, 0);
-  ZeroAnIndexPage(file, "t20%");
+  kavtest::ZeroFirstLeaf(file.string(), "x20\\_%");
   Outcome check = Kavdb("check " + svc);
   EXPECT_EQ(check.exit, 1);
   EXPECT_NE(check.err.find("damaged"), std::string::npos) << check.err;
