@@ -236,20 +236,24 @@ void Connection::CheckTable(const std::string& storedName) {
   bool sound = false;
   if (rc == SQLITE_OK) {
     sqlite3_bind_text(s, 1, bare.c_str(), int(bare.size()), SQLITE_TRANSIENT);
-    // One row "ok", else one row per fault found.
+    // The first row is "ok", or the first of the faults found.
     rc = sqlite3_step(s);
     if (rc == SQLITE_ROW) {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
       sound = text && std::strcmp(text, "ok") == 0;
-      rc = sqlite3_step(s);
+    } else if (rc != SQLITE_DONE) {
+      rc = sqlite3_extended_errcode(db_);
     }
-    if (rc != SQLITE_DONE) rc = sqlite3_extended_errcode(db_);
   }
   sqlite3_finalize(s);
-  if (rc == SQLITE_ERROR) Fail(KAVDB_DICT_MISMATCH);  // no such stored table
-  if (rc != SQLITE_DONE && CodeOfSqlite(rc) != KAVDB_DAMAGED) FailSqlite(rc);
-  if (!sound || rc != SQLITE_DONE) Fail(KAVDB_DAMAGED);
-  checked_.insert(storedName);
+  if (sound) {
+    checked_.insert(storedName);
+    return;
+  }
+  if ((rc & 0xff) == SQLITE_ERROR) Fail(KAVDB_DICT_MISMATCH);  // no such stored table
+  // A busy or unreadable file is not a damaged one.
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE && CodeOfSqlite(rc) != KAVDB_DAMAGED) FailSqlite(rc);
+  Fail(KAVDB_DAMAGED);
 }
 
 void Connection::ResetRunning() {
