@@ -4,7 +4,8 @@
 // row to the file that side reads and answers once its commit is complete; only the finds are
 // timed. The committing process is the same program on both sides: plain SQLite with synchronous
 // OFF (its commits are not what is measured); with "engine" the engine's side is written through
-// the library instead (the engine's own commits, synchronous FULL: slow, so give fewer finds).
+// the library instead (the engine's own commits, synchronous FULL: slow, so give fewer finds) and
+// the plain side's commits are made durable too, so both readers wait as long between finds.
 // Two sizes; at each, five rounds with the two sides interleaved (the order alternates), medians
 // compared.
 //   kavdb_commit_bench [FINDS [sql|engine]]
@@ -29,7 +30,8 @@ constexpr const char* kEngineTable = "\"t20_ITEM\"";
 
 // The committing process: one row per byte read from standard input, each answered with a byte
 // once its commit is complete. Rows get ids from firstId on, past the table's own.
-int CommitLoop(const std::string& how, const std::string& where, int firstId) {
+int CommitLoop(const std::string& how, const std::string& where, int firstId,
+               const std::string& synchronous) {
   char byte = 0;
   int id = firstId;
   if (how == "engine") {
@@ -52,7 +54,7 @@ int CommitLoop(const std::string& how, const std::string& where, int firstId) {
   sqlite3* db = nullptr;
   if (sqlite3_open(where.c_str(), &db) != SQLITE_OK) return 1;
   sqlite3_busy_timeout(db, 10000);
-  sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, ("PRAGMA synchronous=" + synchronous).c_str(), nullptr, nullptr, nullptr);
   sqlite3_stmt* s = nullptr;
   const std::string sql = "INSERT INTO " + how + "(img, k_ID, k_NAME, k_SCORE) VALUES(?1,?2,?3,?4)";
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return 1;
@@ -77,7 +79,8 @@ int CommitLoop(const std::string& how, const std::string& where, int firstId) {
 // The other process, started from this program.
 class Committer {
  public:
-  Committer(const std::string& how, const std::string& where, int firstId) {
+  Committer(const std::string& how, const std::string& where, int firstId,
+            const char* synchronous) {
     int down[2], up[2];
     if (pipe(down) != 0 || pipe(up) != 0) std::abort();
     pid_ = fork();
@@ -88,7 +91,7 @@ class Committer {
       close(up[0]);
       const std::string first = std::to_string(firstId);
       execl("/proc/self/exe", "kavdb_commit_bench", "--commit", how.c_str(), where.c_str(),
-            first.c_str(), static_cast<char*>(nullptr));
+            first.c_str(), synchronous, static_cast<char*>(nullptr));
       _exit(127);
     }
     close(down[0]);
@@ -159,8 +162,8 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--commit")
-    return CommitLoop(argv[2], argv[3], std::atoi(argv[4]));
+  if (argc == 6 && std::string(argv[1]) == "--commit")
+    return CommitLoop(argv[2], argv[3], std::atoi(argv[4]), argv[5]);
   const int finds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
   const bool engineChild = argc > 2 && std::string(argv[2]) == "engine";
   std::printf(
@@ -174,9 +177,10 @@ int main(int argc, char** argv) {
     Plain plain;
     engine.Fill(rows);
     plain.Fill(rows);
+    const char* synchronous = engineChild ? "FULL" : "OFF";
     Committer toEngine(engineChild ? "engine" : kEngineTable,
-                       engineChild ? engine.dir : engine.dir + "/bench.kdb", rows);
-    Committer toPlain("t", plain.path, rows);
+                       engineChild ? engine.dir : engine.dir + "/bench.kdb", rows, synchronous);
+    Committer toPlain("t", plain.path, rows, synchronous);
     std::vector<double> e, p;
     for (int round = 0; round < kRounds; ++round) {
       if (round % 2 == 0) {
