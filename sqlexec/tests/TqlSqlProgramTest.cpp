@@ -171,7 +171,10 @@ TEST_F(TqlSqlProgram, KavdbWritesTheConnectionTheLoginReads) {
   ASSERT_EQ(reg.QueryValue(key, "Service", v), kav::kRegOk);
   EXPECT_EQ(v.AsText(), "svc");
   ASSERT_EQ(reg.QueryValue(key, "Server", v), kav::kRegOk);
-  EXPECT_EQ(v.AsText(), data_.string());
+  // The data directory is the programs' default here, and too long for a connection to carry:
+  // the connection names the default directory.
+  ASSERT_GE(data_.string().size(), 32u);
+  EXPECT_EQ(v.AsText(), "");
   // A connection to a service that does not exist is refused and not written.
   const Outcome r =
       RunProgram(root_, "kavdb",

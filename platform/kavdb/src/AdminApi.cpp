@@ -100,11 +100,17 @@ void Backup(sqlite3* to, sqlite3* from) {
   if (rc != SQLITE_DONE) FailSqlite(rc);
 }
 
+// Read in pieces up to the cap: a file that never ends (a device) is refused too.
 std::string ReadDescriptionFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) Fail(KAVDB_DICT_MISSING);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || data.size() > kMaxDescriptionFile) Fail(KAVDB_READ_ERROR);
+  std::string data;
+  char piece[65536];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+    data.append(piece, size_t(in.gcount()));
+    if (data.size() > kMaxDescriptionFile) Fail(KAVDB_READ_ERROR);
+  }
+  if (in.bad()) Fail(KAVDB_READ_ERROR);
   return data;
 }
 

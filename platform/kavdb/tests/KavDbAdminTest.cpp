@@ -122,6 +122,8 @@ TEST_F(AdminTest, CreateTablespaceAssignsIdsAndWritesTheVersionRow) {
   EXPECT_EQ(api.OpenDbExA(h, 43, "SUB", 0), 0);
   EXPECT_EQ(api.CreateTablespace(h, "APP"), KAVDB_DUPLICATE);
   EXPECT_EQ(api.CreateTablespace(h, "missing"), KAVDB_DICT_MISSING);
+  ASSERT_EQ(symlink("/dev/zero", (dir + "/ENDLESS.dbd").c_str()), 0);  // read up to the cap only
+  EXPECT_EQ(api.CreateTablespace(h, "endless"), KAVDB_READ_ERROR);
   WriteFile(dir + "/BAD.dbd", AppDictionary().substr(0, 40));
   EXPECT_EQ(api.CreateTablespace(h, "BAD"), KAVDB_DICT_MISMATCH);
   DictBuilder evil;
@@ -129,6 +131,22 @@ TEST_F(AdminTest, CreateTablespaceAssignsIdsAndWritesTheVersionRow) {
   evil.Field("a", 'l', 4, 'u');
   WriteFile(dir + "/EVIL.dbd", evil.Build());
   EXPECT_EQ(api.CreateTablespace(h, "EVIL"), KAVDB_DICT_MISMATCH);
+}
+
+TEST_F(AdminTest, TableOfMoreFieldsThanFieldNumbersReachIsRefused) {
+  // A field number is table * 1000 + position: a 1001st field would be numbered as the first
+  // field of the next table.
+  for (int fields : {1000, 1001}) {
+    SCOPED_TRACE(fields);
+    DictBuilder wide;
+    wide.Table("wide");
+    for (int i = 0; i < fields; ++i)
+      wide.Field("f" + std::to_string(i), 'c', 1, i == 0 ? 'u' : 'n');
+    const std::string name = "WIDE" + std::to_string(fields);
+    WriteFile(dir + "/" + name + ".dbd", wide.Build());
+    EXPECT_EQ(api.CreateTablespace(h, name.c_str()),
+              fields > 1000 ? KAVDB_DICT_MISMATCH : KAVDB_OK);
+  }
 }
 
 TEST_F(AdminTest, DictionaryNotMatchingTheStoredTablesIsRefused) {

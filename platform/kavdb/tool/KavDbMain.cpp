@@ -115,6 +115,15 @@ std::string DefaultDataDir() {
   return std::string(home != nullptr ? home : ".") + "/.local/share/kav";
 }
 
+// Absolute, without "." and ".." and without a closing "/".
+std::string NormalDir(std::string dir) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(dir, ec);
+  if (!ec) dir = absolute.lexically_normal().string();
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
 std::string SchemaDir(const Args& a) {
   if (a.Has("--schema")) return a.Get("--schema");
   const char* env = std::getenv("KAV_SCHEMA_DIR");
@@ -135,11 +144,7 @@ void RequireValidServiceName(const std::string& service) {
 }
 
 Target Resolve(const Args& a) {
-  Target t{a.Get("--data-dir", DefaultDataDir()), a.Get("--service")};
-  std::error_code ec;
-  fs::path absolute = fs::absolute(t.dataDir, ec);
-  if (!ec) t.dataDir = absolute.lexically_normal().string();
-  while (t.dataDir.size() > 1 && t.dataDir.back() == '/') t.dataDir.pop_back();
+  Target t{NormalDir(a.Get("--data-dir", DefaultDataDir())), a.Get("--service")};
   if (!t.service.empty() || a.command == "create" || a.command == "demo" ||
       a.command == "connection") {
     if (t.service.empty()) t.service = kDefaultService;
@@ -320,11 +325,13 @@ int CmdCheck(const Args& a) {
 }
 
 void WriteConnection(const Target& t, const std::string& name, const std::string& defaultUser) {
-  WriteConnectionKey(name, t.dataDir, t.service, defaultUser);
-  if (t.dataDir.size() >= 32 && t.dataDir != DefaultDataDir())
-    std::cout << "Note: the client carries a data directory of at most 31 bytes; for this one set "
-                 "KAV_DATA_DIR="
-              << EscapeControls(t.dataDir) << " for the programs.\n";
+  const std::string defaultDir = NormalDir(DefaultDataDir());
+  WriteConnectionKey(name, t.dataDir, defaultDir, t.service, defaultUser);
+  if (ConnectionServer(t.dataDir, defaultDir).empty())
+    std::cout << "Note: the path is longer than a connection carries, so the connection names "
+                 "the programs' default data directory ($KAV_DATA_DIR, else ~/.local/share/kav): "
+                 "they find the service while that is "
+              << EscapeControls(t.dataDir) << ".\n";
 }
 
 int CmdConnection(const Args& a) {
@@ -390,6 +397,7 @@ int CmdDemo(const Args& a) {
 
   // The connection is written after the build: a registry that cannot take it must stop the demo
   // before, or the service would stand with a generated password that is never shown.
+  ConnectionServer(t.dataDir, NormalDir(DefaultDataDir()));
   {
     Registry reg;
     std::string connections = kConnectionsKey;

@@ -109,7 +109,8 @@ TEST_F(KavDbTool, DemoBuildsAServiceTheEngineOpens) {
   EXPECT_EQ(r.out.find("titok"), std::string::npos) << "a given password is never echoed";
   EXPECT_EQ(FilesIn(data_), std::vector<std::string>{"vimorka.kdb"}) << "no building leftovers";
 
-  // The connection: all eight values, the data directory as "Server".
+  // The connection: all eight values; "Server" empty: the data directory is the programs' default
+  // here, and longer than a connection carries.
   Registry reg;
   const std::string key = "HKEY_LOCAL_MACHINE\\software\\kadbclients\\VIMORKA";
   std::vector<std::string> values;
@@ -119,7 +120,8 @@ TEST_F(KavDbTool, DemoBuildsAServiceTheEngineOpens) {
   ASSERT_EQ(reg.QueryValue(key, "Service", v), kRegOk);
   EXPECT_EQ(v.AsText(), "vimorka");
   ASSERT_EQ(reg.QueryValue(key, "Server", v), kRegOk);
-  EXPECT_EQ(v.AsText(), data_.string());
+  ASSERT_GE(data_.string().size(), 32u);
+  EXPECT_EQ(v.AsText(), "");
 
   DbSession session(data_.string(), "vimorka");
   ServiceTables t(session);
@@ -349,6 +351,38 @@ TEST_F(KavDbTool, MissingDataDirectoryAndServiceAreReported) {
   EXPECT_NE(noConnection.err.find("not in the registry"), std::string::npos) << noConnection.err;
   Outcome usage = Kavdb("demo --bogus");
   EXPECT_EQ(usage.exit, 2);
+}
+
+TEST_F(KavDbTool, ConnectionToADirectoryTooLongForTheClientIsRefused) {
+  // Another data directory than the programs' default, with a path past 31 bytes: its "Server"
+  // would read back empty, and the programs would open "svc" in the default directory instead.
+  const fs::path far = root_ / "another-data-directory";
+  const std::string farArg = "--data-dir " + far.string();
+  ASSERT_EQ(Kavdb("create " + farArg + " --service svc").exit, 0);
+  ASSERT_EQ(Kavdb("adduser " + farArg + " --service svc anna", "titok\n").exit, 0);
+  Registry reg;
+  const std::string key = "HKEY_LOCAL_MACHINE\\software\\kadbclients\\";
+  Outcome refused = Kavdb("connection " + farArg + " --service svc FAR");
+  EXPECT_EQ(refused.exit, 1);
+  EXPECT_NE(refused.err.find("a connection carries at most 31"), std::string::npos) << refused.err;
+  EXPECT_FALSE(reg.KeyExists(key + "FAR"));
+  Outcome demo =
+      Kavdb("demo " + farArg + " --service demo --certificates 5 --password-stdin", "titok\n");
+  EXPECT_EQ(demo.exit, 1);
+  EXPECT_FALSE(fs::exists(far / "demo.kdb")) << "refused before anything is built";
+
+  // A short path to the same directory is carried, and the login opens that service.
+  const fs::path near = "/tmp/kavdb-near." + std::to_string(getpid());
+  fs::remove(near);
+  fs::create_directory_symlink(far, near);
+  Outcome written = Kavdb("connection --data-dir " + near.string() + " --service svc NEAR");
+  EXPECT_EQ(written.exit, 0) << written.err;
+  RegValue server;
+  ASSERT_EQ(reg.QueryValue(key + "NEAR", "Server", server), kRegOk);
+  EXPECT_EQ(server.AsText(), near.string());
+  TKaLogin login;
+  EXPECT_TRUE(login.Login("NEAR", "anna", "titok", false, ""));
+  fs::remove(near);
 }
 
 TEST_F(KavDbTool, DamagedRegistryIsNamedWithItsLineAndNeverRewritten) {
