@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -15,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
+#include "KavDatePicker.h"
 
 #include "../../platform/report/tests/QtApp.h"
 #include "ModalDriver.h"
