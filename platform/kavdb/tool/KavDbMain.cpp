@@ -43,7 +43,9 @@ const char* const kUsage =
     "  adduser [--data-dir DIR] [--service NAME | --connection NAME] [--role] [--locked] USER\n"
     "          a user (password asked for, or one line of standard input) or a role\n"
     "  dump    [--data-dir DIR] [--service NAME | --connection NAME] TABLESPACE TABLE\n"
-    "          every row of a table, tab-separated\n"
+    "          every row of a table, tab-separated (a damaged table is refused)\n"
+    "  check   [--data-dir DIR] [--service NAME | --connection NAME]\n"
+    "          the integrity check of the whole service file\n"
     "  connection [--data-dir DIR] [--service NAME] NAME\n"
     "          the registry connection NAME to an existing service, for the programs' login\n"
     "  demo    [--data-dir DIR] [--service NAME] [--schema DIR] [--certificates N] "
@@ -182,8 +184,9 @@ void RequireExistingService(const Target& t) {
     throw DbToolError("the service " + file + " is not a file", KAVDB_NO_SUCH_SERVICE);
 }
 
-// A command that writes checks the file first: a damaged file is never written into, and one
-// this user cannot write is never opened (its journal files would be left behind).
+// A service this user cannot write is never opened by a command that writes (its journal files
+// would be left behind). A damaged table is never written into: the engine checks each table
+// before its first write.
 void RequireWritableService(const Target& t) {
   RequireExistingService(t);
   const std::string file = ServiceFile(t.dataDir, t.service);
@@ -191,7 +194,6 @@ void RequireWritableService(const Target& t) {
     throw DbToolError(
         "the service " + file + " or its directory is read-only for this user; nothing was written",
         KAVDB_WRITE_ERROR);
-  DbSession::CheckService(t.dataDir, t.service);
 }
 
 // Text from the command line or standard input in code page 1250. A character the code page
@@ -245,6 +247,10 @@ int CmdAddUser(const Args& a) {
   u.enabled = !a.Has("--locked");
   CheckNewUser(NewUser{u.name, "-", u.role, u.enabled});
   RequireWritableService(t);
+  // The tables it writes are checked before anything is written: a user id drawn from the
+  // sequence before a refused write would stay drawn.
+  for (const char* table : {"DBUSER", "SEQUENCIES"})
+    DbSession::CheckService(t.dataDir, t.service, kSysDbName, table);
   if (!u.role) {
     std::string error;
     Secret pw;
@@ -269,10 +275,11 @@ int CmdDump(const Args& a) {
   if (a.words.size() != 2) throw UsageError("dump needs a tablespace and a table");
   Target t = Resolve(a);
   RequireExistingService(t);
-  DbSession::CheckService(t.dataDir, t.service);
   DbSession session(t.dataDir, t.service);
   ServiceTables tables(session);
   const SchemaTable& table = tables.Table(a.words[0], a.words[1]);
+  // A damaged table prints nothing.
+  DbSession::CheckService(t.dataDir, t.service, UpperAscii(a.words[0]), UpperAscii(table.name));
   bool users = UpperAscii(a.words[0]) == kSysDbName && UpperAscii(table.name) == "DBUSER";
   std::vector<size_t> columns;
   for (size_t i = 0; i < table.fields.size(); ++i)
@@ -304,6 +311,16 @@ int CmdDump(const Args& a) {
     std::cout << "\n";
   });
   showHeader();
+  return kExitOk;
+}
+
+int CmdCheck(const Args& a) {
+  if (!a.words.empty()) throw UsageError("check takes no words");
+  Target t = Resolve(a);
+  RequireExistingService(t);
+  DbSession::CheckService(t.dataDir, t.service);
+  std::cout << "The service " << EscapeControls(ServiceFile(t.dataDir, t.service))
+            << " passes its check.\n";
   return kExitOk;
 }
 
@@ -420,6 +437,7 @@ int main(int argc, char** argv) {
     if (a.command == "create") return CmdCreate(a);
     if (a.command == "adduser") return CmdAddUser(a);
     if (a.command == "dump") return CmdDump(a);
+    if (a.command == "check") return CmdCheck(a);
     if (a.command == "demo") return CmdDemo(a);
     if (a.command == "connection") return CmdConnection(a);
     if (a.command == "--help" || a.command == "help") {
