@@ -209,7 +209,7 @@ TEST_F(GreenCardFlow, MergeTheLettersOfTheExpiringCardsAndPrintThem) {
     letters = editor->Letters().size();
     editor->Printer().setOutputFormat(QPrinter::PdfFormat);
     editor->Printer().setOutputFileName(pdf);
-    editor->aPrint->trigger();
+    editor->aQuickPrint->trigger();
     editor->aForward->trigger();
   });
   driver_.Then([](QWidget* w) {
