@@ -46,9 +46,10 @@ TqlSqlExec::~TqlSqlExec() = default;
 
 std::unique_ptr<TqlSqlExecutor> NewTqlSqlExecutor() { return std::make_unique<TqlSqlExec>(); }
 
-void TqlSqlExec::Execute(const TqlSqlDescriptions& descriptions, const TqlSqlTokens& statement) {
+void TqlSqlExec::Reset() {
   count_ = 0;
   result_.clear();
+  kind_ = TqlSqlResultKind::kText;
   view_.reset();
   from_.clear();
   fromTokens_.clear();
@@ -57,10 +58,19 @@ void TqlSqlExec::Execute(const TqlSqlDescriptions& descriptions, const TqlSqlTok
   filters_.clear();
   mainTable_.clear();
   mainTablespace_.clear();
+}
+
+void TqlSqlExec::Refuse(const KavExceptBase& error) {
+  Reset();
+  result_ = error.what();
+}
+
+void TqlSqlExec::Execute(const TqlSqlDescriptions& descriptions, const TqlSqlTokens& statement) {
+  Reset();
+  // The statement's tokens are read where they are, never copied (they may hold a password).
+  tokens_ = &statement;
+  end_ = statement.size();
   try {
-    statement_ = statement;
-    tokens_ = &statement_;
-    end_ = statement_.size();
     descriptions_ = descriptions;
     if (descriptions_.empty()) Raise(kDbErrMissingItem, "TqlSqlExec::Execute", __LINE__);
     size_t pos = 0;
@@ -99,14 +109,18 @@ void TqlSqlExec::Execute(const TqlSqlDescriptions& descriptions, const TqlSqlTok
       if (pos == start)
         Raise(kDbErrUnknownToken, "TqlSqlExec::Execute", __LINE__, TokenAt(pos).text);
     }
+    // A query's text, not overwritten by a later command of the statement, has rows under it.
+    if (view_ && result_ == kSelectedText) kind_ = TqlSqlResultKind::kRows;
   } catch (const KavExceptBase& e) {
     result_ = e.what();
   }
+  tokens_ = nullptr;
+  end_ = 0;
 }
 
 std::string TqlSqlExec::GetResultText() const {
   int32_t count = count_;
-  if (result_ == kSelectedText) {
+  if (kind_ == TqlSqlResultKind::kRows) {
     count = 0;
     if (view_) {
       try {
@@ -164,6 +178,7 @@ void TqlSqlExec::Insert(size_t& pos) {
   static constexpr char kProc[] = "TqlSqlExec::Insert";
   PrepareTableView(pos);
   TqlTable table(&Description(mainTablespace_), mainTable_);
+  BeginTransaction(table);
   table.ClearRecBuffer();
   Advance(pos);
   if (TokenAt(pos).Is("VALUES")) {
@@ -181,7 +196,7 @@ void TqlSqlExec::Insert(size_t& pos) {
            !TokenAt(pos).IsStatementEnd()) {
       const TqlSqlToken& value = TokenAt(pos);
       if (!value.Is(",")) {
-        if (!value.Is("NULL")) table[names[field]] = GetSpecialValue(value);
+        if (!value.Is("NULL")) StoreValue(table[names[field]], value);
         ++field;
       }
       Advance(pos);
@@ -206,12 +221,11 @@ void TqlSqlExec::Insert(size_t& pos) {
       if (name.Is(",") != value.Is(",")) Raise(kDbErrValueCount, kProc, __LINE__);
       if (name.Is(",")) continue;
       if (name.IsLiteral()) Raise(kDbErrField, kProc, __LINE__, name.text);
-      if (!value.Is("NULL")) table[name.text] = GetSpecialValue(value);
+      if (!value.Is("NULL")) StoreValue(table[name.text], value);
     }
     if (f != fieldsClose || v != valuesClose) Raise(kDbErrValueCount, kProc, __LINE__);
     pos = valuesClose;
   }
-  BeginTransaction(table);
   table.Append();
   result_ = kInsertedText;
   count_ = 1;
@@ -252,11 +266,11 @@ void TqlSqlExec::Delete(size_t& pos) {
   PrepareTableView(pos);
   Advance(pos);
   TqlTable table(&Description(mainTablespace_), mainTable_);
+  BeginTransaction(table);
   result_ = kDeletedText;
   const size_t semi = FindToken(pos, end_, ";");
   const size_t where = FindToken(pos, semi, "WHERE");
   if (where == semi) {
-    BeginTransaction(table);
     table.SetIndex("");
     while (table.Go(0, 5) && table.Delete(false)) ++count_;
   } else {
@@ -265,7 +279,6 @@ void TqlSqlExec::Delete(size_t& pos) {
     const std::vector<std::string> keyFields =
         PrimaryKeyFields(*table.GetDescription(), mainTable_, key);
     const auto keys = SelectKeys(pos, semi, keyFields);
-    if (!keys.empty()) BeginTransaction(table);
     for (const auto& values : keys) {
       if (!FindByKey(table, key, keyFields, values) || !table.Delete(false)) break;
       ++count_;
@@ -278,6 +291,7 @@ void TqlSqlExec::Update(size_t& pos) {
   static constexpr char kProc[] = "TqlSqlExec::Update";
   PrepareTableView(pos);
   TqlTable table(&Description(mainTablespace_), mainTable_);
+  BeginTransaction(table);
   Advance(pos);
   if (!IsKeyword(pos, "SET")) Raise(kDbErrMissingSet, kProc, __LINE__);
   const size_t assignments = pos;
@@ -285,7 +299,6 @@ void TqlSqlExec::Update(size_t& pos) {
   const size_t semi = FindToken(pos, end_, ";");
   const size_t where = FindToken(pos, semi, "WHERE");
   if (where == semi) {
-    BeginTransaction(table);
     table.SetIndex("");
     unsigned char dir = 0;
     while (table.Go(dir, 5)) {
@@ -300,7 +313,6 @@ void TqlSqlExec::Update(size_t& pos) {
     const std::vector<std::string> keyFields =
         PrimaryKeyFields(*table.GetDescription(), mainTable_, key);
     const auto keys = SelectKeys(pos, semi, keyFields);
-    if (!keys.empty()) BeginTransaction(table);
     for (const auto& values : keys) {
       if (!FindByKey(table, key, keyFields, values)) break;
       ParseAssignments(assignments, table);
@@ -341,7 +353,7 @@ void TqlSqlExec::ParseAssignments(size_t pos, TqlTable& table) {
       const char type = field.GetFieldEntry().type;
       field = std::string(type == kFldText ? "" : "0");
     } else {
-      field = GetSpecialValue(value);
+      StoreValue(field, value);
     }
     Advance(pos);
     if (!IsKeyword(pos, ",")) break;

@@ -112,7 +112,14 @@ void TableStore::BindColumns(Stmt& s, int first, const unsigned char* image) {
   for (int32_t f : table_.columnFields) s.Bind(first++, FieldKey(table_.fields[size_t(f)], image));
 }
 
+void TableStore::BeforeWrite() {
+  if (checked_) return;
+  c_.CheckTable(name_);
+  checked_ = true;
+}
+
 int64_t TableStore::Insert(const unsigned char* image) {
+  BeforeWrite();
   Stmt s = c_.Prepare(insertSql_);
   s.BindBlob(1, image, table_.rowLength);
   BindColumns(s, 2, image);
@@ -121,6 +128,7 @@ int64_t TableStore::Insert(const unsigned char* image) {
 }
 
 void TableStore::Update(int64_t rowid, const unsigned char* image) {
+  BeforeWrite();
   Stmt s = c_.Prepare(updateSql_);
   s.BindBlob(1, image, table_.rowLength);
   BindColumns(s, 2, image);
@@ -137,6 +145,7 @@ void TableStore::RewriteKeys(int64_t rowid, const unsigned char* image) {
 }
 
 void TableStore::Delete(int64_t rowid) {
+  BeforeWrite();
   Stmt s = c_.Prepare("DELETE FROM " + name_ + " WHERE id=?1");
   s.Bind(1, rowid);
   s.Step();

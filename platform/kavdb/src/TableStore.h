@@ -60,6 +60,8 @@ class TableStore {
   static void Drop(Connection& c, int32_t dbId, const TableDef& table);
   void Check();
 
+  // Before the first write of the connection to the table, the table passes its check
+  // (Connection::CheckTable): a damaged one gives 10065 and nothing is written.
   int64_t Insert(const unsigned char* image);  // 10005 on a duplicate unique key
   void Update(int64_t rowid, const unsigned char* image);
   void Delete(int64_t rowid);
@@ -105,6 +107,7 @@ class TableStore {
   std::string Params(int first, size_t n) const;
   void BindColumns(Stmt& s, int first, const unsigned char* image);
   std::optional<Row> One(Stmt& s);
+  void BeforeWrite();
   // SQL texts along a key, built once per (key, kind).
   template <class Build>
   const std::string& Sql(const std::vector<int32_t>& keyFields, int kind, Build build);
@@ -113,6 +116,7 @@ class TableStore {
   const TableDef& table_;
   std::string name_;
   std::string insertSql_, updateSql_, rewriteSql_;
+  bool checked_ = false;  // passed the check before writing
   std::map<std::pair<std::vector<int32_t>, int>, std::string> sql_;
   size_t lastRows_ = 64;
   struct WalkAt {
