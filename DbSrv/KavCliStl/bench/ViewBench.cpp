@@ -135,8 +135,9 @@ int WalkView(TqlView& view) {
 }
 
 // The rows of a statement whose two columns are record images, each image read into a work
-// buffer of its table as the view reads it into its tables' buffers; with keep, every image is
-// also appended to one growing block.
+// buffer of its table as the view reads it into its tables' buffers; with keep, the images are
+// also appended to one growing block, a certificate's once (as the view holds it once, however
+// many measurements it has; the join repeats it on each of their rows).
 int WalkImages(sqlite3* db, const std::string& sql, storebench::Block* keep) {
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) Fail(sqlite3_errmsg(db));
@@ -147,9 +148,11 @@ int WalkImages(sqlite3* db, const std::string& sql, storebench::Block* keep) {
     for (int c = 0; c < 2; ++c) {
       const auto* image = static_cast<const char*>(sqlite3_column_blob(s, c));
       const size_t bytes = static_cast<size_t>(sqlite3_column_bytes(s, c));
+      const bool repeated = keep && c == 0 && rows > 0 && buffers[c].size() == bytes &&
+                            std::memcmp(buffers[c].data(), image, bytes) == 0;
       buffers[c].assign(image, image + bytes);
       sum += bytes ? static_cast<unsigned char>(buffers[c][0]) : 0;
-      if (keep) keep->Append(image, bytes);
+      if (keep && !repeated) keep->Append(image, bytes);
     }
     ++rows;
   }
