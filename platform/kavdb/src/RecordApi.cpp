@@ -148,7 +148,7 @@ int32_t SelectByKey(int32_t handle, int32_t* length, void** keyImage, void** row
     CheckRowLength(t.def, *length);
     const auto keys = SelectKey(*t.db.ts.dict, t, keyField);
     const KeyTuple key = KeyOf(t.def, keys, static_cast<const unsigned char*>(*keyImage));
-    RowBlock block(t.def.rowLength);
+    RowBlock block(t.def.rowLength, t.store.ExpectedRows());
     t.store.Select(keys, range, key, {}, block);
     return Hand(block, length, rows);
   });
@@ -295,11 +295,17 @@ KAVDB_API int32_t FindListOr(int32_t handle, int32_t* length, void** keyImages, 
     const auto* images = static_cast<const unsigned char*>(*keyImages);
     // Distinct keys select disjoint rows, so each key once gives each row once.
     std::unordered_set<KeyTuple, KeyTupleHash> seen;
-    RowBlock block(t.def.rowLength);
+    std::vector<KeyTuple> distinct;
+    // Each key is likely to bring as many rows as a key of the last search brought.
+    const size_t keyCount = size_t(*length / t.def.rowLength);
+    RowBlock block(t.def.rowLength, keyCount * std::max<size_t>(t.store.ExpectedRows(), 1));
     for (int32_t off = 0; off < *length; off += t.def.rowLength) {
-      auto [at, fresh] = seen.insert(KeyOf(t.def, keys, images + off));
-      if (fresh) t.store.Select(keys, TableStore::Range::kEqual, *at, {}, block);
+      KeyTuple key = KeyOf(t.def, keys, images + off);
+      if (seen.insert(key).second) distinct.push_back(std::move(key));
     }
+    t.store.SelectEach(keys, distinct, block);
+    const size_t found = block.Bytes() / size_t(t.def.rowLength);
+    t.store.ExpectRows((found + keyCount - 1) / keyCount);
     return Hand(block, length, rows);
   });
 }
@@ -317,7 +323,7 @@ KAVDB_API int32_t FindBetween(int32_t handle, int32_t dbId, int32_t type, const 
     const auto keys = SelectKey(*t.db.ts.dict, t, keyField);
     const KeyTuple lo = KeyOf(t.def, keys, static_cast<const unsigned char*>(low));
     const KeyTuple hi = KeyOf(t.def, keys, static_cast<const unsigned char*>(high));
-    RowBlock block(t.def.rowLength);
+    RowBlock block(t.def.rowLength, t.store.ExpectedRows());
     t.store.Select(keys, TableStore::Range::kBetween, lo, hi, block);
     return Hand(block, length, rows);
   });
@@ -329,7 +335,7 @@ KAVDB_API int32_t GetAllRec(int32_t handle, int32_t dbId, int32_t type, int32_t*
     Need(length);
     Need(rows);
     auto t = H(handle).Resolve(dbId, type);
-    RowBlock block(t.def.rowLength);
+    RowBlock block(t.def.rowLength, t.store.ExpectedRows());
     t.store.Select({}, TableStore::Range::kAll, {}, {}, block);
     return Hand(block, length, rows);
   });

@@ -1,5 +1,8 @@
 #include "TableStore.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +12,16 @@ namespace kavdb {
 namespace {
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// Asks for huge pages for the whole pages of a big room not written yet.
+void AdviseHugePages(unsigned char* p, size_t n) {
+  constexpr size_t kHuge = size_t(2) << 20;
+  constexpr uintptr_t kPage = 4096;
+  if (n < kHuge) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(kPage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 std::string ColumnOf(const FieldDef& f) { return Quoted("k_" + f.name); }
 
 }  // namespace
@@ -18,12 +31,14 @@ RowBlock::~RowBlock() { std::free(data_); }
 void RowBlock::Append(const void* image, int bytes) {
   if (bytes != rowLength_ || !image) Fail(KAVDB_DICT_MISMATCH);
   if (used_ + size_t(bytes) > capacity_) {
-    size_t next = capacity_ ? capacity_ * 2 : size_t(rowLength_) * 64;
+    // The first room is what the caller expects; room never written costs no memory.
+    size_t next = capacity_ ? capacity_ * 2 : std::max<size_t>(expected_, 1) * size_t(rowLength_);
     while (next < used_ + size_t(bytes)) next *= 2;
     void* grown = std::realloc(data_, next);
     if (!grown) Fail(KAVDB_NO_MEMORY);
     data_ = static_cast<unsigned char*>(grown);
     capacity_ = next;
+    AdviseHugePages(data_ + used_, capacity_ - used_);
   }
   std::memcpy(data_ + used_, image, size_t(bytes));
   used_ += size_t(bytes);
@@ -254,7 +269,20 @@ void TableStore::Select(const std::vector<int32_t>& keyFields, Range range, cons
     const int next = s.BindTuple(1, low);
     if (range == Range::kBetween) s.BindTuple(next, high);
   }
+  const size_t before = out.Bytes();
   while (s.Step()) out.Append(s.Blob(0), s.Bytes(0));
+  lastRows_ = (out.Bytes() - before) / size_t(table_.rowLength);
+}
+
+void TableStore::SelectEach(const std::vector<int32_t>& keyFields,
+                            const std::vector<KeyTuple>& keys, RowBlock& out) {
+  const int kind = 10 + int(Range::kEqual);
+  Stmt s = c_.Prepare(Sql(keyFields, kind, [&] { return SelectSql(keyFields, Range::kEqual); }));
+  for (const KeyTuple& key : keys) {
+    sqlite3_reset(s.Raw());
+    s.BindTuple(1, key);
+    while (s.Step()) out.Append(s.Blob(0), s.Bytes(0));
+  }
 }
 
 std::string TableStore::SelectSql(const std::vector<int32_t>& keyFields, Range range) const {

@@ -27,9 +27,12 @@ struct Row {
 
 // A growing block of row images for the library's callers: malloc'd, doubling, handed out as is
 // (never shrunk to fit: the copy costs more than the spare capacity, which is never touched).
+// It starts with room for the rows the caller expects (at least one); room of a big block asks
+// for huge pages, so that filling it costs a few page faults instead of one per 4 KiB.
 class RowBlock {
  public:
-  explicit RowBlock(int32_t rowLength) : rowLength_(rowLength) {}
+  explicit RowBlock(int32_t rowLength, size_t expectedRows = 64)
+      : rowLength_(rowLength), expected_(expectedRows) {}
   ~RowBlock();
   RowBlock(const RowBlock&) = delete;
   RowBlock& operator=(const RowBlock&) = delete;
@@ -39,6 +42,7 @@ class RowBlock {
 
  private:
   int32_t rowLength_;
+  size_t expected_;
   unsigned char* data_ = nullptr;
   size_t used_ = 0, capacity_ = 0;
 };
@@ -82,6 +86,13 @@ class TableStore {
   // Appends the images of the records in range to out, in key order (kAll: insertion order).
   void Select(const std::vector<int32_t>& keyFields, Range range, const KeyTuple& low,
               const KeyTuple& high, RowBlock& out);
+  // The same for each key in turn (kEqual), on one statement.
+  void SelectEach(const std::vector<int32_t>& keyFields, const std::vector<KeyTuple>& keys,
+                  RowBlock& out);
+  // The number of rows the last Select appended (or as set): what the next one is likely to
+  // return.
+  size_t ExpectedRows() const { return lastRows_; }
+  void ExpectRows(size_t rows) { lastRows_ = rows; }
   // Every record: (rowid, image) to fn, for rebuilding key columns.
   template <class Fn>
   void ForEach(Fn fn);
@@ -107,6 +118,7 @@ class TableStore {
   std::string insertSql_, updateSql_, rewriteSql_;
   bool checked_ = false;  // passed the check before writing
   std::map<std::pair<std::vector<int32_t>, int>, std::string> sql_;
+  size_t lastRows_ = 64;
   struct WalkAt {
     sqlite3_stmt* stmt = nullptr;  // a cached statement, or null when no walk is running
     uint64_t epoch = 0;
