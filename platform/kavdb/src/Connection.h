@@ -87,6 +87,8 @@ class Connection {
   bool EndReadIfIdle(std::chrono::steady_clock::duration idle);
   // Counts a commit made without SQL (a restore copied in from an archive).
   void CountCommit();
+  // The row id of the last row a statement of this connection inserted, updated or deleted.
+  int64_t LastChangedRowid() const { return lastChanged_; }
 
  private:
   explicit Connection(sqlite3* db) : db_(db) {}
@@ -97,6 +99,7 @@ class Connection {
   bool reading_ = false;  // a kept snapshot is open (BEGIN without a write)
   uint64_t seen_ = 0;     // the counter's value loaded before that snapshot began
   uint64_t epoch_ = 0;
+  int64_t lastChanged_ = 0;
   std::chrono::steady_clock::time_point lastUse_;
 };
 

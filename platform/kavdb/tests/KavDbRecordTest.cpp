@@ -270,6 +270,9 @@ TEST_F(RecordTest, UniqueKeysRefuseDuplicatesOnNewRecAndModRec) {
   int32_t count = 0;
   ASSERT_EQ(api.GetCount(h, appId, kPersonType, &count), 0);
   EXPECT_EQ(count, 2);
+  // The refused change wrote nothing: each record is found by its old values only.
+  EXPECT_EQ(Greater(h, Person(0, ""), kKeyName), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(Greater(h, Person(2, ""), kKeyId), (std::vector<int32_t>{2}));
 }
 
 TEST_F(RecordTest, ModRecAndDelRecByKeyOrCurrentRecord) {
@@ -295,6 +298,50 @@ TEST_F(RecordTest, ModRecAndDelRecByKeyOrCurrentRecord) {
   int32_t n = 0;
   ASSERT_EQ(api.GetAllRec(h, appId, kPersonType, &n, &row), 0);
   EXPECT_EQ(std::string(static_cast<char*>(row) + kPersonRow + kPName), "bb");
+  api.FreePtr(row);
+}
+
+// ModRec writes only the key columns whose value changed; afterwards every key finds the records
+// by their new values, none by an old one, and orders them by the new values.
+TEST_F(RecordTest, ModRecKeepsEveryKeyInStepWithTheStoredImage) {
+  Add(h, Person(1, "a", "Pecs", 5, 50));
+  Add(h, Person(2, "b", "Eger", 6, 60));
+  Add(h, Person(3, "c", "Gyor", 7, 70));
+  struct Change {
+    const char* what;
+    int32_t key;
+    Image image;
+  } changes[] = {
+      {"two key columns change", kKeyId, Person(3, "a", "Gyor", 1, 70)},
+      {"no key column changes", kKeyId, Person(2, "b", "Eger", 6, 60)},
+      // The first "a" in key order; the current record holds "b".
+      {"found by a key with duplicates", kKeyName, Person(1, "a", "Pecs", 5, 99)},
+  };
+  changes[1].image.F64(kPAmount, 2.5);
+  std::memset(changes[1].image.bytes.data() + kPName + 2, 'x', 10);  // after the terminator
+  for (Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    Define(h, c.key);
+    void* p = c.image.Ptr();
+    ASSERT_EQ(api.ModRec(h, appId, kPersonType, kPersonRow, &p), 0);
+  }
+  EXPECT_EQ(Greater(h, Person(0, ""), kKeyName), (std::vector<int32_t>{1, 3, 2}));
+  EXPECT_EQ(Greater(h, Person(0, "", "", -32768), kKeyScore), (std::vector<int32_t>{3, 1, 2}));
+  EXPECT_EQ(Greater(h, Person(0, "", "", 0, 0), kKeyCode), (std::vector<int32_t>{2, 3, 1}));
+  EXPECT_EQ(Greater(h, Person(0, "", ""), kKeyCityName), (std::vector<int32_t>{2, 3, 1}));
+  EXPECT_EQ(Greater(h, Person(0, "c"), kKeyName), (std::vector<int32_t>{}));
+  Define(h, kKeyId);
+  Image two = Person(2, "");
+  void* p = two.Ptr();
+  ASSERT_EQ(api.FindRec(h, appId, kPersonType, kPersonRow, &p), 0);
+  double amount = 0;
+  std::memcpy(&amount, two.bytes.data() + kPAmount, sizeof amount);
+  EXPECT_EQ(amount, 2.5);
+  EXPECT_EQ(two.bytes[size_t(kPName + 2)], 0);  // stored as written back: normalised
+  // The record last written is the current one: Next goes on from it along the key.
+  void* row = nullptr;
+  ASSERT_EQ(api.NextRec(h, appId, kPersonType, kPersonRow, &row), 0);
+  EXPECT_EQ(Ids(row, kPersonRow), (std::vector<int32_t>{3}));
   api.FreePtr(row);
 }
 
