@@ -427,6 +427,9 @@ class DbDescription {
   void AddToBuffer(const std::string& table, const void* rows, int length);
   // Appends a copy of the work buffer as one row. 2002 (table).
   void AppendBuffer(const std::string& table);
+  // The row list as the last find or select left it, to read many rows without moving the
+  // current one; valid until the list changes. 2002 (table).
+  const tRbf& GetRowList(const std::string& table) const;
   // Appends one zero-filled row per value with the value in the field. False, nothing appended,
   // for no values. 2003 (table, field); conversion errors (2004, 2006) append nothing.
   bool AppendBuffer(const std::string& table, const std::string& field,

@@ -145,6 +145,10 @@ int DbDescription::_RequireRowBlock(const std::string& table, const void* rows, 
   return t;
 }
 
+const DbDescription::tRbf& DbDescription::GetRowList(const std::string& table) const {
+  return rbf_[static_cast<size_t>(_RequireTable(table, "DbDescription::GetRowList", __LINE__))];
+}
+
 void DbDescription::StoreBuffer(const std::string& table, const void* rows, int length) {
   _StoreBuffer(_RequireRowBlock(table, rows, length, "DbDescription::StoreBuffer"), rows, length);
 }

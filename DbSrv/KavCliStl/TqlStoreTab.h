@@ -111,6 +111,9 @@ class TqlStoreTab : public TqlTable {
   int LocateAndDrop(std::string field, std::string value, int start) override;
   // Drops every match from start on, in one pass.
   void LocateAndDropAll(std::string field, std::string value, int start) override;
+  // Drop of each position (as it stands before any of them goes), in one pass; positions outside
+  // the list are passed over. 2014 while changes are cached.
+  void DropPositions(const std::vector<int>& positions);
   // Orders the whole store (outside group mode), every group (allGroups) or the current group by
   // the field, ascending stably or descending in exactly the reverse order; records the field as
   // the list's order field. Option 2 keeps the current record, else the position keeps its

@@ -187,6 +187,20 @@ TEST_F(StoreTabTest, DropKeepsFollowingTheCurrentRecord) {
   EXPECT_EQ(Name(t), "");
 }
 
+TEST_F(StoreTabTest, DropPositionsDropsManyAsDropWouldOneByOne) {
+  TqlStoreTab t(nullptr, &db_, "item", "it", false);
+  LoadAll(t);                       // d a c b e
+  ASSERT_TRUE(t.Step(3, kBefore));  // on b
+  t.DropPositions({4, 0, 2, 9, -1});
+  EXPECT_EQ(Column(t, "NAME"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(t.GetCursorPos(), 1);
+  EXPECT_EQ(Name(t), "b");
+  t.DropPositions({});
+  t.DropPositions({1, 0});
+  EXPECT_EQ(t.Size(), 0);
+  EXPECT_EQ(Name(t), "");
+}
+
 TEST_F(StoreTabTest, LocateAndDropAllDropsEveryMatchFromStart) {
   TqlStoreTab t(nullptr, &db_, "item", "it", false);
   LoadAll(t);
