@@ -1,14 +1,14 @@
 #include "TqlFileImport.h"
 
+#include <cstdio>
+#include <optional>
+
 #include "Cp1250.h"
 #include "DbDescError.h"
-#include "FILE.h"
 
 namespace {
 
 constexpr char kModule[] = "TqlFileImport";
-// Some editors start a UTF-8 file with a byte-order mark; it is no part of the script.
-constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -24,7 +24,8 @@ void TqlFileImport::SetCallback(void* user, Callback callback) {
 
 void TqlFileImport::Run(const std::string& fileName, DbDescMap& registry,
                         const std::string& importTable) {
-  if (!LoadFile(fileName))
+  TqlScriptFile script;
+  if (!script.Open(fileName))
     throw DbDescError(kDbLibFileRead, KavErrPos(kModule, "TqlFileImport::Run", __LINE__),
                       StringVector());
   fileName_ = fileName;
@@ -32,35 +33,35 @@ void TqlFileImport::Run(const std::string& fileName, DbDescMap& registry,
   descriptions_.clear();
   for (const auto& [name, description] : registry.Descriptions()) descriptions_[name] = description;
   if (!importTable_.empty()) return;
-  ParseScript();
-  ExecuteStatements();
-}
-
-bool TqlFileImport::LoadFile(const std::string& fileName) {
-  Files file;
-  if (!file.Open(fileName.c_str(), 'r')) return false;
-  const uint32_t size = file.GetSize();
-  std::string bytes(size, '\0');
-  uint32_t done = 0;
-  while (done < size) {
-    const uint32_t read = file.ReadAt(bytes.data() + done, size - done, done);
-    if (read == 0) break;
-    done += read;
+  // A token error anywhere stops the script before any statement runs.
+  {
+    const std::unique_ptr<TqlSqlSource> text = script.Text();
+    parser_.Check(*text);
   }
-  if (done == 0) return false;
-  bytes.resize(done);
-  if (bytes.starts_with(kUtf8Bom)) bytes.erase(0, sizeof kUtf8Bom - 1);
-  text_ = kav::ExternalToCp1250(bytes);
-  return true;
+  ExecuteStatements(script);
 }
 
-void TqlFileImport::ParseScript() {
-  statements_.clear();
-  parser_.Parse(text_.data(), text_.size(), statements_);
-}
-
-void TqlFileImport::ExecuteStatements() {
-  for (const TqlSqlTokens& statement : statements_) ExecuteOne(statement);
+void TqlFileImport::ExecuteStatements(TqlScriptFile& script) {
+  const std::unique_ptr<TqlSqlSource> text = script.Text();
+  TqlSqlTokens statement;
+  // The reading ends and what it held is wiped however the loop ends.
+  struct Reading {
+    TqlSqlParser& parser;
+    TqlSqlTokens& statement;
+    ~Reading() {
+      parser.Stop();
+      WipeTokens(statement);
+    }
+  } reading{parser_, statement};
+  parser_.Start(*text);
+  std::optional<TqlSqlUnstorable> unstorable;
+  while (parser_.Next(statement, &unstorable)) {
+    if (unstorable)
+      RefuseOne(*unstorable);
+    else
+      ExecuteOne(statement);
+    WipeTokens(statement);
+  }
   if (executor_->IsTransactionOpen()) {
     const TqlSqlTokens rollback = {{TqlSqlTokenKind::kKeyword, "ROLLBACK"},
                                    {TqlSqlTokenKind::kSeparator, ";"}};
@@ -70,6 +71,22 @@ void TqlFileImport::ExecuteStatements() {
 
 void TqlFileImport::ExecuteOne(const TqlSqlTokens& statement) {
   executor_->Execute(descriptions_, statement);
+  Report();
+}
+
+void TqlFileImport::RefuseOne(const TqlSqlUnstorable& character) {
+  // The character cannot be shown in the code page either: its code point names it.
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character.code));
+  StringVector args;
+  args << std::string(code) + kav::Utf8ToCp1250(" nem tárolható karakter")
+       << std::to_string(character.line) + ". sor";
+  executor_->Refuse(
+      DbDescError(kDbErrFieldValue, KavErrPos(kModule, "TqlFileImport::Run", __LINE__), args));
+  Report();
+}
+
+void TqlFileImport::Report() {
   if (!callback_) return;
   try {
     callback_(user_);

@@ -1,13 +1,15 @@
-// TqlFileImport: runs an SQL script file. It loads the whole file (UTF-8 when it is valid UTF-8,
-// else code page 1250; CR LF and LF line ends alike), splits it into statements with its
-// tokenizer, executes them one by one with its one statement executor and, after each, calls the
-// per-statement callback through which the console prints the result. It works on its own
-// copies of the open tablespaces' descriptions. One thread.
+// TqlFileImport: runs an SQL script file. It reads the file as a stream (UTF-8 when it is valid
+// UTF-8, else code page 1250; CR LF and LF line ends alike): a first reading only tokenizes, so a
+// token error stops the script before anything runs; the second hands out one statement at a
+// time to its one statement executor and, after each, calls the per-statement callback through
+// which the console prints the result. It works on its own copies of the open tablespaces'
+// descriptions. One thread.
 #pragma once
 #include <memory>
 #include <string>
 
 #include "DbDescMap.h"
+#include "TqlScriptFile.h"
 #include "TqlSqlExecutor.h"
 #include "TqlSqlParser.h"
 
@@ -27,32 +29,31 @@ class TqlFileImport {
   // Registers the per-statement callback; null removes it.
   void SetCallback(void* user, Callback callback);
 
-  // Runs the file: loads it (DbDescError 10011 when it cannot be read or is empty), copies the
-  // registry's descriptions and, with an empty import table name, parses the whole script
+  // Runs the file: opens it (DbDescError 10011 when it cannot be read or is empty), copies the
+  // registry's descriptions and, with an empty import table name, tokenizes the whole script
   // (the tokenizer's 2018, 2019 and 2033 pass on, and then no statement runs) and executes its
-  // statements in order. A statement's failure is its result text and never stops the script.
-  // A transaction the script leaves open is rolled back by a ROLLBACK statement of the runner's,
-  // reported through the callback like the script's own.
+  // statements in order. A statement's failure is its result text and never stops the script;
+  // a statement holding a character that code page 1250 cannot hold is refused (2004, naming
+  // the character and its line) without running. The tokens of each statement are wiped once
+  // it has run. A transaction the script leaves open is rolled back by a ROLLBACK statement of
+  // the runner's, reported through the callback like the script's own.
   void Run(const std::string& fileName, DbDescMap& registry, const std::string& importTable);
 
-  // The last statement's result text, as the executor gives it.
+  // The last statement's result text and kind, as the executor gives them.
   std::string GetResultText() const { return executor_->GetResultText(); }
+  TqlSqlResultKind GetResultKind() const { return executor_->GetResultKind(); }
   // The executor, whose result the console prints.
   TqlSqlExecutor& GetExecutor() { return *executor_; }
-  // The script text as loaded, in code page 1250.
-  const std::string& GetText() const { return text_; }
 
  private:
-  bool LoadFile(const std::string& fileName);
-  void ParseScript();
-  void ExecuteStatements();
+  void ExecuteStatements(TqlScriptFile& script);
   void ExecuteOne(const TqlSqlTokens& statement);
+  void RefuseOne(const TqlSqlUnstorable& character);
+  void Report();
 
   TqlSqlDescriptions descriptions_;
-  std::string text_;
   std::string fileName_;
   std::string importTable_;
-  TqlSqlStatements statements_;
   TqlSqlParser parser_;
   std::unique_ptr<TqlSqlExecutor> executor_;
   Callback callback_ = nullptr;

@@ -46,6 +46,31 @@ bool IntegerValue(const FIELD_ENTRY_S& entry, const uint8_t* bytes, double& out)
   }
 }
 
+// Whether the text is a number as written for a field of the type: an optional sign and
+// digits; for f and F also a fraction and an exponent. Nothing may follow it.
+bool IsNumberText(char type, std::string_view text) {
+  size_t i = 0;
+  const auto digits = [&] {
+    const size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > from;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (type != kFldFloat && type != kFldDouble) return digits() && i == text.size();
+  bool mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa = digits() || mantissa;
+  }
+  if (!mantissa) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == text.size();
+}
+
 // An SQL pattern: "%" any run of characters, "_" exactly one; everything else as itself.
 bool LikeMatch(std::string_view text, std::string_view pattern) {
   size_t t = 0, p = 0, starP = std::string_view::npos, starT = 0;
@@ -238,6 +263,7 @@ void TqlSqlBase::ParseConditions(size_t& pos, size_t end) {
     if (!condition.left.isField) Raise(kDbErrBadCondition, kProc, __LINE__, condition.Text());
     condition.kind =
         condition.right.isField ? TqlSqlCondition::Kind::kJoin : TqlSqlCondition::Kind::kFilter;
+    if (condition.kind == TqlSqlCondition::Kind::kFilter) CheckConditionValue(condition);
     conditions_.push_back(condition);
     if (pos < end) {
       // Conditions are joined by AND only; another word would change what the list means.
@@ -248,6 +274,18 @@ void TqlSqlBase::ParseConditions(size_t& pos, size_t end) {
   }
   for (const TqlSqlCondition& condition : conditions_)
     (condition.kind == TqlSqlCondition::Kind::kJoin ? joins_ : filters_).push_back(condition);
+}
+
+void TqlSqlBase::CheckConditionValue(const TqlSqlCondition& condition) {
+  const TqlSqlToken& value = condition.right.token;
+  if ((condition.op != "=" && condition.op != "<>") || IsSpecialValue(value)) return;
+  const FIELD_ENTRY_S entry = Description(condition.left.tablespace)
+                                  .GetFldEntry(condition.left.table, condition.left.field);
+  // A number the field cannot hold, or one with characters after it, would match another value.
+  if (IsNumericType(entry.type) &&
+      (!IsNumberText(entry.type, value.text) ||
+       !DbNumberFits(entry.type, entry.IsUnsigned(), value.text.c_str())))
+    Raise(kDbErrBadConditionValue, "TqlSqlBase::ParseConditions", __LINE__, value.text);
 }
 
 const TqlSqlCondition* TqlSqlBase::KeyFilter() {
@@ -371,21 +409,39 @@ bool TqlSqlBase::RowPassesMainFilters(const DbDescription& description, const ui
   return true;
 }
 
+bool TqlSqlBase::IsSpecialValue(const TqlSqlToken& token) {
+  if (token.Is("SYSDATE")) return true;
+  if (token.kind != TqlSqlTokenKind::kWord) return false;
+  const size_t dot = token.text.find('.');
+  return dot != std::string::npos && DbUpper(token.text.substr(dot + 1)) == "NEXTVAL";
+}
+
+void TqlSqlBase::StoreValue(TqlFld& field, const TqlSqlToken& token) {
+  const std::string value = GetSpecialValue(token);
+  const char type = field.GetFieldEntry().type;
+  // "12abc" would be stored as 12, "abc" as 0.
+  if (IsNumericType(type) && !IsNumberText(type, value))
+    Raise(kDbErrFieldValue, "TqlSqlBase::StoreValue", __LINE__,
+          Args({mainTable_, DbUpper(field.GetFldName()), value}));
+  field = value;
+}
+
 std::string TqlSqlBase::GetSpecialValue(const TqlSqlToken& token) {
   static constexpr char kProc[] = "TqlSqlBase::GetSpecialValue";
   // A literal is a value as written, whatever it spells.
   if (token.IsLiteral() || token.kind == TqlSqlTokenKind::kQuotedName) return token.text;
   const int32_t handle =
       descriptions_.empty() ? kNoDbHandle : descriptions_.begin()->second.GetDbHandler();
-  if (token.kind == TqlSqlTokenKind::kKeyword && token.text == "SYSDATE") {
+  // Right after "(" or "," the tokenizer gives SYSDATE as a word; in any letter case it is the
+  // date all the same.
+  if (token.Is("SYSDATE")) {
     int32_t value = 0;
     const int rc = DbBound(DB_SLOT(GetServerTime), Pos(kProc, __LINE__))(handle, &value);
     if (rc != kDbOk) Raise(rc, kProc, __LINE__);
     return std::to_string(value);
   }
-  if (token.kind != TqlSqlTokenKind::kWord) return token.text;
-  const size_t dot = token.text.find('.');
-  if (dot != std::string::npos && DbUpper(token.text.substr(dot + 1)) == "NEXTVAL") {
+  if (IsSpecialValue(token)) {
+    const size_t dot = token.text.find('.');
     int32_t value = 0;
     const std::string sequence = token.text.substr(0, dot);
     const int rc =

@@ -16,6 +16,7 @@
 
 class TqlView;
 class TqlTable;
+class TqlFld;
 class DbDescMap;
 
 // A side of a condition: a field (tablespace, table and field, upper case) or a value, whose
@@ -93,6 +94,13 @@ class TqlSqlBase {
   // The value of a value token: SYSDATE and seq.nextval (words, not literals) become their
   // numbers, anything else its own text.
   std::string GetSpecialValue(const TqlSqlToken& token);
+  // Whether GetSpecialValue gives the token a value of its own (SYSDATE, seq.nextval).
+  static bool IsSpecialValue(const TqlSqlToken& token);
+  // Stores the value of a value token (GetSpecialValue) into a field of the main table. A
+  // numeric field takes a number as written only (sign and digits; f and F also a fraction and
+  // an exponent), else 2004 (table, field, value), as for a number the field cannot hold. The
+  // field keeps its value then.
+  void StoreValue(TqlFld& field, const TqlSqlToken& token);
 
   const std::string& GetResult() const { return result_; }
   const std::string& GetMainTable() const { return mainTable_; }
@@ -112,6 +120,9 @@ class TqlSqlBase {
   // A registry over every description, with the login's handle, for a view.
   void FillRegistry(DbDescMap& registry);
 
+  // A filter's value compared ("=", "<>") with a numeric field must be a number the field holds,
+  // written without anything after it: 2022 (the value) otherwise.
+  void CheckConditionValue(const TqlSqlCondition& condition);
   // Conditions on the main table past the first filter one, which the record engine cannot
   // apply: each must be a filter with an operator known here, else 2021 (its text).
   void CheckMainConditions() const;

@@ -60,9 +60,10 @@ TqlSqlExec::~TqlSqlExec() = default;
 
 std::unique_ptr<TqlSqlExecutor> NewTqlSqlExecutor() { return std::make_unique<TqlSqlExec>(); }
 
-void TqlSqlExec::Execute(const TqlSqlDescriptions& descriptions, const TqlSqlTokens& statement) {
+void TqlSqlExec::Reset() {
   count_ = 0;
   result_.clear();
+  kind_ = TqlSqlResultKind::kText;
   view_.reset();
   from_.clear();
   fromTokens_.clear();
@@ -71,10 +72,19 @@ void TqlSqlExec::Execute(const TqlSqlDescriptions& descriptions, const TqlSqlTok
   filters_.clear();
   mainTable_.clear();
   mainTablespace_.clear();
+}
+
+void TqlSqlExec::Refuse(const KavExceptBase& error) {
+  Reset();
+  result_ = error.what();
+}
+
+void TqlSqlExec::Execute(const TqlSqlDescriptions& descriptions, const TqlSqlTokens& statement) {
+  Reset();
+  // The statement's tokens are read where they are, never copied (they may hold a password).
+  tokens_ = &statement;
+  end_ = statement.size();
   try {
-    statement_ = statement;
-    tokens_ = &statement_;
-    end_ = statement_.size();
     AssignDescriptions(descriptions_, descriptions);
     if (descriptions_.empty()) Raise(kDbErrMissingItem, "TqlSqlExec::Execute", __LINE__);
     size_t pos = 0;
@@ -113,14 +123,18 @@ void TqlSqlExec::Execute(const TqlSqlDescriptions& descriptions, const TqlSqlTok
       if (pos == start)
         Raise(kDbErrUnknownToken, "TqlSqlExec::Execute", __LINE__, TokenAt(pos).text);
     }
+    // A query's text, not overwritten by a later command of the statement, has rows under it.
+    if (view_ && result_ == kSelectedText) kind_ = TqlSqlResultKind::kRows;
   } catch (const KavExceptBase& e) {
     result_ = e.what();
   }
+  tokens_ = nullptr;
+  end_ = 0;
 }
 
 std::string TqlSqlExec::GetResultText() const {
   int32_t count = count_;
-  if (result_ == kSelectedText) {
+  if (kind_ == TqlSqlResultKind::kRows) {
     count = 0;
     if (view_) {
       try {
@@ -178,6 +192,7 @@ void TqlSqlExec::Insert(size_t& pos) {
   static constexpr char kProc[] = "TqlSqlExec::Insert";
   PrepareTableView(pos);
   TqlTable table(&Description(mainTablespace_), mainTable_);
+  BeginTransaction(table);
   table.ClearRecBuffer();
   Advance(pos);
   if (TokenAt(pos).Is("VALUES")) {
@@ -195,7 +210,7 @@ void TqlSqlExec::Insert(size_t& pos) {
            !TokenAt(pos).IsStatementEnd()) {
       const TqlSqlToken& value = TokenAt(pos);
       if (!value.Is(",")) {
-        if (!value.Is("NULL")) table[names[field]] = GetSpecialValue(value);
+        if (!value.Is("NULL")) StoreValue(table[names[field]], value);
         ++field;
       }
       Advance(pos);
@@ -220,12 +235,11 @@ void TqlSqlExec::Insert(size_t& pos) {
       if (name.Is(",") != value.Is(",")) Raise(kDbErrValueCount, kProc, __LINE__);
       if (name.Is(",")) continue;
       if (name.IsLiteral()) Raise(kDbErrField, kProc, __LINE__, name.text);
-      if (!value.Is("NULL")) table[name.text] = GetSpecialValue(value);
+      if (!value.Is("NULL")) StoreValue(table[name.text], value);
     }
     if (f != fieldsClose || v != valuesClose) Raise(kDbErrValueCount, kProc, __LINE__);
     pos = valuesClose;
   }
-  BeginTransaction(table);
   table.Append();
   result_ = kInsertedText;
   count_ = 1;
@@ -247,32 +261,6 @@ std::vector<TqlSqlExec::Row> TqlSqlExec::SelectRows(size_t& pos, size_t semi, Tq
       rows.emplace_back(row, row + list.rowLength);
   }
   return rows;
-}
-
-std::vector<TqlSqlExec::Row> TqlSqlExec::SelectRowsToWrite(size_t& pos, size_t semi,
-                                                           TqlTable& table) {
-  // The rows are read in the transaction that writes them, so no other writer changes them in
-  // between; a transaction opened here for no row is ended again.
-  const bool opened = !transaction_;
-  BeginTransaction(table);
-  std::vector<Row> rows;
-  try {
-    rows = SelectRows(pos, semi, table);
-  } catch (const KavExceptBase&) {
-    if (opened) EndUnusedTransaction();
-    throw;
-  }
-  if (rows.empty() && opened) EndUnusedTransaction();
-  return rows;
-}
-
-void TqlSqlExec::EndUnusedTransaction() {
-  transaction_ = false;
-  try {
-    FirstDescription().TransactionEnd(false);
-  } catch (const KavExceptBase&) {
-    // Nothing was written in it; the statement's own outcome stands.
-  }
 }
 
 bool TqlSqlExec::UpdateMovedKey(TqlTable& table, const std::string& key, const Row& before) {
@@ -308,17 +296,17 @@ void TqlSqlExec::Delete(size_t& pos) {
   PrepareTableView(pos);
   Advance(pos);
   TqlTable table(&Description(mainTablespace_), mainTable_);
+  BeginTransaction(table);
   result_ = kDeletedText;
   const size_t semi = FindToken(pos, end_, ";");
   const size_t where = FindToken(pos, semi, "WHERE");
   if (where == semi) {
-    BeginTransaction(table);
     table.SetIndex("");
     while (table.Go(0, 5) && table.Delete(false)) ++count_;
   } else {
     pos = where;
     const std::string key = RequirePrimaryKey(*table.GetDescription());
-    const std::vector<Row> rows = SelectRowsToWrite(pos, semi, table);
+    const std::vector<Row> rows = SelectRows(pos, semi, table);
     // Each delete finds its record by the primary key held in the row.
     table.SetIndex(key);
     for (const Row& row : rows) {
@@ -334,6 +322,7 @@ void TqlSqlExec::Update(size_t& pos) {
   static constexpr char kProc[] = "TqlSqlExec::Update";
   PrepareTableView(pos);
   TqlTable table(&Description(mainTablespace_), mainTable_);
+  BeginTransaction(table);
   Advance(pos);
   if (!IsKeyword(pos, "SET")) Raise(kDbErrMissingSet, kProc, __LINE__);
   const size_t assignments = pos;
@@ -341,7 +330,6 @@ void TqlSqlExec::Update(size_t& pos) {
   const size_t semi = FindToken(pos, end_, ";");
   const size_t where = FindToken(pos, semi, "WHERE");
   if (where == semi) {
-    BeginTransaction(table);
     table.SetIndex("");
     unsigned char dir = 0;
     while (table.Go(dir, 5)) {
@@ -356,7 +344,7 @@ void TqlSqlExec::Update(size_t& pos) {
     std::vector<TqlFld*> keyFields;
     for (const std::string& name : PrimaryKeyFields(*table.GetDescription(), mainTable_, key))
       keyFields.push_back(&table[name]);
-    const std::vector<Row> rows = SelectRowsToWrite(pos, semi, table);
+    const std::vector<Row> rows = SelectRows(pos, semi, table);
     // Each update finds its record by the primary key held in the row.
     table.SetIndex(key);
     for (const Row& row : rows) {
@@ -387,7 +375,7 @@ void TqlSqlExec::ParseAssignments(size_t pos, TqlTable& table) {
       const char type = field.GetFieldEntry().type;
       field = std::string(type == kFldText ? "" : "0");
     } else {
-      field = GetSpecialValue(value);
+      StoreValue(field, value);
     }
     Advance(pos);
     if (!IsKeyword(pos, ",")) break;

@@ -18,7 +18,9 @@ class TqlSqlExec : public TqlSqlBase, public TqlSqlExecutor {
   ~TqlSqlExec() override;
 
   void Execute(const TqlSqlDescriptions& descriptions, const TqlSqlTokens& statement) override;
+  void Refuse(const KavExceptBase& error) override;
   std::string GetResultText() const override;
+  TqlSqlResultKind GetResultKind() const override { return kind_; }
   bool IsTransactionOpen() const override { return transaction_; }
   TqlView* GetResultView() override { return view_.get(); }
 
@@ -31,7 +33,9 @@ class TqlSqlExec : public TqlSqlBase, public TqlSqlExecutor {
   void Rollback(size_t& pos);
   // The assignments after SET into the table's work buffer; pos ends after the last value.
   void ParseAssignments(size_t pos, TqlTable& table);
-  // Opens the transaction "SQL" unless it is open.
+  // Opens the transaction "SQL" unless it is open. INSERT, DELETE and UPDATE call it as soon as
+  // their table is known, so each of them leaves the transaction open, also when it then fails
+  // or matches no row.
   void BeginTransaction(TqlTable& table);
   // Ends an open transaction with commit, as the administration statements do before they
   // write; the transaction then counts as closed.
@@ -45,10 +49,6 @@ class TqlSqlExec : public TqlSqlBase, public TqlSqlExecutor {
   // From WHERE at pos: the conditions, every one of them applied to the main table's records
   // (selected through table), and the images of the records that pass; pos ends at semi.
   std::vector<Row> SelectRows(size_t& pos, size_t semi, TqlTable& table);
-  // SelectRows inside the transaction, which is opened first; one opened for no row is ended.
-  std::vector<Row> SelectRowsToWrite(size_t& pos, size_t semi, TqlTable& table);
-  // Ends the transaction a statement opened and wrote nothing in.
-  void EndUnusedTransaction();
   // Writes the work buffer, whose primary key differs from the record's, to the record stored as
   // before; false when that record is gone.
   bool UpdateMovedKey(TqlTable& table, const std::string& key, const Row& before);
@@ -73,6 +73,9 @@ class TqlSqlExec : public TqlSqlBase, public TqlSqlExecutor {
   void Grant(size_t& pos);
   void Revoke(size_t& pos);
 
-  TqlSqlTokens statement_;
+  // Clears what the last statement left.
+  void Reset();
+
+  TqlSqlResultKind kind_ = TqlSqlResultKind::kText;
   bool transaction_ = false;
 };

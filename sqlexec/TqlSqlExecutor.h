@@ -15,6 +15,11 @@
 using TqlSqlDescriptions = std::map<std::string, DbDescription>;
 
 class TqlView;
+class KavExceptBase;
+
+// What a statement's result is: a text only, or a text and the rows of the result view (a
+// query), which the console prints under it.
+enum class TqlSqlResultKind : uint8_t { kText, kRows };
 
 class TqlSqlExecutor {
  public:
@@ -23,8 +28,13 @@ class TqlSqlExecutor {
   // Executes one statement (its tokens, the last the separator ";") against the descriptions.
   // Raises no error of the system's own family: such an error becomes the result text.
   virtual void Execute(const TqlSqlDescriptions& descriptions, const TqlSqlTokens& statement) = 0;
+  // Ends a statement that cannot run: its result text is the error's message, and nothing of
+  // it runs (the transaction stays as it was).
+  virtual void Refuse(const KavExceptBase& error) = 0;
   // The last statement's result text with its count filled in (FillResultCount).
   virtual std::string GetResultText() const = 0;
+  // Whether the last statement left rows to print.
+  virtual TqlSqlResultKind GetResultKind() const { return TqlSqlResultKind::kText; }
   // Whether the executor's transaction "SQL" is open; the runner rolls back one still open when
   // the script ends, by executing a ROLLBACK statement.
   virtual bool IsTransactionOpen() const = 0;

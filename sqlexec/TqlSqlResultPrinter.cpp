@@ -5,13 +5,6 @@
 #include "DbDescError.h"
 #include "TqlView.h"
 
-namespace {
-
-// What a query's result text tells.
-constexpr char kRowsSelected[] = "row selected";
-
-}  // namespace
-
 TqlSqlResultPrinter::TqlSqlResultPrinter(TqlFileImport& runner, TqlSqlConsole& console,
                                          RowPrinter rows)
     : runner_(runner), console_(console), rows_(std::move(rows)) {}
@@ -26,7 +19,7 @@ void TqlSqlResultPrinter::PrintStatementResult() {
   const std::string text = runner_.GetResultText();
   console_.Write(text);
   console_.Write("\n");
-  if (!rows_ || text.find(kRowsSelected) == std::string::npos) return;
+  if (!rows_ || runner_.GetResultKind() != TqlSqlResultKind::kRows) return;
   try {
     rows_(runner_, console_);
   } catch (const KavExceptBase& e) {

@@ -24,9 +24,9 @@ class TqlSqlResultPrinter {
 
   // Registers the printer as the runner's per-statement callback.
   void Attach();
-  // The result text and "\n"; when it tells of selected rows, the rows. An error of the system's
-  // own family while the rows print is caught: its message is printed (no line end) unless its
-  // code is 2011 (a view without a table), and the script goes on.
+  // The result text and "\n"; when the statement's result kind is rows, the rows. An error of the
+  // system's own family while the rows print is caught: its message is printed (no line end) unless
+  // its code is 2011 (a view without a table), and the script goes on.
   void PrintStatementResult();
 
   // The width of a result column: by the field's type letter ("F", "f": 16; "c": its length plus

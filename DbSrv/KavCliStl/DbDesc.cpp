@@ -232,6 +232,14 @@ std::string DbDescription::Tql2Str(const FIELD_ENTRY_S& entry, const uint8_t* fi
 
 bool DbDescription::Str2Tql(const std::string& text, const FIELD_ENTRY_S& entry, uint8_t* field,
                             int fieldNumber) const {
+  // A number the field cannot hold would come back as another number.
+  if (!DbNumberFits(entry.type, entry.IsUnsigned(), text.c_str())) {
+    std::string table;
+    const std::string name = GetFieldName(fieldNumber, &table);
+    StringVector args = TableField(table, name);
+    args << text;
+    throw DbDescError(kDbErrFieldValue, Pos("DbDescription::Str2Tql", __LINE__), args);
+  }
   switch (entry.type) {
     case kFldDouble: DbPutU64(field, std::bit_cast<uint64_t>(DbStrtod(text.c_str()))); return true;
     case kFldFloat:

@@ -155,7 +155,8 @@ class DbDescription {
                       std::vector<std::string>& out) const;
   // Writes the text into the field's bytes of its table's work buffer. False when the table has
   // no work buffer or the type has no text form; 2003 as GetFieldValue; 2006 (table, field) for a
-  // text too long, 2004 for a bad one-character text (the buffer then unchanged).
+  // text too long, 2004 for a bad one-character text or a number the field cannot hold (the
+  // buffer then unchanged).
   bool SetFieldValue(const std::string& text, int fieldNumber);
   // Copies row length bytes into (out of) the table's work buffer; false when there is no such
   // table. GetRecBuffer's block is the caller's, freed with delete[].
@@ -171,7 +172,9 @@ class DbDescription {
 
   // Bytes of one field to text, and text to bytes. field points at the field's first byte and
   // holds FieldWidth(entry) bytes. Str2Tql returns false (nothing written) for a type without a
-  // text form; fieldNumber names the field in its errors.
+  // text form; fieldNumber names the field in its errors: 2006 (table, field) for a text longer
+  // than its field, 2004 (table, field, text) for a number the field cannot hold (DbNumberFits);
+  // nothing is written then.
   std::string Tql2Str(const FIELD_ENTRY_S& entry, const uint8_t* field) const;
   bool Str2Tql(const std::string& text, const FIELD_ENTRY_S& entry, uint8_t* field,
                int fieldNumber) const;

@@ -1,10 +1,14 @@
 #include "DbText.h"
 
 #include <locale.h>
+#include <cerrno>
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
+#include "DbStruct.h"
 #include "KavUtils.h"
 
 std::string DbUpper(std::string_view text) {
@@ -20,6 +24,52 @@ double DbStrtod(const char* text) {
   // strtod reads the locale's decimal point; the "C" locale object pins it to '.'.
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
   return strtod_l(text, nullptr, cLocale);
+}
+
+namespace {
+
+// The integer of a decimal text as DbAtol reads it, without wrap-around; far outside 32 bits
+// it stops growing, which is enough to refuse it.
+int64_t WideAtol(const char* text) {
+  constexpr int64_t kBeyond = int64_t{1} << 40;
+  const char* p = text;
+  while (*p == ' ' || *p == '\t' || (*p >= '\n' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  int64_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p)
+    if (value < kBeyond) value = value * 10 + (*p - '0');
+  return negative ? -value : value;
+}
+
+bool InRange(int64_t value, int64_t low, int64_t high) { return value >= low && value <= high; }
+
+// Whether the text reads as a finite number beyond the largest of the type.
+bool FloatOverflows(const char* text, double largest) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+  errno = 0;
+  const double value = strtod_l(text, nullptr, cLocale);
+  if (std::isinf(value)) return errno == ERANGE;  // "inf" itself is written as such
+  return std::fabs(value) > largest;
+}
+
+}  // namespace
+
+bool DbNumberFits(char type, bool isUnsigned, const char* text) {
+  if (!text) return true;
+  switch (type) {
+    case kFldShort:
+      return isUnsigned ? InRange(WideAtol(text), 0, UINT16_MAX)
+                        : InRange(WideAtol(text), INT16_MIN, INT16_MAX);
+    case kFldLong:
+      if (isUnsigned) return InRange(WideAtol(text), 0, UINT32_MAX);
+      return InRange(WideAtol(text), INT32_MIN, INT32_MAX);
+    case kFldInt: return InRange(WideAtol(text), INT32_MIN, INT32_MAX);
+    case kFldUnsigned: return InRange(WideAtol(text), 0, UINT32_MAX);
+    case kFldFloat: return !FloatOverflows(text, std::numeric_limits<float>::max());
+    case kFldDouble: return !FloatOverflows(text, std::numeric_limits<double>::max());
+    default: return true;
+  }
 }
 
 std::string DbIntText(int32_t value) { return std::to_string(value); }

@@ -13,6 +13,14 @@ std::string DbUpper(std::string_view text);
 // wrap-around until the first non-digit. No digits give 0. Never reads past the terminator.
 int32_t DbAtol(const char* text);
 
+// Whether a number text, read as a field of the type letter reads it, gives a value the field
+// holds: s, i, l and d read the text as DbAtol does (white space, sign, digits up to the first
+// other character) but without wrap-around, and hold what their bytes give back (s 16 bits,
+// unsigned with the flag; i 32 bits signed; l 32 bits, unsigned with the flag; d 32 bits
+// unsigned); f and F read it as DbStrtod does, and a finite number beyond the type's largest is
+// refused ("inf" as written is kept). Any other type letter: true.
+bool DbNumberFits(char type, bool isUnsigned, const char* text);
+
 // Leading white space, sign, digits, fraction, exponent (also "inf", "nan", hex floats): the
 // longest prefix that is a number, with '.' as the decimal point whatever the locale. None gives 0.
 double DbStrtod(const char* text);

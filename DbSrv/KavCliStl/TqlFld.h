@@ -46,7 +46,8 @@ class TqlFld {
   operator std::string();
 
   // Writes: a bound field converts the text into the work buffer first (its errors pass through
-  // and leave the value as it was); then the value becomes the text.
+  // and leave the value as it was: 2004 for a number the field cannot hold, so a wider number
+  // never lands wrapped); then the value becomes the text.
   TqlFld& operator=(long value);
   TqlFld& operator=(int value);
   TqlFld& operator=(short value);

@@ -13,6 +13,10 @@ std::string Cp1250ToUtf8(std::string_view cp1250);
 // Characters the code page cannot hold become '?'; malformed UTF-8 sequences become '?' per byte.
 std::string Utf8ToCp1250(std::string_view utf8);
 
+// Decodes the UTF-8 sequence at s[i] into cp; returns its length, 0 when it is malformed or cut
+// short by the end of s (an overlong form, a surrogate, beyond U+10FFFF).
+size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp);
+
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view bytes);
 

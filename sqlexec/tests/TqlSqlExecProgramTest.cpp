@@ -208,7 +208,7 @@ TEST_F(TqlSqlStatements, StatementsChangeOnlyTheRowsTheyName) {
        "delete from person where pcid > 1;\n",
        "A megadott feltétel hibás: PCID=PID\nA megadott feltétel hibás: CITY.CID=1\n"
        "A megadott feltétel hibás: or\nAz utasítás nem megfelelően ért véget!\n"
-       "Ismeretlen operátor: >\n",
+       "Ismeretlen operátor: >\nTransaction aborted.\n",
        "person", "11\t1\tAnna\n12\t1\tBéla\n21\t2\tCecil\n41\t4\tDóra\n"},
       {"a condition on a field that is no key", "delete from city where pop = 35;\ncommit;\n",
        "1 record deleted.\nTransaction commited.\n", "city",
@@ -240,10 +240,10 @@ TEST_F(TqlSqlStatements, StatementsChangeOnlyTheRowsTheyName) {
        "2 record updated.\nTransaction commited.\n2 row selected.\nPNAME         \n"
        "Anna          \nBéla          \n0 row selected.\nPNAME         \n",
        "person", "11\t3\tAnna\n12\t3\tBéla\n21\t2\tCecil\n41\t4\tDóra\n"},
-      {"a statement that matches no record opens no transaction",
+      {"a statement that matches no record leaves the transaction open",
        "update city set pop = 1 where cid = 99;\ndelete from city where pop = 12345;\n"
        "rollback;\n",
-       "0 record updated.\n0 record deleted.\n\n", "city", kCities},
+       "0 record updated.\n0 record deleted.\nTransaction aborted.\n", "city", kCities},
       {"a new key that is taken is refused", "update city set cid = 2 where cid = 1;\ncommit;\n",
        "Az egyedi azonosító már létezik!\n (CITY)\nTransaction commited.\n", "city", kCities},
       {"a compound key locates the record",
@@ -255,8 +255,9 @@ TEST_F(TqlSqlStatements, StatementsChangeOnlyTheRowsTheyName) {
        "1\t\tBudapest\t0\n2\t\tBécs\t0\n3\t\tCegléd\t35\n4\t\tSzeged\t160\n"},
       {"WHERE needs a unique key",
        "delete from plain where pcode = 1;\nupdate plain set ptext = 'x' where pcode = 1;\n",
-       "Nincs egyértelmű kulcs!\n (PLAIN)\nNincs egyértelmű kulcs!\n (PLAIN)\n", "plain",
-       "1\tegy\n1\tuno\n"},
+       "Nincs egyértelmű kulcs!\n (PLAIN)\nNincs egyértelmű kulcs!\n (PLAIN)\n"
+       "Transaction aborted.\n",
+       "plain", "1\tegy\n1\tuno\n"},
       {"without WHERE every record", "update plain set ptext = 'x';\ncommit;\n",
        "2 record updated.\nTransaction commited.\n", "plain", "1\tx\n1\tx\n"},
       {"INSERT stops at the statement end",
@@ -267,7 +268,7 @@ TEST_F(TqlSqlStatements, StatementsChangeOnlyTheRowsTheyName) {
        "A mezők és a megadott értékek száma nem egyezik!\n"
        "A mezők és a megadott értékek száma nem egyezik!\n"
        "Nincsenek megadva a beszúrandó mezők értékei!\n"
-       "A mezők és a megadott értékek száma nem egyezik!\n",
+       "A mezők és a megadott értékek száma nem egyezik!\nTransaction aborted.\n",
        "city", kCities},
       {"counts fill only the statements' own texts", "x%i;\nupdate x%i set a = 1;\n",
        "Ismeretlen token: x%i\nTábla nem elérhető!\n (x%i)\n", "city", kCities},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -172,6 +174,101 @@ TEST(TqlSqlParser, ParsesOnlyTheGivenBytesAndStartsAfreshEachTime) {
                                   {TqlSqlTokenKind::kSeparator, ";"}}));
   parser.Parse("", 0, out);
   EXPECT_EQ(out.size(), 2u);
+}
+
+// A text handed out a few bytes at a time, with the characters it says the code page cannot
+// hold.
+class PieceSource : public TqlSqlSource {
+ public:
+  PieceSource(std::string text, size_t piece, std::vector<TqlSqlUnstorable> unstorable = {})
+      : text_(std::move(text)), piece_(piece) {
+    unstorable_.assign(unstorable.begin(), unstorable.end());
+  }
+  size_t Read(char* to, size_t room) override {
+    const size_t n = std::min({room, piece_, text_.size() - pos_});
+    text_.copy(to, n, pos_);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string text_;
+  size_t piece_;
+  size_t pos_ = 0;
+};
+
+Statements ReadAll(TqlSqlParser& parser, TqlSqlSource& source) {
+  Statements plain;
+  TqlSqlTokens statement;
+  parser.Start(source);
+  while (parser.Next(statement)) {
+    plain.emplace_back();
+    for (const auto& token : statement) plain.back().push_back(token.text);
+  }
+  return plain;
+}
+
+// However the text arrives, the statements are those of the whole text: tokens, comments and
+// escapes cut anywhere by the pieces, and tokens longer than the reader's buffer.
+TEST(TqlSqlParser, ReadsTheTextInPiecesAsAWhole) {
+  const std::string longText(200000, 'x');
+  const std::vector<std::string> texts = {
+      "SeLeCt Name FrOm Tab; insert into T values ('a b', 1,x);DESCRIBE t; desc t;",
+      "where a<>1 and b>=2 and c=d; 'it\\'s'; 'a\\\\b'; a\\ b\\,c\\=d; o'k;",
+      "select a from t; -- one\r\nselect /* ; */ b from u--c\n; commit; /* ; select",
+      "( \"ab\" x); (\"ab x \"q\"; t;desc t; x '" + longText + "' y; " + longText + ";",
+      "insert into t values ('x;DELETE', \"q\"); commit; x y",
+  };
+  for (const std::string& text : texts) {
+    const Statements whole = ParseText(text);
+    for (size_t piece : {1, 2, 3, 7, 65536}) {
+      TqlSqlParser parser;
+      PieceSource source(text, piece);
+      EXPECT_EQ(ReadAll(parser, source), whole) << text.substr(0, 60) << " in pieces of " << piece;
+    }
+  }
+}
+
+TEST(TqlSqlParser, TokenErrorsAtAnyPieceAndCheckKeepsNothing) {
+  for (const std::string text :
+       {"a; b; select \"abc", "a; b;\ncommit", "x; 'abc", "x; select starttime from t;"}) {
+    for (size_t piece : {1, 5, 65536}) {
+      TqlSqlParser parser;
+      PieceSource source(text, piece);
+      EXPECT_THROW(parser.Check(source), DbDescError) << text;
+      PieceSource again(text, piece);
+      EXPECT_THROW(ReadAll(parser, again), DbDescError) << text;
+    }
+  }
+  TqlSqlParser parser;
+  PieceSource good("a; b; c", 2);
+  parser.Check(good);
+  TqlSqlTokens statement;
+  EXPECT_FALSE(parser.Next(statement));  // Check leaves nothing to read
+}
+
+// A statement learns of the first character among its tokens that the code page cannot hold; one
+// in a comment or between tokens counts for no statement.
+TEST(TqlSqlParser, StatementsLearnOfCharactersThatCannotBeStored) {
+  //                      0         1         2         3         4         5
+  //                      0123456789012345678901234567890123456789012345678901234
+  const std::string text = "a '?'; -- ?\nb ?x; c; d \"?\" '?' ; /* ? */ e;";
+  const std::vector<TqlSqlUnstorable> bad = {{3, U'\u65E5', 1},  {10, U'\u65E5', 1},
+                                             {14, U'\u672C', 2}, {25, 0x1F600, 2},
+                                             {29, U'\u20AC', 2}, {37, U'\u65E5', 2}};
+  for (size_t piece : {1, 4, 65536}) {
+    TqlSqlParser parser;
+    PieceSource source(text, piece, bad);
+    parser.Start(source);
+    TqlSqlTokens statement;
+    std::optional<TqlSqlUnstorable> found;
+    std::vector<std::pair<std::string, uint64_t>> seen;
+    while (parser.Next(statement, &found))
+      seen.emplace_back(statement.front().text, found ? found->offset : 0);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, uint64_t>>{
+                        {"a", 3}, {"b", 14}, {"c", 0}, {"d", 25}, {"e", 0}}))
+        << "pieces of " << piece;
+  }
 }
 
 }  // namespace

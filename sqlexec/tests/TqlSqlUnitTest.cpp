@@ -193,6 +193,10 @@ class RecordingExec : public TqlSqlExecutor {
       result_ = "done " + first.text;
     }
   }
+  void Refuse(const KavExceptBase& error) override {
+    log_.push_back("refused");
+    result_ = error.what();
+  }
   std::string GetResultText() const override { return result_; }
   bool IsTransactionOpen() const override { return open_; }
 
@@ -253,11 +257,13 @@ TEST_F(TqlFileImportTest, RollsBackATransactionLeftOpenAndSaysSo) {
 TEST_F(TqlFileImportTest, ScriptTextIsUtf8WhenValidElseCp1250) {
   const std::string cp1250 = "x '\xE1rv\xEDz';";
   for (const std::string& bytes :
-       {std::string("x 'árvíz';"), cp1250, std::string("\xEF\xBB\xBFx 'árvíz';")}) {
-    TqlFileImport runner(std::make_unique<RecordingExec>(executed_));
-    DbDescMap registry;
-    runner.Run(Script(bytes), registry, "");
-    EXPECT_EQ(runner.GetText(), cp1250);
+       {std::string("x 'árvíz';"), cp1250, std::string("\xEF\xBB\xBFx 'árvíz';"),
+        // Valid UTF-8 up to a byte that is none, far into the file: all of it is code page 1250.
+        std::string(100000, ' ') + cp1250 + " 'ő';"}) {
+    executed_.clear();
+    Run(bytes);
+    ASSERT_FALSE(executed_.empty());
+    EXPECT_EQ(executed_.front(), "x \xE1rv\xEDz ;");
   }
 }
 
@@ -289,25 +295,33 @@ TEST_F(TqlFileImportTest, UnreadableScriptsAndTokenErrorsRunNothing) {
 }
 
 TEST_F(TqlFileImportTest, PrinterPrintsRowsOnlyForQueriesAndSurvivesTheirErrors) {
+  using Kind = TqlSqlResultKind;
   struct Case {
     std::string result;
+    Kind kind;
     int rowError;
     std::string printed;
   } cases[] = {
-      {"2 record inserted.", 0, "2 record inserted.\n"},
-      {"3 row selected.", 0, "3 row selected.\n<rows>"},
-      {"0 row selected.", kDbErrNotInitialised, "0 row selected.\n<rows>"},
-      {"1 row selected.", kDbErrField, "1 row selected.\n<rows>Mező nem elérhető!"},
+      {"2 record inserted.", Kind::kText, 0, "2 record inserted.\n"},
+      {"3 row selected.", Kind::kRows, 0, "3 row selected.\n<rows>"},
+      {"0 row selected.", Kind::kRows, kDbErrNotInitialised, "0 row selected.\n<rows>"},
+      {"1 row selected.", Kind::kRows, kDbErrField, "1 row selected.\n<rows>Mező nem elérhető!"},
+      // The kind decides, whatever the text says.
+      {"Ismeretlen token: row selected", Kind::kText, 0, "Ismeretlen token: row selected\n"},
   };
   for (const auto& c : cases) {
     struct FixedExec : TqlSqlExecutor {
       std::string text;
+      Kind kind = Kind::kText;
       void Execute(const TqlSqlDescriptions&, const TqlSqlTokens&) override {}
+      void Refuse(const KavExceptBase&) override {}
       std::string GetResultText() const override { return text; }
       bool IsTransactionOpen() const override { return false; }
+      Kind GetResultKind() const override { return kind; }
     };
     auto exec = std::make_unique<FixedExec>();
     exec->text = c.result;
+    exec->kind = c.kind;
     TqlFileImport runner(std::move(exec));
     CapturedConsole out;
     TqlSqlResultPrinter printer(runner, *out, [&](TqlFileImport&, TqlSqlConsole& console) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "DbErrorOf.h"
+#include "DbText.h"
 #include "DictBuilder.h"
 
 struct DbDescriptionTestPeer {
@@ -177,16 +178,16 @@ TEST_F(DbDescTest, ValuesRoundTripThroughTheWorkBuffer) {
       {"ch", "", ""},
       {"uch", "", ""},
       {"sh", "-1", "-1"},
-      {"sh", "65535", "-1"},
-      {"sh", "70000", "4464"},
-      {"ush", "-1", "65535"},
+      {"sh", "-32768", "-32768"},
+      {"sh", "32767", "32767"},
+      {"ush", "65535", "65535"},
       {"in", "-2147483648", "-2147483648"},
-      {"in", "2147483648", "-2147483648"},
+      {"in", "2147483647", "2147483647"},
       {"lo", "  -12abc", "-12"},
-      {"lo", "4294967295", "-1"},
-      {"ul", "-1", "4294967295"},
+      {"lo", "", "0"},
+      {"ul", "4294967295", "4294967295"},
       {"du", "20241231", "20241231"},
-      {"du", "-2", "4294967294"},
+      {"du", "4294967295", "4294967295"},
       {"fl", "0.5", "0.5"},
       {"fl", "0.1", "0.1000000014901161"},
       {"db", "0.1", "0.1"},
@@ -240,6 +241,36 @@ TEST_F(DbDescTest, TooLongTextAndBadCharacterLeaveTheBufferUnchanged) {
   EXPECT_EQ(desc_.GetFieldValue("mind", "txt"), "ab");
   EXPECT_EQ(CodeOf([&] { desc_.SetFieldValue("4G", Num("mind", "ch")); }), 2004);
   EXPECT_EQ(desc_.GetFieldValue("mind", "ch"), "Q");
+}
+
+// Every numeric put checks the number against what the field's bytes give back; a number
+// outside that range is refused and the buffer keeps what it held.
+TEST_F(DbDescTest, NumbersTheFieldCannotHoldAreRefused) {
+  struct Case {
+    const char* field;
+    const char* text;
+  } cases[] = {
+      {"sh", "32768"},       {"sh", "-32769"},     {"sh", "70000"},
+      {"ush", "-1"},         {"ush", "65536"},     {"in", "2147483648"},
+      {"in", "-2147483649"}, {"lo", "4294967297"}, {"lo", "99999999999"},
+      {"lo", "-2147483649"}, {"lo", "4294967295"}, {"ul", "-1"},
+      {"ul", "4294967296"},  {"du", "-2"},         {"fl", "1e39"},
+      {"fl", "-3.5e38"},     {"db", "1e400"},      {"lo", "123456789012345678901234"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " <- " + c.text);
+    ASSERT_TRUE(desc_.SetFieldValue("7", Num("mind", c.field)));
+    StringVector args;
+    KavErrPos pos;
+    EXPECT_EQ(CodeOf([&] { desc_.SetFieldValue(c.text, Num("mind", c.field)); }, &args, &pos),
+              2004);
+    EXPECT_EQ(args, StringVector() << "MIND" << DbUpper(c.field) << c.text);
+    EXPECT_EQ(pos.procedure, "DbDescription::Str2Tql");
+    EXPECT_EQ(desc_.GetFieldValue("mind", c.field), "7");
+  }
+  // Infinity written as such is a value of a floating-point field.
+  ASSERT_TRUE(desc_.SetFieldValue("-inf", Num("mind", "db")));
+  EXPECT_EQ(desc_.GetFieldValue("mind", "db"), "-inf");
 }
 
 TEST(DbDescription, Hex2Char) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "DbDesc.h"
+#include "DbDescError.h"
 #include "DbText.h"
 #include "DictionaryBlock.h"
 #include "RecordImage.h"
@@ -97,9 +98,9 @@ TEST(DictionaryFormat, RecordImagesAgreeWithTheCompilersValueCoding) {
   } cases[] = {
       {"szoveg", "Győr-Moson"}, {"szoveg", ""},           {"betu", "Q"},
       {"betu", "0x7A"},         {"ubetu", "ff"},          {"rovid", "-32768"},
-      {"rovid", "70000"},       {"urovid", "65535"},      {"egesz", "-2147483648"},
-      {"hosszu", "-12"},        {"hosszu", "4294967295"}, {"uhossz", "4294967295"},
-      {"datum", "20261214"},    {"datum", "-1"},          {"tort", "0.5"},
+      {"rovid", "32767"},       {"urovid", "65535"},      {"egesz", "-2147483648"},
+      {"hosszu", "-12"},        {"hosszu", "2147483647"}, {"uhossz", "4294967295"},
+      {"datum", "20261214"},    {"datum", "4294967295"},  {"tort", "0.5"},
       {"tort", "-1.25"},        {"dupla", "0.1"},         {"dupla", "-123456.75"},
   };
   for (const Case& c : cases) {
@@ -120,6 +121,18 @@ TEST(DictionaryFormat, RecordImagesAgreeWithTheCompilersValueCoding) {
     back.Assign(std::string(static_cast<const char*>(bytes), table.rowLength));
     delete[] static_cast<uint8_t*>(bytes);
     EXPECT_EQ(back.Bytes(), image.Bytes());
+  }
+  // Both sides refuse a number the field cannot hold.
+  for (const Case& c : std::initializer_list<Case>{{"rovid", "70000"},
+                                                   {"urovid", "-1"},
+                                                   {"hosszu", "4294967295"},
+                                                   {"datum", "-1"},
+                                                   {"tort", "1e39"}}) {
+    SCOPED_TRACE(std::string(c.field) + "=" + c.text);
+    kav::RecordImage image(table);
+    EXPECT_THROW(image.Set(c.field, c.text), kav::RecordError);
+    EXPECT_THROW(l.desc.SetFieldValue(c.text, l.desc.GetFieldNumber("MINDEN", c.field)),
+                 DbDescError);
   }
 }
 

@@ -253,6 +253,12 @@ TEST_F(TqlFldTest, RefusedWriteKeepsTheOldText) {
   ch = "41";
   EXPECT_EQ(Catch([&] { ch = "4x"; }).code, 2004);
   EXPECT_EQ(static_cast<char>(ch), 'A');
+  // A wider number than the field holds is refused, not stored wrapped.
+  TqlFld lo = Bound("lo");
+  lo = 5L;
+  EXPECT_EQ(Catch([&] { lo = 4294967297L; }).code, 2004);
+  EXPECT_EQ(static_cast<long>(lo), 5);
+  EXPECT_STREQ(static_cast<const char*>(lo), "5");
 }
 
 TEST_F(TqlFldTest, RawValuesByFieldType) {
@@ -265,7 +271,8 @@ TEST_F(TqlFldTest, RawValuesByFieldType) {
     return std::string(static_cast<const char*>(f));
   };
   EXPECT_EQ(raw("lo", {0xFE, 0xFF, 0xFF, 0xFF}), "-2");
-  EXPECT_EQ(raw("du", {0xFF, 0xFF, 0xFF, 0xFF}), "4294967295");  // stored, then read as unsigned
+  EXPECT_EQ(raw("du", {0xFF, 0xFF, 0xFF, 0xFF}), "4294967295");
+  EXPECT_EQ(raw("ul", {0xFF, 0xFF, 0xFF, 0xFF}), "4294967295");
   EXPECT_EQ(raw("in", {0x01, 0x01, 0, 0}), "257");
   EXPECT_EQ(raw("sh", {0xFF, 0xFF}), "-1");
   EXPECT_EQ(raw("ush", {0xFF, 0xFF}), "65535");

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DbText.h"
 #include "KavUtils.h"
 
 namespace kav {
@@ -51,6 +52,9 @@ void RecordImage::Set(std::string_view name, std::string_view text) {
   auto refuse = [&](const std::string& why) {
     throw RecordError("table " + table_->name + ", field " + f.name + ": " + why);
   };
+  // A number the field cannot hold would be stored as another number.
+  if (!DbNumberFits(f.type, f.isUnsigned, std::string(text).c_str()))
+    refuse("the value " + std::string(text) + " is out of the field's range");
   switch (f.type) {
     case kTypeText:
       if (f.length == 1) {

@@ -22,12 +22,13 @@ class RecordImage {
   // A zero-filled row of the table; the table must outlive the image.
   explicit RecordImage(const SchemaTable& table);
 
-  // Writes text (code page 1250) into a data field: numbers as decimal text (32-bit wrap-around,
-  // no digits give 0), floating point as C text, a one-byte text field from "", one character,
-  // two hexadecimal digits or "0x" and two of them; a longer text field takes at most length - 1
-  // bytes and a terminating zero. Throws RecordError and leaves the row unchanged when refused.
+  // Writes text (code page 1250) into a data field: numbers as decimal text (no digits give 0; a
+  // number the field cannot hold is refused, DbNumberFits), floating point as C text, a one-byte
+  // text field from "", one character, two hexadecimal digits or "0x" and two of them; a longer
+  // text field takes at most length - 1 bytes and a terminating zero. Throws RecordError and leaves
+  // the row unchanged when refused.
   void Set(std::string_view field, std::string_view text);
-  // Writes a 32-bit number into a numeric field.
+  // Writes a number into a numeric field; refused as Set refuses its text.
   void SetNumber(std::string_view field, int64_t value) { Set(field, std::to_string(value)); }
 
   // The text of a data field (group and compound-key fields give ""). Throws RecordError for a

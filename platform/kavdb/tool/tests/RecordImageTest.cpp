@@ -41,10 +41,10 @@ TEST_F(RecordImageTest, ConvertsTextToBytesAndBack) {
       {"one", "", ""},
       {"txt", "abc", "abc"},
       {"sh", "-1", "-1"},
-      {"ush", "-1", "65535"},
-      {"sh", "70000", "4464"},
+      {"sh", "-32768", "-32768"},
+      {"ush", "65535", "65535"},
       {"lo", "  -12ab", "-12"},
-      {"lo", "4294967295", "-1"},
+      {"lo", "2147483647", "2147483647"},
       {"ulo", "4294967295", "4294967295"},
       {"dd", "20051231", "20051231"},
       {"lo", "xyz", "0"},
@@ -69,6 +69,23 @@ TEST_F(RecordImageTest, RefusesWhatTheFieldCannotHoldAndKeepsTheRow) {
   for (const char* bad : {"4G", "G4", "abc", "0y41", "12345"})
     EXPECT_THROW(row_.Set("one", bad), RecordError) << bad;
   EXPECT_THROW(row_.Set("txt", "abcd"), RecordError);
+  // A number the field cannot hold is refused rather than stored as another number.
+  struct Number {
+    const char* field;
+    const char* text;
+  } numbers[] = {{"sh", "70000"},      {"sh", "-32769"},     {"ush", "-1"},
+                 {"lo", "4294967297"}, {"lo", "2147483648"}, {"ulo", "-1"},
+                 {"dd", "4294967296"}, {"flt", "1e39"},      {"dbl", "1e999"}};
+  for (const Number& n : numbers) {
+    SCOPED_TRACE(std::string(n.field) + " <- " + n.text);
+    try {
+      row_.Set(n.field, n.text);
+      ADD_FAILURE() << "stored";
+    } catch (const RecordError& e) {
+      EXPECT_NE(std::string(e.what()).find(n.text), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(row_.SetNumber("lo", int64_t{1} << 32), RecordError);
   EXPECT_THROW(row_.Set("k", "1"), RecordError);
   EXPECT_THROW(row_.Set("missing", "1"), RecordError);
   EXPECT_THROW(row_.Get("missing"), RecordError);

@@ -1,0 +1,152 @@
+// What a script's values become, as a user runs the program and a second process (kavdb dump)
+// reads the rows back: text the code page cannot hold, SYSDATE wherever a value stands, numbers
+// that a field cannot hold or that go on with other characters, and the transaction a failed
+// statement leaves.
+#include <string>
+#include <vector>
+
+#include "TqlSqlAdminFixture.h"
+
+namespace {
+
+using tqlsqltest::Outcome;
+
+const char* const kShop =
+    "tablespace SHOP 30\n"
+    "version 1 0 0 1\n"
+    "table note\n"
+    "  field nday   l     unique\n"
+    "  field ntext  c 10\n"
+    "table city\n"
+    "  field cid    l     unique\n"
+    "  field cname  c 20  key\n"
+    "table nums\n"
+    "  field nid    l     unique\n"
+    "  field ns     s\n"
+    "  field ni     i\n"
+    "  field nd     d\n"
+    "  field nf     f\n"
+    "  field nbig   F\n";
+
+class TqlSqlValues : public tqlsqltest::TqlSqlAdminProgram {
+ protected:
+  void SetUp() override {
+    TqlSqlAdminProgram::SetUp();
+    MakeService(kShop);
+  }
+  // The table's committed rows as another process reads them, without the header line.
+  std::string Rows(const std::string& table) {
+    const std::string dump = Dump("SHOP", table);
+    return dump.substr(dump.find('\n') + 1);
+  }
+};
+
+TEST_F(TqlSqlValues, CharactersTheCodePageCannotHoldRefuseTheirStatement) {
+  const Outcome r = RunScript(
+      "INSERT INTO city VALUES (7, '?\?');\n"
+      "DELETE FROM city WHERE cname = '日本';\n"
+      "INSERT INTO city VALUES (8, '日本€ő😀');\n"
+      "-- 日本 in a comment stores nothing\n"
+      "INSERT INTO city VALUES (9, 'ő€');\r\n"
+      "INSERT INTO city VALUES (10,\n'x😀');\n"
+      "COMMIT;\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "1 record inserted.\n"
+            "Hibás mezőérték!\n (U+65E5 nem tárolható karakter, 2. sor)\n"
+            "Hibás mezőérték!\n (U+65E5 nem tárolható karakter, 3. sor)\n"
+            "1 record inserted.\n"
+            "Hibás mezőérték!\n (U+1F600 nem tárolható karakter, 7. sor)\n"
+            "Transaction commited.\n");
+  EXPECT_EQ(Rows("city"), "7\t?\?\n9\tő€\n");
+}
+
+TEST_F(TqlSqlValues, SysdateInAnyCaseIsTheDateWhereverAValueStands) {
+  const Outcome r = RunScript(
+      "INSERT INTO note VALUES (SYSDATE, 'x');\n"
+      "INSERT INTO note VALUES (1,SYSDATE);\n"
+      "INSERT INTO note (nday,ntext) VALUES (2,sysDate);\n"
+      "INSERT INTO note VALUES (3, 'y');\n"
+      "UPDATE note SET ntext = Sysdate WHERE nday = 3;\n"
+      "INSERT INTO note VALUES (4, 'SYSDATE');\n"
+      "DELETE FROM note WHERE nday=sysdate;\n"
+      "COMMIT;\n");
+  EXPECT_EQ(r.out,
+            "1 record inserted.\n1 record inserted.\n1 record inserted.\n1 record inserted.\n"
+            "1 record updated.\n1 record inserted.\n1 record deleted.\nTransaction commited.\n");
+  // The row keyed by the date went again with the DELETE; the others hold the date as text.
+  const std::string rows = Rows("note");
+  ASSERT_GE(rows.size(), 10u) << rows;
+  const std::string date = rows.substr(2, 8);
+  EXPECT_EQ(date.find_first_not_of("0123456789"), std::string::npos) << rows;
+  EXPECT_EQ(rows, "1\t" + date + "\n2\t" + date + "\n3\t" + date + "\n4\tSYSDATE\n");
+}
+
+// Every numeric field type stores a number as written or refuses it, naming field and value;
+// a WHERE refuses the same values.
+TEST_F(TqlSqlValues, NumbersAreStoredAsWrittenOrRefused) {
+  ASSERT_EQ(RunScript("INSERT INTO city VALUES (3, 'c');\nCOMMIT;\n").status, 0);
+  struct Case {
+    const char* statement;
+    const char* out;  // empty: stored
+  } cases[] = {
+      {"INSERT INTO city VALUES (4294967297, 'a')", "(CITY, CID, 4294967297)"},
+      {"INSERT INTO city VALUES (99999999999, 'b')", "(CITY, CID, 99999999999)"},
+      {"INSERT INTO city VALUES (-2147483649, 'c')", "(CITY, CID, -2147483649)"},
+      {"INSERT INTO city VALUES (12abc, 'd')", "(CITY, CID, 12abc)"},
+      {"INSERT INTO city VALUES ('', 'e')", "(CITY, CID, )"},
+      {"UPDATE city SET cid = 4294967300 WHERE cid = 3", "(CITY, CID, 4294967300)"},
+      {"UPDATE city SET cid = 4x WHERE cid = 3", "(CITY, CID, 4x)"},
+      {"INSERT INTO nums (nid, ns) VALUES (1, 32768)", "(NUMS, NS, 32768)"},
+      {"INSERT INTO nums (nid, ns) VALUES (1, 7s)", "(NUMS, NS, 7s)"},
+      {"INSERT INTO nums (nid, ni) VALUES (1, 2147483648)", "(NUMS, NI, 2147483648)"},
+      {"INSERT INTO nums (nid, nd) VALUES (1, -1)", "(NUMS, ND, -1)"},
+      {"INSERT INTO nums (nid, nf) VALUES (1, 1e39)", "(NUMS, NF, 1e39)"},
+      {"INSERT INTO nums (nid, nf) VALUES (1, 1.5x)", "(NUMS, NF, 1.5x)"},
+      {"INSERT INTO nums (nid, nbig) VALUES (1, 1e400)", "(NUMS, NBIG, 1e400)"},
+      {"INSERT INTO nums (nid, nbig) VALUES (1, '2.5e')", "(NUMS, NBIG, 2.5e)"},
+      {"INSERT INTO nums VALUES (1, -32768, -2147483648, 4294967295, 1.5, -2.5e-3)", ""},
+      {"INSERT INTO nums VALUES (2, '32767', +7, 0, .5, 1E+300)", ""},
+  };
+  std::string script, expected;
+  for (const Case& c : cases) {
+    script += std::string(c.statement) + ";\n";
+    expected += *c.out ? "Hibás mezőérték!\n " + std::string(c.out) + "\n"
+                       : std::string("1 record inserted.\n");
+  }
+  script += "DELETE FROM city WHERE cid = 12abc;\nDELETE FROM city WHERE cid = 4294967299;\n";
+  expected +=
+      "A feltételben adott érték hibás: 12abc\nA feltételben adott érték hibás: 4294967299\n";
+  const Outcome r = RunScript(script + "COMMIT;\n");
+  EXPECT_EQ(r.out, expected + "Transaction commited.\n");
+  EXPECT_EQ(Rows("city"), "3\tc\n");
+  EXPECT_EQ(Rows("nums"),
+            "1\t-32768\t-2147483648\t4294967295\t1.5\t-0.0025\n"
+            "2\t32767\t7\t0\t0.5\t1e+300\n");
+}
+
+// INSERT, DELETE and UPDATE open the script's transaction as soon as their table is known, also
+// when they then fail or match no row; a statement that never ran opens nothing.
+TEST_F(TqlSqlValues, EveryWriteStatementOnATableOpensTheTransaction) {
+  struct Case {
+    const char* statement;
+    const char* rollback;
+  } cases[] = {
+      {"INSERT INTO city VALUES (1)", "Transaction aborted."},
+      {"INSERT INTO city VALUES (1x, 'a')", "Transaction aborted."},
+      {"UPDATE city SET cname = 'x' WHERE cid = 99", "Transaction aborted."},
+      {"DELETE FROM city WHERE cid = 99", "Transaction aborted."},
+      {"DELETE FROM city", "Transaction aborted."},
+      {"DELETE FROM nosuch", ""},
+      {"INSERT INTO city VALUES (1, '日本')", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    const Outcome r = RunScript(std::string(c.statement) + ";\nROLLBACK;\n");
+    EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), std::string(c.rollback) + "\n")
+        << r.out;
+  }
+  EXPECT_EQ(Rows("city"), "");
+}
+
+}  // namespace
