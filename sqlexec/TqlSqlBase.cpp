@@ -1,6 +1,7 @@
 #include "TqlSqlBase.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 #include "DbDescError.h"
@@ -44,6 +45,15 @@ bool IntegerValue(const FIELD_ENTRY_S& entry, const uint8_t* bytes, double& out)
       return true;
     default: return false;
   }
+}
+
+// A field's text read as a number, as DbStrtod reads it; an integer's text without strtod.
+double NumberOfText(const std::string& text) {
+  int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error == std::errc() && stop == end) return static_cast<double>(value);
+  return DbStrtod(text.c_str());
 }
 
 // Whether the text is a number as written for a field of the type: an optional sign and
@@ -316,6 +326,7 @@ std::vector<TqlSqlRowFilter> TqlSqlBase::MainFilters() {
   for (TqlSqlRowFilter& filter : out) {
     const std::string& field = filter.condition->left.field;
     filter.entry = description.GetFldEntry(mainTable_, field);
+    filter.field = description.GetFieldNumber(mainTable_, field);
     filter.offset = description.GetFldOffset(mainTable_, field);
     // A dictionary whose field lies outside its row must not move a read off the row.
     const int width = DbDescription::FieldWidth(filter.entry);
@@ -331,7 +342,7 @@ std::vector<TqlSqlRowFilter> TqlSqlBase::MainFilters() {
 
 bool TqlSqlRowFilter::Passes(const std::string& stored) const {
   if (op == Op::kLike) return LikeMatch(stored, value);
-  const bool equal = numeric ? DbStrtod(stored.c_str()) == number : stored == value;
+  const bool equal = numeric ? NumberOfText(stored) == number : stored == value;
   return op == Op::kEqual ? equal : !equal;
 }
 
@@ -386,8 +397,10 @@ void TqlSqlBase::CheckMainConditions() const {
 }
 
 bool TqlSqlBase::PassesMainFilters(TqlTable& table, const std::vector<TqlSqlRowFilter>& filters) {
+  // The field's text as its bound field would read it, without looking its name up per row.
+  const DbDescription& description = *table.GetDescription();
   for (const TqlSqlRowFilter& filter : filters)
-    if (!filter.Passes(static_cast<std::string>(table[filter.condition->left.field]))) return false;
+    if (!filter.Passes(description.GetFieldValue(filter.field))) return false;
   return true;
 }
 

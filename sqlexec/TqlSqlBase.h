@@ -48,6 +48,7 @@ struct TqlSqlRowFilter {
   const TqlSqlCondition* condition = nullptr;
   Op op = Op::kEqual;
   FIELD_ENTRY_S entry{};
+  int field = -1;        // the field's number
   int offset = 0;        // of the field's bytes in a row image
   bool numeric = false;  // compared as numbers, so that "1.0" equals 1
   std::string value;     // the condition's value (a pattern for LIKE)
