@@ -3,9 +3,10 @@
 # the same order, on tables of the same shape and indexes (rec: a unique id, a name, a city key,
 # an amount key, an unindexed group; city: a unique id and a name). Each case runs at every size
 # given (default 10k and 100k rows), five times, the two sides interleaved; the medians are shown.
-# A one-row SELECT run measures each side's fixed cost (start, login, opening), which is taken off
-# every figure before the ratio. Each run's output is counted, and after the last case both
-# databases must hold the same rows, so a side that did less work fails instead of looking fast.
+# A one-row SELECT run measures each side's fixed cost (start, login, opening); one runs right
+# after every case and is taken off its figure before the medians and the ratio. Each run's
+# output is counted, and after the last case both databases must hold the same rows, so a side
+# that did less work fails instead of looking fast.
 # Growth is the time at the largest size over the time at the smallest: about the size ratio for
 # a linear path, its square for a quadratic one.
 # Usage: tqlsql_bench [rows...]   (run from the build's bin directory or give KAV_BIN_DIR)
@@ -172,7 +173,8 @@ compare_contents() {  # size, sqlite file
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-declare -A times  # [side,size,case] -> "t1 t2 ..."
+declare -A times   # [side,size,case] -> "net1 net2 ...": a case's run less the fixed run after it
+declare -A fixeds  # [side,size] -> "f1 f2 ..."
 
 for n in "${sizes[@]}"; do
   dir="$work/s$n"
@@ -182,40 +184,44 @@ for n in "${sizes[@]}"; do
     cp -a "$work/empty" "$KAV_DATA_DIR"
     run_tqlsql "$work/out" "$dir/tqlsql_city.sql" > /dev/null
     run_sqlite "$work/out" "$dir/sqlite_city.sql" "$work/bench.sqlite" > /dev/null
-    for c in insert fixed "${cases[@]:1}"; do
-      # Interleaved, and each side goes first in every other run.
+    for c in "${cases[@]}"; do
+      # Interleaved, and each side goes first in every other run. Each case is paired with a
+      # fixed-cost run right after it, so a change in the machine's load meets both.
       for side in $([ $((rep % 2)) = 1 ] && echo "tqlsql sqlite" || echo "sqlite tqlsql"); do
         t=$("run_$side" "$work/out_$side" "$dir/${side}_$c.sql" "$work/bench.sqlite")
         "check_$side" "$work/out_$side" "$n" "$c"
-        times[$side,$n,$c]+="$t "
+        f=$("run_$side" "$work/out_$side" "$dir/${side}_fixed.sql" "$work/bench.sqlite")
+        "check_$side" "$work/out_$side" "$n" fixed
+        times[$side,$n,$c]+="$(awk -v t="$t" -v f="$f" 'BEGIN { printf "%.4f", t - f }') "
+        fixeds[$side,$n]+="$f "
       done
     done
     compare_contents "$n" "$work/bench.sqlite"
   done
 done
 
-med() { tr ' ' '\n' <<< "${times[$1,$2,$3]}" | grep . | median; }
-net() { awk -v t="$1" -v f="$2" 'BEGIN { v = t - f; printf "%.3f", (v > 0 ? v : 0) }'; }
+med() { tr ' ' '\n' <<< "$1" | grep . | median; }
+net() { med "${times[$1,$2,$3]}" | awk '{ printf "%.3f", ($1 > 0 ? $1 : 0) }'; }
 div() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 row() { printf '%-34s %7s %9s %9s %7s %9s %9s\n' "$@"; }
 
 first=${sizes[0]}
 last=${sizes[${#sizes[@]} - 1]}
-echo "median of $reps runs, seconds ($clock clock) after each side's fixed cost;" \
+echo "median of $reps runs, seconds ($clock clock), each run less the fixed-cost run after it;" \
   "growth: time at $last rows over time at $first"
 for n in "${sizes[@]}"; do
   printf 'fixed cost (one-row SELECT run) at %s rows: TqlSql %.3f s, sqlite3 %.3f s\n' "$n" \
-    "$(med tqlsql "$n" fixed)" "$(med sqlite "$n" fixed)"
+    "$(med "${fixeds[tqlsql,$n]}")" "$(med "${fixeds[sqlite,$n]}")"
 done
 row "case" "rows" "TqlSql" "sqlite3" "ratio" "T growth" "S growth"
 for c in "${cases[@]}"; do
   for n in "${sizes[@]}"; do
-    t=$(net "$(med tqlsql "$n" "$c")" "$(med tqlsql "$n" fixed)")
-    s=$(net "$(med sqlite "$n" "$c")" "$(med sqlite "$n" fixed)")
+    t=$(net tqlsql "$n" "$c")
+    s=$(net sqlite "$n" "$c")
     tg="" sg=""
     if [ "$n" = "$last" ] && [ "$first" != "$last" ]; then
-      tg=$(div "$t" "$(net "$(med tqlsql "$first" "$c")" "$(med tqlsql "$first" fixed)")")
-      sg=$(div "$s" "$(net "$(med sqlite "$first" "$c")" "$(med sqlite "$first" fixed)")")
+      tg=$(div "$t" "$(net tqlsql "$first" "$c")")
+      sg=$(div "$s" "$(net sqlite "$first" "$c")")
     fi
     row "${title[$c]}" "$n" "$t" "$s" "$(div "$t" "$s")" "$tg" "$sg"
   done
