@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 
 #include "TerravApp.h"
@@ -11,12 +10,11 @@
 namespace {
 
 constexpr char kFormat[] = "yyyy.MM.dd.";
-constexpr int kFullLength = 11;  // "yyyy.MM.dd."
 
-bool IsDateChar(const QKeyEvent* event) {
+bool IsDateKey(const QKeyEvent* event) {
   if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   const QString text = event->text();
-  return text.size() == 1 && (text[0].isDigit() || text[0] == QLatin1Char('.'));
+  return text.size() == 1 && KavDateTyping::IsDateChar(text[0]);
 }
 
 }  // namespace
@@ -24,48 +22,83 @@ bool IsDateChar(const QKeyEvent* event) {
 KavDatePicker::KavDatePicker(QWidget* parent) : QDateEdit(parent) {
   setCalendarPopup(true);
   setDisplayFormat(QString::fromLatin1(kFormat));
+  // A click into the text ends the typing before it moves the cursor.
+  lineEdit()->installEventFilter(this);
+  connect(this, &QDateEdit::dateChanged, this, &KavDatePicker::shownDateChanged);
 }
 
-QDate KavDatePicker::ParseTyped(const QString& text) {
-  static const QRegularExpression form(QStringLiteral("^(\\d{4})\\.(\\d{1,2})\\.(\\d{1,2})\\.?$"));
-  const QRegularExpressionMatch m = form.match(text);
-  if (!m.hasMatch()) return QDate();
-  return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+bool KavDatePicker::CommitTyping() {
+  if (!typing_) return true;
+  const KavDateTyping typing = *typing_;
+  typing_.reset();
+  const QDate typed = typing.Result();
+  const bool taken = Takes(typed);
+  const QDate before = date();
+  {
+    // The spin box's validator saw the typed text and keeps parts of it (a day of 30 typed into
+    // February) for its next reading: set the date afresh, so it forgets them.
+    const QSignalBlocker quiet(this);
+    setDate(before < maximumDate() ? before.addDays(1) : before.addDays(-1));
+    setDate(before);
+  }
+  if (taken) setDate(typed);
+  ShowText(textFromDateTime(dateTime()));
+  emit shownDateChanged();
+  if (taken) return true;
+  QMessageBox box(QMessageBox::Warning, TerravTitle(),
+                  QString::fromUtf8("A beírt dátum nem érvényes: %1\nA dátumot éééé.hh.nn. alakban "
+                                    "adja meg. A mező megtartja a korábbi dátumot.")
+                      .arg(typing.Shown()),
+                  QMessageBox::Ok, this);
+  box.exec();
+  return false;
+}
+
+QDate KavDatePicker::ShownDate() const {
+  if (typing_) {
+    const QDate typed = typing_->Result();
+    if (Takes(typed)) return typed;
+  }
+  return date();
 }
 
 void KavDatePicker::keyPressEvent(QKeyEvent* event) {
-  const bool dateChar = IsDateChar(event);
-  if (!typing_ && dateChar && !lineEdit()->text().isEmpty() &&
-      lineEdit()->selectedText() == lineEdit()->text()) {
-    typing_ = true;  // the whole field is being typed over
-    typed_.clear();
+  if (IsDateKey(event)) {
+    if (!typing_) typing_.emplace(date(), StartSection());
+    typing_->Add(event->text()[0]);
+    ShowText(typing_->Shown());
+    emit shownDateChanged();
+    // A whole date is taken at once; one that names no day stays as typed, to be mended, and
+    // is refused only when the typing ends.
+    if (typing_->Complete() && Takes(typing_->Result())) CommitTyping();
+    event->accept();
+    return;
   }
   if (typing_) {
-    if (dateChar) {
-      if (typed_.size() < kFullLength) typed_ += event->text();
-      ShowText(typed_);
-      if (typed_.size() == kFullLength) Commit();
-      event->accept();
-      return;
-    }
     switch (event->key()) {
       case Qt::Key_Backspace:
-        typed_.chop(1);
-        ShowText(typed_);
+        typing_->Backspace();
+        ShowText(typing_->Shown());
+        emit shownDateChanged();
         event->accept();
         return;
       case Qt::Key_Escape:
-        typing_ = false;
+        typing_.reset();
         ShowText(textFromDateTime(dateTime()));
+        emit shownDateChanged();
         event->accept();
         return;
       case Qt::Key_Return:
       case Qt::Key_Enter:
-        Commit();
+        CommitTyping();
         event->accept();
         return;
       default:
-        Commit();  // any other key ends the typing and does its usual work
+        // Any other key ends the typing, then does its usual work on the date kept.
+        if (!CommitTyping()) {
+          event->accept();
+          return;
+        }
         break;
     }
   }
@@ -73,39 +106,57 @@ void KavDatePicker::keyPressEvent(QKeyEvent* event) {
 }
 
 void KavDatePicker::focusOutEvent(QFocusEvent* event) {
-  Commit();
+  CommitTyping();
   QDateEdit::focusOutEvent(event);
 }
 
-void KavDatePicker::Commit() {
-  if (!typing_) return;
-  typing_ = false;
-  const QDate typed = ParseTyped(typed_);
-  if (typed.isValid() && typed >= minimumDate() && typed <= maximumDate()) {
-    setDate(typed);
-    ShowText(textFromDateTime(dateTime()));
-    return;
+void KavDatePicker::mousePressEvent(QMouseEvent* event) {
+  // The calendar button: the typed day first, so the calendar opens on it.
+  if (!CommitTyping()) return;
+  QDateEdit::mousePressEvent(event);
+}
+
+void KavDatePicker::wheelEvent(QWheelEvent* event) {
+  if (!CommitTyping()) return;
+  QDateEdit::wheelEvent(event);
+}
+
+bool KavDatePicker::focusNextPrevChild(bool next) {
+  // Tab leaves the field (the date edit would step through its sections instead); a refused
+  // date keeps the focus here, for typing again.
+  if (!CommitTyping()) return true;
+  return QWidget::focusNextPrevChild(next);
+}
+
+bool KavDatePicker::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lineEdit() && typing_ &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+    if (!CommitTyping()) return true;
   }
-  const QDate before = date();
-  {
-    // Set the date afresh, so the spin box forgets the day it saw typed: the box takes the focus
-    // and the spin box reads its text again on the way out.
-    const QSignalBlocker quiet(this);
-    setDate(before.addDays(1));
-    setDate(before);
+  return QDateEdit::eventFilter(watched, event);
+}
+
+bool KavDatePicker::Takes(QDate day) const {
+  return day.isValid() && day >= minimumDate() && day <= maximumDate();
+}
+
+KavDateTyping::Section KavDatePicker::StartSection() const {
+  const QLineEdit* edit = lineEdit();
+  if (edit->hasSelectedText() && edit->selectedText() == edit->text()) return KavDateTyping::kYear;
+  switch (currentSection()) {
+    case MonthSection: return KavDateTyping::kMonth;
+    case DaySection: return KavDateTyping::kDay;
+    default: return KavDateTyping::kYear;
   }
-  ShowText(textFromDateTime(dateTime()));
-  QMessageBox box(QMessageBox::Warning, TerravTitle(),
-                  QString::fromUtf8("A beírt dátum nem érvényes: %1\nA dátumot éééé.hh.nn. alakban "
-                                    "adja meg. A mező megtartja a korábbi dátumot.")
-                      .arg(typed_),
-                  QMessageBox::Ok, this);
-  box.exec();
 }
 
 void KavDatePicker::ShowText(const QString& text) {
-  // The spin box must not read the text while it is typed: it would turn it into a date.
   const QSignalBlocker blocker(lineEdit());
   lineEdit()->setText(text);
   lineEdit()->setCursorPosition(static_cast<int>(text.size()));
+}
+
+std::optional<KavInterval> TakeInterval(KavDatePicker& begin, KavDatePicker& end) {
+  if (!begin.CommitTyping() || !end.CommitTyping()) return std::nullopt;
+  return KavInterval{begin.date(), end.date()};
 }

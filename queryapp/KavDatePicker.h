@@ -1,13 +1,16 @@
-// The date picker of the query panels: a date edit in the one short form ("yyyy.MM.dd.") with a
-// drop-down calendar. Besides Qt's editing section by section, a date can be typed whole over a
-// fully selected field: the text stays as typed and, when the typing ends (Enter, leaving the
-// field, or a text of full length), it becomes that date, or, when it names no day, it is refused
-// with a message and the previous date is kept. A typed date is never silently changed.
-// GUI thread only.
+// The date field of the query panels: a date edit in the one short form ("yyyy.MM.dd.") with a
+// drop-down calendar. Digits and separators typed into it give exactly the date typed, whatever
+// was selected when the typing began (KavDateTyping): the typed text stays as typed until the
+// typing ends (the closing separator of a whole date, Enter, Tab, leaving the field, a click, or
+// an action that reads the date), and then becomes that date or, when it names no day, is
+// refused with a message and the previous date is kept. Tab leaves the field, as in every other
+// field. GUI thread only.
 #pragma once
 #include <QDate>
 #include <QDateEdit>
-#include <QString>
+#include <optional>
+
+#include "KavDateTyping.h"
 
 class KavDatePicker : public QDateEdit {
   Q_OBJECT
@@ -15,20 +18,43 @@ class KavDatePicker : public QDateEdit {
  public:
   explicit KavDatePicker(QWidget* parent = nullptr);
 
-  // The day a typed text names: "yyyy.MM.dd." with or without the final dot, the month and the
-  // day with one or two digits. The null date for any other text or a day that does not exist.
-  static QDate ParseTyped(const QString& text);
+  // Ends the typing, if any: the typed day becomes the date, or the text is refused with one
+  // message box and the date before is kept. True unless refused. Whatever reads the date
+  // calls this first.
+  bool CommitTyping();
+  // The day the field shows: the typed day while the typing names one, the date otherwise.
+  // For enabling actions; an action itself commits first.
+  QDate ShownDate() const;
+
+ signals:
+  // The day the field shows may have changed: a key typed, or a new date.
+  void shownDateChanged();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Ends the typing: the typed date is taken, or refused with a message.
-  void Commit();
-  // Shows the typed text (typing) or the picker's date (otherwise) in the edit.
+  // True when `day` is one the field can hold.
+  bool Takes(QDate day) const;
+  // The section a typing starting now begins in: the first when the whole text is selected,
+  // else the one selected or under the cursor.
+  KavDateTyping::Section StartSection() const;
+  // Puts text into the edit without the spin box reading it as a date.
   void ShowText(const QString& text);
 
-  bool typing_ = false;
-  QString typed_;
+  std::optional<KavDateTyping> typing_;
 };
+
+// The interval of two date fields once their typing has ended.
+struct KavInterval {
+  QDate begin;
+  QDate end;
+};
+
+// Commits both fields (KavDatePicker::CommitTyping); nothing when a typed date was refused.
+std::optional<KavInterval> TakeInterval(KavDatePicker& begin, KavDatePicker& end);

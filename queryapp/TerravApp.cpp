@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "DbErrorReport.h"
+#include "KavBoxWidth.h"
 #include "KavErrorBox.h"
 #include "KavHelp.h"
 #include "QtPrinterList.h"
@@ -52,6 +53,7 @@ void InitTerrav(QApplication& app) {
   kavhelp::SetHelpFile(QString::fromLatin1(kHelpFile));
   kavreport::InstallQtHungarian(app);
   kavreport::InstallQtPrinterList();
+  InstallMessageBoxWidth(app);
   kav::SetReporter(&ReportToBox);
   SetDbErrorReporter(&ReportErrorToBox);
 }

@@ -19,9 +19,9 @@ class TerravApplication : public QApplication {
 QString TerravTitle();
 
 // Sets the application name and the help file, makes Qt Hungarian (its texts and the locale,
-// whatever the machine's), installs the printer list, and points the library reporters
-// (kav::Report, the database client's standard error report) at message boxes. Call once,
-// after the application object exists.
+// whatever the machine's), installs the printer list, widens message boxes to their captions
+// (KavBoxWidth), and points the library reporters (kav::Report, the database client's standard
+// error report) at message boxes. Call once, after the application object exists.
 void InitTerrav(QApplication& app);
 
 // The library reporter's box: the caption and text (code page 1250), no owner, no icon, on top.

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -85,8 +84,8 @@ TfraElso::TfraElso(QWidget* owner, QProgressBar* progress) : QWidget(owner), pba
   connect(cbAll, &QCheckBox::clicked, this, &TfraElso::cbAllClick);
   // The start action's enabled state follows its inputs.
   connect(cbAll, &QCheckBox::toggled, this, &TfraElso::aStartUpdate);
-  connect(dtmBegin, &QDateEdit::dateChanged, this, &TfraElso::aStartUpdate);
-  connect(dtmEnd, &QDateEdit::dateChanged, this, &TfraElso::aStartUpdate);
+  connect(dtmBegin, &KavDatePicker::shownDateChanged, this, &TfraElso::aStartUpdate);
+  connect(dtmEnd, &KavDatePicker::shownDateChanged, this, &TfraElso::aStartUpdate);
   connect(cbHasznalat, &QComboBox::currentIndexChanged, this, &TfraElso::aStartUpdate);
   aStartUpdate();
 }
@@ -104,8 +103,9 @@ void TfraElso::Init(DbDescMap& registry) {
   meresiEredmeny_->SetIndex("tan_mtip");
   gyariAdat_->SetIndex("mee_adf");
 
-  dtmBegin->setDate(QDate::currentDate());
-  dtmEnd->setDate(dtmBegin->date().addDays(kDefaultDays));
+  const QDate begin = QDate::currentDate();
+  dtmBegin->setDate(begin);
+  dtmEnd->setDate(begin.addDays(kDefaultDays));
   vutil_.FillCombo(cbHasznalat, *szolgHasz_, "szh_id", "szh_nev", true);
   kavreport::SortHungarian(cbHasznalat);  // the box sorts its items
   cbHasznalat->setEnabled(!cbAll->isChecked());
@@ -114,17 +114,20 @@ void TfraElso::Init(DbDescMap& registry) {
 
 void TfraElso::aStartUpdate() {
   const bool bound = tanusitvany_ && desc_.GetDbId() != -1;
-  aStart->setEnabled(bound && dtmBegin->date() < dtmEnd->date() &&
+  // The days as shown: a date being typed may enable the start button it is about to press.
+  aStart->setEnabled(bound && dtmBegin->ShownDate() < dtmEnd->ShownDate() &&
                      (cbAll->isChecked() || cbHasznalat->currentIndex() >= 0));
 }
 
 void TfraElso::cbAllClick() { cbHasznalat->setEnabled(!cbAll->isChecked()); }
 
 void TfraElso::aStartExecute() {
+  const std::optional<KavInterval> interval = TakeInterval(*dtmBegin, *dtmEnd);
+  if (!interval) return;
   aStartUpdate();
   if (!aStart->isEnabled()) return;
   RunGuarded([&] {
-    (*tanusitvany_)["tan_kiallitas"] = static_cast<long>(TqlVUtil::DateToInt(dtmBegin->date()));
+    (*tanusitvany_)["tan_kiallitas"] = static_cast<long>(TqlVUtil::DateToInt(interval->begin));
     tanusitvany_->SelectGe("tan_kiallitas", kBeforeFirst);
     if (cbAll->isChecked()) {
       szolgHasz_->SetCursorPos(-1);
@@ -143,6 +146,8 @@ void TfraElso::aStartExecute() {
 }
 
 void TfraElso::RunQuery(const std::string& modeId, const std::string& modeName) {
+  const std::optional<KavInterval> interval = TakeInterval(*dtmBegin, *dtmEnd);
+  if (!interval) return;
   // A conversion error is not of the system's family: it ends the whole action, not one mode.
   RunCatchingOwnFamily([&] {
     if (pbar_) pbar_->setValue(0);
@@ -151,14 +156,14 @@ void TfraElso::RunQuery(const std::string& modeId, const std::string& modeName) 
     struct Clear {
       ~Clear() { frmElsoPrint = nullptr; }
     } clear;
-    form.SetInterval(dtmBegin->date(), dtmEnd->date());
+    form.SetInterval(interval->begin, interval->end);
     form.SetModeName(modeName);
     if (pbar_) {
       pbar_->setMaximum(std::max(tanusitvany_->Size(), 1));
     }
     ElsoRowBuilder builder(*tanusitvany_, *meresiEredmeny_, *gyariAdat_);
     builder.Build(
-        dtmBegin->date(), dtmEnd->date(), modeId,
+        interval->begin, interval->end, modeId,
         [this] {
           if (pbar_) pbar_->setValue(pbar_->value() + 1);
         },

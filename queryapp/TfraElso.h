@@ -11,10 +11,10 @@
 #include "TqlVUtil.h"
 
 class DbDescMap;
+class KavDatePicker;
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QProgressBar;
 class QToolButton;
@@ -34,13 +34,14 @@ class TfraElso : public QWidget {
   void Init(DbDescMap& registry);
 
   // The query over the certificate selection made by aStartExecute, for one usage mode: builds
-  // the report and shows it in the print preview. Errors of the system's family are shown in
+  // the report over the interval the date fields hold (nothing runs when a typed date is
+  // refused) and shows it in the print preview. Errors of the system's family are shown in
   // the standard error box here; any other (a damaged date: KavConvertError) passes to the caller.
   void RunQuery(const std::string& modeId, const std::string& modeName);
 
   QLabel* Label1;
-  QDateEdit* dtmBegin;
-  QDateEdit* dtmEnd;
+  KavDatePicker* dtmBegin;
+  KavDatePicker* dtmEnd;
   QComboBox* cbHasznalat;
   QCheckBox* cbAll;
   QToolButton* bStart;

@@ -1,21 +1,21 @@
 #include "TfraMasodik.h"
 
 #include <QAction>
-#include <QDateEdit>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QToolBar>
 #include <algorithm>
 
 #include "DbDescMap.h"
 #include "KavDatePicker.h"
 #include "KavErrorBox.h"
 #include "KavHelp.h"
+#include "KavToolBar.h"
 #include "QtText.h"
 #include "TfrmAbout.h"
 #include "TfrmEditor.h"
@@ -63,27 +63,36 @@ TfraMasodik::TfraMasodik(QWidget* owner, QProgressBar* progress) : QWidget(owner
                          &TfraMasodik::aPrintDocExecute);
   aDocEdit =
       makeAction("Szerkesztés", "Alapdokumentum szerkesztése", &TfraMasodik::aDocEditExecute);
-  ToolBar1 = new QToolBar(this);
-  ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  ToolBar1->addAction(aStart);
-  ToolBar1->addSeparator();
-  ToolBar1->addAction(aPrintList);
-  ToolBar1->addAction(aPrintDoc);
-  ToolBar1->addSeparator();
-  ToolBar1->addAction(aDocEdit);
+  // The buttons wrap into rows within the main window's fixed width; "Szerkesztés" always
+  // starts a row of its own.
+  ToolBar1 = new KavToolBar(this);
+  ToolBar1->AddAction(aStart);
+  ToolBar1->AddSeparator();
+  ToolBar1->AddAction(aPrintList);
+  ToolBar1->AddAction(aPrintDoc);
+  ToolBar1->AddSeparator(true);
+  ToolBar1->AddAction(aDocEdit);
 
+  // Postal code and city, street and number share a row: the panel must leave room for the
+  // tool bar's rows in the main window's fixed height.
   auto* group = new QGroupBox(Text("Cég adatai"), this);
-  auto* form = new QFormLayout(group);
   eCeg = new QLineEdit(group);
   eIrszam = new QLineEdit(group);
   eVaros = new QLineEdit(group);
   eUtca = new QLineEdit(group);
   eSzam = new QLineEdit(group);
-  form->addRow(Text("Neve:"), eCeg);
-  form->addRow(Text("Irányítószám:"), eIrszam);
-  form->addRow(Text("Város:"), eVaros);
-  form->addRow(Text("Utca:"), eUtca);
-  form->addRow(Text("Szám:"), eSzam);
+  // A row of two edits with the label of the second between them; `narrow` takes a quarter.
+  auto pair = [group](QLineEdit* first, const char* label, QLineEdit* second, bool firstNarrow) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(first, firstNarrow ? 1 : 3);
+    row->addWidget(new QLabel(Text(label), group));
+    row->addWidget(second, firstNarrow ? 3 : 1);
+    return row;
+  };
+  auto* company = new QFormLayout(group);
+  company->addRow(Text("Neve:"), eCeg);
+  company->addRow(Text("Irányítószám:"), pair(eIrszam, "Város:", eVaros, true));
+  company->addRow(Text("Utca:"), pair(eUtca, "Szám:", eSzam, false));
 
   // The same pickers as the register panel's: a date typed whole is taken as typed or refused.
   dtmBegin = new KavDatePicker(this);
@@ -107,8 +116,8 @@ TfraMasodik::TfraMasodik(QWidget* owner, QProgressBar* progress) : QWidget(owner
   grid->setColumnStretch(2, 1);
 
   connect(BrowseURL1, &QAction::triggered, this, [] { OpenMakerPage(); });
-  connect(dtmBegin, &QDateEdit::dateChanged, this, &TfraMasodik::UpdateActions);
-  connect(dtmEnd, &QDateEdit::dateChanged, this, &TfraMasodik::UpdateActions);
+  connect(dtmBegin, &KavDatePicker::shownDateChanged, this, &TfraMasodik::UpdateActions);
+  connect(dtmEnd, &KavDatePicker::shownDateChanged, this, &TfraMasodik::UpdateActions);
   UpdateActions();
 }
 
@@ -127,8 +136,9 @@ void TfraMasodik::Init(DbDescMap& registry) {
     cimek_ = std::make_unique<TqlTable>(&alap_, "cimek");
     gepjarmu_ = std::make_unique<TqlTable>(&naplo_, "gepjarmu");
     gepjUgyfel_ = std::make_unique<TqlTable>(&naplo_, "gepj_ugyfel");
-    dtmBegin->setDate(QDate::currentDate().addDays(kBeginAfterDays));
-    dtmEnd->setDate(dtmBegin->date().addDays(kIntervalDays));
+    const QDate begin = QDate::currentDate().addDays(kBeginAfterDays);
+    dtmBegin->setDate(begin);
+    dtmEnd->setDate(begin.addDays(kIntervalDays));
     cimek_->SetIndex("cim_id");
     gepjUgyfel_->SetIndex("gj_aktiv");
     ugyfel_->SetIndex("uf_id");
@@ -154,13 +164,16 @@ void TfraMasodik::LoadOwnCompany() {
 
 void TfraMasodik::UpdateActions() {
   const bool bound = bound_ && appright_.GetDbId() != -1;
-  aStart->setEnabled(bound && dtmBegin->date() <= dtmEnd->date());
+  // The days as shown: a date being typed may enable the start button it is about to press.
+  aStart->setEnabled(bound && dtmBegin->ShownDate() <= dtmEnd->ShownDate());
   aPrintList->setEnabled(!customers_.empty());
   aPrintDoc->setEnabled(bound && !customers_.empty());
   aDocEdit->setEnabled(bound);
 }
 
 void TfraMasodik::aStartExecute() {
+  const std::optional<KavInterval> interval = TakeInterval(*dtmBegin, *dtmEnd);
+  if (!interval) return;
   UpdateActions();
   if (!aStart->isEnabled()) return;
   RunGuarded([&] {
@@ -168,7 +181,7 @@ void TfraMasodik::aStartExecute() {
     if (pbar_) pbar_->setValue(0);
     MasodikRowBuilder builder(*tanusitvany_);
     builder.Build(
-        dtmBegin->date(), dtmEnd->date(), customers_,
+        interval->begin, interval->end, customers_,
         [this](int count) {
           if (pbar_) pbar_->setMaximum(std::max(count, 1));
         },
@@ -180,6 +193,8 @@ void TfraMasodik::aStartExecute() {
 }
 
 void TfraMasodik::aPrintListExecute() {
+  const std::optional<KavInterval> interval = TakeInterval(*dtmBegin, *dtmEnd);
+  if (!interval) return;
   RunGuarded([&] {
     TfrmMasodikPrint form;
     frmMasodikPrint = &form;
@@ -187,7 +202,7 @@ void TfraMasodik::aPrintListExecute() {
       ~Clear() { frmMasodikPrint = nullptr; }
     } clear;
     MasodikRowBuilder::FillDataSet(customers_, form.cds);
-    form.SetInterval(dtmBegin->date(), dtmEnd->date());
+    form.SetInterval(interval->begin, interval->end);
     TfrmKavPreview preview(this);
     preview.Preview(form.QuickRep1);
   });
@@ -204,6 +219,9 @@ void TfraMasodik::aPrintDocExecute() { RunEditor(true); }
 void TfraMasodik::aDocEditExecute() { RunEditor(false); }
 
 void TfraMasodik::RunEditor(bool merge) {
+  // The letters carry no date of the fields, but a date being typed is ended before anything
+  // opens: a refused one runs nothing, as in every other action of the panel.
+  if (!TakeInterval(*dtmBegin, *dtmEnd)) return;
   UpdateActions();
   if (!(merge ? aPrintDoc : aDocEdit)->isEnabled()) return;
   RunGuarded([&] {

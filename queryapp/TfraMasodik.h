@@ -15,12 +15,12 @@
 #include "TqlVUtil.h"
 
 class DbDescMap;
+class KavDatePicker;
+class KavToolBar;
 class QAction;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
-class QToolBar;
 class TqlTable;
 
 class TfraMasodik : public QWidget {
@@ -47,14 +47,14 @@ class TfraMasodik : public QWidget {
   // True once every table of the panel is set up.
   bool IsBound() const { return bound_; }
 
-  QToolBar* ToolBar1;
+  KavToolBar* ToolBar1;
   QLineEdit* eCeg;
   QLineEdit* eIrszam;
   QLineEdit* eVaros;
   QLineEdit* eUtca;
   QLineEdit* eSzam;
-  QDateEdit* dtmBegin;
-  QDateEdit* dtmEnd;
+  KavDatePicker* dtmBegin;
+  KavDatePicker* dtmEnd;
   QLabel* Image1;
   QAction* aStart;
   QAction* aPrintList;

@@ -2,33 +2,36 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 #include <QToolBar>
 #include <algorithm>
 
 #include "Cp1250.h"
 #include "DocPageLayout.h"
 #include "KavErrorBox.h"
-#include "KavMailMerge.h"
+#include "KavMailMergeLetters.h"
 #include "KavPageSetupDialog.h"
 #include "KavRichEdit.h"
 #include "KavRichReport.h"
 #include "QtText.h"
 #include "ReportError.h"
-#include "RtfReader.h"
 #include "TfrmDocName.h"
 #include "TfrmDocSelector.h"
 #include "TfrmKavPreview.h"
@@ -56,6 +59,21 @@ constexpr char kSaveQuestion[] = "Mentsük a változásokat?";
 constexpr char kCaption[] = "Dokumentum - szerkesztő";
 constexpr char kCloseCaption[] = "Dokumnetum - szerkesztő";  // the close question's own spelling
 constexpr int kFontSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 28, 36, 48, 72};
+constexpr int kDeskMargin = 10;  // grey around the page: its edges stay visible
+
+// Marks the edit control's content as being replaced (loaded, cleared, merged), not edited, for
+// the scope's lifetime.
+class LoadingScope {
+ public:
+  explicit LoadingScope(bool& loading) : loading_(loading), was_(loading) { loading_ = true; }
+  ~LoadingScope() { loading_ = was_; }
+  LoadingScope(const LoadingScope&) = delete;
+  LoadingScope& operator=(const LoadingScope&) = delete;
+
+ private:
+  bool& loading_;
+  bool was_;
+};
 
 }  // namespace
 
@@ -63,68 +81,40 @@ TfrmEditor::TfrmEditor(QWidget* owner)
     : QMainWindow(owner, Qt::Window), printer_(QPrinter::HighResolution) {
   setWindowTitle(Text("Dokumentum szerkesztő"));
   setAttribute(Qt::WA_DeleteOnClose, false);
+  // Maximised; as large as the screen also where no window manager maximises it.
+  if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+    setGeometry(screen->availableGeometry());
+  setWindowState(Qt::WindowMaximized);
   kavrich::InstallFontSubstitutes();
 
-  rvEdit = new kavrich::KavRichEdit(this);
+  // The page lies centred on a grey desk with a margin around it, as tall as the desk; a page
+  // wider than the window scrolls on the desk instead of widening the window.
+  rvEdit = new kavrich::KavRichEdit;
   rvEdit->setTabChangesFocus(false);
-  setCentralWidget(rvEdit);
-
-  auto makeAction = [this](const char* caption, const char* hint, auto slot) {
-    auto* action = new QAction(Text(caption), this);
-    action->setToolTip(Text(hint));
-    connect(action, &QAction::triggered, this, slot);
-    return action;
-  };
-  aNew = makeAction("Új...", "Új üres dokumentum létrehozása", &TfrmEditor::aNewExecute);
-  aOpen = makeAction("Megnyitás...", "Dokumentum megnyitása", &TfrmEditor::aOpenExecute);
-  aSave = makeAction("Mentés", "Dokumentum mentése", &TfrmEditor::aSaveExecute);
-  aDel = makeAction("Törlés", "Dokumentum törlése", &TfrmEditor::aDelExecute);
-  aExit = makeAction("Kilépés", "Kilépés, szerkesztő bezárása", &TfrmEditor::aExitExecute);
-  aComplete =
-      makeAction("Egyesítés", "Dokumentum egyesítése az adatokkal,\ndokumentumlista létrehozása",
-                 &TfrmEditor::aCompleteExecute);
-  aForward = makeAction("Átadás",
-                        "Egyesített elemek átadása\ntovábbi feldolgozásra majd\nkilépés a "
-                        "szerkesztőből",
-                        &TfrmEditor::aForwardExecute);
-  aPreview = makeAction("Nyomtatási kép", "Nyomtatási kép", &TfrmEditor::aPreviewExecute);
-  aPrint = makeAction("Nyomtatás", "Nyomtatás", &TfrmEditor::aPrintExecute);
-  rvActionPageSetup1 =
-      makeAction("Oldalbeállítás...", "Oldalbeállítás", &TfrmEditor::rvActionPageSetup1Execute);
-
-  auto format = [this](const char* caption) {
-    auto* action = new QAction(Text(caption), this);
-    action->setCheckable(true);
-    return action;
-  };
-  aBold = format("Félkövér");
-  aItalic = format("Dőlt");
-  aUnderline = format("Aláhúzott");
-  aStrike = format("Áthúzott");
-  connect(aBold, &QAction::triggered, this,
-          [this](bool on) { RunGuarded([&] { rvEdit->ApplyBold(on); }); });
-  connect(aItalic, &QAction::triggered, this,
-          [this](bool on) { RunGuarded([&] { rvEdit->ApplyItalic(on); }); });
-  connect(aUnderline, &QAction::triggered, this,
-          [this](bool on) { RunGuarded([&] { rvEdit->ApplyUnderline(on); }); });
-  connect(aStrike, &QAction::triggered, this,
-          [this](bool on) { RunGuarded([&] { rvEdit->ApplyStrikeOut(on); }); });
-  auto align = [this](const char* caption, Qt::Alignment alignment) {
-    auto* action = new QAction(Text(caption), this);
-    connect(action, &QAction::triggered, this,
-            [this, alignment] { RunGuarded([&] { rvEdit->ApplyAlignment(alignment); }); });
-    return action;
-  };
-  aAlignLeft = align("Balra igazítás", Qt::AlignLeft);
-  aAlignCenter = align("Középre igazítás", Qt::AlignHCenter);
-  aAlignRight = align("Jobbra igazítás", Qt::AlignRight);
-  aAlignJustify = align("Sorkizárás", Qt::AlignJustify);
+  rvEdit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  auto* page = new QWidget;
+  auto* pageLayout = new QHBoxLayout(page);
+  pageLayout->setContentsMargins(kDeskMargin, kDeskMargin, kDeskMargin, kDeskMargin);
+  pageLayout->addStretch(1);
+  pageLayout->addWidget(rvEdit);
+  pageLayout->addStretch(1);
+  Desk = new QScrollArea(this);
+  Desk->setWidgetResizable(true);
+  Desk->setFrameShape(QFrame::NoFrame);
+  Desk->setBackgroundRole(QPalette::Dark);
+  Desk->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Desk->setWidget(page);
+  page->setAutoFillBackground(false);
+  setCentralWidget(Desk);
 
   cbFields = new QComboBox(this);
   cbFields->setToolTip(Text("Adatmező beszúrás"));
+  cbFields->setPlaceholderText(Text("Adatmező beszúrás"));
   cbFields->setMaxVisibleItems(50);
+  cbFields->setMinimumContentsLength(16);
   cmbFont = new QComboBox(this);
   cmbFont->setEditable(true);
+  cmbFont->setToolTip(Text("Betűtípus"));
   QStringList families = QFontDatabase::families();
   if (!families.contains(QStringLiteral("Arial"))) families << QStringLiteral("Arial");
   families.sort(Qt::CaseInsensitive);
@@ -132,38 +122,13 @@ TfrmEditor::TfrmEditor(QWidget* owner)
   cmbFont->setInsertPolicy(QComboBox::NoInsert);
   cmbFontSize = new QComboBox(this);
   cmbFontSize->setEditable(true);
+  cmbFontSize->setToolTip(Text("Betűméret"));
   cmbFontSize->setInsertPolicy(QComboBox::NoInsert);
   for (const int size : kFontSizes) cmbFontSize->addItem(QString::number(size));
 
-  ToolBar1 = addToolBar(Text("Fájl"));
-  for (QAction* a : {aNew, aOpen, aSave, aDel}) ToolBar1->addAction(a);
-  ToolBar1->addSeparator();
-  for (QAction* a : {aBold, aItalic, aUnderline, aStrike}) ToolBar1->addAction(a);
-  ToolBar1->addSeparator();
-  for (QAction* a : {aAlignLeft, aAlignCenter, aAlignRight, aAlignJustify}) ToolBar1->addAction(a);
-  ToolBar2 = addToolBar(Text("Egyesítés"));
-  ToolBar2->addAction(aComplete);
-  ToolBar2->addAction(aForward);
-  ToolBar2->addWidget(cbFields);
-  addToolBarBreak();
-  ToolBar3 = addToolBar(Text("Oldal"));
-  for (QAction* a : {aPreview, rvActionPageSetup1, aPrint}) ToolBar3->addAction(a);
-  ToolBar3->addWidget(cmbFont);
-  ToolBar3->addWidget(cmbFontSize);
-
-  QMenu* file = menuBar()->addMenu(Text("&Fájl"));
-  for (QAction* a : {aNew, aOpen, aSave, aDel}) file->addAction(a);
-  file->addSeparator();
-  file->addAction(rvActionPageSetup1);
-  file->addAction(aPreview);
-  file->addAction(aPrint);
-  file->addSeparator();
-  file->addAction(aExit);
-  QMenu* formatting = menuBar()->addMenu(Text("F&ormázás"));
-  QMenu* alignment = formatting->addMenu(Text("Igazítás"));
-  for (QAction* a : {aAlignLeft, aAlignCenter, aAlignRight, aAlignJustify}) alignment->addAction(a);
-  QMenu* style = formatting->addMenu(Text("Betűstílus"));
-  for (QAction* a : {aBold, aItalic, aUnderline, aStrike}) style->addAction(a);
+  CreateActions();
+  CreateMenus();
+  CreateToolBars();
 
   StatusBar1 = statusBar();
   StatusPanel0 = new QLabel(StatusBar1);
@@ -179,6 +144,14 @@ TfrmEditor::TfrmEditor(QWidget* owner)
   connect(rvEdit, &QTextEdit::textChanged, this, &TfrmEditor::rvEditChange);
   connect(rvEdit, &QTextEdit::currentCharFormatChanged, this,
           &TfrmEditor::rvEditCurTextStyleChanged);
+  for (auto signal : {&QTextEdit::cursorPositionChanged, &QTextEdit::selectionChanged})
+    connect(rvEdit, signal, this, &TfrmEditor::UpdateActions);
+  for (auto signal :
+       {&QTextEdit::undoAvailable, &QTextEdit::redoAvailable, &QTextEdit::copyAvailable})
+    connect(rvEdit, signal, this, &TfrmEditor::UpdateActions);
+  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TfrmEditor::UpdateActions);
+  rvEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(rvEdit, &QWidget::customContextMenuRequested, this, &TfrmEditor::ShowPopupMenu);
   rvEdit->SetPageLayout(RichPage());
   UpdateActions();
 }
@@ -201,7 +174,7 @@ kavrich::PageLayout TfrmEditor::RichPage() const {
 
 void TfrmEditor::SetDatabase(const DbDescription& description) {
   letters_.clear();
-  mergeMode_ = false;
+  doc_.Bound();
   RunGuarded([&] {
     store_.reset();
     store_ = std::make_unique<DocTemplateStore>(description);
@@ -233,17 +206,9 @@ int TfrmEditor::ShowModal() {
   return 0;
 }
 
-void TfrmEditor::UpdateActions() {
-  const bool letters = showsLetters_;
-  aSave->setEnabled(modified_ && !letters);
-  aDel->setEnabled(state_ == DocState::kStored && !letters);
-  aComplete->setEnabled(!rows_.empty() && (state_ == DocState::kStored || modified_ || letters));
-  aForward->setEnabled(!letters_.empty());
-}
-
 void TfrmEditor::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (mergeMode_) {
+  if (doc_.MergeMode()) {
     QMetaObject::invokeMethod(this, &TfrmEditor::aOpenExecute, Qt::QueuedConnection);
   } else {
     RunGuarded([&] {
@@ -258,12 +223,12 @@ void TfrmEditor::showEvent(QShowEvent* event) {
 void TfrmEditor::closeEvent(QCloseEvent* event) {
   bool close = true;
   RunGuarded([&] {
-    if (!modified_ || showsLetters_) return;
+    if (!doc_.HasUnsavedChanges()) return;
     switch (Ask(this, kCloseCaption, kSaveQuestion,
                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
       case QMessageBox::Yes:
         aSaveExecute();
-        close = !modified_;  // only once it is stored
+        close = !doc_.HasUnsavedChanges();  // only once it is stored
         break;
       case QMessageBox::No: break;
       default: close = false;
@@ -277,33 +242,31 @@ void TfrmEditor::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmEditor::rvEditChange() {
-  if (loading_ || showsLetters_) return;
-  modified_ = true;
-  if (state_ == DocState::kNone) state_ = DocState::kNew;
+  if (loading_) return;
+  doc_.Edited();
   UpdateActions();
 }
 
 bool TfrmEditor::SaveQuestion(const char* caption) {
-  if (!modified_ || showsLetters_) return true;
+  if (!doc_.HasUnsavedChanges()) return true;
   switch (
       Ask(this, caption, kSaveQuestion, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
     case QMessageBox::Yes: aSaveExecute(); break;
-    case QMessageBox::No: modified_ = false; break;
+    case QMessageBox::No: doc_.ChangesDropped(); break;
     default: break;
   }
   UpdateActions();
-  return !modified_;
+  return !doc_.HasUnsavedChanges();
 }
 
 void TfrmEditor::LoadRtf(const std::string& rtf) {
-  loading_ = true;
-  rvEdit->LoadRtf(QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size())));
-  loading_ = false;
+  {
+    LoadingScope loading(loading_);
+    rvEdit->LoadRtf(QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size())));
+  }
   templateText_ = rtf;
-  showsLetters_ = false;
   letters_.clear();
-  modified_ = false;
-  state_ = DocState::kStored;
+  doc_.Opened();
 }
 
 std::string TfrmEditor::StoreRtf() const {
@@ -314,14 +277,13 @@ std::string TfrmEditor::StoreRtf() const {
 void TfrmEditor::aNewExecute() {
   RunGuarded([&] {
     if (!SaveQuestion(kCaption)) return;
-    loading_ = true;
-    rvEdit->ClearDocument();
-    loading_ = false;
+    {
+      LoadingScope loading(loading_);
+      rvEdit->ClearDocument();
+    }
     letters_.clear();
-    showsLetters_ = false;
-    modified_ = false;
     templateId_ = -1;
-    state_ = DocState::kNew;
+    doc_.NewDocument();
   });
   UpdateActions();
 }
@@ -418,20 +380,17 @@ bool TfrmEditor::SaveExisting() {
 
 void TfrmEditor::aSaveExecute() {
   RunGuarded([&] {
-    if (!modified_ || showsLetters_) return;
-    switch (state_) {
+    if (!doc_.CanSave()) return;
+    switch (doc_.State()) {
       case DocState::kNew:
         if (!RequireStore()) return;
-        if (SaveNew()) {
-          state_ = DocState::kStored;
-          modified_ = false;
-        }
+        if (SaveNew()) doc_.Stored();
         break;
       case DocState::kStored:
         if (!RequireStore()) return;
-        if (SaveExisting()) modified_ = false;
+        if (SaveExisting()) doc_.Stored();
         break;
-      case DocState::kNone: modified_ = false; break;
+      case DocState::kNone: doc_.ChangesDropped(); break;
     }
   });
   UpdateActions();
@@ -439,13 +398,13 @@ void TfrmEditor::aSaveExecute() {
 
 void TfrmEditor::aDelExecute() {
   RunGuarded([&] {
-    if (state_ != DocState::kStored || showsLetters_ || !RequireStore()) return;
+    if (!doc_.CanDelete() || !RequireStore()) return;
     if (Ask(this, kCaption, "Biztosan törli a dokumentumot?", QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
       return;
     if (StoreWrite([&] { store_->Delete(templateId_); })) {
       // What the editor shows is no stored template any more: a save stores it anew.
-      state_ = DocState::kNew;
+      doc_.Deleted();
       templateId_ = -1;
     }
   });
@@ -455,7 +414,7 @@ void TfrmEditor::aDelExecute() {
 void TfrmEditor::aExitExecute() { close(); }
 
 void TfrmEditor::aForwardExecute() {
-  modified_ = false;
+  doc_.Forwarded();
   close();
 }
 
@@ -490,13 +449,13 @@ void TfrmEditor::aCompleteExecute() {
   RunGuarded([&] {
     if (rows_.empty()) return;
     // A changed template is offered for saving first; Cancel merges nothing.
-    if (!showsLetters_ && modified_) {
+    if (doc_.HasUnsavedChanges()) {
       const auto answer = Ask(this, kCaption, kSaveQuestion,
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       if (answer == QMessageBox::Cancel) return;
       if (answer == QMessageBox::Yes) {
         aSaveExecute();
-        if (modified_) return;
+        if (doc_.HasUnsavedChanges()) return;
       }
     }
     SelectRows();
@@ -520,22 +479,21 @@ void TfrmEditor::Merge(const std::vector<bool>& selection) {
   selection_ = selection;
   selection_.resize(rows_.size(), false);
   // The template is what the editor shows; after a merge, the template kept at that merge.
-  if (!showsLetters_) templateText_ = StoreRtf();
+  if (!doc_.ShowsLetters()) templateText_ = StoreRtf();
   MergeLetters();
   UpdateActions();
 }
 
 void TfrmEditor::MergeLetters() {
-  const KavMailMerge merge(fields_, templateText_);
+  const KavMailMergeLetters merge(fields_, templateText_);
   QTextDocument* document = rvEdit->document();
-  loading_ = true;
+  LoadingScope loading(loading_);
   // One edit for all letters: the widget lays the document out once, not after every letter.
   struct Done {
     TfrmEditor* self;
     QTextCursor edit;  // null until the edit begins
     ~Done() {
       edit.endEditBlock();
-      self->loading_ = false;
       self->rvEdit->setUpdatesEnabled(true);
     }
   } done{this, QTextCursor()};
@@ -543,23 +501,9 @@ void TfrmEditor::MergeLetters() {
   rvEdit->ClearDocument();
   done.edit = QTextCursor(document);
   done.edit.beginEditBlock();
-  letters_.clear();
-  bool first = true;
-  for (size_t row = 0; row < rows_.size(); ++row) {
-    if (!selection_[row]) continue;
-    const std::string letter = merge.Merge(rows_[row]);
-    const int start = document->characterCount() - 1;
-    kavrich::AppendRtf(QByteArrayView(letter.data(), static_cast<qsizetype>(letter.size())),
-                       document, !first);
-    first = false;
-    QTextCursor cursor(document);
-    cursor.setPosition(std::max(0, start));
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    letters_.push_back(QStringToCp1250(cursor.selection().toPlainText()));
-  }
+  letters_ = merge.AppendAll(rows_, selection_, document);
   rvEdit->SetModified(false);
-  showsLetters_ = true;
-  modified_ = false;
+  doc_.Merged(static_cast<int>(letters_.size()));
 }
 
 void TfrmEditor::aPreviewExecute() {
@@ -571,6 +515,15 @@ void TfrmEditor::aPreviewExecute() {
 }
 
 void TfrmEditor::aPrintExecute() {
+  RunGuarded([&] {
+    QPrintDialog dialog(&printer_, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    KavRichReport report(*rvEdit->document(), RichPage());
+    report.Print(printer_);
+  });
+}
+
+void TfrmEditor::aQuickPrintExecute() {
   RunGuarded([&] {
     KavRichReport report(*rvEdit->document(), RichPage());
     report.Print(printer_);
@@ -593,10 +546,7 @@ void TfrmEditor::rvActionPageSetup1Execute() {
     if (dialog.exec() != QDialog::Accepted) return;
     page_ = dialog.Page(page_);
     // A confirmed page setup is an edit, on a fresh editor too.
-    if (!showsLetters_) {
-      modified_ = true;
-      if (state_ == DocState::kNone) state_ = DocState::kNew;
-    }
+    doc_.Edited();
     WritePrinterPage();
     ReadPrinterPage();
     FitEditToPage();

@@ -5,9 +5,10 @@
 // DocTemplateStore holds the database side, KavMailMerge the merge, DocPageLayout the page; the
 // slots hand over to them. GUI thread only.
 //
-// States: the document is none (new editor), new (not stored yet) or stored (it is the template
-// of an id). While merged letters are shown they are no template: saving and deleting are off,
-// edits to them are no template edits, and closing asks nothing for them.
+// The document state (none, new, stored; modified; letters shown; merge mode) is EditorDocState's;
+// the window reports what happened to it and asks it what is allowed. The editing actions of the
+// menus, tool bars and pop-up menu hand their work to KavRichEdit; their dialogs are in
+// TfrmEditorDialogs.
 #pragma once
 #include <QMainWindow>
 #include <QPrinter>
@@ -17,11 +18,14 @@
 #include <vector>
 
 #include "DocTemplateStore.h"
+#include "EditorDocState.h"
 #include "RichPage.h"
 
 class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
+class QScrollArea;
 class QStatusBar;
 class QTextCharFormat;
 class QTextDocument;
@@ -35,7 +39,7 @@ class TfrmEditor : public QMainWindow {
   Q_OBJECT
 
  public:
-  enum class DocState { kNone = 0, kNew = 1, kStored = 2 };
+  using DocState = EditorDocState::Kind;
 
   // The most letters one merge lays out; more are refused with a message naming the limit.
   static constexpr size_t kMaxLetters = 5000;
@@ -54,7 +58,7 @@ class TfrmEditor : public QMainWindow {
   // The names of the columns the row picker shows.
   void SetPickerColumns(const std::set<std::string>& names);
   // In merge mode the editor opens the template chooser as soon as it is shown.
-  void SetMergeMode(bool merge) { mergeMode_ = merge; }
+  void SetMergeMode(bool merge) { doc_.SetMergeMode(merge); }
 
   // Shows the editor modally, as the panel does; returns when it is closed.
   int ShowModal();
@@ -67,9 +71,10 @@ class TfrmEditor : public QMainWindow {
   // are shown) with the rows marked in `selection` into letters in the edit control.
   void Merge(const std::vector<bool>& selection);
 
-  DocState State() const { return state_; }
-  bool IsModified() const { return modified_; }
-  bool ShowsLetters() const { return showsLetters_; }
+  DocState State() const { return doc_.State(); }
+  bool IsModified() const { return doc_.IsModified(); }
+  bool ShowsLetters() const { return doc_.ShowsLetters(); }
+  const EditorDocState& Document() const { return doc_; }
   int32_t TemplateId() const { return templateId_; }
   const std::string& TemplateText() const { return templateText_; }
   const std::vector<std::string>& Letters() const { return letters_; }
@@ -80,6 +85,8 @@ class TfrmEditor : public QMainWindow {
   QPrinter& Printer() { return printer_; }
 
   kavrich::KavRichEdit* rvEdit;
+  QScrollArea* Desk;  // the grey desk the page lies on, centred; it scrolls a wider page
+  QMenu* PopupMenu1;  // the pop-up menu of the text
   QComboBox* cbFields;
   QComboBox* cmbFont;
   QComboBox* cmbFontSize;
@@ -95,17 +102,59 @@ class TfrmEditor : public QMainWindow {
   QAction* aExit;
   QAction* aComplete;
   QAction* aForward;
-  QAction* aBold;
-  QAction* aItalic;
-  QAction* aUnderline;
-  QAction* aStrike;
+  QAction* aPreview;
+  QAction* aPrint;       // with the printer dialog
+  QAction* aQuickPrint;  // at once, on the current printer
+  QAction* rvActionPageSetup1;
+  // "Szerkesztés" (and the pop-up menu)
+  QAction* aUndo;
+  QAction* aRedo;
+  QAction* aCut;
+  QAction* aCopy;
+  QAction* aPaste;
+  QAction* aSelectAll;
+  // "Beszúrás"
+  QAction* aInsertPicture;
+  QAction* aInsertPageBreak;
+  QAction* aRemovePageBreak;
+  // "Formázás"
   QAction* aAlignLeft;
   QAction* aAlignCenter;
   QAction* aAlignRight;
   QAction* aAlignJustify;
-  QAction* aPreview;
-  QAction* aPrint;
-  QAction* rvActionPageSetup1;
+  QAction* aBold;
+  QAction* aItalic;
+  QAction* aUnderline;
+  QAction* aStrike;
+  QAction* aFont;
+  QAction* aTextColor;
+  QAction* aObjectProperties;
+  QAction* aFillColor;
+  QAction* aBackground;
+  QAction* aBackgroundColor;
+  std::vector<QAction*> aTextStyles;       // the style sheet's text styles, by name in data()
+  std::vector<QAction*> aParagraphStyles;  // and its paragraph styles
+  // "Táblázat"
+  QAction* aTableInsert;
+  QAction* aTableDelete;
+  QAction* aTableProperties;
+  QAction* aTableGrid;
+  QAction* aCellBorders;
+  QAction* aColumnInsertLeft;
+  QAction* aColumnInsertRight;
+  QAction* aColumnDelete;
+  QAction* aRowInsertAbove;
+  QAction* aRowInsertBelow;
+  QAction* aRowDelete;
+  QAction* aCellAlignTop;
+  QAction* aCellAlignMiddle;
+  QAction* aCellAlignBottom;
+  QAction* aSelectTable;
+  QAction* aSelectCell;
+  QAction* aSelectColumns;
+  QAction* aSelectRows;
+  QAction* aMergeCells;
+  QAction* aSplitCells;
 
  public slots:
   void aNewExecute();
@@ -117,7 +166,18 @@ class TfrmEditor : public QMainWindow {
   void aForwardExecute();
   void aPreviewExecute();
   void aPrintExecute();
+  void aQuickPrintExecute();
   void rvActionPageSetup1Execute();
+  void aInsertPictureExecute();
+  void aFontExecute();
+  void aTextColorExecute();
+  void aObjectPropertiesExecute();
+  void aFillColorExecute();
+  void aBackgroundExecute();
+  void aBackgroundColorExecute();
+  void aTableInsertExecute();
+  void aTablePropertiesExecute();
+  void aCellBordersExecute();
   void cbFieldsChange(int index);
   void cmbFontClick();
   void cmbFontSizeClick();
@@ -129,6 +189,15 @@ class TfrmEditor : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
 
  private:
+  // The actions, menus, tool bars and pop-up menu (TfrmEditorActions.cpp).
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBars();
+  // Runs an editing action's work on the edit control, guarded, then brings the actions up to
+  // date.
+  template <class Work>
+  void Edit(Work&& work);
+  void ShowPopupMenu(const QPoint& at);
   void rvEditChange();
   void rvEditCurTextStyleChanged(const QTextCharFormat& format);
   // Asks "Mentsük a változásokat?" while the template is modified: Yes saves, No drops the
@@ -164,11 +233,8 @@ class TfrmEditor : public QMainWindow {
   int32_t templateId_ = -1;
   DocPageFields page_;
   QPrinter printer_;
-  DocState state_ = DocState::kNone;
-  bool modified_ = false;
-  bool mergeMode_ = false;
-  bool showsLetters_ = false;
-  bool loading_ = false;  // the edit control's content is being replaced, not edited
+  EditorDocState doc_;
+  bool loading_ = false;  // the edit control's content is being replaced, not edited (LoadingScope)
   bool syncing_ = false;  // the font boxes follow the caret
 };
 

@@ -5,10 +5,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
+  clang libclang-rt-dev llvm
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 libsodium-dev libssl-dev libtinyxml-dev
   qt6-base-dev qt6-translations-l10n libgl-dev
   fonts-dejavu fonts-liberation poppler-utils unrtf xvfb xauth x11-utils
+  oxygen-icon-theme
 )
 
 missing=()

@@ -56,9 +56,11 @@ TqlScriptText::~TqlScriptText() { sodium_memzero(raw_.data(), raw_.size()); }
 bool TqlScriptText::Refill(size_t carry) {
   if (fileEnded_) return false;
   std::memmove(raw_.data(), raw_.data() + rawPos_, carry);
+  const size_t room = raw_.size() - carry;
+  sodium_memzero(raw_.data() + carry, room);
   rawPos_ = 0;
   rawHave_ = carry;
-  const size_t room = raw_.size() - carry;
+  wiped_ = 0;
   // The file object reads at 32-bit offsets.
   if (fileOffset_ + room > std::numeric_limits<uint32_t>::max())
     throw DbDescError(kDbLibFileRead, KavErrPos("TqlScriptFile", "TqlScriptText::Read", __LINE__),
@@ -105,6 +107,11 @@ size_t TqlScriptText::Read(char* to, size_t room) {
     if (byte < 0 && convert_) unstorable_.push_back({textOffset_, code, line_});
     to[out++] = byte < 0 ? kStandIn : static_cast<char>(byte);
     ++textOffset_;
+  }
+  // What has been handed on is held here no longer.
+  if (rawPos_ > wiped_) {
+    sodium_memzero(raw_.data() + wiped_, rawPos_ - wiped_);
+    wiped_ = rawPos_;
   }
   return out;
 }

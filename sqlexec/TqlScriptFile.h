@@ -61,6 +61,7 @@ class TqlScriptText : public TqlSqlSource {
   std::vector<char> raw_;
   size_t rawPos_ = 0;
   size_t rawHave_ = 0;
+  size_t wiped_ = 0;         // raw_ is zero before this index
   uint64_t textOffset_ = 0;  // bytes of text produced
   uint32_t line_ = 1;
 };

@@ -194,6 +194,11 @@ void TqlSqlExec::CreateUser(size_t& pos, bool role) {
   Advance(pos);
 
   std::string password;
+  // The password goes from memory once hashed, however the statement ends.
+  struct Wiped {
+    std::string& text;
+    ~Wiped() { KaPassword::Wipe(text); }
+  } wiped{password};
   if (!role) {
     if (Takes(*this, pos, "IDENTIFIED")) {
       if (!Takes(*this, pos, "BY")) Raise(kDbErrMissingIdentifiedBy, kProc, __LINE__);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "DbDescError.h"
+#include "KaPassword.h"
 #include "KavUtils.h"
 
 namespace {
@@ -43,11 +44,7 @@ bool TqlSqlToken::Is(std::string_view syntax) const {
 }
 
 void WipeTokens(TqlSqlTokens& tokens) {
-  for (TqlSqlToken& token : tokens) {
-    token.text.resize(token.text.capacity());
-    sodium_memzero(token.text.data(), token.text.size());
-    token.text.clear();
-  }
+  for (TqlSqlToken& token : tokens) KaPassword::Wipe(token.text);
   tokens.clear();
 }
 
@@ -88,6 +85,7 @@ void TqlSqlParser::Stop() {
   Wipe(buf_);
   base_ = 0;
   have_ = 0;
+  wiped_ = 0;
   pos_ = 0;
   ready_ = false;
   WipeTokens(current_);
@@ -109,6 +107,8 @@ bool TqlSqlParser::Next(TqlSqlTokens& statement, std::optional<TqlSqlUnstorable>
     return false;
   }
   ready_ = false;
+  // The statement is in its tokens now: the bytes it was read from go.
+  WipeRead();
   statement.swap(done_);
   WipeTokens(done_);
   if (unstorable) *unstorable = doneBad_;
@@ -136,6 +136,14 @@ void TqlSqlParser::Parse(const char* text, size_t length, TqlSqlStatements& stat
   }
 }
 
+void TqlSqlParser::WipeRead() {
+  const uint64_t before = pos_ > 0 ? pos_ - 1 : 0;
+  if (before <= base_ + wiped_) return;
+  const size_t upTo = static_cast<size_t>(before - base_);
+  sodium_memzero(buf_.data() + wiped_, upTo - wiped_);
+  wiped_ = upTo;
+}
+
 bool TqlSqlParser::Has(uint64_t p) {
   while (p >= base_ + have_)
     if (!Fill()) return false;
@@ -152,6 +160,7 @@ bool TqlSqlParser::Fill() {
     sodium_memzero(buf_.data() + have_ - drop, drop);
     have_ -= drop;
     base_ = keep;
+    wiped_ = 0;
   }
   // Characters that cannot be stored before pos_ stood in blanks or comments.
   auto& unstorable = source_->Unstorable();

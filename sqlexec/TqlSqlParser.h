@@ -138,6 +138,8 @@ class TqlSqlParser {
   // Reads more of the source into the buffer, dropping bytes no step looks at again; false at
   // the text's end.
   bool Fill();
+  // Zeroes the bytes of the buffer that no step reads again (before pos_ - 1).
+  void WipeRead();
   // The text bytes [from, to) as they stand, and with the escapes of a literal resolved.
   std::string Bytes(uint64_t from, uint64_t to) const;
   std::string LiteralText(uint64_t from, uint64_t to) const;
@@ -154,6 +156,7 @@ class TqlSqlParser {
   std::vector<char> buf_;
   uint64_t base_ = 0;
   size_t have_ = 0;
+  size_t wiped_ = 0;  // buf_ is zero before this index
   bool ended_ = true;
   uint64_t pos_ = 0;
   bool keep_ = true;  // false while Check runs: no token is built

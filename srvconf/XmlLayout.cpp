@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -64,6 +65,34 @@ void WriteNode(const TiXmlNode& node, int depth, std::string& out) {
 }
 
 }  // namespace
+
+bool SameXmlTree(const TiXmlNode& a, const TiXmlNode& b) {
+  if (a.Type() != b.Type()) return false;
+  // A document's value is the name of the file it was read from.
+  if (a.ToDocument() == nullptr && a.ValueStr() != b.ValueStr()) return false;
+  if (const TiXmlElement* ea = a.ToElement()) {
+    const TiXmlAttribute* x = ea->FirstAttribute();
+    const TiXmlAttribute* y = b.ToElement()->FirstAttribute();
+    for (; x != nullptr && y != nullptr; x = x->Next(), y = y->Next()) {
+      if (x->NameTStr() != y->NameTStr() || x->ValueStr() != y->ValueStr()) return false;
+    }
+    if (x != nullptr || y != nullptr) return false;
+  } else if (const TiXmlText* ta = a.ToText()) {
+    if (ta->CDATA() != b.ToText()->CDATA()) return false;
+  } else if (const TiXmlDeclaration* da = a.ToDeclaration()) {
+    const TiXmlDeclaration* db = b.ToDeclaration();
+    if (std::strcmp(da->Version(), db->Version()) != 0 ||
+        std::strcmp(da->Encoding(), db->Encoding()) != 0 ||
+        std::strcmp(da->Standalone(), db->Standalone()) != 0)
+      return false;
+  }
+  const TiXmlNode* x = a.FirstChild();
+  const TiXmlNode* y = b.FirstChild();
+  for (; x != nullptr && y != nullptr; x = x->NextSibling(), y = y->NextSibling()) {
+    if (!SameXmlTree(*x, *y)) return false;
+  }
+  return x == nullptr && y == nullptr;
+}
 
 std::string FormatXmlDocument(const TiXmlDocument& doc) {
   std::string out;

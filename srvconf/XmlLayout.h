@@ -10,3 +10,9 @@
 // declarations and unknown nodes are printed by TinyXML; names and values are escaped as TinyXML
 // escapes them, and a value holding a double quote stands between single quotes.
 std::string FormatXmlDocument(const TiXmlDocument& doc);
+
+// True when the two trees hold the same nodes in the same order: node kinds, names and values,
+// attributes (names, values, order), declaration parts and the CDATA mark. TinyXML drops
+// whitespace-only text on reading, so a tree read from a formatted text compares equal to the
+// tree formatted whenever the text reads back as written.
+bool SameXmlTree(const TiXmlNode& a, const TiXmlNode& b);

@@ -49,15 +49,14 @@ int32_t XmlParamStore::Load() {
 }
 
 int32_t XmlParamStore::Save() {
-  // A text TinyXML cannot read back (an entity in the declaration comes back unescaped) would
-  // leave a file that no later call loads: it never replaces the old one.
+  // TinyXML writes a declaration's values without escaping them: a quote there ends the value
+  // early, and what follows reads back as other nodes (elements, attributes). A text that does not
+  // read back as exactly this document would change more than the value written: the old file
+  // stays.
   const std::string text = FormatXmlDocument(doc_);
   TiXmlDocument check;
   check.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-  const TiXmlElement* root = check.Error() ? nullptr : check.FirstChildElement(kRootName);
-  if (root == nullptr || root->FirstChildElement(kServerNode) == nullptr ||
-      root->FirstChildElement(kDatabasesNode) == nullptr)
-    return kStoreSaveFailed;
+  if (check.Error() || !SameXmlTree(check, doc_)) return kStoreSaveFailed;
   return ReplaceFileContents(filePath_, text) ? kStoreOk : kStoreSaveFailed;
 }
 

@@ -31,8 +31,8 @@ class XmlParamStore {
   // kavsrv or databases.
   int32_t Load();
   // Writes the document in the layout of XmlLayout.h through a temporary file renamed over the
-  // old one; kStoreSaveFailed when that fails or the new text would not read back (the old file
-  // is then untouched).
+  // old one; kStoreSaveFailed when that fails or the new text would not read back as this very
+  // document (the old file is then untouched).
   int32_t Save();
   // The element of the node path in the loaded document, or null.
   TiXmlElement* SelectNode();

@@ -71,6 +71,7 @@ enum DbLibCode : int {
   kDbLibBadRecordSize = 10036,        // a row block that is not whole rows
   kDbLibFunctionUnavailable = 10038,  // a client-library function is not bound
   kDbLibNoService = 10039,
+  kDbLibNameTooLong = 10049,  // a connection's "Server" that its block cannot carry
   kDbLibUnknownCode = 10044,
   kDbLibServerError = 10057,
   kDbLibFirst = 10000,

@@ -1,7 +1,43 @@
 #include "FunctionLoader.h"
 
 #include <clocale>
+#include <string_view>
 #include <type_traits>
+
+namespace {
+
+// Argument bytes of a function on the library's home platform, where each argument takes 4.
+template <class R, class... A>
+constexpr size_t ArgBytes(R (*)(A...)) {
+  return 4 * sizeof...(A);
+}
+
+// Whether decorated is "_" + function + "@" + bytes.
+constexpr bool Decorates(std::string_view decorated, std::string_view function, size_t bytes) {
+  const size_t at = decorated.rfind('@');
+  if (decorated.empty() || decorated[0] != '_' || at == std::string_view::npos ||
+      decorated.substr(1, at - 1) != function || at + 1 == decorated.size())
+    return false;
+  size_t n = 0;
+  for (char c : decorated.substr(at + 1)) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<size_t>(c - '0');
+  }
+  return n == bytes;
+}
+
+// Each export name agrees with the library's declaration of its function.
+#define KAV_DBCLI_CHECK(name, function, decorated)                      \
+  static_assert(Decorates(decorated, #function, ArgBytes(&::function)), \
+                "the export name of " #function " does not match its declaration");
+KAV_DBCLI_FUNCTIONS(KAV_DBCLI_CHECK)
+#undef KAV_DBCLI_CHECK
+
+#define KAV_DBCLI_COUNT(name, function, decorated) +1
+static_assert(0 KAV_DBCLI_FUNCTIONS(KAV_DBCLI_COUNT) == 79, "the client library has 79 functions");
+#undef KAV_DBCLI_COUNT
+
+}  // namespace
 
 FncLoader fncLoader(true);
 
@@ -109,7 +145,7 @@ void FncLoader::Unload() {
 }
 
 void FncLoader::Clear() {
-#define KAV_DBCLI_CLEAR(name, decorated, params) pf##name = nullptr;
+#define KAV_DBCLI_CLEAR(name, function, decorated) pf##name = nullptr;
   KAV_DBCLI_FUNCTIONS(KAV_DBCLI_CLEAR)
 #undef KAV_DBCLI_CLEAR
   module_.reset();

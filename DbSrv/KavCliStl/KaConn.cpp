@@ -184,9 +184,17 @@ bool TKaLogin::Connect(bool showDialog) {
   }
   FireConnectHook();
 
-  if (!ReadConnectionInfo(connection_, block_)) {
+  bool serverLost = false;
+  if (!_ReadConnectionInfo(connection_, block_, serverLost)) {
     throw DbDescError(kDbLibNoService, Pos("TKaLogin::Connect", __LINE__),
                       StringVector(connection_));
+  }
+  // An empty "Server" means the default directory: a service of the same name there is another
+  // database.
+  if (serverLost) {
+    StringVector args;
+    args << connection_ << "Server";
+    throw DbDescError(kDbLibNameTooLong, Pos("TKaLogin::Connect", __LINE__), args);
   }
   // The block's user field holds 31 bytes and its zero; a longer name is no user of the table.
   if (user_.size() >= kaconn::kTextField) {
@@ -285,8 +293,15 @@ void TKaLogin::Destroy() {
 }
 
 bool TKaLogin::ReadConnectionInfo(std::string connection, ConnectionBlock& block) {
+  bool serverLost = false;
+  return _ReadConnectionInfo(connection, block, serverLost);
+}
+
+bool TKaLogin::_ReadConnectionInfo(const std::string& connection, ConnectionBlock& block,
+                                   bool& serverLost) {
   using namespace kaconn;
   block.fill(0);
+  serverLost = false;
   kav::Registry reg;
   const std::string key = std::string(kConnectionsKey) + connection;
   if (!IsConnectionName(connection) || !reg.KeyExists(key)) return false;
@@ -296,7 +311,12 @@ bool TKaLogin::ReadConnectionInfo(std::string connection, ConnectionBlock& block
     PutText(block, kOffService, text);
     service_ = text;
   }
-  if (QueryText(reg, key, "Server", text)) PutText(block, kOffServer, text);
+  if (QueryText(reg, key, "Server", text) && text.size() < kTextField) {
+    PutText(block, kOffServer, text);
+  } else {
+    kav::RegValue present;
+    serverLost = reg.QueryValue(key, "Server", present) == kav::kRegOk;
+  }
   if (QueryText(reg, key, "DefaultUser", text)) PutText(block, kOffUser, text);
   if (QueryText(reg, key, "Openmode", text)) PutText(block, kOffOpenmode, text);
   block[kOffUseBlob] = QueryByte(reg, key, "UseBlob");
@@ -338,6 +358,10 @@ void TKaLogin::FireConnectHook() {
 bool TKaLogin::WriteConnectionInfo(std::string connection, const char* block) {
   using namespace kaconn;
   if (!IsConnectionName(connection) || !block) return false;
+  // A text of 32 bytes is read back as none: a "Server" would become the default directory.
+  for (size_t offset : {kOffService, kOffServer, kOffUser, kOffOpenmode}) {
+    if (!std::memchr(block + offset, 0, kTextField)) return false;
+  }
   kav::Registry reg;
   const std::string key = std::string(kConnectionsKey) + connection;
   if (reg.CreateKey(key) != kav::kRegOk) return false;

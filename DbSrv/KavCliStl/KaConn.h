@@ -72,8 +72,9 @@ class TKaLogin {
   // dialog asks for the values and is shown again after a refused user until it is cancelled;
   // without it one attempt is made. code, when not empty, is handed to the library (SetCode).
   // Returns whether connected. A DbDescError (10039 for a connection missing from the registry,
-  // 10038 for a missing library function, the library's code with the connection and the step,
-  // 10004 when SYSDB cannot be opened) destroys the login and passes on.
+  // 10049 with the connection and "Server" for a data directory the block cannot carry, 10038 for
+  // a missing library function, the library's code with the connection and the step, 10004 when
+  // SYSDB cannot be opened) destroys the login and passes on.
   bool Login(std::string connection, std::string user, std::string password, bool showDialog,
              std::string code);
   // One attempt; returns whether to try again (a refused user with the dialog shown).
@@ -85,15 +86,18 @@ class TKaLogin {
   bool CheckUser(const char* user, const char* password);
   // Reads the connection's registry key into block (zero-filled in any case); false when the key
   // cannot be opened. Text values of 32 bytes or more, values of another type and values longer
-  // than the 260-byte read buffer leave their field zero.
+  // than the 260-byte read buffer leave their field zero. Whatever opens a connection refuses one
+  // whose "Server" was left out so (10049): an empty field would mean the default directory.
   bool ReadConnectionInfo(std::string connection, ConnectionBlock& block);
   // Appends the names of the connections (subkeys of kConnectionsKey) in enumeration order. A
   // registry file that cannot be read or is damaged is reported (file and line) through the
   // reporter hook, and nothing is appended.
   void GetConnectionList(std::vector<std::string>& out);
 
-  // Writes the connection's registry values from a 211-byte block; false when the name is empty
-  // or holds "\\" (it would name the connections key or another key) or the key cannot be made.
+  // Writes the connection's registry values from a 211-byte block; false, writing nothing, when
+  // the name is empty or holds "\\" (it would name the connections key or another key), when a
+  // text field of the block lacks its terminating zero (it would not read back), or when the key
+  // cannot be made.
   bool WriteConnectionInfo(std::string connection, const char* block);
   // Deletes the connection's key; false for a missing connection and for names refused as above.
   bool DeleteConnection(std::string connection);
@@ -139,7 +143,11 @@ class TKaLogin {
   void _Refuse();
   // The handle of a connected login; 10014 otherwise.
   int32_t _ConnectedHandle(const char* procedure, int line) const;
-  // The "Server" and "Service" texts of a connection's registry key; 10039 when it has none.
+  // ReadConnectionInfo; serverLost tells whether the key holds a "Server" value that the block's
+  // field does not carry.
+  bool _ReadConnectionInfo(const std::string& connection, ConnectionBlock& block, bool& serverLost);
+  // The "Server" and "Service" texts of a connection's registry key; 10039 when it has none, 10049
+  // when its "Server" does not fit the block.
   void _ReadServer(const std::string& connection, std::string& server, std::string& service,
                    const KavErrPos& pos);
   // The unscrambled, upper-cased name of the user table's current record.

@@ -97,9 +97,15 @@ void TKaLogin::_ReadServer(const std::string& connection, std::string& server, s
   ConnectionBlock block{};
   // The block is the request's own: the login keeps the service it is connected to.
   const std::string ownService = service_;
-  const bool found = ReadConnectionInfo(connection, block);
+  bool serverLost = false;
+  const bool found = _ReadConnectionInfo(connection, block, serverLost);
   service_ = ownService;
   if (!found) throw DbDescError(kDbLibNoService, pos, StringVector());
+  if (serverLost) {
+    StringVector args;
+    args << connection << "Server";
+    throw DbDescError(kDbLibNameTooLong, pos, args);
+  }
   server = reinterpret_cast<const char*>(&block[kaconn::kOffServer]);
   service = reinterpret_cast<const char*>(&block[kaconn::kOffService]);
 }

@@ -2,9 +2,9 @@
 
 #include <sodium.h>
 
-#include "DbText.h"
 #include "KaCode.h"
 #include "KavExcept.h"
+#include "KavUtils.h"
 
 namespace {
 
@@ -27,16 +27,24 @@ std::string KaPassword::Hash(std::string_view password) {
   return std::string(out);
 }
 
+void KaPassword::Wipe(std::string& text) {
+  text.resize(text.capacity());
+  sodium_memzero(text.data(), text.size());
+  text.clear();
+}
+
 std::string KaPassword::HashAsTyped(std::string_view password) {
-  std::string upper = DbUpper(password);
+  // Upper-cased in place: no other copy is made.
+  std::string upper(password);
+  for (char& c : upper) c = UpperChar(c);
   std::string hash;
   try {
     hash = Hash(upper);
   } catch (...) {
-    sodium_memzero(upper.data(), upper.size());
+    Wipe(upper);
     throw;
   }
-  sodium_memzero(upper.data(), upper.size());
+  Wipe(upper);
   return hash;
 }
 

@@ -24,6 +24,10 @@ class KaPassword {
   // Whether a stored value is a hash string rather than a scrambled password.
   static bool IsHash(std::string_view stored);
 
+  // Zeroes every byte the string holds within its room (so also what it held before it shrank)
+  // and empties it; for copies of a password once they have served.
+  static void Wipe(std::string& text);
+
   // The old stored form of a password (scrambled with SecurityCode); for tables carried over
   // and for tests of them.
   static std::string Scramble(std::string_view password);

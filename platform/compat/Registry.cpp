@@ -106,6 +106,11 @@ int32_t Registry::Load(RegTree& tree) {
       return kRegIoFailed;
     }
     if (n == 0) break;
+    if (static_cast<size_t>(n) > kRegMaxFileBytes - text.size()) {
+      lastError_ = path_ + ": larger than " + std::to_string(kRegMaxFileBytes >> 20) +
+                   " MiB, no registry file";
+      return kRegBadDb;
+    }
     text.append(buf, static_cast<size_t>(n));
   }
   if (!ParseRegText(text, path_, tree, lastError_)) return kRegBadDb;

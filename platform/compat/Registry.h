@@ -2,8 +2,8 @@
 // settings carry over from a Windows machine. Path: $KAV_REGISTRY, else ~/.config/kav/registry.reg.
 // Every call reads the file afresh (cheap, and another process may have written it); every write
 // takes an exclusive lock on "<path>.lock", reads, changes, writes "<path>.tmp.<pid>", flushes it
-// to disk and renames it over the file. A missing file is an empty registry. A damaged file makes
-// every call fail with kRegBadDb and is never overwritten.
+// to disk and renames it over the file. A missing file is an empty registry. A damaged file, or
+// one larger than kRegMaxFileBytes, makes every call fail with kRegBadDb and is never overwritten.
 // Key paths start with the root ("HKEY_LOCAL_MACHINE\\software\\kadbclients\\VIMORKA"); key and
 // value names compare without case and keep the case they were written with. Names and text data
 // are code page 1250 here and UTF-8 in the file. A key name cannot hold '[', ']', CR, LF or a zero
@@ -12,6 +12,7 @@
 // call returns kRegOk or one of the codes below and sets LastError. Thread-compatible: one object
 // per thread; any number of objects and processes may share a file.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,6 +29,10 @@ constexpr int32_t kRegNotFound = 2;     // no such key or value
 constexpr int32_t kRegBadParam = 87;    // an empty or malformed key path or name
 constexpr int32_t kRegBadDb = 1009;     // the file is damaged; LastError names file and line
 constexpr int32_t kRegIoFailed = 1016;  // the file could not be read, locked or written
+
+// The largest registry file read: a settings file is a few kilobytes; anything larger (a device
+// that never ends, a file that is no registry) is refused as damaged before it fills the memory.
+constexpr size_t kRegMaxFileBytes = 16u << 20;
 
 // Value types, as the Windows registry numbers them.
 constexpr uint32_t kRegTypeNone = 0;

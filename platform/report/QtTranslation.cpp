@@ -21,7 +21,8 @@ struct Supplied {
   const char* hungarian;  // UTF-8
 };
 
-// Texts of Qt's print dialog and file dialog that Qt's Hungarian catalogue leaves in English.
+// Texts of Qt's print dialog and file dialog that Qt's Hungarian catalogue leaves in English,
+// or words so that they read alike.
 constexpr Supplied kSupplied[] = {
     {"QPrintSettingsOutput", "Double Sided Printing", "Kétoldalas nyomtatás"},
     {"QPrintSettingsOutput", "Off", "Ki"},
@@ -40,6 +41,10 @@ constexpr Supplied kSupplied[] = {
      "define ranges and make sure ranges do not intersect with each other.",
      "A(z) %1 formája hibás. Az oldalakat és a tartományokat vesszővel válassza el, a tartomány "
      "két végét kötőjellel, és a tartományok ne fedjék egymást."},
+    // Qt names the print dialog's unfold button like the tab it unfolds ("Beállítások"), beside
+    // a confirm button "Beállítás": it says what it unfolds instead.
+    {"QPrintDialog", "&Options >>", "&Másolatok és nyomtatási mód >>"},
+    {"QPrintDialog", "&Options <<", "&Másolatok és nyomtatási mód <<"},
     {"QAbstractFileIconProvider", "Drive", "Meghajtó"},
     {"QAbstractFileIconProvider", "Folder", "Mappa"},
 };

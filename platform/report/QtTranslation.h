@@ -1,6 +1,7 @@
 // Qt in Hungarian whatever the machine's locale: Qt's own texts (dialog buttons, the print and
-// page set-up dialogs), with the texts Qt's catalogue lacks supplied here; the default locale
-// (calendars, month and day names); and list order as a Hungarian reader expects it.
+// page set-up dialogs), with the texts Qt's catalogue lacks (or words ambiguously) supplied
+// here; the default locale (calendars, month and day names); and list order as a Hungarian
+// reader expects it.
 // GUI thread only.
 #pragma once
 #include <QCollator>

@@ -14,7 +14,9 @@
 #include <cmath>
 
 #include "DataField.h"
+#include "RichFormats.h"
 #include "RichImages.h"
+#include "RichStyles.h"
 #include "RtfWriter.h"
 
 namespace kavrich {
@@ -67,9 +69,11 @@ KavRichEdit::KavRichEdit(QWidget* parent) : QTextEdit(parent) {
   setLineWrapMode(QTextEdit::FixedPixelWidth);
   // The margins around the text are the page's, drawn as paper around the viewport.
   setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Window);  // its own, not one inherited from a container
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, palette.color(QPalette::Base));
   setPalette(palette);
+  defaultPaper_ = palette.color(QPalette::Base);
   QTextDocument* doc = document();
   doc->setUndoRedoEnabled(false);
   doc->setDocumentMargin(0);
@@ -78,6 +82,8 @@ KavRichEdit::KavRichEdit(QWidget* parent) : QTextEdit(parent) {
   EnableDataFields(doc);
   doc->setModified(false);
   connect(this, &QTextEdit::currentCharFormatChanged, this, &KavRichEdit::KeepInsertFormatPlain);
+  // Loading, clearing and undo change the page's background as well as the actions do.
+  connect(doc, &QTextDocument::contentsChanged, this, &KavRichEdit::ShowPageBackground);
   SetPageLayout(page_);
 }
 
@@ -102,8 +108,20 @@ void KavRichEdit::ClearDocument() {
 }
 
 bool KavRichEdit::InsertDataField(const QString& name) {
+  if (!IsDataFieldName(name)) return false;
   QTextCursor cursor = textCursor();
-  if (!kavrich::InsertDataField(cursor, name)) return false;
+  // The field takes the data-field style; what is typed after it, the format before it.
+  QTextCharFormat before = currentCharFormat();
+  before.setObjectType(QTextFormat::NoObject);
+  before.clearProperty(kDataFieldNameProperty);
+  QTextCharFormat field = before;
+  field.merge(TextStyleFormat(*FindTextStyle(QString::fromLatin1(kDataFieldStyle))));
+  cursor.beginEditBlock();
+  cursor.removeSelectedText();
+  cursor.setCharFormat(field);
+  kavrich::InsertDataField(cursor, name);
+  cursor.endEditBlock();
+  cursor.setCharFormat(before);
   setTextCursor(cursor);
   return true;
 }
@@ -123,7 +141,9 @@ bool KavRichEdit::InsertImage(const QByteArray& encoded) {
   }
   format.setWidth(width);
   format.setHeight(height);
-  textCursor().insertImage(format);
+  QTextCursor cursor = textCursor();
+  cursor.insertImage(format);
+  setTextCursor(cursor);
   return true;
 }
 
@@ -161,7 +181,10 @@ QTextTable* KavRichEdit::InsertTable(int rows, int columns) {
     widths.append(QTextLength(QTextLength::PercentageLength, 100.0 / columns));
   }
   format.setColumnWidthConstraints(widths);
-  return textCursor().insertTable(rows, columns, format);
+  QTextCursor cursor = textCursor();
+  QTextTable* table = cursor.insertTable(rows, columns, format);
+  setTextCursor(cursor);  // in the first cell
+  return table;
 }
 
 void KavRichEdit::SetPageLayout(const PageLayout& page) {
@@ -280,12 +303,14 @@ void KavRichEdit::insertFromMimeData(const QMimeData* source) {
   ensureCursorVisible();
 }
 
-// Text typed right after a field must not take the field's object format.
+// Text typed right after a field must not take the field's object format, nor its style's name.
 void KavRichEdit::KeepInsertFormatPlain(const QTextCharFormat& format) {
   if (!IsDataField(format) || textCursor().hasSelection()) return;
   QTextCharFormat plain = format;
   plain.setObjectType(QTextFormat::NoObject);
   plain.clearProperty(kDataFieldNameProperty);
+  if (TextStyleName(plain) == QLatin1String(kDataFieldStyle))
+    plain.clearProperty(kTextStyleProperty);
   setCurrentCharFormat(plain);
 }
 

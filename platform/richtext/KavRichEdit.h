@@ -11,8 +11,13 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QColor>
+#include <QImage>
+#include <QPixmap>
+#include <QSizeF>
 #include <QString>
+#include <QTextCursor>
 #include <QTextEdit>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,6 +27,7 @@
 
 class QPrinter;
 class QTextTable;
+class QTextTableCellFormat;
 
 namespace kavrich {
 
@@ -65,8 +71,88 @@ class KavRichEdit : public QTextEdit {
   void InsertPageBreak();
   // The paragraph at the caret no longer starts a new page.
   void RemovePageBreak();
-  // A table with thin borders across the text width; returns it (owned by the document).
+  // A table with thin borders across the text width, the caret in its first cell; returns it
+  // (owned by the document).
   QTextTable* InsertTable(int rows, int columns);
+  // True when the paragraph at the caret starts a new page.
+  bool HasPageBreak() const;
+
+  // The picture the caret is at: the one selected alone, else the one right after or right
+  // before the caret. A cursor selecting it; a null cursor when there is none.
+  QTextCursor PictureAtCaret() const;
+  // The size the picture at the caret is drawn at, in document pixels (empty when none).
+  QSizeF PictureSize() const;
+  // Draws the picture at the caret at `size` (document pixels, each side at least 1 and at most
+  // kMaxPictureSidePx). False, nothing changed, when there is no picture or the size is outside.
+  bool SetPictureSize(const QSizeF& size);
+  static constexpr double kMaxPictureSidePx = 10000;
+
+  // The page's background colour (invalid: none) and picture (the root frame's format).
+  QColor PageColor() const;
+  void SetPageColor(const QColor& color);
+  // The page's background picture (a null image when none).
+  QImage PageImage() const;
+  // Sets it from encoded bytes; false, nothing changed, when they are no picture (RichImages).
+  bool SetPageImage(const QByteArray& encoded);
+  void ClearPageImage();
+
+  // The fill of the selected table cells (the caret's cell when no cells are selected) inside a
+  // table, else of the selected paragraphs; an invalid colour removes it. FillColor: the fill at
+  // the caret (invalid when none).
+  void ApplyFillColor(const QColor& color);
+  QColor FillColor() const;
+
+  // The named styles of the style sheet (RichStyles.h): the look and the name of the style go to
+  // the selection's characters, or to what is typed next; to the selected paragraphs. Data fields
+  // stay fields. False, nothing changed, for a name the sheet does not offer.
+  bool ApplyTextStyle(const QString& name);
+  bool ApplyParagraphStyle(const QString& name);
+  // The style names at the caret ("Normal text" and "Paragraph Style" when none is named).
+  QString CurrentTextStyle() const;
+  QString CurrentParagraphStyle() const;
+
+  // Tables. Every operation works on the table at the caret (on its selected cells where it says
+  // so), as one undo step, and does nothing outside a table.
+  QTextTable* CurrentTable() const;
+  // Removes the table at the caret.
+  void DeleteTable();
+  // Width in percent of the text width (1-100), cell padding and spacing in document pixels
+  // (0-100). Cells with spacing between them stand apart, each drawn with the table's border;
+  // without it they touch and share their borders (SetCellBorders makes them touch).
+  struct TableProperties {
+    double widthPercent = 100;
+    double padding = 4;
+    double spacing = 0;
+  };
+  TableProperties GetTableProperties() const;
+  void SetTableProperties(const TableProperties& properties);
+  // Grid: every cell edge drawn with a thin line (the table's border), or none.
+  bool HasTableGrid() const;
+  void SetTableGrid(bool on);
+  // The borders of the selected cells (the caret's cell): a width in document pixels (0: none)
+  // for each side that `sides` names.
+  enum CellSide { kTopSide = 1, kLeftSide = 2, kBottomSide = 4, kRightSide = 8 };
+  void SetCellBorders(int sides, double width);
+  // Columns and rows: inserted one beside (before or after) the selected ones or the caret's;
+  // deleting takes the selected ones or the caret's (the whole table when none is left).
+  void InsertColumn(bool after);
+  void DeleteColumns();
+  void InsertRow(bool after);
+  void DeleteRows();
+  // The vertical alignment of the selected cells (the caret's): AlignTop, AlignMiddle, AlignBottom.
+  void SetCellVerticalAlignment(QTextCharFormat::VerticalAlignment alignment);
+  QTextCharFormat::VerticalAlignment CellVerticalAlignment() const;
+  // Selects the whole table, the caret's cell, or whole columns or rows across the selection.
+  void SelectTable();
+  void SelectCell();
+  void SelectColumns();
+  void SelectRows();
+  // Merging takes the selected cells (at least two); splitting gives a merged cell at the caret
+  // back its single cells.
+  bool CanMergeCells() const;
+  void MergeCells();
+  bool CanSplitCell() const;
+  void SplitCell();
 
   // Paper, orientation and margins: the text width on screen becomes the paper's text width,
   // and the widget's width becomes the paper's (plus frame and scroll bar). Not an edit.
@@ -83,6 +169,9 @@ class KavRichEdit : public QTextEdit {
   void ApplyUnderline(bool on);
   void ApplyStrikeOut(bool on);
   void ApplyTextColor(const QColor& color);
+  // The font dialog's choice: family, size, weight, slant, underline, strike-out, and the colour
+  // when it is valid. False, nothing changed, when the family or size is refused (as above).
+  bool ApplyFont(const QFont& font, const QColor& color);
   // The paragraphs of the selection: Qt::AlignLeft, AlignRight, AlignHCenter or AlignJustify.
   void ApplyAlignment(Qt::Alignment alignment);
   // The font family (as named in the document, e.g. "Arial") and size at the caret.
@@ -102,14 +191,28 @@ class KavRichEdit : public QTextEdit {
   bool Print(QPrinter* printer) const;
 
  protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   QMimeData* createMimeDataFromSelection() const override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
 
  private:
   void KeepInsertFormatPlain(const QTextCharFormat& format);
+  // The page's colour and picture as the background around and under the text.
+  void ShowPageBackground();
+  void PaintPagePicture(QWidget* on, const QRegion& region);
+  // The selected cells of the table at the caret, else the caret's cell: first row, row count,
+  // first column, column count. False outside a table.
+  bool CellRange(int* row, int* rows, int* column, int* columns) const;
+  // Calls `change` on the format of each of those cells and sets it back, as one undo step; false
+  // outside a table.
+  bool ChangeSelectedCells(const std::function<void(QTextTableCellFormat&)>& change);
 
   PageLayout page_;
+  QColor defaultPaper_;    // the page without a colour of its own
+  QString pageImageName_;  // the page picture shown, by its resource name
+  QPixmap pagePicture_;
 };
 
 }  // namespace kavrich

@@ -14,7 +14,7 @@ namespace {
 
 struct CachedImage {
   QImage image;
-  QByteArray png;  // the original bytes when they were PNG
+  QByteArray kept;  // the original bytes when they were PNG or JPEG
 };
 
 // One decoded copy per content in the process; QImage shares its pixels with every document.
@@ -25,7 +25,12 @@ QHash<QString, CachedImage>& Cache() {
 }
 constexpr qsizetype kMaxCached = 64;
 
+// Where a document keeps a picture's encoded bytes: a resource of its own name (a document's
+// resources are keyed by name alone, whatever their type).
+QUrl BytesUrl(const QString& name) { return QUrl(name + QStringLiteral("#encoded")); }
+
 bool IsPng(const QByteArray& bytes) { return bytes.startsWith("\x89PNG\r\n\x1a\n"); }
+bool IsJpeg(const QByteArray& bytes) { return bytes.startsWith("\xff\xd8\xff"); }
 
 QImage Decode(const QByteArray& encoded) {
   QBuffer buffer;
@@ -55,11 +60,14 @@ QString AddImage(QTextDocument* document, const QByteArray& encoded) {
     CachedImage entry;
     entry.image = Decode(encoded);
     if (entry.image.isNull()) return QString();
-    if (IsPng(encoded)) entry.png = encoded;
+    if (IsPng(encoded) || IsJpeg(encoded)) entry.kept = encoded;
     if (cache.size() >= kMaxCached) cache.clear();
     it = cache.insert(name, entry);
   }
   document->addResource(QTextDocument::ImageResource, url, it->image);
+  if (!it->kept.isEmpty()) {
+    document->addResource(QTextDocument::UserResource, BytesUrl(name), it->kept);
+  }
   return name;
 }
 
@@ -69,27 +77,37 @@ QImage ImageOf(const QTextDocument& document, const QString& name) {
   return QImage();
 }
 
-QByteArray ImagePng(const QTextDocument& document, const QString& name) {
+EncodedImage ImageBytes(const QTextDocument& document, const QString& name) {
   const QImage image = ImageOf(document, name);
-  if (image.isNull()) return QByteArray();
-  const auto it = Cache().constFind(name);
-  if (it != Cache().constEnd() && !it->png.isEmpty()) return it->png;
-  QByteArray png;
-  QBuffer buffer(&png);
+  if (image.isNull()) return EncodedImage();
+  const QVariant kept = document.resource(QTextDocument::UserResource, BytesUrl(name));
+  if (kept.typeId() == QMetaType::QByteArray) {
+    const QByteArray bytes = kept.toByteArray();
+    if (IsPng(bytes)) return {bytes, false};
+    if (IsJpeg(bytes)) return {bytes, true};
+  }
+  EncodedImage png;
+  QBuffer buffer(&png.bytes);
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   return png;
+}
+
+void CopyImageResource(const QTextDocument& from, QTextDocument* to, const QString& name) {
+  const QUrl url(name);
+  if (to->resource(QTextDocument::ImageResource, url).isValid()) return;
+  const QVariant image = from.resource(QTextDocument::ImageResource, url);
+  if (!image.isValid()) return;
+  to->addResource(QTextDocument::ImageResource, url, image);
+  const QVariant kept = from.resource(QTextDocument::UserResource, BytesUrl(name));
+  if (kept.isValid()) to->addResource(QTextDocument::UserResource, BytesUrl(name), kept);
 }
 
 void CopyImageResources(const QTextDocument& from, QTextDocument* to) {
   for (QTextBlock block = to->begin(); block.isValid(); block = block.next()) {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextCharFormat format = it.fragment().charFormat();
-      if (!format.isImageFormat()) continue;
-      const QUrl url(format.toImageFormat().name());
-      if (to->resource(QTextDocument::ImageResource, url).isValid()) continue;
-      const QVariant image = from.resource(QTextDocument::ImageResource, url);
-      if (image.isValid()) to->addResource(QTextDocument::ImageResource, url, image);
+      if (format.isImageFormat()) CopyImageResource(from, to, format.toImageFormat().name());
     }
   }
 }

@@ -10,6 +10,8 @@
 #include <algorithm>
 
 #include "DataField.h"
+#include "RichFormats.h"
+#include "RichImages.h"
 
 namespace kavrich {
 
@@ -18,6 +20,11 @@ RichPages::RichPages(const QTextDocument& source, const PageLayout& page)
   copy_->setUndoRedoEnabled(false);
   EnableDataFields(copy_.get());
   QTextFrameFormat root = copy_->rootFrame()->frameFormat();
+  // The background is painted on the whole paper, not left to the root frame's text area.
+  if (root.background().style() != Qt::NoBrush) pageColor_ = root.background().color();
+  const QImage picture = ImageOf(*copy_, root.stringProperty(kPageBackgroundImageProperty));
+  if (!picture.isNull()) pagePicture_ = QPixmap::fromImage(picture);
+  root.clearBackground();
   root.setTopMargin(MmToPx(page.topMm));
   root.setBottomMargin(MmToPx(page.bottomMm));
   root.setLeftMargin(MmToPx(page.leftMm));
@@ -36,6 +43,14 @@ void RichPages::PaintPage(QPainter* painter, int index, const QRectF& target) co
   painter->save();
   painter->translate(target.topLeft());
   painter->scale(target.width() / paper.width(), target.height() / paper.height());
+  const QRectF sheet(QPointF(0, 0), paper);
+  if (pageColor_.isValid()) painter->fillRect(sheet, pageColor_);
+  if (!pagePicture_.isNull()) {
+    // Over a colour the picture is multiplied in, as the editor shows it.
+    if (pageColor_.isValid()) painter->setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter->drawTiledPixmap(sheet, pagePicture_);
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
   const QRectF pageRect(0, index * paper.height(), paper.width(), paper.height());
   painter->translate(0, -pageRect.top());
   painter->setClipRect(pageRect);

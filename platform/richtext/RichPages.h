@@ -3,7 +3,11 @@
 //
 // The copy is taken at construction: later edits of the source do not reach it. It is laid out in
 // the document pixels of RichPage.h, the same units the editor uses, so lines break as on screen.
+// Every page shows the page background (RichFormats.h): its colour over the whole paper, its
+// picture tiled from the paper's corner at one document pixel per picture pixel, under the text.
 #pragma once
+#include <QColor>
+#include <QPixmap>
 #include <QRectF>
 #include <QSizeF>
 #include <memory>
@@ -42,6 +46,8 @@ class RichPages {
  private:
   PageLayout page_;
   std::unique_ptr<QTextDocument> copy_;
+  QColor pageColor_;     // invalid: none
+  QPixmap pagePicture_;  // null: none
 };
 
 }  // namespace kavrich

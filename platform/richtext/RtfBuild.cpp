@@ -1,12 +1,16 @@
 // The second half of the reader: the parsed model into a QTextDocument through a cursor.
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <utility>
 
 #include "DataField.h"
+#include "RichFormats.h"
 #include "RichImages.h"
 #include "RtfModel.h"
 
@@ -25,6 +29,8 @@ constexpr int kMaxMerges = 1000;
 class Builder {
  public:
   Builder(const Document& model, QTextCursor& cursor) : model_(model), cursor_(cursor) {}
+
+  const QStringList& Pictures() const { return pictures_; }
 
   void WriteAll() {
     bool fresh = true;  // the cursor stands in an empty paragraph nobody has used yet
@@ -55,7 +61,16 @@ class Builder {
     return model_.colors[index];
   }
 
+  // Consecutive runs and paragraphs mostly share their formats: the last one made is kept, and
+  // handing the document the same format again spares it hashing a new one.
   QTextCharFormat CharFormat(const CharState& chars) const {
+    if (lastChars_ && *lastChars_ == chars) return lastCharFormat_;
+    lastChars_ = chars;
+    lastCharFormat_ = MakeCharFormat(chars);
+    return lastCharFormat_;
+  }
+
+  QTextCharFormat MakeCharFormat(const CharState& chars) const {
     QTextCharFormat format;
     format.setFontFamilies({FontName(chars.font)});
     format.setFontPointSize(chars.halfPoints / 2.0);
@@ -65,17 +80,30 @@ class Builder {
     format.setFontStrikeOut(chars.strike);
     if (const QColor color = Color(chars.foreground); color.isValid()) format.setForeground(color);
     if (const QColor color = Color(chars.background); color.isValid()) format.setBackground(color);
-    if (chars.verticalAlign == 1) format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-    if (chars.verticalAlign == 2) format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (const auto style = model_.charStyles.find(chars.style); style != model_.charStyles.end()) {
+      format.setProperty(kTextStyleProperty, style->second);
+    }
+    if (chars.script == Script::kSuper)
+      format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    if (chars.script == Script::kSub) format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
     return format;
   }
 
-  static QTextBlockFormat BlockFormat(const Para& para) {
+  QTextBlockFormat BlockFormat(const Para& para) const {
+    if (lastPara_ && lastPara_->first == para.props && lastPara_->second == para.pageBreakBefore) {
+      return lastBlockFormat_;
+    }
+    lastPara_ = {para.props, para.pageBreakBefore};
+    lastBlockFormat_ = MakeBlockFormat(para);
+    return lastBlockFormat_;
+  }
+
+  QTextBlockFormat MakeBlockFormat(const Para& para) const {
     const ParaState& p = para.props;
     QTextBlockFormat format;
     static constexpr Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter,
                                                Qt::AlignJustify};
-    format.setAlignment(kAlign[std::clamp(p.align, 0, 3)]);
+    format.setAlignment(kAlign[static_cast<int>(p.align)]);
     if (p.left != 0) format.setLeftMargin(Px(p.left));
     if (p.right != 0) format.setRightMargin(Px(p.right));
     if (p.first != 0) format.setTextIndent(Px(p.first));
@@ -97,12 +125,16 @@ class Builder {
                                                       QTextOption::CenterTab,
                                                       QTextOption::DelimiterTab};
       for (const TabStop& tab : p.tabs) {
-        tabs.append(QTextOption::Tab(Px(tab.twips), kTab[std::clamp(tab.kind, 0, 3)],
-                                     tab.kind == 3 ? QChar(u'.') : QChar()));
+        tabs.append(QTextOption::Tab(Px(tab.twips), kTab[static_cast<int>(tab.kind)],
+                                     tab.kind == TabKind::kDecimal ? QChar(u'.') : QChar()));
       }
       format.setTabPositions(tabs);
     }
     if (para.pageBreakBefore) format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (const QColor color = Color(p.shading); color.isValid()) format.setBackground(color);
+    if (const auto style = model_.paraStyles.find(p.style); style != model_.paraStyles.end()) {
+      format.setProperty(kParagraphStyleProperty, style->second);
+    }
     return format;
   }
 
@@ -174,6 +206,10 @@ class Builder {
   void WriteImage(const Run& run, QTextCursor& cursor) {
     const QString name = AddImage(cursor.document(), run.image);
     if (name.isEmpty()) return;
+    if (!seen_.contains(name)) {
+      seen_.insert(name);
+      pictures_.append(name);
+    }
     QTextImageFormat format;
     format.merge(CharFormat(run.chars));
     format.setName(name);
@@ -230,7 +266,7 @@ class Builder {
 
     std::vector<Owner> owners;
     std::vector<int> grid(static_cast<size_t>(rowCount) * columnCount, -1);  // owner per spot
-    int maxBorder = 0;
+    int maxBorder = 0;  // the table's border when its rows name none
     for (int r = 0; r < rowCount; ++r) {
       const Row& row = table.rows[r];
       int nextColumn = 0;
@@ -238,7 +274,7 @@ class Builder {
       for (size_t c = 0; c < defs[r].size(); ++c) {
         const CellDef& def = defs[r][c];
         const std::vector<Para>* paras = c < row.cells.size() ? &row.cells[c].paras : nullptr;
-        for (int width : def.borders) maxBorder = std::max(maxBorder, width);
+        for (const Border& border : def.borders) maxBorder = std::max(maxBorder, Width(border));
         const int end = std::max(columnOf(def.right), nextColumn);
         if (nextColumn >= columnCount || (def.merged && last >= 0)) {
           // No room left, or merged into its left neighbour: its text joins that cell.
@@ -288,25 +324,14 @@ class Builder {
       }
     }
 
-    QTextTableFormat format;
-    format.setBorderCollapse(true);
-    format.setCellSpacing(0);
-    format.setCellPadding(Px(table.rows.front().gap));
-    format.setBorder(Px(maxBorder));
-    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    format.setBorderBrush(Qt::black);
-    const int align = table.rows.front().align;
-    format.setAlignment(align == 2   ? Qt::AlignHCenter
-                        : align == 1 ? Qt::AlignRight
-                                     : Qt::AlignLeft);
-    QList<QTextLength> widths;
-    int previous = 0;
-    for (int edge : columns) {
-      widths.append(QTextLength(QTextLength::FixedLength, Px(edge - previous)));
-      previous = edge;
-    }
-    format.setColumnWidthConstraints(widths);
+    const QTextTableFormat format =
+        TableFormat(table, defs, rowCount, columns, columnOf, maxBorder);
     QTextTable* qtable = cursor_.insertTable(rowCount, columnCount, format);
+    // Rows that name the table's borders (our writer, most word processors): a cell side without
+    // its own border is drawn with the table's. Rows without: every cell side is its own.
+    const auto& rowBorders = table.rows.front().borders;
+    const bool inheritBorders =
+        std::any_of(rowBorders.begin(), rowBorders.end(), [](const Border& b) { return b.set; });
 
     int merges = 0;
     for (const Owner& owner : owners) {
@@ -327,7 +352,7 @@ class Builder {
         fresh = false;
       }
       // After the text: a cell's format is the format of its first paragraph's mark.
-      SetCellFormat(cells[i], owners[i].def ? *owners[i].def : kNoDef);
+      SetCellFormat(cells[i], owners[i].def ? *owners[i].def : kNoDef, inheritBorders);
     }
     cursor_.setPosition(qtable->lastPosition() + 1);
 
@@ -344,22 +369,90 @@ class Builder {
     return fresh;
   }
 
-  void SetCellFormat(QTextTableCell cell, const CellDef& def) const {
+  // A border's width in twips: a style without a width is the thinnest line.
+  static int Width(const Border& border) {
+    if (border.width >= 0) return border.width;
+    return border.style == QTextFrameFormat::BorderStyle_None ? 0 : 15;
+  }
+
+  // The table's format from its first row; the column widths from the cell edges, or as given
+  // (\clwWidth) by the first row whose cell covers just that column.
+  template <class ColumnOf>
+  QTextTableFormat TableFormat(const Table& table, const std::vector<std::vector<CellDef>>& defs,
+                               int rowCount, const std::vector<int>& columns,
+                               const ColumnOf& columnOf, int maxBorder) const {
+    const Row& first = table.rows.front();
+    QTextTableFormat format;
+    // Without cell spacing the borders collapse, as they do in a word processor.
+    format.setBorderCollapse(first.spacing < 0);
+    format.setCellSpacing(first.spacing < 0 ? 0 : Px(first.spacing));
+    format.setCellPadding(Px(first.padding >= 0 ? first.padding : first.gap));
+    const auto named = std::find_if(first.borders.begin(), first.borders.end(),
+                                    [](const Border& b) { return b.set; });
+    if (named != first.borders.end()) {
+      format.setBorder(Px(Width(*named)));
+      format.setBorderStyle(named->style);
+      const QColor color = Color(named->color);
+      format.setBorderBrush(color.isValid() ? color : QColor(Qt::black));
+    } else {
+      format.setBorder(Px(maxBorder));
+      format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+      format.setBorderBrush(Qt::black);
+    }
+    format.setAlignment(first.align == RowAlign::kCenter  ? Qt::AlignHCenter
+                        : first.align == RowAlign::kRight ? Qt::AlignRight
+                                                          : Qt::AlignLeft);
+    if (first.widthUnit == WidthUnit::kPercent) {
+      format.setWidth(QTextLength(QTextLength::PercentageLength, first.width / 50.0));
+    } else if (first.widthUnit == WidthUnit::kTwips && first.width > 0) {
+      format.setWidth(QTextLength(QTextLength::FixedLength, Px(first.width)));
+    }
+
+    QList<QTextLength> widths;
+    int previous = 0;
+    for (int edge : columns) {
+      widths.append(QTextLength(QTextLength::FixedLength, Px(edge - previous)));
+      previous = edge;
+    }
+    std::vector<bool> given(columns.size(), false);
+    for (int r = 0; r < rowCount; ++r) {
+      int next = 0;
+      for (const CellDef& def : defs[r]) {
+        const int end = std::max(columnOf(def.right), next);
+        if (end == next && end < static_cast<int>(columns.size()) && !given[end]) {
+          given[end] = true;
+          switch (def.widthUnit) {
+            case WidthUnit::kPercent:
+              widths[end] = QTextLength(QTextLength::PercentageLength, def.width / 50.0);
+              break;
+            case WidthUnit::kTwips:
+              if (def.width > 0) widths[end] = QTextLength(QTextLength::FixedLength, Px(def.width));
+              break;
+            case WidthUnit::kAuto: widths[end] = QTextLength(); break;
+            case WidthUnit::kNone: given[end] = false; break;
+          }
+        }
+        next = end + 1;
+      }
+    }
+    format.setColumnWidthConstraints(widths);
+    return format;
+  }
+
+  void SetCellFormat(QTextTableCell cell, const CellDef& def, bool inheritBorders) const {
     QTextTableCellFormat format = cell.format().toTableCellFormat();
     static constexpr QTextCharFormat::VerticalAlignment kVertical[] = {
         QTextCharFormat::AlignTop, QTextCharFormat::AlignMiddle, QTextCharFormat::AlignBottom};
-    format.setVerticalAlignment(kVertical[std::clamp(def.verticalAlign, 0, 2)]);
-    format.setTopBorder(Px(def.borders[0]));
-    format.setLeftBorder(Px(def.borders[1]));
-    format.setBottomBorder(Px(def.borders[2]));
-    format.setRightBorder(Px(def.borders[3]));
-    const auto style = [](int width) {
-      return width > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None;
-    };
-    format.setTopBorderStyle(style(def.borders[0]));
-    format.setLeftBorderStyle(style(def.borders[1]));
-    format.setBottomBorderStyle(style(def.borders[2]));
-    format.setRightBorderStyle(style(def.borders[3]));
+    format.setVerticalAlignment(kVertical[static_cast<int>(def.verticalAlign)]);
+    for (size_t i = 0; i < 4; ++i) {
+      const Border& border = def.borders[i];
+      if (!border.set && inheritBorders) continue;
+      format.setProperty(kCellSides[i].width, Px(Width(border)));
+      format.setProperty(kCellSides[i].style, static_cast<int>(border.style));
+      if (const QColor color = Color(border.color); color.isValid()) {
+        format.setProperty(kCellSides[i].brush, QBrush(color));
+      }
+    }
     if (const QColor color = Color(def.shading); color.isValid()) format.setBackground(color);
     cell.setFormat(format);
   }
@@ -375,10 +468,20 @@ class Builder {
 
   const Document& model_;
   QTextCursor& cursor_;
+  QStringList pictures_;
+  QSet<QString> seen_;
+  mutable std::optional<CharState> lastChars_;
+  mutable QTextCharFormat lastCharFormat_;
+  mutable std::optional<std::pair<ParaState, bool>> lastPara_;
+  mutable QTextBlockFormat lastBlockFormat_;
 };
 
 }  // namespace
 
-void Build(const Document& model, QTextCursor& cursor) { Builder(model, cursor).WriteAll(); }
+QStringList Build(const Document& model, QTextCursor& cursor) {
+  Builder builder(model, cursor);
+  builder.WriteAll();
+  return builder.Pictures();
+}
 
 }  // namespace kavrich::rtf

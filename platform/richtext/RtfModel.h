@@ -1,12 +1,14 @@
 // What the RTF parser hands to the document builder: paragraphs and tables with their formats in
 // RTF units (twips, half points, table indexes), already within the reader's limits.
-// Internal to the reader.
+// Internal to the reader (and the writer, which shares the border style words).
 #pragma once
 #include <QByteArray>
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <QTextFrameFormat>
 #include <array>
+#include <map>
 #include <variant>
 #include <vector>
 
@@ -20,33 +22,48 @@ inline constexpr int kMaxGroupDepth = 200;
 inline constexpr int kMaxColumns = 63;
 inline constexpr int kMaxTableCells = 5'000;  // grid positions per table
 inline constexpr int kMaxTabStops = 64;
-inline constexpr int kMaxTableEntries = 4096;  // fonts, colours
+inline constexpr int kMaxTableEntries = 4096;  // fonts, colours, styles
 inline constexpr int kMaxTwips = 31680 * 2;    // 44 inches: larger lengths are clamped
+
+enum class Script { kNormal, kSuper, kSub };
+enum class TabKind { kLeft, kRight, kCenter, kDecimal };
+enum class ParaAlign { kLeft, kRight, kCenter, kJustify };
+enum class CellAlign { kTop, kMiddle, kBottom };
+enum class RowAlign { kLeft, kRight, kCenter };
+// How a width is given (\trftsWidth, \clftsWidth): as the RTF numbers them.
+enum class WidthUnit { kNone = 0, kAuto = 1, kPercent = 2, kTwips = 3 };
 
 struct CharState {
   int font = -1;  // font number (\fN); -1: the default font
   int halfPoints = 24;
   bool bold = false, italic = false, underline = false, strike = false, hidden = false;
   int foreground = 0, background = 0;  // colour table indexes, 0: automatic
-  int verticalAlign = 0;               // 0 normal, 1 superscript, 2 subscript
+  Script script = Script::kNormal;
+  int style = 0;  // character style number (\csN), 0: none
 
   bool operator==(const CharState&) const = default;
 };
 
 struct TabStop {
   int twips = 0;
-  int kind = 0;  // 0 left, 1 right, 2 centre, 3 decimal
+  TabKind kind = TabKind::kLeft;
+
+  bool operator==(const TabStop&) const = default;
 };
 
 struct ParaState {
-  int align = 0;  // 0 left, 1 right, 2 centre, 3 justify
+  ParaAlign align = ParaAlign::kLeft;
   int left = 0, right = 0, first = 0, before = 0, after = 0;
   int lineSpacing = 0;  // \sl
   bool lineMultiple = false;
   std::vector<TabStop> tabs;
-  int pendingTabKind = 0;
+  TabKind pendingTabKind = TabKind::kLeft;
   bool inTable = false;
   bool pageBreakBefore = false;
+  int shading = 0;  // background colour index (\cbpat), 0: none
+  int style = 0;    // paragraph style number (\sN), 0: the default
+
+  bool operator==(const ParaState&) const = default;
 };
 
 struct Run {
@@ -67,19 +84,76 @@ struct Cell {
   std::vector<Para> paras;
 };
 
+// One side of a cell or of a table. `set`: a border was named for this side (\clbrdrt, \trbrdrt).
+struct Border {
+  bool set = false;
+  int width = -1;  // twips; -1: not given (a line of the style's default width)
+  QTextFrameFormat::BorderStyle style = QTextFrameFormat::BorderStyle_None;
+  int color = 0;  // colour table index, 0: automatic
+
+  bool operator==(const Border&) const = default;
+};
+
+enum Side { kTop, kLeft, kBottom, kRight, kInsideH, kInsideV };
+
+// A table cell's own border on one side, as QTextTableCellFormat properties, and the RTF word
+// that names the side; in the order of CellDef::borders.
+inline constexpr struct {
+  const char* word;
+  int width, style, brush;
+} kCellSides[] = {
+    {"\\clbrdrt", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
+     QTextFormat::TableCellTopBorderBrush},
+    {"\\clbrdrl", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
+     QTextFormat::TableCellLeftBorderBrush},
+    {"\\clbrdrb", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+     QTextFormat::TableCellBottomBorderBrush},
+    {"\\clbrdrr", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+     QTextFormat::TableCellRightBorderBrush},
+};
+
+// The border styles both ways; a word not here that starts with "brdr" reads as solid.
+inline constexpr struct {
+  const char* word;
+  QTextFrameFormat::BorderStyle style;
+} kBorderStyles[] = {
+    {"brdrnone", QTextFrameFormat::BorderStyle_None},
+    {"brdrs", QTextFrameFormat::BorderStyle_Solid},
+    {"brdrdot", QTextFrameFormat::BorderStyle_Dotted},
+    {"brdrdash", QTextFrameFormat::BorderStyle_Dashed},
+    {"brdrdb", QTextFrameFormat::BorderStyle_Double},
+    {"brdrdashd", QTextFrameFormat::BorderStyle_DotDash},
+    {"brdrdashdd", QTextFrameFormat::BorderStyle_DotDotDash},
+    {"brdrengrave", QTextFrameFormat::BorderStyle_Groove},
+    {"brdremboss", QTextFrameFormat::BorderStyle_Ridge},
+    {"brdrinset", QTextFrameFormat::BorderStyle_Inset},
+    {"brdroutset", QTextFrameFormat::BorderStyle_Outset},
+    // Read only: the closest style Qt draws.
+    {"brdrnil", QTextFrameFormat::BorderStyle_None},
+    {"brdrdashsm", QTextFrameFormat::BorderStyle_Dashed},
+    {"brdrtriple", QTextFrameFormat::BorderStyle_Double},
+};
+
 struct CellDef {
   int right = 0;
   bool mergeFirst = false, merged = false, vmergeFirst = false, vmerged = false;
-  int verticalAlign = 0;                     // 0 top, 1 middle, 2 bottom
-  std::array<int, 4> borders{{0, 0, 0, 0}};  // top, left, bottom, right width in twips; 0 none
+  CellAlign verticalAlign = CellAlign::kTop;
+  std::array<Border, 4> borders;  // top, left, bottom, right
   int shading = 0;
+  int width = 0;  // \clwWidth, in the unit below
+  WidthUnit widthUnit = WidthUnit::kNone;
 };
 
 struct Row {
   std::vector<CellDef> defs;
   std::vector<Cell> cells;
   int gap = 108;
-  int align = 0;  // 0 left, 1 right, 2 centre
+  int padding = -1;  // \trpaddl in twips (\trpaddfl3); -1: none given
+  int spacing = -1;  // between cells: \trspdl + \trspdr in twips; -1: none (borders collapse)
+  RowAlign align = RowAlign::kLeft;
+  std::array<Border, 6> borders;  // the table's: top, left, bottom, right, inside H and V
+  int width = 0;                  // \trwWidth, in the unit below
+  WidthUnit widthUnit = WidthUnit::kNone;
 };
 
 struct Table {
@@ -95,18 +169,22 @@ struct Font {
 struct Document {
   std::vector<std::variant<Para, Table>> body;
   std::vector<Font> fonts;
-  std::vector<QColor> colors;  // index 0 is automatic (invalid colour)
+  std::vector<QColor> colors;                     // index 0 is automatic (invalid colour)
+  std::map<int, QString> paraStyles, charStyles;  // \sN and \csN of the style sheet
   int defaultFont = 0;
   int paperWidth = 0, paperHeight = 0;  // twips, 0 when not named
   int margins[4] = {-1, -1, -1, -1};    // top, left, bottom, right
   bool landscape = false;
+  QColor pageColor;      // \background: invalid when none
+  QByteArray pageImage;  // \background: the encoded picture, empty when none
   bool complete = true;
 };
 
 // Parses the bytes into the model; never throws.
 Document Parse(QByteArrayView rtf);
 
-// Writes the model at the cursor, which must stand at the end of an empty paragraph.
-void Build(const Document& model, QTextCursor& cursor);
+// Writes the model at the cursor, which must stand at the end of an empty paragraph. Returns the
+// names of the pictures the text shows (resources of the cursor's document).
+QStringList Build(const Document& model, QTextCursor& cursor);
 
 }  // namespace kavrich::rtf

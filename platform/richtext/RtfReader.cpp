@@ -1,876 +1,19 @@
 #include "RtfReader.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
-#include <QUrl>
-#include <QVariant>
+#include <QTextFrame>
 #include <algorithm>
-#include <cstring>
-#include <optional>
-#include <string_view>
-#include <utility>
 
-#include "Cp1250.h"
 #include "DataField.h"
+#include "RichFormats.h"
 #include "RichImages.h"
 #include "RtfModel.h"
 
 namespace kavrich {
-namespace rtf {
-namespace {
-
-enum class Dest { kText, kSkip, kFontTable, kColorTable, kPicture };
-
-struct State {
-  Dest dest = Dest::kText;
-  CharState chars;
-  ParaState para;
-  int uc = 1;
-};
-
-// Destinations whose content is no text of the document.
-constexpr const char* kSkipped[] = {"annotation",   "atnauthor",    "atnid",
-                                    "author",       "buptim",       "comment",
-                                    "creatim",      "datastore",    "docvar",
-                                    "doccomm",      "falt",         "fldinst",
-                                    "footer",       "footerf",      "footerl",
-                                    "footerr",      "footnote",     "ftncn",
-                                    "ftnsep",       "ftnsepc",      "header",
-                                    "headerf",      "headerl",      "headerr",
-                                    "info",         "keywords",     "listoverridetable",
-                                    "listtable",    "nonshppict",   "operator",
-                                    "panose",       "pn",           "printim",
-                                    "private",      "revtbl",       "revtim",
-                                    "rsidtbl",      "stylesheet",   "subject",
-                                    "tc",           "title",        "txe",
-                                    "upr",          "xe",           "xmlnstbl",
-                                    "filetbl",      "themedata",    "colorschememapping",
-                                    "latentstyles", "generator",    "pgdsctbl",
-                                    "objdata",      "objclass",     "bkmkstart",
-                                    "bkmkend",      "shpinst",      "template",
-                                    "userprops",    "fchars",       "lchars",
-                                    "mmathPr",      "wgrffmtfilter"};
-
-bool IsSkipped(const QByteArray& word) {
-  for (const char* name : kSkipped) {
-    if (word == name) return true;
-  }
-  return false;
-}
-
-int CodePageOfCharset(int charset, int documentCodePage) {
-  switch (charset) {
-    case 0:
-    case 2: return 1252;
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 255: return 850;
-    default: return documentCodePage;
-  }
-}
-
-// Code page 1252 where it differs from Latin-1.
-constexpr char16_t k1252High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-                                    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-
-QString DecodeBytes(const QByteArray& bytes, int codePage) {
-  QString out;
-  if (codePage == 1250) {
-    for (char b : bytes) {
-      out += QChar(static_cast<char16_t>(kav::Cp1250ToUnicode(static_cast<unsigned char>(b))));
-    }
-    return out;
-  }
-  if (codePage != 1252) {
-    // Other code pages through Qt's converters when it has them.
-    const QByteArray name = codePage == 10000 ? QByteArray("macintosh")
-                            : codePage < 1000 ? "IBM" + QByteArray::number(codePage)
-                                              : "windows-" + QByteArray::number(codePage);
-    QStringDecoder decoder(name.constData());
-    if (decoder.isValid()) return decoder.decode(bytes);
-  }
-  for (char b : bytes) {
-    const auto u = static_cast<unsigned char>(b);
-    out += QChar(u >= 0x80 && u < 0xA0 ? k1252High[u - 0x80] : static_cast<char16_t>(u));
-  }
-  return out;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int Clamp(long long value, int low, int high) {
-  return static_cast<int>(std::clamp<long long>(value, low, high));
-}
-
-class Parser {
- public:
-  explicit Parser(QByteArrayView input) : in_(input), size_(static_cast<size_t>(input.size())) {}
-
-  Document Run() {
-    size_t start = 0;
-    while (start < size_ &&
-           (in_[start] == ' ' || in_[start] == '\r' || in_[start] == '\n' || in_[start] == '\t')) {
-      ++start;
-    }
-    if (size_ - start < 5 || std::memcmp(in_.data() + start, "{\\rtf", 5) != 0) {
-      doc_.complete = false;
-    }
-    pos_ = start;
-    stack_.push_back(State());
-    while (pos_ < size_ && !finished_) {
-      const char c = in_[pos_];
-      if (c == '\0') break;
-      if (c == '{') {
-        ++pos_;
-        OpenGroup();
-      } else if (c == '}') {
-        ++pos_;
-        CloseGroup();
-      } else if (c == '\\') {
-        ControlSequence();
-      } else if (c == '\r' || c == '\n') {
-        ++pos_;
-      } else {
-        ++pos_;
-        TextByte(c);
-      }
-    }
-    if ((!finished_ && stack_.size() > 1) || overflow_ > 0) doc_.complete = false;
-    // What a truncated input left open still counts.
-    while (stack_.size() > 1 && !finished_) CloseGroup();
-    if (!finished_) FinishDocument();
-    return std::move(doc_);
-  }
-
- private:
-  State& Top() { return stack_.back(); }
-  const State& Top() const { return stack_.back(); }
-
-  void OpenGroup() {
-    FlushBytes();
-    ucSkip_ = 0;
-    if (overflow_ > 0 || stack_.size() >= kMaxGroupDepth) {
-      ++overflow_;
-      doc_.complete = false;
-      return;
-    }
-    stack_.push_back(Top());
-    firstInGroup_ = true;
-  }
-
-  void CloseGroup() {
-    FlushBytes();
-    ucSkip_ = 0;
-    firstInGroup_ = false;
-    if (overflow_ > 0) {
-      --overflow_;
-      return;
-    }
-    if (stack_.size() <= 1) return;  // a stray closing brace
-    if (stack_.size() == 2) {
-      // The document's own group ends: its last paragraph takes the properties in force.
-      FinishDocument();
-      return;
-    }
-    const Dest closing = Top().dest;
-    const bool innerPicture = stack_.size() >= 2 && stack_[stack_.size() - 2].dest == closing;
-    if (closing == Dest::kPicture && !innerPicture) FinishPicture();
-    if (closing == Dest::kFontTable && stack_[stack_.size() - 2].dest == Dest::kFontTable) {
-      CommitFont();
-    }
-    stack_.pop_back();
-  }
-
-  bool Skipping() const { return overflow_ > 0 || stack_.back().dest == Dest::kSkip; }
-
-  void ControlSequence() {
-    // pos_ is at the backslash.
-    if (pos_ + 1 >= size_) {
-      ++pos_;
-      return;
-    }
-    const char next = in_[pos_ + 1];
-    if (!IsLetter(next)) {
-      pos_ += 2;
-      ControlSymbol(next);
-      return;
-    }
-    size_t p = pos_ + 1;
-    QByteArray word;
-    while (p < size_ && IsLetter(in_[p])) {
-      if (word.size() < 32) word += in_[p];
-      ++p;
-    }
-    std::optional<int> param;
-    bool negative = false;
-    if (p < size_ && in_[p] == '-' && p + 1 < size_ && IsDigit(in_[p + 1])) {
-      negative = true;
-      ++p;
-    }
-    if (p < size_ && IsDigit(in_[p])) {
-      long long value = 0;
-      while (p < size_ && IsDigit(in_[p])) {
-        if (value < 10'000'000'000LL) value = value * 10 + (in_[p] - '0');
-        ++p;
-      }
-      if (negative) value = -value;
-      param = Clamp(value, -2'147'483'647, 2'147'483'647);
-    }
-    if (p < size_ && in_[p] == ' ') ++p;
-    pos_ = p;
-    ControlWord(word, param);
-  }
-
-  void ControlSymbol(char symbol) {
-    if (symbol == '\'') {
-      // \'hh: one byte in the current code page.
-      int value = -1;
-      if (pos_ + 2 <= size_) {
-        const int high = HexValue(in_[pos_]);
-        const int low = HexValue(in_[pos_ + 1]);
-        if (high >= 0 && low >= 0) {
-          value = high * 16 + low;
-          pos_ += 2;
-        }
-      }
-      if (value < 0) return;
-      if (ucSkip_ > 0) {
-        --ucSkip_;
-        return;
-      }
-      ByteOfText(static_cast<char>(value));
-      return;
-    }
-    if (symbol == '*') {
-      if (firstInGroup_ && stack_.size() > 1) Top().dest = Dest::kSkip;
-      starPending_ = true;
-      return;
-    }
-    firstInGroup_ = false;
-    if (ucSkip_ > 0) {
-      --ucSkip_;
-      return;
-    }
-    switch (symbol) {
-      case '\\':
-      case '{':
-      case '}': ByteOfText(symbol); break;
-      case '~': Text(QString(QChar(0x00A0))); break;
-      case '-': Text(QString(QChar(0x00AD))); break;
-      case '_': Text(QString(QChar(0x2011))); break;
-      case '\r':
-      case '\n': EndParagraph(); break;
-      default: break;
-    }
-  }
-
-  void ControlWord(const QByteArray& word, std::optional<int> param) {
-    const bool first = firstInGroup_;
-    firstInGroup_ = false;
-    const bool starred = std::exchange(starPending_, false);
-    if (word == "bin") {
-      Binary(param.value_or(0));
-      return;
-    }
-    if (overflow_ > 0) return;
-    State& state = Top();
-    if (starred && first) {
-      // {\*\word ...}: only the picture wrapper is ours; everything else is skipped.
-      state.dest = word == "shppict" ? Dest::kText : Dest::kSkip;
-      if (word == "shppict") return;
-    }
-    if (state.dest == Dest::kSkip) return;
-    if (state.dest == Dest::kFontTable) return FontTableWord(word, param);
-    if (state.dest == Dest::kColorTable) return ColorTableWord(word, param);
-    if (state.dest == Dest::kPicture) return PictureWord(word, param);
-
-    if (ucSkip_ > 0 && word != "u") {
-      --ucSkip_;
-      return;
-    }
-    if (word == "fonttbl") {
-      state.dest = Dest::kFontTable;
-      return;
-    }
-    if (word == "colortbl") {
-      state.dest = Dest::kColorTable;
-      colorRed_ = colorGreen_ = colorBlue_ = -1;
-      return;
-    }
-    if (word == "pict") {
-      FlushBytes();
-      state.dest = Dest::kPicture;
-      picture_ = Picture();
-      return;
-    }
-    if (IsSkipped(word)) {
-      state.dest = Dest::kSkip;
-      return;
-    }
-    TextWord(word, param);
-  }
-
-  void TextWord(const QByteArray& word, std::optional<int> param) {
-    State& state = Top();
-    CharState& ch = state.chars;
-    ParaState& pa = state.para;
-    const int value = param.value_or(1);
-    const bool on = !param || *param != 0;
-    const auto chars = [&](auto apply) {
-      FlushBytes();
-      apply();
-    };
-    // Document-wide settings.
-    if (word == "ansicpg") {
-      codePage_ = Clamp(value, 0, 65535);
-    } else if (word == "deff") {
-      doc_.defaultFont = value;
-    } else if (word == "paperw" || word == "pgwsxn") {
-      doc_.paperWidth = Clamp(value, 0, kMaxTwips);
-    } else if (word == "paperh" || word == "pghsxn") {
-      doc_.paperHeight = Clamp(value, 0, kMaxTwips);
-    } else if (word == "margt" || word == "margtsxn") {
-      doc_.margins[0] = Clamp(value, 0, kMaxTwips);
-    } else if (word == "margl" || word == "marglsxn") {
-      doc_.margins[1] = Clamp(value, 0, kMaxTwips);
-    } else if (word == "margb" || word == "margbsxn") {
-      doc_.margins[2] = Clamp(value, 0, kMaxTwips);
-    } else if (word == "margr" || word == "margrsxn") {
-      doc_.margins[3] = Clamp(value, 0, kMaxTwips);
-    } else if (word == "landscape" || word == "lndscpsxn") {
-      doc_.landscape = true;
-    } else if (word == "uc") {
-      state.uc = Clamp(value, 0, 10);
-    } else if (word == "u") {
-      if (!param) return;
-      UnicodeChar(*param);
-      ucSkip_ = state.uc;
-      // Text.
-    } else if (word == "par" || word == "sect") {
-      EndParagraph();
-    } else if (word == "line") {
-      Text(QString(QChar::LineSeparator));
-    } else if (word == "tab") {
-      Text(QStringLiteral("\t"));
-    } else if (word == "page") {
-      PageBreak();
-    } else if (word == "cell") {
-      EndCell();
-    } else if (word == "row") {
-      EndRow();
-    } else if (word == "nestcell" || word == "nestrow") {
-      EndParagraph();
-    } else if (word == "emdash") {
-      Text(QString(QChar(0x2014)));
-    } else if (word == "endash") {
-      Text(QString(QChar(0x2013)));
-    } else if (word == "bullet") {
-      Text(QString(QChar(0x2022)));
-    } else if (word == "lquote") {
-      Text(QString(QChar(0x2018)));
-    } else if (word == "rquote") {
-      Text(QString(QChar(0x2019)));
-    } else if (word == "ldblquote") {
-      Text(QString(QChar(0x201C)));
-    } else if (word == "rdblquote") {
-      Text(QString(QChar(0x201D)));
-    } else if (word == "emspace") {
-      Text(QString(QChar(0x2003)));
-    } else if (word == "enspace") {
-      Text(QString(QChar(0x2002)));
-      // Characters.
-    } else if (word == "plain") {
-      chars([&] { ch = CharState(); });
-    } else if (word == "b") {
-      chars([&] { ch.bold = on; });
-    } else if (word == "i") {
-      chars([&] { ch.italic = on; });
-    } else if (word == "ul" || word == "uld" || word == "uldb" || word == "ulw" ||
-               word == "uldash" || word == "ulth" || word == "ulwave") {
-      chars([&] { ch.underline = on; });
-    } else if (word == "ulnone") {
-      chars([&] { ch.underline = false; });
-    } else if (word == "strike" || word == "striked") {
-      chars([&] { ch.strike = on; });
-    } else if (word == "v") {
-      chars([&] { ch.hidden = on; });
-    } else if (word == "f") {
-      chars([&] { ch.font = value; });
-    } else if (word == "fs") {
-      chars([&] { ch.halfPoints = Clamp(value, 2, 3276); });
-    } else if (word == "cf") {
-      chars([&] { ch.foreground = Clamp(value, 0, kMaxTableEntries); });
-    } else if (word == "cb" || word == "highlight" || word == "chcbpat") {
-      chars([&] { ch.background = Clamp(value, 0, kMaxTableEntries); });
-    } else if (word == "super") {
-      chars([&] { ch.verticalAlign = on ? 1 : 0; });
-    } else if (word == "sub") {
-      chars([&] { ch.verticalAlign = on ? 2 : 0; });
-    } else if (word == "nosupersub") {
-      chars([&] { ch.verticalAlign = 0; });
-      // Paragraphs.
-    } else if (word == "pard") {
-      pa = ParaState();
-    } else if (word == "ql") {
-      pa.align = 0;
-    } else if (word == "qr") {
-      pa.align = 1;
-    } else if (word == "qc") {
-      pa.align = 2;
-    } else if (word == "qj" || word == "qd") {
-      pa.align = 3;
-    } else if (word == "li") {
-      pa.left = Clamp(value, -kMaxTwips, kMaxTwips);
-    } else if (word == "ri") {
-      pa.right = Clamp(value, -kMaxTwips, kMaxTwips);
-    } else if (word == "fi") {
-      pa.first = Clamp(value, -kMaxTwips, kMaxTwips);
-    } else if (word == "sb") {
-      pa.before = Clamp(value, 0, kMaxTwips);
-    } else if (word == "sa") {
-      pa.after = Clamp(value, 0, kMaxTwips);
-    } else if (word == "sl") {
-      pa.lineSpacing = Clamp(value, -kMaxTwips, kMaxTwips);
-    } else if (word == "slmult") {
-      pa.lineMultiple = on;
-    } else if (word == "tqr") {
-      pa.pendingTabKind = 1;
-    } else if (word == "tqc") {
-      pa.pendingTabKind = 2;
-    } else if (word == "tqdec") {
-      pa.pendingTabKind = 3;
-    } else if (word == "tx") {
-      if (pa.tabs.size() < kMaxTabStops)
-        pa.tabs.push_back({Clamp(value, 0, kMaxTwips), pa.pendingTabKind});
-      pa.pendingTabKind = 0;
-    } else if (word == "pagebb") {
-      pa.pageBreakBefore = on;
-    } else if (word == "intbl") {
-      pa.inTable = on;
-      // Tables.
-    } else if (word == "trowd") {
-      rowDefs_.clear();
-      cellDef_ = CellDef();
-      rowGap_ = 108;
-      rowAlign_ = 0;
-      border_ = -1;
-    } else if (word == "trgaph") {
-      rowGap_ = Clamp(value, 0, 1440);
-    } else if (word == "trqc") {
-      rowAlign_ = 2;
-    } else if (word == "trqr") {
-      rowAlign_ = 1;
-    } else if (word == "trql") {
-      rowAlign_ = 0;
-    } else if (word == "clmgf") {
-      cellDef_.mergeFirst = true;
-    } else if (word == "clmrg") {
-      cellDef_.merged = true;
-    } else if (word == "clvmgf") {
-      cellDef_.vmergeFirst = true;
-    } else if (word == "clvmrg") {
-      cellDef_.vmerged = true;
-    } else if (word == "clvertalt") {
-      cellDef_.verticalAlign = 0;
-    } else if (word == "clvertalc") {
-      cellDef_.verticalAlign = 1;
-    } else if (word == "clvertalb") {
-      cellDef_.verticalAlign = 2;
-    } else if (word == "clcbpat") {
-      cellDef_.shading = Clamp(value, 0, kMaxTableEntries);
-    } else if (word == "clbrdrt" || word == "clbrdrl" || word == "clbrdrb" || word == "clbrdrr") {
-      border_ = static_cast<int>(std::string_view("tlbr").find(word[6]));
-    } else if (word.startsWith("brdr") && word != "brdrcf") {
-      CellBorderWord(word, param);
-    } else if (word.startsWith("trbrdr") || word == "box" || word == "brdrt" || word == "brdrb" ||
-               word == "brdrl" || word == "brdrr") {
-      border_ = -1;
-    } else if (word == "cellx") {
-      cellDef_.right = Clamp(value, 0, kMaxTwips);
-      if (rowDefs_.size() < kMaxColumns) {
-        rowDefs_.push_back(cellDef_);
-      } else {
-        doc_.complete = false;
-      }
-      cellDef_ = CellDef();
-      border_ = -1;
-    }
-  }
-
-  void CellBorderWord(const QByteArray& word, std::optional<int> param) {
-    if (border_ < 0) return;
-    int& width = cellDef_.borders[border_];
-    if (word == "brdrnone" || word == "brdrnil") {
-      width = 0;
-    } else if (word == "brdrw") {
-      width = Clamp(param.value_or(0), 0, 1440);
-    } else if (word != "brdrsp" && width == 0) {
-      width = 15;  // a style without a width yet: the thinnest line
-    }
-  }
-
-  // Fonts: {\fN\fcharsetC Name;} entries, or the same without braces.
-  void FontTableWord(const QByteArray& word, std::optional<int> param) {
-    if (word == "f") {
-      font_ = Font();
-      font_.number = param.value_or(0);
-      fontName_.clear();
-      inFont_ = true;
-    } else if (word == "fcharset") {
-      font_.codePage = CodePageOfCharset(param.value_or(0), 0);
-    } else if (word == "cpg") {
-      font_.codePage = Clamp(param.value_or(0), 0, 65535);
-    } else if (word == "u") {
-      // a Unicode font name character: rare; kept as '?'
-      fontName_ += '?';
-    }
-  }
-
-  void CommitFont() {
-    if (!inFont_) return;
-    inFont_ = false;
-    const int cp = font_.codePage != 0 ? font_.codePage : codePage_;
-    font_.name = DecodeBytes(fontName_, cp).trimmed();
-    if (font_.name.isEmpty()) return;
-    if (doc_.fonts.size() < kMaxTableEntries) doc_.fonts.push_back(font_);
-  }
-
-  void ColorTableWord(const QByteArray& word, std::optional<int> param) {
-    const int value = Clamp(param.value_or(0), 0, 255);
-    if (word == "red") colorRed_ = value;
-    if (word == "green") colorGreen_ = value;
-    if (word == "blue") colorBlue_ = value;
-  }
-
-  void PictureWord(const QByteArray& word, std::optional<int> param) {
-    const int value = param.value_or(0);
-    if (word == "pngblip" || word == "jpegblip") {
-      picture_.usable = true;
-    } else if (word == "wmetafile" || word == "emfblip" || word == "macpict" ||
-               word == "dibitmap" || word == "wbitmap" || word == "pmmetafile") {
-      picture_.usable = false;
-    } else if (word == "picw") {
-      picture_.width = Clamp(value, 0, 100'000);
-    } else if (word == "pich") {
-      picture_.height = Clamp(value, 0, 100'000);
-    } else if (word == "picwgoal") {
-      picture_.widthGoal = Clamp(value, 0, kMaxTwips);
-    } else if (word == "pichgoal") {
-      picture_.heightGoal = Clamp(value, 0, kMaxTwips);
-    } else if (word == "picscalex") {
-      picture_.scaleX = Clamp(value, 1, 1000);
-    } else if (word == "picscaley") {
-      picture_.scaleY = Clamp(value, 1, 1000);
-    }
-  }
-
-  void Binary(int count) {
-    const size_t available = size_ - pos_;
-    const size_t n = count <= 0 ? 0 : std::min<size_t>(static_cast<size_t>(count), available);
-    if (!Skipping() && Top().dest == Dest::kPicture && !picture_.tooBig) {
-      if (picture_.data.size() + static_cast<qsizetype>(n) > kMaxImageBytes()) {
-        picture_.tooBig = true;
-      } else {
-        picture_.data.append(in_.data() + pos_, static_cast<qsizetype>(n));
-      }
-    }
-    if (count > 0 && static_cast<size_t>(count) > available) doc_.complete = false;
-    pos_ += n;
-  }
-
-  static qsizetype kMaxImageBytes() { return 64 * 1024 * 1024; }
-
-  void TextByte(char c) {
-    firstInGroup_ = false;
-    if (Skipping()) return;
-    switch (Top().dest) {
-      case Dest::kFontTable:
-        if (c == ';') {
-          CommitFont();
-        } else {
-          fontName_ += c;
-        }
-        return;
-      case Dest::kColorTable:
-        if (c == ';') {
-          if (doc_.colors.size() < kMaxTableEntries) {
-            doc_.colors.push_back(colorRed_ < 0 && colorGreen_ < 0 && colorBlue_ < 0
-                                      ? QColor()
-                                      : QColor(std::max(colorRed_, 0), std::max(colorGreen_, 0),
-                                               std::max(colorBlue_, 0)));
-          }
-          colorRed_ = colorGreen_ = colorBlue_ = -1;
-        }
-        return;
-      case Dest::kPicture: {
-        const int nibble = HexValue(c);
-        if (nibble < 0 || picture_.tooBig) return;
-        if (picture_.halfByte < 0) {
-          picture_.halfByte = nibble;
-        } else {
-          if (picture_.data.size() >= kMaxImageBytes()) {
-            picture_.tooBig = true;
-            return;
-          }
-          picture_.data += static_cast<char>(picture_.halfByte * 16 + nibble);
-          picture_.halfByte = -1;
-        }
-        return;
-      }
-      default: break;
-    }
-    if (ucSkip_ > 0) {
-      --ucSkip_;
-      return;
-    }
-    ByteOfText(c);
-  }
-
-  // A byte of text in the code page of the current font, decoded when the run ends.
-  void ByteOfText(char c) {
-    if (Skipping()) return;
-    if (Top().dest == Dest::kFontTable) {
-      fontName_ += c;
-      return;
-    }
-    if (Top().dest != Dest::kText || Top().chars.hidden) return;
-    const int cp = CurrentCodePage();
-    if (!pending_.isEmpty() && (pendingCp_ != cp || !(pendingChars_ == Top().chars))) FlushBytes();
-    pendingCp_ = cp;
-    pendingChars_ = Top().chars;
-    pending_ += c;
-  }
-
-  void FlushBytes() {
-    if (pending_.isEmpty()) return;
-    const QByteArray bytes = std::exchange(pending_, QByteArray());
-    AddText(DecodeBytes(bytes, pendingCp_), pendingChars_);
-  }
-
-  int CurrentCodePage() const {
-    const int number = Top().chars.font >= 0 ? Top().chars.font : doc_.defaultFont;
-    for (const Font& font : doc_.fonts) {
-      if (font.number == number) return font.codePage != 0 ? font.codePage : codePage_;
-    }
-    return codePage_;
-  }
-
-  void UnicodeChar(int value) {
-    if (Top().dest == Dest::kFontTable) {
-      fontName_ += '?';
-      return;
-    }
-    if (Top().dest != Dest::kText || Top().chars.hidden) return;
-    // 16-bit units, written signed by most writers; anything else is no character.
-    const char16_t unit = value < -32768 || value > 65535
-                              ? char16_t{0xFFFD}
-                              : static_cast<char16_t>(value < 0 ? value + 65536 : value);
-    if (QChar::isHighSurrogate(unit)) {
-      FlushBytes();
-      highSurrogate_ = unit;
-      return;
-    }
-    QString text;
-    if (QChar::isLowSurrogate(unit)) {
-      if (highSurrogate_ != 0) {
-        text += QChar(highSurrogate_);
-        text += QChar(unit);
-      } else {
-        text += QChar(0xFFFD);
-      }
-    } else {
-      text += QChar(unit);
-    }
-    highSurrogate_ = 0;
-    Text(text);
-  }
-
-  void Text(const QString& text) {
-    if (Skipping() || Top().dest != Dest::kText || Top().chars.hidden) return;
-    FlushBytes();
-    AddText(text, Top().chars);
-  }
-
-  void AddText(const QString& text, const CharState& chars) {
-    if (text.isEmpty()) return;
-    std::vector<kavrich::rtf::Run>& runs = para_.runs;
-    if (!runs.empty() && runs.back().image.isEmpty() && runs.back().chars == chars) {
-      runs.back().text += text;
-    } else {
-      kavrich::rtf::Run run;
-      run.text = text;
-      run.chars = chars;
-      runs.push_back(std::move(run));
-    }
-  }
-
-  void FinishPicture() {
-    if (!picture_.usable || picture_.tooBig || picture_.data.isEmpty()) {
-      if (picture_.tooBig) doc_.complete = false;
-      return;
-    }
-    kavrich::rtf::Run run;
-    run.image = std::move(picture_.data);
-    const auto goal = [](int goalTwips, int pixels, int scale) {
-      const long long twips = goalTwips > 0 ? goalTwips : static_cast<long long>(pixels) * 15;
-      return Clamp(twips * scale / 100, 0, kMaxTwips);
-    };
-    run.widthTwips = goal(picture_.widthGoal, picture_.width, picture_.scaleX);
-    run.heightTwips = goal(picture_.heightGoal, picture_.height, picture_.scaleY);
-    // The picture group sits inside the text's group: its characters are the text's.
-    run.chars = stack_.size() >= 2 ? stack_[stack_.size() - 2].chars : CharState();
-    para_.runs.push_back(std::move(run));
-    picture_ = Picture();
-  }
-
-  void PageBreak() {
-    FlushBytes();
-    if (!para_.runs.empty()) EndParagraph();
-    para_.pageBreakBefore = true;
-  }
-
-  // The paragraph mark: the paragraph takes the properties in force now.
-  Para TakeParagraph() {
-    FlushBytes();
-    Para para = std::exchange(para_, Para());
-    para.props = Top().para;
-    para.mark = Top().chars;
-    if (para.props.pageBreakBefore) para.pageBreakBefore = true;
-    return para;
-  }
-
-  void EndParagraph() {
-    Para para = TakeParagraph();
-    if (para.props.inTable) {
-      cell_.paras.push_back(std::move(para));
-      return;
-    }
-    CloseTable();
-    doc_.body.emplace_back(std::move(para));
-  }
-
-  void EndCell() {
-    cell_.paras.push_back(TakeParagraph());
-    cells_.push_back(std::exchange(cell_, Cell()));
-  }
-
-  void EndRow() {
-    FlushBytes();
-    if (!para_.runs.empty()) {
-      EndCell();
-    } else if (!cell_.paras.empty()) {
-      cells_.push_back(std::exchange(cell_, Cell()));
-    }
-    para_ = Para();
-    Row row;
-    row.defs = rowDefs_;
-    row.cells = std::exchange(cells_, {});
-    row.gap = rowGap_;
-    row.align = rowAlign_;
-    if (!tableOpen_ || doc_.body.empty() || !std::holds_alternative<Table>(doc_.body.back())) {
-      doc_.body.emplace_back(Table());
-      tableOpen_ = true;
-    }
-    std::get<Table>(doc_.body.back()).rows.push_back(std::move(row));
-  }
-
-  // A paragraph outside a table ends the table; cells without their \row still make a row.
-  void CloseTable() {
-    if (!cells_.empty() || !cell_.paras.empty()) EndRow();
-    tableOpen_ = false;
-  }
-
-  void FinishDocument() {
-    finished_ = true;
-    // The text after the last \par is the last paragraph, even when empty.
-    Para last = TakeParagraph();
-    // Still \intbl after the last row, with nothing in it: no new row.
-    const bool rowOpen = !cells_.empty() || !cell_.paras.empty() || !last.runs.empty();
-    if (last.props.inTable && rowOpen) {
-      cell_.paras.push_back(std::move(last));
-      CloseTable();
-      doc_.body.emplace_back(Para());
-    } else {
-      CloseTable();
-      doc_.body.emplace_back(std::move(last));
-    }
-  }
-
-  struct Picture {
-    QByteArray data;
-    int halfByte = -1;
-    bool usable = false;
-    bool tooBig = false;
-    int width = 0, height = 0, widthGoal = 0, heightGoal = 0, scaleX = 100, scaleY = 100;
-  };
-
-  QByteArrayView in_;
-  const size_t size_;
-  size_t pos_ = 0;
-  std::vector<State> stack_;
-  int overflow_ = 0;  // groups opened beyond the depth limit, skipped whole
-  bool firstInGroup_ = false;
-  bool starPending_ = false;
-  bool finished_ = false;  // the document's group has closed: what follows is no document
-  int ucSkip_ = 0;
-  int codePage_ = 1252;  // \ansi without \ansicpg
-  char16_t highSurrogate_ = 0;
-
-  QByteArray pending_;
-  int pendingCp_ = 1250;
-  CharState pendingChars_;
-
-  Font font_;
-  QByteArray fontName_;
-  bool inFont_ = false;
-  int colorRed_ = -1, colorGreen_ = -1, colorBlue_ = -1;
-  Picture picture_;
-
-  Para para_;
-  Cell cell_;
-  std::vector<Cell> cells_;
-  std::vector<CellDef> rowDefs_;
-  CellDef cellDef_;
-  int rowGap_ = 108;
-  int rowAlign_ = 0;
-  int border_ = -1;
-  bool tableOpen_ = false;
-
-  Document doc_;
-};
-
-}  // namespace
-
-Document Parse(QByteArrayView rtf) { return Parser(rtf).Run(); }
-
-}  // namespace rtf
-
 namespace {
 
 RtfReadResult ResultOf(const rtf::Document& model) {
@@ -922,64 +65,97 @@ class NullLayout : public QAbstractTextDocumentLayout {
   void documentChanged(int, int, int) override {}
 };
 
-class Scratch {
- public:
-  explicit Scratch(QByteArrayView rtf) : model_(rtf::Parse(rtf)) {
-    doc_.setUndoRedoEnabled(false);
-    doc_.setDocumentLayout(new NullLayout(&doc_));
-    EnableDataFields(&doc_);
-    QTextCursor cursor(&doc_);
-    rtf::Build(model_, cursor);
+// Gives `document` the page background the model names, or none.
+void SetPageBackground(const rtf::Document& model, QTextDocument* document) {
+  QTextFrameFormat root = document->rootFrame()->frameFormat();
+  if (model.pageColor.isValid()) {
+    root.setBackground(model.pageColor);
+  } else {
+    root.clearBackground();
   }
-
-  // Inserts the text at `cursor` and gives its document the pictures.
-  void InsertAt(QTextCursor& cursor) const {
-    cursor.insertFragment(QTextDocumentFragment(&doc_));
-    CopyImageResources(doc_, cursor.document());
+  const QString image = model.pageImage.isEmpty() ? QString() : AddImage(document, model.pageImage);
+  if (!image.isEmpty()) {
+    root.setProperty(kPageBackgroundImageProperty, image);
+  } else {
+    root.clearProperty(kPageBackgroundImageProperty);
   }
-
-  RtfReadResult Result() const { return ResultOf(model_); }
-
- private:
-  rtf::Document model_;
-  QTextDocument doc_;
-};
+  document->rootFrame()->setFrameFormat(root);
+}
 
 }  // namespace
 
+struct RtfFragment::Impl {
+  rtf::Document model;
+  QTextDocument doc;
+  QStringList pictures;  // the names of the pictures the text refers to
+};
+
+RtfFragment::RtfFragment(QByteArrayView rtf) : impl_(std::make_unique<Impl>()) {
+  impl_->model = rtf::Parse(rtf);
+  QTextDocument& doc = impl_->doc;
+  doc.setUndoRedoEnabled(false);
+  doc.setDocumentLayout(new NullLayout(&doc));
+  EnableDataFields(&doc);
+  QTextCursor cursor(&doc);
+  impl_->pictures = rtf::Build(impl_->model, cursor);
+  result_ = ResultOf(impl_->model);
+}
+
+RtfFragment::~RtfFragment() = default;
+
+QString RtfFragment::PlainText() const { return PlainTextWithFields(impl_->doc); }
+
+void RtfFragment::InsertAt(QTextCursor& cursor) const {
+  QTextDocument* target = cursor.document();
+  EnableDataFields(target);
+  cursor.insertFragment(QTextDocumentFragment(&impl_->doc));
+  // Its own pictures only: walking the whole target per insertion would make a merge quadratic.
+  for (const QString& name : impl_->pictures) CopyImageResource(impl_->doc, target, name);
+}
+
+void RtfFragment::AppendTo(QTextDocument* document, bool pageBreakBefore) const {
+  NoUndo noUndo(document);
+  QTextCursor cursor(document);
+  cursor.movePosition(QTextCursor::End);
+  if (document->isEmpty()) {
+    SetPageBackground(impl_->model, document);
+  } else {
+    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  }
+  const int start = cursor.block().blockNumber();
+  InsertAt(cursor);
+  if (pageBreakBefore) {
+    QTextCursor begin(document->findBlockByNumber(start));
+    QTextBlockFormat format = begin.blockFormat();
+    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    begin.setBlockFormat(format);
+  }
+}
+
 RtfReadResult ReadRtf(QByteArrayView rtf, QTextDocument* document) {
-  const Scratch scratch(rtf);
+  const rtf::Document model = rtf::Parse(rtf);
   NoUndo noUndo(document);
   document->clear();
   EnableDataFields(document);
+  // Built in place as one edit: the document's layout sees one change, and no copy is made.
   QTextCursor cursor(document);
-  scratch.InsertAt(cursor);
-  return scratch.Result();
+  cursor.beginEditBlock();
+  rtf::Build(model, cursor);
+  cursor.endEditBlock();
+  SetPageBackground(model, document);
+  return ResultOf(model);
 }
 
 RtfReadResult AppendRtf(QByteArrayView rtf, QTextDocument* document, bool pageBreakBefore) {
-  const Scratch scratch(rtf);
-  NoUndo noUndo(document);
-  EnableDataFields(document);
-  QTextCursor cursor(document);
-  cursor.movePosition(QTextCursor::End);
-  if (!document->isEmpty()) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-  const int first = cursor.block().blockNumber();
-  scratch.InsertAt(cursor);
-  if (pageBreakBefore) {
-    QTextCursor start(document->findBlockByNumber(first));
-    QTextBlockFormat format = start.blockFormat();
-    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    start.setBlockFormat(format);
-  }
-  return scratch.Result();
+  const RtfFragment fragment(rtf);
+  fragment.AppendTo(document, pageBreakBefore);
+  return fragment.Result();
 }
 
 RtfReadResult InsertRtf(QByteArrayView rtf, QTextCursor& cursor) {
-  const Scratch scratch(rtf);
-  EnableDataFields(cursor.document());
-  scratch.InsertAt(cursor);
-  return scratch.Result();
+  const RtfFragment fragment(rtf);
+  fragment.InsertAt(cursor);
+  return fragment.Result();
 }
 
 }  // namespace kavrich

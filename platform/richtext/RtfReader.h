@@ -1,6 +1,7 @@
 // Reads RTF into a QTextDocument: what the writer writes, and what other word processors write
 // (\uN with \ucN, code pages by font charset, unknown {\*\...} groups skipped, \shppict preferred
-// to \nonshppict, \bin data, field results). GUI thread, like every use of a QTextDocument.
+// to \nonshppict, \bin data, field results, the page background shape). GUI thread, like every use
+// of a QTextDocument.
 //
 // RTF bytes are outside input. Group depth, numbers, table sizes and pictures are bounded;
 // truncated or malformed RTF gives what could be read and never throws or crashes. A NUL byte
@@ -10,6 +11,8 @@
 #pragma once
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
+#include <memory>
 
 #include "RichPage.h"
 
@@ -26,15 +29,44 @@ struct RtfReadResult {
   bool complete = true;
 };
 
-// Replaces the document's content (and its resources) with the RTF, without an undo step.
+// RTF read once into a document of its own, to be put into others: the merge reads each letter
+// this way, takes its text and appends it. Never throws; bad RTF gives what could be read.
+class RtfFragment {
+ public:
+  explicit RtfFragment(QByteArrayView rtf);
+  ~RtfFragment();
+  RtfFragment(const RtfFragment&) = delete;
+  RtfFragment& operator=(const RtfFragment&) = delete;
+
+  const RtfReadResult& Result() const { return result_; }
+  // The text as shown: each field as its marker, pictures dropped (PlainTextWithFields).
+  QString PlainText() const;
+
+  // Inserts the text at the cursor (replacing its selection) and gives the cursor's document the
+  // pictures the text shows. Work in proportion to the fragment, not to the document.
+  void InsertAt(QTextCursor& cursor) const;
+  // Adds the text after the document's content, starting in a new paragraph unless the document
+  // is empty; with `pageBreakBefore` that paragraph starts a new page. An empty document also
+  // takes the page background. No undo step.
+  void AppendTo(QTextDocument* document, bool pageBreakBefore) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  RtfReadResult result_;
+};
+
+// Replaces the document's content (and its resources) with the RTF, without an undo step; the
+// page background (RichFormats.h) becomes the RTF's, or none.
 RtfReadResult ReadRtf(QByteArrayView rtf, QTextDocument* document);
 
 // Adds the RTF after the document's content, starting in a new paragraph unless the document is
-// empty; with `pageBreakBefore` that paragraph starts a new page. No undo step (a merge builds
-// its letters this way).
+// empty; with `pageBreakBefore` that paragraph starts a new page. An empty document also takes
+// the RTF's page background. No undo step (a merge builds its letters this way).
 RtfReadResult AppendRtf(QByteArrayView rtf, QTextDocument* document, bool pageBreakBefore);
 
 // Inserts the RTF at the cursor (replacing its selection) as one undoable step; pastes use it.
+// The page background stays as it is.
 RtfReadResult InsertRtf(QByteArrayView rtf, QTextCursor& cursor);
 
 }  // namespace kavrich

@@ -1,5 +1,6 @@
 #include "RtfWriter.h"
 
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -10,7 +11,9 @@
 
 #include "Cp1250.h"
 #include "DataField.h"
+#include "RichFormats.h"
 #include "RichImages.h"
+#include "RtfModel.h"
 
 namespace kavrich {
 namespace {
@@ -39,6 +42,7 @@ class Writer {
              "\\blue" + QByteArray::number(qBlue(rgb)) + ";";
     }
     out += "}\r\n";
+    out += StyleSheet();
     out += "\\paperw" + QByteArray::number(MmToTwips(page_.paperWidthMm)) + "\\paperh" +
            QByteArray::number(MmToTwips(page_.paperHeightMm)) + "\\margl" +
            QByteArray::number(MmToTwips(page_.leftMm)) + "\\margr" +
@@ -46,7 +50,9 @@ class Writer {
            QByteArray::number(MmToTwips(page_.topMm)) + "\\margb" +
            QByteArray::number(MmToTwips(page_.bottomMm));
     if (page_.landscape) out += "\\landscape";
-    out += "\\viewkind4\r\n";
+    out += "\\viewkind4";
+    out += PageBackground();
+    out += "\r\n";
     out += body_;
     out += "}\r\n";
     return out;
@@ -77,18 +83,60 @@ class Writer {
     body_ += "\\pard";
     if (inTable) body_ += "\\intbl";
     body_ += ParagraphProps(block.blockFormat());
-    body_ += "\\plain" + CharProps(block.charFormat()) + " ";
+    // The runs' groups start from plain characters; the paragraph mark's format, which is no
+    // run's, comes after them, where the \par (or \cell) takes it.
+    body_ += "\\plain ";
+    std::vector<QTextFragment> fragments;
+    QString text;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
-      const QTextFragment fragment = it.fragment();
-      if (fragment.isValid()) WriteFragment(fragment);
+      if (!it.fragment().isValid()) continue;
+      fragments.push_back(it.fragment());
+      text += it.fragment().text();
     }
+    WriteRuns(fragments, text);
+    body_ += CharProps(block.charFormat()) + " ";
     if (inTable) return;  // the caller ends the cell's paragraphs
     if (block.next().isValid()) body_ += "\\par\r\n";
   }
 
-  void WriteFragment(const QTextFragment& fragment) {
-    const QTextCharFormat format = fragment.charFormat();
-    const QString text = fragment.text();
+  // A paragraph's fragments (`text`: theirs, joined). A "<<NAME>>" typed as text goes in as one
+  // run in the format of its first character, however its characters are formatted, so that a
+  // merge finds it in the bytes.
+  void WriteRuns(const std::vector<QTextFragment>& fragments, const QString& text) {
+    static const QRegularExpression kMarker(QStringLiteral("<<([^<>]{1,64})>>"));
+    std::vector<std::pair<qsizetype, qsizetype>> markers;  // [start, end) in `text`
+    for (auto it = kMarker.globalMatch(text); it.hasNext();) {
+      const QRegularExpressionMatch match = it.next();
+      if (IsDataFieldName(match.captured(1))) {
+        markers.emplace_back(match.capturedStart(), match.capturedEnd());
+      }
+    }
+    size_t next = 0;
+    qsizetype pos = 0, end = 0;
+    for (const QTextFragment& fragment : fragments) {
+      end += fragment.length();
+      while (pos < end) {
+        if (next < markers.size() && markers[next].first == pos) {
+          WriteMarker(fragment.charFormat(), text.mid(pos, markers[next].second - pos));
+          pos = markers[next++].second;
+          continue;
+        }
+        const qsizetype stop = next < markers.size() ? std::min(end, markers[next].first) : end;
+        WriteText(fragment.charFormat(), text.mid(pos, stop - pos));
+        pos = stop;
+      }
+    }
+  }
+
+  // The marker goes in unbroken, as raw bytes: a merge replaces it in the stored RTF.
+  void WriteMarker(const QTextCharFormat& format, const QString& marker) {
+    body_ += "{" + CharProps(format) + " ";
+    body_ += QByteArray::fromStdString(kav::Utf8ToCp1250(marker.toStdString()));
+    body_ += "}";
+  }
+
+  // Text of one format; an object character is its field's marker or its picture.
+  void WriteText(const QTextCharFormat& format, const QString& text) {
     if (!text.contains(QChar::ObjectReplacementCharacter)) {
       body_ += "{" + CharProps(format) + " ";
       AppendText(&body_, text);
@@ -101,29 +149,58 @@ class Writer {
         AppendText(&body_, QString(c));
         body_ += "}";
       } else if (IsDataField(format)) {
-        // The marker goes in unbroken, as raw bytes: a merge replaces it in the stored RTF.
-        body_ += "{" + CharProps(format) + " ";
-        body_ += QByteArray::fromStdString(
-            kav::Utf8ToCp1250(DataFieldMarker(DataFieldName(format)).toStdString()));
-        body_ += "}";
+        WriteMarker(format, DataFieldMarker(DataFieldName(format)));
       } else if (format.isImageFormat()) {
         WritePicture(format.toImageFormat());
       }
     }
   }
 
+  // The page's colour and tiled picture as a word processor's background shape (fill type 2:
+  // a picture tiled; the colour as 0x00BBGGRR).
+  QByteArray PageBackground() const {
+    const QTextFrameFormat root = doc_.rootFrame()->frameFormat();
+    const QBrush color = root.background();
+    const QString image = root.stringProperty(kPageBackgroundImageProperty);
+    const QByteArray picture = image.isEmpty() ? QByteArray() : Picture(image, 0, 0);
+    if (color.style() == Qt::NoBrush && picture.isEmpty()) return QByteArray();
+    const auto property = [](const char* name, const QByteArray& value) {
+      return "{\\sp{\\sn " + QByteArray(name) + "}{\\sv " + value + "}}";
+    };
+    QByteArray out = "\\viewbksp1\r\n{\\*\\background{\\shp{\\*\\shpinst";
+    out += property("shapeType", "1");
+    out += property("fFilled", "1");
+    if (color.style() != Qt::NoBrush) {
+      const QColor c = color.color();
+      out += property("fillColor", QByteArray::number(c.red() | c.green() << 8 | c.blue() << 16));
+    }
+    if (!picture.isEmpty()) {
+      out += property("fillType", "2");
+      out += property("fillBlip", picture);
+    }
+    return out + "}}}";
+  }
+
   void WritePicture(const QTextImageFormat& format) {
-    const QByteArray png = ImagePng(doc_, format.name());
-    if (png.isEmpty()) return;
-    const QImage image = ImageOf(doc_, format.name());
-    const double width = format.width() > 0 ? format.width() : image.width();
-    const double height = format.height() > 0 ? format.height() : image.height();
-    body_ += "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich" +
-             QByteArray::number(image.height()) + "\\picwgoal" + QByteArray::number(Twips(width)) +
-             "\\pichgoal" + QByteArray::number(Twips(height)) + "\r\n";
-    const QByteArray hex = png.toHex();
-    for (qsizetype i = 0; i < hex.size(); i += 128) body_ += hex.mid(i, 128) + "\r\n";
-    body_ += "}";
+    body_ += Picture(format.name(), format.width(), format.height());
+  }
+
+  // The picture `name` as a \pict group shown at the size given (0: its own); empty when the
+  // document has no such picture.
+  QByteArray Picture(const QString& name, double width, double height) const {
+    const EncodedImage encoded = ImageBytes(doc_, name);
+    if (encoded.bytes.isEmpty()) return QByteArray();
+    const QImage image = ImageOf(doc_, name);
+    if (width <= 0) width = image.width();
+    if (height <= 0) height = image.height();
+    QByteArray out = QByteArray(encoded.jpeg ? "{\\pict\\jpegblip" : "{\\pict\\pngblip") +
+                     "\\picw" + QByteArray::number(image.width()) + "\\pich" +
+                     QByteArray::number(image.height()) + "\\picwgoal" +
+                     QByteArray::number(Twips(width)) + "\\pichgoal" +
+                     QByteArray::number(Twips(height)) + "\r\n";
+    const QByteArray hex = encoded.bytes.toHex();
+    for (qsizetype i = 0; i < hex.size(); i += 128) out += hex.mid(i, 128) + "\r\n";
+    return out + "}";
   }
 
   // Every grid position is one RTF cell; covered positions carry the merge flags and no text.
@@ -131,14 +208,13 @@ class Writer {
     const QTextTableFormat tableFormat = table->format();
     const int columns = table->columns();
     const std::vector<int> rights = ColumnRights(tableFormat, columns);
-    const int gap = Twips(tableFormat.cellPadding());
+    const QByteArray rowProps = RowProps(tableFormat);
     for (int r = 0; r < table->rows(); ++r) {
-      body_ += "\\trowd\\trgaph" + QByteArray::number(gap);
-      if (tableFormat.alignment() & Qt::AlignHCenter) body_ += "\\trqc";
-      if (tableFormat.alignment() & Qt::AlignRight) body_ += "\\trqr";
+      body_ += rowProps;
       for (int c = 0; c < columns; ++c) {
         const QTextTableCell cell = table->cellAt(r, c);
-        body_ += CellProps(table, cell, r, c) + "\\cellx" + QByteArray::number(rights[c]) + "\r\n";
+        body_ +=
+            CellProps(tableFormat, cell, r, c) + "\\cellx" + QByteArray::number(rights[c]) + "\r\n";
       }
       for (int c = 0; c < columns; ++c) {
         const QTextTableCell cell = table->cellAt(r, c);
@@ -163,6 +239,62 @@ class Writer {
     // The paragraph after a table starts afresh: \pard ends the table's \intbl.
   }
 
+  // What every row of the table repeats: padding, spacing (only when the borders do not
+  // collapse: collapsed borders have none), width, alignment and the table's borders, which a
+  // cell side without its own border takes.
+  QByteArray RowProps(const QTextTableFormat& format) {
+    const QByteArray padding = QByteArray::number(Twips(format.cellPadding()));
+    QByteArray out = "\\trowd\\trgaph" + padding;
+    if (format.alignment() & Qt::AlignHCenter) out += "\\trqc";
+    if (format.alignment() & Qt::AlignRight) out += "\\trqr";
+    for (const char* side : {"l", "t", "b", "r"}) out += "\\trpadd" + QByteArray(side) + padding;
+    out += "\\trpaddfl3\\trpaddft3\\trpaddfb3\\trpaddfr3";
+    if (!format.borderCollapse()) {
+      // The space between two cells is the right spacing of one plus the left of the next.
+      const int spacing = Twips(format.cellSpacing());
+      const QByteArray first = QByteArray::number(spacing / 2);
+      const QByteArray second = QByteArray::number(spacing - spacing / 2);
+      out += "\\trspdl" + first + "\\trspdt" + first + "\\trspdr" + second + "\\trspdb" + second +
+             "\\trspdfl3\\trspdft3\\trspdfr3\\trspdfb3";
+    }
+    out += WidthWords("\\trftsWidth", "\\trwWidth", format.width());
+    const QByteArray border =
+        BorderWords(format.borderStyle(), format.border(), format.borderBrush());
+    for (const char* side : {"t", "l", "b", "r", "h", "v"}) {
+      out += "\\trbrdr" + QByteArray(side) + border;
+    }
+    return out + "\r\n";
+  }
+
+  // A width as RTF gives it: \xxftsWidth2 in fiftieths of a percent, 3 in twips, 1 automatic.
+  static QByteArray WidthWords(const char* unitWord, const char* widthWord,
+                               const QTextLength& length) {
+    switch (length.type()) {
+      case QTextLength::PercentageLength:
+        return unitWord + QByteArray("2") + widthWord +
+               QByteArray::number(std::lround(length.rawValue() * 50));
+      case QTextLength::FixedLength:
+        return unitWord + QByteArray("3") + widthWord +
+               QByteArray::number(Twips(length.rawValue()));
+      default: return unitWord + QByteArray("1");
+    }
+  }
+
+  // A border: style, width and colour (\brdrcf; none for an empty brush).
+  QByteArray BorderWords(QTextFrameFormat::BorderStyle style, double width, const QBrush& brush) {
+    QByteArray out = "\\brdrs";
+    for (const auto& known : rtf::kBorderStyles) {
+      if (known.style == style) {
+        out = "\\" + QByteArray(known.word);
+        break;
+      }
+    }
+    out += "\\brdrw" + QByteArray::number(Twips(width));
+    if (brush.style() != Qt::NoBrush)
+      out += "\\brdrcf" + QByteArray::number(ColorIndex(brush.color()));
+    return out;
+  }
+
   // A table inside a cell: its paragraphs in the cell, one after another.
   void WriteFlattened(QTextFrame* frame) {
     bool first = true;
@@ -178,23 +310,24 @@ class Writer {
 
   std::vector<int> ColumnRights(const QTextTableFormat& format, int columns) const {
     const double textWidthPx = MmToPx(page_.TextWidthMm());
+    const QTextLength tableWidth = format.width();
+    const double widthPx = tableWidth.type() == QTextLength::VariableLength
+                               ? textWidthPx
+                               : tableWidth.value(textWidthPx);
     const QList<QTextLength> constraints = format.columnWidthConstraints();
     std::vector<double> widths(columns, 0);
     double fixed = 0;
     int open = 0;
     for (int c = 0; c < columns; ++c) {
       const QTextLength length = c < constraints.size() ? constraints[c] : QTextLength();
-      if (length.type() == QTextLength::FixedLength) {
-        widths[c] = length.rawValue();
-      } else if (length.type() == QTextLength::PercentageLength) {
-        widths[c] = textWidthPx * length.rawValue() / 100.0;
-      } else {
+      if (length.type() == QTextLength::VariableLength) {
         ++open;
         continue;
       }
+      widths[c] = length.value(widthPx);
       fixed += widths[c];
     }
-    const double share = open > 0 ? std::max(20.0, (textWidthPx - fixed) / open) : 0;
+    const double share = open > 0 ? std::max(20.0, (widthPx - fixed) / open) : 0;
     std::vector<int> rights(columns);
     double right = 0;
     for (int c = 0; c < columns; ++c) {
@@ -204,7 +337,7 @@ class Writer {
     return rights;
   }
 
-  QByteArray CellProps(QTextTable* table, const QTextTableCell& cell, int r, int c) {
+  QByteArray CellProps(const QTextTableFormat& table, const QTextTableCell& cell, int r, int c) {
     QByteArray out;
     if (cell.column() == c) {
       if (cell.columnSpan() > 1) out += "\\clmgf";
@@ -222,30 +355,36 @@ class Writer {
       case QTextCharFormat::AlignBottom: out += "\\clvertalb"; break;
       default: out += "\\clvertalt"; break;
     }
-    const double tableBorder = table->format().border();
-    const struct {
-      const char* word;
-      int property;
-    } sides[] = {{"\\clbrdrt", QTextFormat::TableCellTopBorder},
-                 {"\\clbrdrl", QTextFormat::TableCellLeftBorder},
-                 {"\\clbrdrb", QTextFormat::TableCellBottomBorder},
-                 {"\\clbrdrr", QTextFormat::TableCellRightBorder}};
-    for (const auto& side : sides) {
-      const double width =
-          format.hasProperty(side.property) ? format.doubleProperty(side.property) : tableBorder;
-      if (width > 0) {
-        out += QByteArray(side.word) + "\\brdrs\\brdrw" + QByteArray::number(Twips(width));
+    // Only the sides with a border of their own: the others take the table's (\trbrdr).
+    for (const auto& side : rtf::kCellSides) {
+      if (!format.hasProperty(side.width) && !format.hasProperty(side.style) &&
+          !format.hasProperty(side.brush)) {
+        continue;
       }
+      const double width =
+          format.hasProperty(side.width) ? format.doubleProperty(side.width) : table.border();
+      const auto style =
+          format.hasProperty(side.style)
+              ? static_cast<QTextFrameFormat::BorderStyle>(format.intProperty(side.style))
+              : table.borderStyle();
+      const QBrush brush =
+          format.hasProperty(side.brush) ? format.brushProperty(side.brush) : QBrush();
+      out += side.word + BorderWords(style, width, brush);
     }
     const QBrush background = format.background();
     if (background.style() != Qt::NoBrush) {
       out += "\\clcbpat" + QByteArray::number(ColorIndex(background.color()));
     }
+    const QList<QTextLength> widths = table.columnWidthConstraints();
+    out += WidthWords("\\clftsWidth", "\\clwWidth", c < widths.size() ? widths[c] : QTextLength());
     return out;
   }
 
   QByteArray ParagraphProps(const QTextBlockFormat& format) {
     QByteArray out;
+    if (const QString style = format.stringProperty(kParagraphStyleProperty); !style.isEmpty()) {
+      out += "\\s" + QByteArray::number(StyleNumber(style, false));
+    }
     const Qt::Alignment align = format.alignment();
     if (align & Qt::AlignHCenter) {
       out += "\\qc";
@@ -277,6 +416,9 @@ class Writer {
         break;
       default: break;
     }
+    if (format.background().style() != Qt::NoBrush) {
+      out += "\\cbpat" + QByteArray::number(ColorIndex(format.background().color()));
+    }
     for (const QTextOption::Tab& tab : format.tabPositions()) {
       if (tab.type == QTextOption::RightTab) out += "\\tqr";
       if (tab.type == QTextOption::CenterTab) out += "\\tqc";
@@ -291,6 +433,9 @@ class Writer {
     format.merge(own);
     const QFont font = format.font();
     QByteArray out = "\\f" + QByteArray::number(FontIndex(font.family()));
+    if (const QString style = format.stringProperty(kTextStyleProperty); !style.isEmpty()) {
+      out += "\\cs" + QByteArray::number(StyleNumber(style, true));
+    }
     const double points = format.fontPointSize() > 0 ? format.fontPointSize() : 12;
     out += "\\fs" + QByteArray::number(std::lround(points * 2));
     if (format.fontWeight() >= QFont::DemiBold) out += "\\b";
@@ -306,6 +451,29 @@ class Writer {
       out += "\\highlight" + QByteArray::number(ColorIndex(format.background().color()));
     }
     return out;
+  }
+
+  // The styles the text names, numbered from 1 in order of use (\s0 is the default paragraph
+  // style, which names none). Paragraph and character styles share the numbers.
+  int StyleNumber(const QString& name, bool character) {
+    const Style style{name, character};
+    auto it = std::find(styles_.begin(), styles_.end(), style);
+    if (it == styles_.end()) it = styles_.insert(styles_.end(), style);
+    return static_cast<int>(it - styles_.begin()) + 1;
+  }
+
+  QByteArray StyleSheet() const {
+    if (styles_.empty()) return QByteArray();
+    QByteArray out = "{\\stylesheet{\\s0 Normal;}";
+    for (size_t i = 0; i < styles_.size(); ++i) {
+      const QByteArray number = QByteArray::number(static_cast<int>(i) + 1);
+      out += styles_[i].character ? "{\\*\\cs" + number + " \\additive " : "{\\s" + number + " ";
+      // The name ends at ';': one inside it goes as \'3b.
+      QByteArray name;
+      AppendText(&name, styles_[i].name);
+      out += name.replace(";", "\\'3b") + ";}";
+    }
+    return out + "}\r\n";
   }
 
   int FontIndex(const QString& family) {
@@ -371,6 +539,12 @@ class Writer {
   const QTextDocument& doc_;
   const PageLayout page_;
   QTextCharFormat defaultFormat_;
+  struct Style {
+    QString name;
+    bool character;
+    bool operator==(const Style&) const = default;
+  };
+  std::vector<Style> styles_;
   QStringList fonts_;
   std::vector<QRgb> colors_;
   QByteArray body_;

@@ -1,12 +1,13 @@
 // Writes a QTextDocument as RTF in code page 1250, the stored form of a letter template.
 // Pure function over the document (GUI thread, like every use of a QTextDocument).
 //
-// What is written: the font and colour tables, the page (paper and margins in twips,
+// What is written: the font and colour tables, the style sheet (the names of the paragraph and
+// character styles the text uses), the page (paper and margins in twips,
 // landscape), paragraphs (alignment, indents, spacing, line height, tab stops, page breaks before),
 // characters (font, size, bold, italic, underline, strike-out, colours, super/subscript), tabs and
 // line breaks, tables (column widths, borders, merged cells, vertical alignment, shading) and
-// pictures as PNG. Text is `\'hh` for characters of code page 1250 and `\uN?` for the others.
-// A data field is written as its literal, unbroken marker "<<NAME>>".
+// pictures as PNG (JPEG as it came). Text is `\'hh` for characters of code page 1250 and `\uN?` for
+// the others. A data field is written as its literal, unbroken marker "<<NAME>>".
 #pragma once
 #include <QByteArray>
 

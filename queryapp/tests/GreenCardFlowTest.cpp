@@ -3,16 +3,18 @@
 // back; and the panel's set-up failing half way.
 #include <gtest/gtest.h>
 
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "KavDatePicker.h"
+#include "KavToolBar.h"
 
 #include "../../platform/report/tests/PdfText.h"
 #include "../../platform/report/tests/QtApp.h"
@@ -31,19 +33,9 @@ namespace {
 
 using terravtest::ModalDriver;
 using terravtest::TerravDb;
+using terravtest::ThenLogIn;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
-// Answers the next modal window, the login dialog, as the demo user.
-void ThenLogIn(ModalDriver& driver) {
-  driver.Then([](QWidget* w) {
-    auto* d = qobject_cast<TqlLoginDialog*>(w);
-    ASSERT_NE(d, nullptr);
-    QTest::keyClicks(d->eUser, "demo");
-    QTest::keyClicks(d->ePassword, "titok");
-    d->bOk->click();
-  });
-}
 
 struct WithApp {
   WithApp() { kavreport::testing::EnsureApp(); }
@@ -146,6 +138,47 @@ TEST_F(GreenCardFlow, ListTheExpiringCardsAndPrintTheListToPdf) {
   EXPECT_FALSE(panel.aPrintDoc->isEnabled());
 }
 
+// At the main window's own size the panel shows its four buttons whole, none behind another or
+// an overflow arrow, "Szerkesztés" on a row of its own; the company and date fields show whole.
+TEST_F(GreenCardFlow, TheFourButtonsShowWholeAtTheMainWindowsSize) {
+  LogIn();
+  TfrmMain main;
+  ASSERT_NE(fraMasodik, nullptr);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  main.aZKLejar->trigger();
+  TfraMasodik& panel = *fraMasodik;
+  const QRect window = main.rect();
+  auto shownWhole = [&](QWidget* w) {
+    const QRect at(w->mapTo(&main, QPoint(0, 0)), w->size());
+    return w->isVisible() && window.contains(at) && at.width() >= w->minimumSizeHint().width() &&
+           at.height() >= w->minimumSizeHint().height();
+  };
+  std::vector<QRect> placed;
+  for (QAction* action : {panel.aStart, panel.aPrintList, panel.aPrintDoc, panel.aDocEdit}) {
+    QToolButton* button = panel.ToolBar1->ButtonFor(action);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(shownWhole(button) && button->width() >= button->sizeHint().width())
+        << action->text().toStdString();
+    const QRect at(button->mapTo(&main, QPoint(0, 0)), button->size());
+    for (const QRect& other : placed)
+      EXPECT_FALSE(at.intersects(other)) << action->text().toStdString();
+    placed.push_back(at);
+  }
+  EXPECT_GE(placed[3].top(), placed[0].bottom());  // "Szerkesztés" below the first row
+  for (QWidget* field :
+       std::initializer_list<QWidget*>{panel.eCeg, panel.eIrszam, panel.eVaros, panel.eUtca,
+                                       panel.eSzam, panel.dtmBegin, panel.dtmEnd})
+    EXPECT_TRUE(shownWhole(field)) << field->metaObject()->className();
+  // Usable: the editor button opens the editor.
+  driver_.Then([](QWidget* w) {
+    EXPECT_NE(qobject_cast<TfrmEditor*>(w), nullptr);
+    w->close();
+  });
+  QTest::mouseClick(panel.ToolBar1->ButtonFor(panel.aDocEdit), Qt::LeftButton);
+  EXPECT_TRUE(driver_.AllHandled());
+}
+
 // "Levelek nyomtatása": the editor opens in merge mode and offers the templates at once; the
 // demo template merged with every client found gives one letter per client, printed to PDF one
 // client per page with no marker left; the company edits as the user left them reach the letters.
@@ -176,7 +209,7 @@ TEST_F(GreenCardFlow, MergeTheLettersOfTheExpiringCardsAndPrintThem) {
     letters = editor->Letters().size();
     editor->Printer().setOutputFormat(QPrinter::PdfFormat);
     editor->Printer().setOutputFileName(pdf);
-    editor->aPrint->trigger();
+    editor->aQuickPrint->trigger();
     editor->aForward->trigger();
   });
   driver_.Then([](QWidget* w) {

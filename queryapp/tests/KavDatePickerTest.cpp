@@ -38,7 +38,7 @@ TEST_F(TfraElsoDates, ADateTypedOverTheWholeFieldIsTakenAsTypedOrRefusedVisibly)
       {"2025.03.06.", false, QDate(2025, 3, 6)},
       {"2025.03.06", true, QDate(2025, 3, 6)},
       {"2025.3.6", true, QDate(2025, 3, 6)},
-      {"2025.02.30.", false, QDate()},  // no such day
+      {"2025.02.30.", true, QDate()},  // no such day: refused when the typing ends
       {"20250306", true, QDate()},
       {"2025.13.01", true, QDate()},
   };

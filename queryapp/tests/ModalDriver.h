@@ -59,7 +59,11 @@ class ModalDriver : public QObject {
     if (handlers_.empty()) {
       seen.unexpected = true;
       seen_.push_back(seen);
-      if (auto* dialog = qobject_cast<QDialog*>(window)) dialog->reject();
+      if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        dialog->reject();
+      } else {
+        window->close();  // a modal main window (the template editor)
+      }
       return;
     }
     seen_.push_back(seen);

@@ -1,6 +1,7 @@
 // Test helper: a database made by the real `kavdb` tool in a private directory of the running
 // test (registry file and data directory set in this process's environment), a login to it
-// without the dialog, and helpers that append rows through the table objects.
+// without the dialog or through it as a user types it, and helpers that append rows through the
+// table objects.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,9 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
 #include "DbDescMap.h"
 #include "KaConn.h"
+#include "ModalDriver.h"
 #include "Registry.h"
+#include "TqlLoginDialog.h"
 #include "TqlTable.h"
 
 namespace terravtest {
@@ -58,6 +65,17 @@ inline int RunKavdb(const std::filesystem::path& dir, const std::string& args,
                               std::string(bin ? bin : ".") + "/kavdb " + args + " >> \"" +
                               (dir / "kavdb.log").string() + "\" 2>&1";
   return std::system(command.c_str());
+}
+
+// Answers the next modal window, the login dialog, as the demo user types it.
+inline void ThenLogIn(ModalDriver& driver) {
+  driver.Then([](QWidget* w) {
+    auto* d = qobject_cast<TqlLoginDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    QTest::keyClicks(d->eUser, "demo");
+    QTest::keyClicks(d->ePassword, "titok");
+    d->bOk->click();
+  });
 }
 
 class TerravDb {

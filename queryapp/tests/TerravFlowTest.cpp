@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -13,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "KavDatePicker.h"
 
 #include "../../platform/report/tests/PdfText.h"
 #include "../../platform/report/tests/QtApp.h"
@@ -361,13 +361,7 @@ TEST(TerravStart, DamagedRightsDatabaseShowsTheRightsMessageAndNoPanel) {
   TqlLoginDialog dialog;
   TTqlLogin::SetPrompt(&dialog);
   ModalDriver driver;
-  driver.Then([](QWidget* w) {
-    auto* d = qobject_cast<TqlLoginDialog*>(w);
-    ASSERT_NE(d, nullptr);
-    QTest::keyClicks(d->eUser, "demo");
-    QTest::keyClicks(d->ePassword, "titok");
-    d->bOk->click();
-  });
+  terravtest::ThenLogIn(driver);
   driver.ThenAccept();
   {
     TfrmMain main;
@@ -390,13 +384,7 @@ TEST(TerravStart, EmptyDatabaseGivesAPanelWithNothingToQuery) {
   TqlLoginDialog dialog;
   TTqlLogin::SetPrompt(&dialog);
   ModalDriver driver;
-  driver.Then([](QWidget* w) {
-    auto* d = qobject_cast<TqlLoginDialog*>(w);
-    ASSERT_NE(d, nullptr);
-    QTest::keyClicks(d->eUser, "demo");
-    QTest::keyClicks(d->ePassword, "titok");
-    d->bOk->click();
-  });
+  terravtest::ThenLogIn(driver);
   TfrmMain main;
   TTqlLogin::SetPrompt(nullptr);
   ASSERT_NE(fraElso, nullptr);

@@ -1,27 +1,40 @@
-// Login, main window, preview and printer set-up as a user sees them: every caption is the
-// window's own, as the window system shows it (under X, read back from the server), and with
-// KAV_SCREENSHOT_DIR set a picture of each window is saved there. ctest runs this offscreen and,
-// when xvfb-run and xprop are there, once more under a virtual X server (scripts/screenshots.sh).
+// Login, main window, preview, printer set-up and the template editor with each of its menus as a
+// user sees them: every caption is the window's own, as the window system shows it (under X, read
+// back from the server), and with KAV_SCREENSHOT_DIR set a picture of each window is saved there.
+// ctest runs this offscreen and, when xvfb-run and xprop are there, once more under a virtual X
+// server (scripts/screenshots.sh).
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
 
 #include "../../platform/report/tests/QtApp.h"
+#include "KavDatePicker.h"
+#include "KavRichEdit.h"
+#include "MasodikRowBuilder.h"
 #include "ModalDriver.h"
 #include "QtText.h"
 #include "TerravApp.h"
 #include "TerravDb.h"
 #include "TfraElso.h"
+#include "TfrmEditor.h"
 #include "TfrmKavPreview.h"
 #include "TfrmMain.h"
 #include "TqlLoginDialog.h"
@@ -50,12 +63,19 @@ QString ShownCaption(QWidget* window) {
   return quote < 0 ? out : out.mid(quote + 1).chopped(1);
 }
 
-// Saves a picture of the window when KAV_SCREENSHOT_DIR names a directory.
-void Snap(QWidget* window, const char* name) {
+// Saves a picture of the window when KAV_SCREENSHOT_DIR names a directory, with the pop-up
+// windows (open menus) drawn where they stand over it.
+void Snap(QWidget* window, const QString& name, const std::vector<QWidget*>& popups = {}) {
   const QString dir = qEnvironmentVariable("KAV_SCREENSHOT_DIR");
   if (dir.isEmpty()) return;
   QTest::qWait(100);
-  EXPECT_TRUE(window->grab().save(dir + "/" + name + ".png")) << name;
+  QPixmap picture = window->grab();
+  QPainter painter(&picture);
+  for (QWidget* popup : popups)
+    painter.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0)),
+                       popup->grab());
+  painter.end();
+  EXPECT_TRUE(picture.save(dir + "/" + name + ".png")) << name.toStdString();
 }
 
 TEST(TerravScreens, LoginMainWindowPreviewAndPrinterSetupShowTheirOwnCaptions) {
@@ -118,6 +138,80 @@ TEST(TerravScreens, LoginMainWindowPreviewAndPrinterSetupShowTheirOwnCaptions) {
   ASSERT_EQ(captions.size(), 4u);
   for (const auto& [shown, expected] : captions)
     EXPECT_EQ(shown.toStdString(), expected.toStdString());
+}
+
+// The editor opens maximised with the page centred on the desk, its tool bars show icons, and
+// each of its menus and sub-menus opens with Hungarian captions.
+TEST(TerravScreens, TheEditorOpensMaximisedWithItsPageCentredAndEveryMenu) {
+  kavreport::testing::EnsureApp();
+  InitTerrav(*qApp);
+  TerravDb db;
+  db.Open();
+  TfrmEditor editor;
+  editor.SetDatabase(db.Registry()["appright"]);
+  editor.SetFields(MasodikRowBuilder::FieldNames());
+  ASSERT_TRUE(editor.OpenTemplate(1));
+  editor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+  QTest::qWait(200);
+  EXPECT_TRUE(editor.isMaximized());
+  EXPECT_GE(editor.width(), editor.screen()->availableGeometry().width() - 20);
+  EXPECT_EQ(ShownCaption(&editor), U("Dokumentum szerkesztő"));
+  // The page lies centred on the desk with grey on both sides, where the screen is wide enough
+  // for it (the virtual X server's is; the offscreen one is narrower than A4).
+  const QRect page = editor.rvEdit->geometry();
+  const int desk = editor.Desk->viewport()->width();
+  if (page.width() < desk) {
+    EXPECT_GT(page.left(), 0);
+    EXPECT_LE(std::abs(page.left() - (desk - page.right() - 1)), 2) << page.left() << " " << desk;
+  }
+  for (QToolBar* bar : {editor.ToolBar1, editor.ToolBar2, editor.ToolBar3}) {
+    for (QAction* action : bar->actions()) {
+      if (action->isSeparator() || qobject_cast<QWidgetAction*>(action)) continue;
+      EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+      EXPECT_FALSE(action->toolTip().isEmpty()) << action->text().toStdString();
+    }
+  }
+  Snap(&editor, "6-editor");
+
+  // The caret in a table with two cells selected, so that the table commands show enabled.
+  editor.rvEdit->moveCursor(QTextCursor::End);
+  editor.rvEdit->InsertTable(2, 3);
+  editor.rvEdit->moveCursor(QTextCursor::NextCell, QTextCursor::KeepAnchor);
+  int shot = 0;
+  for (QAction* top : editor.menuBar()->actions()) {
+    QMenu* menu = top->menu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(editor.menuBar()->mapToGlobal(editor.menuBar()->actionGeometry(top).bottomLeft()));
+    QTest::qWait(50);
+    ASSERT_TRUE(menu->isVisible()) << top->text().toStdString();
+    Snap(&editor, QString("7-menu-%1").arg(++shot, 2, 10, QChar('0')), {menu});
+    for (QAction* item : menu->actions()) {
+      if (!item->menu()) continue;
+      QMenu* sub = item->menu();
+      sub->popup(menu->mapToGlobal(menu->actionGeometry(item).topRight()));
+      QTest::qWait(50);
+      Snap(&editor, QString("7-menu-%1").arg(++shot, 2, 10, QChar('0')), {menu, sub});
+      sub->hide();
+    }
+    menu->hide();
+  }
+  editor.PopupMenu1->popup(editor.rvEdit->mapToGlobal(QPoint(100, 100)));
+  QTest::qWait(50);
+  Snap(&editor, "8-popup", {editor.PopupMenu1});
+  editor.PopupMenu1->hide();
+
+  // An A3 landscape page is wider than the screen: it scrolls on the desk.
+  kavrich::PageLayout a3;
+  a3.paperWidthMm = 420;
+  a3.paperHeightMm = 297;
+  a3.landscape = true;
+  const int width = editor.width();
+  editor.rvEdit->SetPageLayout(a3);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return editor.Desk->horizontalScrollBar()->maximum() > 0; }));
+  EXPECT_LE(editor.width(), width);
+  Snap(&editor, "9-editor-a3");
+  editor.hide();
 }
 
 }  // namespace

@@ -225,7 +225,8 @@ TEST_F(TfrmKavPreviewTest, PrinterSetupOffersOnlyChoicesThatTakeEffect) {
   TextRecorder recorder;
   QCoreApplication::installTranslator(&recorder);
   QString title, confirm;
-  QStringList shown;  // every text the dialog shows, on each of its tabs
+  QStringList unfold;  // the unfold button's text, closed and open
+  QStringList shown;   // every text the dialog shows, on each of its tabs
   const bool printed = PreviewWith([&] {
     QTimer::singleShot(0, &preview_, [&] {
       auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
@@ -234,8 +235,12 @@ TEST_F(TfrmKavPreviewTest, PrinterSetupOffersOnlyChoicesThatTakeEffect) {
       ASSERT_NE(buttons, nullptr);
       title = dialog->windowTitle();
       confirm = buttons->button(QDialogButtonBox::Ok)->text();
-      for (QPushButton* b : buttons->findChildren<QPushButton*>())
-        if (b->text().contains(">>")) b->click();  // the options part, as a user opens it
+      for (QPushButton* b : buttons->findChildren<QPushButton*>()) {
+        if (!b->text().contains(">>")) continue;
+        unfold << b->text();
+        b->click();  // the options part, as a user opens it
+        unfold << b->text();
+      }
       for (QTabWidget* tabs : dialog->findChildren<QTabWidget*>()) {
         for (int i = 0; i < tabs->count(); ++i) {
           tabs->setCurrentIndex(i);
@@ -268,6 +273,11 @@ TEST_F(TfrmKavPreviewTest, PrinterSetupOffersOnlyChoicesThatTakeEffect) {
   EXPECT_TRUE(printed);
   EXPECT_EQ(title, QString::fromUtf8("Nyomtatóbeállítás"));
   EXPECT_EQ(confirm, QString::fromUtf8("Beállítás"));
+  // The unfold button names what it unfolds, not the word of the tab beside it and the confirm
+  // button; the tab keeps Qt's own text.
+  EXPECT_TRUE(shown.contains(QString::fromUtf8("Beállítások")));
+  EXPECT_EQ(unfold, QStringList({QString::fromUtf8("&Másolatok és nyomtatási mód >>"),
+                                 QString::fromUtf8("&Másolatok és nyomtatási mód <<")}));
 
   // No text the dialog shows is one that stayed English ("OK" reads the same in Hungarian).
   ASSERT_FALSE(recorder.Seen().empty());

@@ -169,120 +169,124 @@ TEST_F(TqlSqlStatements, WritesAreSeenByOthersOnlyWhenCommitted) {
   EXPECT_EQ(Dump("plain"), "");
 }
 
-// Each script runs on the loaded tables; the rows of the table afterwards are as listed.
-TEST_F(TqlSqlStatements, StatementsChangeOnlyTheRowsTheyName) {
-  struct Case {
-    const char* what;
-    const char* script;
-    const char* out;
-    const char* table;
-    std::string rows;
-  } cases[] = {
-      {"text inside quotes is a value, never SQL",
-       "update city SET note = 'x;DELETE' WHERE cid = 1;\n"
-       "insert into city values (5, ',', ')', 0);\n"
-       "insert into city values (6, 'NULL', 'SYSDATE', 0);\n"
-       "insert into city values (7, 's.nextval', 'x.NEXTVAL', 0);\ncommit;\n",
-       "1 record updated.\n1 record inserted.\n1 record inserted.\n1 record inserted.\n"
-       "Transaction commited.\n",
-       "city",
-       "1\tx;DELETE\tBudapest\t1700\n2\t\tBécs\t0\n3\t\tCegléd\t35\n4\t\tSzeged\t160\n"
-       "5\t,\t)\t0\n6\tNULL\tSYSDATE\t0\n7\ts.nextval\tx.NEXTVAL\t0\n"},
-      {"LIKE is a pattern",
-       "delete from city where cname like 'B%';\ndelete from city where cname like '_zeg%';\n"
-       "commit;\n",
-       "2 record deleted.\n1 record deleted.\nTransaction commited.\n", "city",
-       "3\t\tCegléd\t35\n"},
-      {"every condition on the table applies",
-       "delete from person where pcid = 1 and pid = 11;\ncommit;\n",
-       "1 record deleted.\nTransaction commited.\n", "person",
-       "12\t1\tBéla\n21\t2\tCecil\n41\t4\tDóra\n"},
-      {"a further condition on a field that is no key",
-       "update city set note = 'big' where cname like '%' and pop <> 35 and pop <> 0;\n"
-       "commit;\n",
-       "2 record updated.\nTransaction commited.\n", "city",
-       "1\tbig\tBudapest\t1700\n2\t\tBécs\t0\n3\t\tCegléd\t35\n4\tbig\tSzeged\t160\n"},
-      {"conditions that cannot be applied change nothing",
-       "delete from person where pcid = pid;\ndelete from person where city.cid = 1;\n"
-       "delete from person where pcid = 1 or pid = 21;\ndelete from person where pcid =;\n"
-       "delete from person where pcid > 1;\n",
-       "A megadott feltétel hibás: PCID=PID\nA megadott feltétel hibás: CITY.CID=1\n"
-       "A megadott feltétel hibás: or\nAz utasítás nem megfelelően ért véget!\n"
-       "Ismeretlen operátor: >\nTransaction aborted.\n",
-       "person", "11\t1\tAnna\n12\t1\tBéla\n21\t2\tCecil\n41\t4\tDóra\n"},
-      {"a condition on a field that is no key", "delete from city where pop = 35;\ncommit;\n",
-       "1 record deleted.\nTransaction commited.\n", "city",
-       "1\ta\tBudapest\t1700\n2\t\tBécs\t0\n4\t\tSzeged\t160\n"},
-      {"UPDATE finds the record by its old key",
-       "update city set cid = 9, cname = 'Buda' where cid = 1;\ncommit;\n",
-       "1 record updated.\nTransaction commited.\n", "city",
-       "9\ta\tBuda\t1700\n2\t\tBécs\t0\n3\t\tCegléd\t35\n4\t\tSzeged\t160\n"},
-      {"a changed key finds and orders its record by the new value only",
-       "update city set cname = 'Abony' where cid = 3;\n"
-       "update city set note = 'n' where cid = 4;\n"
-       "update city set pop = 1 where cname = 'Cegléd';\n"
-       "update city set pop = 2 where cname = 'Abony';\n"
-       "update city set pop = 3 where cname = 'Szeged';\n"
-       "commit;\n"
-       "select cname, pop from city where cname like '%';\n",
-       "1 record updated.\n1 record updated.\n0 record updated.\n1 record updated.\n"
-       "1 record updated.\nTransaction commited.\n"
-       "4 row selected.\n"
-       "CNAME                 POP          \n"
-       "Abony                 2            \n"
-       "Budapest              1700         \n"
-       "Bécs                  0            \n"
-       "Szeged                3            \n",
-       "city", "1\ta\tBudapest\t1700\n2\t\tBécs\t0\n3\t\tAbony\t2\n4\tn\tSzeged\t3\n"},
-      {"records moved to another key value by the key they were selected with",
-       "update person set pcid = 3 where pcid = 1;\ncommit;\n"
-       "select pname from person where pcid = 3;\nselect pname from person where pcid = 1;\n",
-       "2 record updated.\nTransaction commited.\n2 row selected.\nPNAME         \n"
-       "Anna          \nBéla          \n0 row selected.\nPNAME         \n",
-       "person", "11\t3\tAnna\n12\t3\tBéla\n21\t2\tCecil\n41\t4\tDóra\n"},
-      {"a statement that matches no record leaves the transaction open",
-       "update city set pop = 1 where cid = 99;\ndelete from city where pop = 12345;\n"
-       "rollback;\n",
-       "0 record updated.\n0 record deleted.\nTransaction aborted.\n", "city", kCities},
-      {"a new key that is taken is refused", "update city set cid = 2 where cid = 1;\ncommit;\n",
-       "Az egyedi azonosító már létezik!\n (CITY)\nTransaction commited.\n", "city", kCities},
-      {"a compound key locates the record",
-       "update person set pname = 'Anikó' where pid = 11;\ncommit;\n",
-       "1 record updated.\nTransaction commited.\n", "person",
-       "11\t1\tAnikó\n12\t1\tBéla\n21\t2\tCecil\n41\t4\tDóra\n"},
-      {"NULL clears a field", "update city set note = NULL, pop = NULL where cid = 1;\ncommit;\n",
-       "1 record updated.\nTransaction commited.\n", "city",
-       "1\t\tBudapest\t0\n2\t\tBécs\t0\n3\t\tCegléd\t35\n4\t\tSzeged\t160\n"},
-      {"WHERE needs a unique key",
-       "delete from plain where pcode = 1;\nupdate plain set ptext = 'x' where pcode = 1;\n",
-       "Nincs egyértelmű kulcs!\n (PLAIN)\nNincs egyértelmű kulcs!\n (PLAIN)\n"
-       "Transaction aborted.\n",
-       "plain", "1\tegy\n1\tuno\n"},
-      {"without WHERE every record", "update plain set ptext = 'x';\ncommit;\n",
-       "2 record updated.\nTransaction commited.\n", "plain", "1\tx\n1\tx\n"},
-      {"INSERT stops at the statement end",
-       "insert into city values (8, 'a', 'b', 0;\ninsert into city values (8, 'a');\n"
-       "insert into city values (8, 'a', 'b', 0, 1);\ninsert into city;\n"
-       "insert into city (cid, cname) values (8);\n",
-       "A mezők és a megadott értékek száma nem egyezik!\n"
-       "A mezők és a megadott értékek száma nem egyezik!\n"
-       "A mezők és a megadott értékek száma nem egyezik!\n"
-       "Nincsenek megadva a beszúrandó mezők értékei!\n"
-       "A mezők és a megadott értékek száma nem egyezik!\nTransaction aborted.\n",
-       "city", kCities},
-      {"counts fill only the statements' own texts", "x%i;\nupdate x%i set a = 1;\n",
-       "Ismeretlen token: x%i\nTábla nem elérhető!\n (x%i)\n", "city", kCities},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Outcome r = RunScript(c.script);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(Dump(c.table), c.rows);
-    // The next case starts from the loaded rows.
-    RunScript("delete from city;\ndelete from person;\ndelete from plain;\ncommit;\n");
-    ASSERT_EQ(RunScript(kLoad).status, 0);
-  }
+// Each script runs on the loaded tables; the rows of the table afterwards are as listed. One
+// test per case, so the cases run side by side.
+struct StatementCase {
+  const char* what;
+  const char* script;
+  const char* out;
+  const char* table;
+  std::string rows;
+};
+
+const StatementCase kStatementCases[] = {
+    {"text inside quotes is a value, never SQL",
+     "update city SET note = 'x;DELETE' WHERE cid = 1;\n"
+     "insert into city values (5, ',', ')', 0);\n"
+     "insert into city values (6, 'NULL', 'SYSDATE', 0);\n"
+     "insert into city values (7, 's.nextval', 'x.NEXTVAL', 0);\ncommit;\n",
+     "1 record updated.\n1 record inserted.\n1 record inserted.\n1 record inserted.\n"
+     "Transaction commited.\n",
+     "city",
+     "1\tx;DELETE\tBudapest\t1700\n2\t\tBécs\t0\n3\t\tCegléd\t35\n4\t\tSzeged\t160\n"
+     "5\t,\t)\t0\n6\tNULL\tSYSDATE\t0\n7\ts.nextval\tx.NEXTVAL\t0\n"},
+    {"LIKE is a pattern",
+     "delete from city where cname like 'B%';\ndelete from city where cname like '_zeg%';\n"
+     "commit;\n",
+     "2 record deleted.\n1 record deleted.\nTransaction commited.\n", "city", "3\t\tCegléd\t35\n"},
+    {"every condition on the table applies",
+     "delete from person where pcid = 1 and pid = 11;\ncommit;\n",
+     "1 record deleted.\nTransaction commited.\n", "person",
+     "12\t1\tBéla\n21\t2\tCecil\n41\t4\tDóra\n"},
+    {"a further condition on a field that is no key",
+     "update city set note = 'big' where cname like '%' and pop <> 35 and pop <> 0;\n"
+     "commit;\n",
+     "2 record updated.\nTransaction commited.\n", "city",
+     "1\tbig\tBudapest\t1700\n2\t\tBécs\t0\n3\t\tCegléd\t35\n4\tbig\tSzeged\t160\n"},
+    {"conditions that cannot be applied change nothing",
+     "delete from person where pcid = pid;\ndelete from person where city.cid = 1;\n"
+     "delete from person where pcid = 1 or pid = 21;\ndelete from person where pcid =;\n"
+     "delete from person where pcid > 1;\n",
+     "A megadott feltétel hibás: PCID=PID\nA megadott feltétel hibás: CITY.CID=1\n"
+     "A megadott feltétel hibás: or\nAz utasítás nem megfelelően ért véget!\n"
+     "Ismeretlen operátor: >\nTransaction aborted.\n",
+     "person", "11\t1\tAnna\n12\t1\tBéla\n21\t2\tCecil\n41\t4\tDóra\n"},
+    {"a condition on a field that is no key", "delete from city where pop = 35;\ncommit;\n",
+     "1 record deleted.\nTransaction commited.\n", "city",
+     "1\ta\tBudapest\t1700\n2\t\tBécs\t0\n4\t\tSzeged\t160\n"},
+    {"UPDATE finds the record by its old key",
+     "update city set cid = 9, cname = 'Buda' where cid = 1;\ncommit;\n",
+     "1 record updated.\nTransaction commited.\n", "city",
+     "9\ta\tBuda\t1700\n2\t\tBécs\t0\n3\t\tCegléd\t35\n4\t\tSzeged\t160\n"},
+    {"a changed key finds and orders its record by the new value only",
+     "update city set cname = 'Abony' where cid = 3;\n"
+     "update city set note = 'n' where cid = 4;\n"
+     "update city set pop = 1 where cname = 'Cegléd';\n"
+     "update city set pop = 2 where cname = 'Abony';\n"
+     "update city set pop = 3 where cname = 'Szeged';\n"
+     "commit;\n"
+     "select cname, pop from city where cname like '%';\n",
+     "1 record updated.\n1 record updated.\n0 record updated.\n1 record updated.\n"
+     "1 record updated.\nTransaction commited.\n"
+     "4 row selected.\n"
+     "CNAME                 POP          \n"
+     "Abony                 2            \n"
+     "Budapest              1700         \n"
+     "Bécs                  0            \n"
+     "Szeged                3            \n",
+     "city", "1\ta\tBudapest\t1700\n2\t\tBécs\t0\n3\t\tAbony\t2\n4\tn\tSzeged\t3\n"},
+    {"records moved to another key value by the key they were selected with",
+     "update person set pcid = 3 where pcid = 1;\ncommit;\n"
+     "select pname from person where pcid = 3;\nselect pname from person where pcid = 1;\n",
+     "2 record updated.\nTransaction commited.\n2 row selected.\nPNAME         \n"
+     "Anna          \nBéla          \n0 row selected.\nPNAME         \n",
+     "person", "11\t3\tAnna\n12\t3\tBéla\n21\t2\tCecil\n41\t4\tDóra\n"},
+    {"a statement that matches no record leaves the transaction open",
+     "update city set pop = 1 where cid = 99;\ndelete from city where pop = 12345;\n"
+     "rollback;\n",
+     "0 record updated.\n0 record deleted.\nTransaction aborted.\n", "city", kCities},
+    {"a new key that is taken is refused", "update city set cid = 2 where cid = 1;\ncommit;\n",
+     "Az egyedi azonosító már létezik!\n (CITY)\nTransaction commited.\n", "city", kCities},
+    {"a compound key locates the record",
+     "update person set pname = 'Anikó' where pid = 11;\ncommit;\n",
+     "1 record updated.\nTransaction commited.\n", "person",
+     "11\t1\tAnikó\n12\t1\tBéla\n21\t2\tCecil\n41\t4\tDóra\n"},
+    {"NULL clears a field", "update city set note = NULL, pop = NULL where cid = 1;\ncommit;\n",
+     "1 record updated.\nTransaction commited.\n", "city",
+     "1\t\tBudapest\t0\n2\t\tBécs\t0\n3\t\tCegléd\t35\n4\t\tSzeged\t160\n"},
+    {"WHERE needs a unique key",
+     "delete from plain where pcode = 1;\nupdate plain set ptext = 'x' where pcode = 1;\n",
+     "Nincs egyértelmű kulcs!\n (PLAIN)\nNincs egyértelmű kulcs!\n (PLAIN)\n"
+     "Transaction aborted.\n",
+     "plain", "1\tegy\n1\tuno\n"},
+    {"without WHERE every record", "update plain set ptext = 'x';\ncommit;\n",
+     "2 record updated.\nTransaction commited.\n", "plain", "1\tx\n1\tx\n"},
+    {"INSERT stops at the statement end",
+     "insert into city values (8, 'a', 'b', 0;\ninsert into city values (8, 'a');\n"
+     "insert into city values (8, 'a', 'b', 0, 1);\ninsert into city;\n"
+     "insert into city (cid, cname) values (8);\n",
+     "A mezők és a megadott értékek száma nem egyezik!\n"
+     "A mezők és a megadott értékek száma nem egyezik!\n"
+     "A mezők és a megadott értékek száma nem egyezik!\n"
+     "Nincsenek megadva a beszúrandó mezők értékei!\n"
+     "A mezők és a megadott értékek száma nem egyezik!\nTransaction aborted.\n",
+     "city", kCities},
+    {"counts fill only the statements' own texts", "x%i;\nupdate x%i set a = 1;\n",
+     "Ismeretlen token: x%i\nTábla nem elérhető!\n (x%i)\n", "city", kCities},
+};
+
+class TqlSqlStatementCases : public TqlSqlStatements,
+                             public testing::WithParamInterface<StatementCase> {};
+
+TEST_P(TqlSqlStatementCases, StatementsChangeOnlyTheRowsTheyName) {
+  const StatementCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  const Outcome r = RunScript(c.script);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Dump(c.table), c.rows);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scripts, TqlSqlStatementCases, testing::ValuesIn(kStatementCases));
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 struct Outcome {
   int status = -1;
   std::string out;
+  long peakKb = 0;  // the program's largest resident set
 };
 
 inline std::string ReadAll(const fs::path& p) {
@@ -64,9 +66,11 @@ inline Outcome RunProgram(const fs::path& dir, const std::string& program,
     _exit(121);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
   Outcome r;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.peakKb = usage.ru_maxrss;
   r.out = ReadAll(outFile);
   return r;
 }

@@ -1,4 +1,5 @@
 // The program's command line, script files and console output.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,13 @@
 namespace {
 
 using namespace tqlsqltest;
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  out.reserve(text.size() * static_cast<size_t>(times));
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
 
 const char* const kUsage =
     "Használat módja:\n"
@@ -131,6 +139,8 @@ TEST_F(TqlSqlProgram, TokenErrorStopsTheWholeScript) {
       {"keyword at the end", "x;\ncommit", 2018},
       {"empty quoted name", "x;\nselect \"\" from t;", 2019},
       {"unclosed literal", "x;\nupdate t SET a = 'it\\';\n", 2033},
+      // The script is read in pieces; the check still sees all of them first.
+      {"error far behind good statements", Repeat("x;\n", 100000) + "commit", 2018},
   };
   for (const auto& c : cases) {
     const Outcome r = RunScript(c.bytes);
@@ -141,6 +151,23 @@ TEST_F(TqlSqlProgram, TokenErrorStopsTheWholeScript) {
     EXPECT_EQ(r.out.find("Ismeretlen token"), std::string::npos) << c.what;
     EXPECT_EQ(r.status, c.code & 255) << c.what;
   }
+}
+
+// The script is read as a stream: a long comment and many statements cost the program no more
+// memory than a script of one statement.
+TEST_F(TqlSqlProgram, HoldsAboutTheLargestStatementOfAScript) {
+  MakeService();
+  // Freed blocks are not held back for the sanitizer's checks, so the peak shows what is live.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string before = sanitizer ? sanitizer : "";
+  setenv("ASAN_OPTIONS", (before + ":quarantine_size_mb=0").c_str(), 1);
+  const Outcome small = RunScript("x;\n");
+  const Outcome large = RunScript("/*" + std::string(30'000'000, '*') + "*/\n" +
+                                  Repeat(Repeat("x ", 500) + ";\n", 2000));
+  setenv("ASAN_OPTIONS", before.c_str(), 1);
+  EXPECT_EQ(large.status, 0);
+  EXPECT_EQ(large.out, Repeat("Ismeretlen token: x\n", 2000));
+  EXPECT_LT(large.peakKb - small.peakKb, 16 * 1024) << small.peakKb << " kB, then " << large.peakKb;
 }
 
 TEST_F(TqlSqlProgram, TablespacesThatCannotBeOpenedStopTheScript) {
@@ -171,7 +198,10 @@ TEST_F(TqlSqlProgram, KavdbWritesTheConnectionTheLoginReads) {
   ASSERT_EQ(reg.QueryValue(key, "Service", v), kav::kRegOk);
   EXPECT_EQ(v.AsText(), "svc");
   ASSERT_EQ(reg.QueryValue(key, "Server", v), kav::kRegOk);
-  EXPECT_EQ(v.AsText(), data_.string());
+  // The data directory is the programs' default here, and too long for a connection to carry:
+  // the connection names the default directory.
+  ASSERT_GE(data_.string().size(), 32u);
+  EXPECT_EQ(v.AsText(), "");
   // A connection to a service that does not exist is refused and not written.
   const Outcome r =
       RunProgram(root_, "kavdb",

@@ -1,14 +1,21 @@
-// What a second process (the kavdb tool's dump) sees of a TqlSql script's writes while the script
-// runs: never the rows of its open transaction; and the administration statements' commits.
+// What a second process sees of a TqlSql script while the script runs: through the kavdb tool's
+// dump never the rows of its open transaction, and the administration statements' commits; in
+// the program's memory no password of a user it created.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "DbText.h"
 #include "TqlSqlAdminFixture.h"
 
 namespace {
@@ -127,6 +134,65 @@ TEST_F(TqlSqlSecondProcess, AdministrationStatementsCommitAndCloseTheTransaction
   const std::string dump = Dump("ZKKALAP", kTypes);
   for (size_t i = 0; i < statements.size(); ++i)
     EXPECT_TRUE(HasRow(dump, "K" + std::to_string(i))) << statements[i];
+}
+
+// How often each text stands in the writable memory of a process (its heap, stack and other
+// data; regions too large to read are passed over); -1 when that memory cannot be read.
+int CountInMemory(pid_t pid, const std::vector<std::string>& texts) {
+  constexpr uint64_t kLargest = uint64_t{256} << 20;  // a sanitizer's shadow is far larger
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  const int mem = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
+  if (!maps || mem < 0) return -1;
+  int found = 0;
+  std::string line;
+  std::vector<char> bytes;
+  while (std::getline(maps, line)) {
+    std::istringstream fields(line);
+    std::string range, perms;
+    fields >> range >> perms;
+    if (perms.size() < 2 || perms[1] != 'w') continue;
+    const uint64_t from = std::stoull(range.substr(0, range.find('-')), nullptr, 16);
+    const uint64_t to = std::stoull(range.substr(range.find('-') + 1), nullptr, 16);
+    if (to - from > kLargest) continue;
+    bytes.resize(to - from);
+    const ssize_t got = pread(mem, bytes.data(), bytes.size(), static_cast<off_t>(from));
+    if (got <= 0) continue;
+    const std::string_view region(bytes.data(), static_cast<size_t>(got));
+    for (const std::string& text : texts)
+      for (size_t at = region.find(text); at != std::string_view::npos;
+           at = region.find(text, at + 1))
+        ++found;
+  }
+  close(mem);
+  return found;
+}
+
+TEST_F(TqlSqlSecondProcess, ForgetsTheCreatedUsersPasswordsOnceStored) {
+  MakeService();
+  // A long password lives apart from its token, a short one inside it; the login compares them
+  // upper-cased, so that copy must go too.
+  const std::string longPassword = "Jelszo7Titok9Hosszu3Szoveg5Negyven1Betu";
+  const std::string shortPassword = "Qz7Wx2Kv";
+  Start("CREATE USER kiss IDENTIFIED BY " + longPassword + ";\nCREATE USER nagy IDENTIFIED BY '" +
+        shortPassword + "' ACCOUNT UNLOCK;\n" + Filler(20000));
+  // The first filler statement ran: the user statements are over, and the program holds on in
+  // the middle of its script.
+  ASSERT_TRUE(ReadUntil("Ismeretlen token: xyzzy\n")) << read_;
+  EXPECT_NE(read_.find("User KISS created succesfuly!\nUser NAGY created succesfuly!\n"),
+            std::string::npos)
+      << read_;
+  // A freed block loses its first bytes to the allocator: its tail tells of it all the same.
+  const std::string tail = longPassword.substr(longPassword.size() - 20);
+  const int found =
+      CountInMemory(pid_, {tail, DbUpper(tail), shortPassword, DbUpper(shortPassword)});
+  if (found < 0) GTEST_SKIP() << "the program's memory cannot be read here";
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(Finish(), 0);
+  // Stored as hashes, and they log in.
+  const std::string users = Dump("SYSDB", "dbuser");
+  EXPECT_EQ(std::count(users.begin(), users.end(), '\n'), 4) << users;  // header, SCOTT, two
+  EXPECT_EQ(RunScriptAs("kiss/" + longPassword + "@TEST", "commit;\n").status, 0);
+  EXPECT_EQ(RunScriptAs("nagy/" + shortPassword + "@TEST", "commit;\n").status, 0);
 }
 
 }  // namespace

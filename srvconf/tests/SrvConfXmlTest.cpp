@@ -109,17 +109,39 @@ TEST_F(XmlParamTest, DamagedOrIncompleteFileIsLeftUntouched) {
   }
 }
 
-TEST_F(XmlParamTest, WriteThatWouldNotReadBackIsRefused) {
+TEST_F(XmlParamTest, WriteThatWouldNotReadBackAsWrittenIsRefused) {
+  // An entity in a declaration is resolved on reading and written back bare: the quote ends the
+  // value early, and what follows would read back as nodes of their own.
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* port;  // as read before and after; null when missing
+  } cases[] = {
+      {"the root would be lost",
+       "<?xmlencoding=\"&quot;>\"><serverparams><kavsrv/><databases></databases></serverparams>",
+       nullptr},
+      {"a database would appear",
+       "<serverparams> <kavsrv/><databases><?xml encoding=\"&quot;><d/>\"></databases>"
+       "</serverparams>",
+       nullptr},
+      {"another kavsrv would come first",
+       "<serverparams><?xml encoding=\"&quot;&gt;&lt;kavsrv port=&quot;666&quot;/&gt;&lt;!--\"?>"
+       "<kavsrv port=\"5000\"/><!-- x --><databases><zkknaplo/></databases></serverparams>",
+       "5000"},
+  };
   Install("kavsrv-in.xml");
-  // An entity in the declaration is resolved on reading and would be written back bare.
-  const std::string before =
-      "<?xmlencoding=\"&quot;>\"><serverparams><kavsrv/><databases></databases></serverparams>";
-  WriteFile(file_, before);
-  EXPECT_EQ(api_.WriteSrvParam("port", "1"), 6);
-  EXPECT_EQ(api_.WriteServiceParam("zkknaplo", "port", "1"), 6);
-  EXPECT_EQ(ReadFile(file_), before);
-  ExpectNoStrayFiles();
-  EXPECT_EQ(ReadSrv("port", 5), "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(file_, c.file);
+    EXPECT_EQ(ReadSrv("port", c.port ? 0 : 5), c.port ? c.port : "");
+    EXPECT_EQ(api_.WriteSrvParam("timeout", "1"), 6);
+    EXPECT_EQ(api_.WriteServiceParam("zkknaplo", "port", "1"), 6);
+    EXPECT_EQ(api_.WriteServiceParam("d", "port", "1"), 6);
+    EXPECT_EQ(ReadFile(file_), c.file);
+    ExpectNoStrayFiles();
+    EXPECT_EQ(ReadSrv("port", c.port ? 0 : 5), c.port ? c.port : "");
+    EXPECT_EQ(ReadSrv("timeout", 5), "");
+  }
 }
 
 TEST_F(XmlParamTest, MissingFileIsNotCreated) {

@@ -108,6 +108,36 @@ TEST_F(KaConnAdminTest, EveryConnectionValueRoundTripsThroughTheRegistryFile) {
   EXPECT_EQ(value.data, std::string("\xFF\0\0\0", 4));
 }
 
+TEST_F(KaConnAdminTest, BlockTextThatFillsItsFieldIsNotWritten) {
+  // 32 bytes without their zero would read back as an empty field: an empty "Server" names the
+  // default directory, where a service of the same name is another database.
+  using namespace kaconn;
+  kav::Registry reg;
+  for (size_t offset : {kOffService, kOffServer, kOffUser, kOffOpenmode}) {
+    SCOPED_TRACE(offset);
+    ConnectionBlock block = MakeBlock("kavtest", "/srv", "VENDEG", "s", 1, 5, 0, 0);
+    std::memset(&block[offset], 'm', kTextField);
+    TKaLogin writer;
+    EXPECT_FALSE(writer.WriteConnectionInfo("TELE", reinterpret_cast<const char*>(block.data())));
+    EXPECT_FALSE(reg.KeyExists(std::string(kConnections) + "\\TELE"));
+  }
+}
+
+TEST_F(KaConnAdminTest, RequestsThroughAConnectionRefuseAServerTheBlockCannotCarry) {
+  kav::Registry reg;
+  const std::string key = std::string(kConnections) + "\\HOSSZU";
+  reg.SetValue(key, "Service", kav::RegValue::Text(testsvc::kService));
+  reg.SetValue(key, "Server", kav::RegValue::Text("/" + std::string(40, 'm')));
+  TKaLogin idle;
+  std::vector<V3_FILE_INFO_S> out;
+  StringVector args;
+  EXPECT_EQ(ErrorOf([&] { idle.RegisterDatabase("HOSSZU", "", ""); }, &args), kDbLibNameTooLong);
+  EXPECT_EQ(args, StringVector() << "HOSSZU"
+                                 << "Server");
+  EXPECT_EQ(ErrorOf([&] { idle.GetV3FileInfo("HOSSZU", out); }), kDbLibNameTooLong);
+  EXPECT_TRUE(out.empty());
+}
+
 TEST_F(KaConnAdminTest, DeletingRefusesNamesThatReachOtherKeys) {
   TKaLogin login;
   const ConnectionBlock block = MakeBlock("kavtest", "", "", "", 0, 5, 0, 0);

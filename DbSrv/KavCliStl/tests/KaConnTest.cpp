@@ -182,6 +182,39 @@ TEST_F(KaConnTest, ConnectionMissingFromTheRegistryRaises10039) {
   EXPECT_EQ(LoginDialog(), nullptr);
 }
 
+TEST_F(KaConnTest, ServerTheBlockCannotCarryIsRefusedNotTakenForTheDefault) {
+  // The service "kavtest" stands in the default directory: an empty "Server" would open it.
+  svc_.AddUser("ANNA", 11, 1, KaPassword::Hash("TITOK"));
+  struct Case {
+    const char* connection;
+    kav::RegValue server;
+  } cases[] = {
+      {"EXACT32", kav::RegValue::Text("/" + std::string(31, 'm'))},
+      {"PAST260", kav::RegValue::Text("/" + std::string(299, 'm'))},
+      {"NUMBER", kav::RegValue::Dword(7)},
+  };
+  kav::Registry reg;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.connection);
+    const std::string key = std::string(kConnectionsKey) + c.connection;
+    reg.SetValue(key, "Service", kav::RegValue::Text("kavtest"));
+    reg.SetValue(key, "Server", c.server);
+    TKaLogin login;
+    StringVector args;
+    KavErrPos pos;
+    EXPECT_EQ(ErrorOf([&] { login.Login(c.connection, "ANNA", "TITOK", false, ""); }, &args, &pos),
+              kDbLibNameTooLong);
+    EXPECT_EQ(args, StringVector() << c.connection << "Server");
+    EXPECT_EQ(pos.file, "KaConn");
+    EXPECT_FALSE(login.IsConnected());
+    EXPECT_EQ(login.GetHandle(), kNoDbHandle);
+  }
+  // Without a "Server" the connection names the default directory, as it always did.
+  reg.DeleteValue(std::string(kConnectionsKey) + "NUMBER", "Server");
+  TKaLogin login;
+  EXPECT_TRUE(login.Login("NUMBER", "ANNA", "TITOK", false, ""));
+}
+
 TEST_F(KaConnTest, UnreadableRegistryIsReportedWithFileAndLineAndLeftAlone) {
   const std::string path = kav::Registry::DefaultPath();
   struct Case {

@@ -360,6 +360,37 @@ TEST_F(RegistryTest, OddButValidFilesRead) {
   }
 }
 
+TEST_F(RegistryTest, FileLargerThanTheCapIsRefusedUnread) {
+  // A file of exactly the cap is still a registry; a byte more, or a device that never ends, is
+  // refused before it fills the memory, and never replaced.
+  std::string atCap = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\a]\n\"x\"=\"1\"\n";
+  const std::string comment = ";" + std::string(1022, '-') + "\n";
+  while (atCap.size() + comment.size() <= kRegMaxFileBytes) atCap += comment;
+  atCap += std::string(kRegMaxFileBytes - atCap.size() - 1, ';') + "\n";
+  ASSERT_EQ(atCap.size(), kRegMaxFileBytes);
+  WriteFile(path_, atCap);
+  RegValue v;
+  EXPECT_EQ(Registry(path_.string()).QueryValue("HKEY_LOCAL_MACHINE\\a", "x", v), kRegOk);
+
+  const fs::path big = dir_ / "big.reg";
+  WriteFile(big, "");
+  fs::resize_file(big, kRegMaxFileBytes + 1);
+  const fs::path link = dir_ / "zero.reg";
+  fs::create_symlink("/dev/zero", link);
+  for (const fs::path& p : {fs::path("/dev/zero"), link, big}) {
+    SCOPED_TRACE(p);
+    Registry reg(p.string());
+    EXPECT_EQ(reg.QueryValue(kKey, "Server", v), kRegBadDb);
+    EXPECT_EQ(reg.LastError(), p.string() + ": larger than 16 MiB, no registry file");
+    // A writer would take its lock beside the file: not in /dev.
+    if (p != "/dev/zero") {
+      EXPECT_EQ(reg.SetValue(kKey, "Server", RegValue::Text("x")), kRegBadDb);
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::file_size(big), kRegMaxFileBytes + 1);
+}
+
 TEST_F(RegistryTest, FileSystemFailuresAreReportedWithThePath) {
   WriteFile(dir_ / "plainfile", "x");
   Registry underFile((dir_ / "plainfile" / "registry.reg").string());

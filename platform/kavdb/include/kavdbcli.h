@@ -124,7 +124,9 @@ KAVDB_API int32_t Reindex(int32_t handle);
 // zero-terminated names, *bytes long (0 and *count 0 when there is none).
 KAVDB_API int32_t GetServiceNames(int32_t handle, void** block, int32_t* bytes, int32_t* count);
 // Checks that `service` in the handle's data directory is a sound database of this library (quick
-// integrity check): 0, 10039 when missing, 10065 when damaged. first and second are not used.
+// integrity check of the whole file): 0, 10039 when missing, 10065 when damaged. When first and
+// second name a tablespace and one of its tables, only that table and its indexes are checked
+// (10003 for an unknown tablespace, 10012 for an unknown table); empty or null: the whole file.
 KAVDB_API int32_t RestoreTimestamps(int32_t handle, const char* service, const char* first,
                                     const char* second);
 // The dictionaries of every tablespace of `service`: *block (library's, FreePtr), *bytes long:

@@ -100,11 +100,17 @@ void Backup(sqlite3* to, sqlite3* from) {
   if (rc != SQLITE_DONE) FailSqlite(rc);
 }
 
+// Read in pieces up to the cap: a file that never ends (a device) is refused too.
 std::string ReadDescriptionFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) Fail(KAVDB_DICT_MISSING);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || data.size() > kMaxDescriptionFile) Fail(KAVDB_READ_ERROR);
+  std::string data;
+  char piece[65536];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+    data.append(piece, size_t(in.gcount()));
+    if (data.size() > kMaxDescriptionFile) Fail(KAVDB_READ_ERROR);
+  }
+  if (in.bad()) Fail(KAVDB_READ_ERROR);
   return data;
 }
 
@@ -285,7 +291,7 @@ KAVDB_API int32_t RestoreArchive(int32_t handle, int32_t archive) {
     c.EndRead();
     c.DropCachedStatements();
     Backup(c.Raw(), from->Raw());
-    c.CountCommit();
+    c.ForgetChecks();  // the tables are the archive's now
     h.ReloadOpenDbs();
     return int32_t(KAVDB_OK);
   });
@@ -338,11 +344,21 @@ KAVDB_API int32_t GetServiceNames(int32_t handle, void** block, int32_t* bytes, 
   });
 }
 
-KAVDB_API int32_t RestoreTimestamps(int32_t handle, const char* service, const char*, const char*) {
+KAVDB_API int32_t RestoreTimestamps(int32_t handle, const char* service, const char* first,
+                                    const char* second) {
   return Guard([&] {
     auto c = OpenService(H(handle), service);
-    Stmt s = c->Prepare("PRAGMA quick_check");
-    if (!s.Step() || s.Text(0) != "ok") return int32_t(KAVDB_DAMAGED);
+    const std::string space = first ? first : "", table = second ? second : "";
+    if (space.empty() && table.empty()) {
+      Stmt s = c->Prepare("PRAGMA quick_check");
+      if (!s.Step() || s.Text(0) != "ok") return int32_t(KAVDB_DAMAGED);
+      return int32_t(KAVDB_OK);
+    }
+    auto ts = FindTablespace(*c, Upper(space));
+    if (!ts) return int32_t(KAVDB_NO_SUCH_TABLESPACE);
+    const int32_t index = ts->dict->FindTable(Upper(table));
+    if (index < 0) return int32_t(KAVDB_BAD_TABLE);
+    c->CheckTable(TableStore::StoredName(ts->id, *ts->dict->Table(kFirstRecordType + index)));
     return int32_t(KAVDB_OK);
   });
 }

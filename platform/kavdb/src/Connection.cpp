@@ -2,23 +2,19 @@
 
 #include <sys/stat.h>
 
-#include "ChangeCounter.h"
+#include <cstdlib>
+#include <cstring>
+
 #include "Status.h"
 
 namespace kavdb {
 namespace {
 
-// SQLite's own default: a passive checkpoint once the log holds this many frames after a commit.
-constexpr int kAutoCheckpointFrames = 1000;
+// The log index (the "-shm" file beside a file in WAL mode) is mapped by every connection of every
+// process in regions of this size; its header opens the first one.
+constexpr int kLogIndexRegion = 32768;
 
-// Runs after each commit of a counting connection, once the commit is complete and its write lock
-// released, so a reader that sees the new count also sees the commit.
-int AfterCommit(void* counter, sqlite3* db, const char* schema, int frames) {
-  static_cast<ChangeCounter*>(counter)->Bump();
-  if (frames >= kAutoCheckpointFrames)
-    sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  return SQLITE_OK;
-}
+constexpr const char* kControlSql[] = {"BEGIN", "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
 
 }  // namespace
 
@@ -90,11 +86,24 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, bool creat
   struct stat st;
   if (!create && stat(path.c_str(), &st) != 0) Fail(KAVDB_NO_SUCH_SERVICE);
   sqlite3* db = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  std::string target = path;
+  if (create) {
+    // A file the engine may make is never made through a link planted where it goes. The
+    // directory's own links are resolved first: SQLite refuses a link anywhere in the path.
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
+    char* real = realpath(dir.c_str(), nullptr);
+    if (!real) Fail(KAVDB_NO_DIRECTORY);
+    target = std::string(real) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::free(real);
+    flags |= SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
+  }
+  const int rc = sqlite3_open_v2(target.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(db);
-    Fail(rc == SQLITE_CANTOPEN ? KAVDB_NO_SUCH_SERVICE : CodeOfSqlite(rc));
+    if (rc == SQLITE_CANTOPEN) Fail(create ? KAVDB_WRITE_ERROR : KAVDB_NO_SUCH_SERVICE);
+    Fail(CodeOfSqlite(rc));
   }
   std::unique_ptr<Connection> c(new Connection(db));
   // A double-quoted name that matches no column must be an error, never a string.
@@ -113,6 +122,7 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, bool creat
 
 Connection::~Connection() {
   DropCachedStatements();
+  for (sqlite3_stmt* s : control_) sqlite3_finalize(s);
   sqlite3_close_v2(db_);
 }
 
@@ -146,33 +156,110 @@ void Connection::Writing() {
   ++epoch_;
 }
 
-void Connection::CountCommits(ChangeCounter* counter) {
-  counter_ = counter;
-  if (counter) sqlite3_wal_hook(db_, AfterCommit, counter);
+void Connection::WatchCommits() {
+  sqlite3_stmt* s = nullptr;
+  bool wal = false;
+  if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &s, nullptr) == SQLITE_OK &&
+      sqlite3_step(s) == SQLITE_ROW) {
+    const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    wal = mode && std::strcmp(mode, "wal") == 0;
+  }
+  sqlite3_finalize(s);
+  // In WAL mode the connection keeps a shared lock on the file, so no other process can take the
+  // file out of that mode while this connection is open, and the mapping of the log index made
+  // for it stays where it is until the connection closes.
+  sqlite3_file* file = nullptr;
+  void volatile* region = nullptr;
+  if (!wal || sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      !file || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+    return;
+  // Never extended here: a log index too short to hold its header gives null.
+  if (file->pMethods->xShmMap(file, 0, kLogIndexRegion, 0, &region) == SQLITE_OK)
+    logIndex_ = const_cast<const unsigned char*>(static_cast<volatile unsigned char*>(region));
+}
+
+void Connection::ReadMark(CommitMark& out) const {
+  // A commit writes the header's second copy, then this one; a read torn by a commit in progress
+  // differs from every header, so it only costs a fresh snapshot.
+  __atomic_thread_fence(__ATOMIC_ACQUIRE);
+  std::memcpy(out.data(), logIndex_, out.size());
 }
 
 bool Connection::Refresh() {
   lastUse_ = std::chrono::steady_clock::now();
-  if (reading_ && counter_->Load() != seen_) EndRead();
-  if (reading_ || !counter_ || !sqlite3_get_autocommit(db_)) return false;
-  // Loaded before the snapshot begins: a commit counted after this load may or may not be in the
-  // snapshot, and either way the next call sees the counter moved and begins a new one.
-  seen_ = counter_->Load();
-  Exec("BEGIN");
+  if (reading_) {
+    CommitMark now;
+    ReadMark(now);
+    if (now != seen_) EndRead();
+  }
+  if (reading_ || !logIndex_ || !sqlite3_get_autocommit(db_)) return false;
+  // Read before the snapshot begins: a commit that lands after this read may or may not be in the
+  // snapshot, and either way the next call finds the header moved and begins a new one.
+  ReadMark(seen_);
+  Run(Control::kBegin);
   reading_ = true;
   return true;
-}
-
-void Connection::CountCommit() {
-  if (counter_) counter_->Bump();
 }
 
 void Connection::EndRead() {
   if (!reading_) return;
   reading_ = false;
   ResetRunning();
-  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!Try(Control::kCommit)) Try(Control::kRollback);
+}
+
+int Connection::Step(Control what) {
+  sqlite3_stmt*& s = control_[size_t(what)];
+  if (!s) {
+    const int rc = sqlite3_prepare_v3(db_, kControlSql[size_t(what)], -1, SQLITE_PREPARE_PERSISTENT,
+                                      &s, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(s);
+      s = nullptr;
+      return rc;
+    }
+  }
+  const int rc = sqlite3_step(s) == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db_);
+  sqlite3_reset(s);
+  return rc;
+}
+
+void Connection::Run(Control what) {
+  const int rc = Step(what);
+  if (rc != SQLITE_OK) FailSqlite(rc);
+}
+
+bool Connection::Try(Control what) { return Step(what) == SQLITE_OK; }
+
+void Connection::CheckTable(const std::string& storedName) {
+  if (checked_.count(storedName)) return;
+  // Stored names are quoted identifiers; the check takes the bare name.
+  const bool quoted = storedName.size() >= 2 && storedName.front() == '"';
+  const std::string bare = quoted ? storedName.substr(1, storedName.size() - 2) : storedName;
+  sqlite3_stmt* s = nullptr;
+  int rc =
+      sqlite3_prepare_v2(db_, "SELECT quick_check FROM pragma_quick_check(?1)", -1, &s, nullptr);
+  bool sound = false;
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_text(s, 1, bare.c_str(), int(bare.size()), SQLITE_TRANSIENT);
+    // The first row is "ok", or the first of the faults found.
+    rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+      sound = text && std::strcmp(text, "ok") == 0;
+    } else if (rc != SQLITE_DONE) {
+      rc = sqlite3_extended_errcode(db_);
+    }
+  }
+  sqlite3_finalize(s);
+  if (sound) {
+    checked_.insert(storedName);
+    return;
+  }
+  if ((rc & 0xff) == SQLITE_ERROR) Fail(KAVDB_DICT_MISMATCH);  // no such stored table
+  // A busy or unreadable file is not a damaged one.
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE && CodeOfSqlite(rc) != KAVDB_DAMAGED) FailSqlite(rc);
+  Fail(KAVDB_DAMAGED);
 }
 
 void Connection::ResetRunning() {
@@ -194,16 +281,16 @@ void Connection::Exec(const char* sql) {
 WriteScope::WriteScope(Connection& c, bool inTransaction) : c_(c), own_(!inTransaction) {
   if (!own_) return;
   c_.EndRead();
-  c_.Exec("BEGIN IMMEDIATE");
+  c_.Run(Connection::Control::kBeginImmediate);
 }
 
 WriteScope::~WriteScope() {
-  if (own_) sqlite3_exec(c_.Raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+  if (own_) c_.Try(Connection::Control::kRollback);
 }
 
 void WriteScope::Commit() {
   if (!own_) return;
-  c_.Exec("COMMIT");
+  c_.Run(Connection::Control::kCommit);
   own_ = false;
 }
 

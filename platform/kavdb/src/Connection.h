@@ -5,17 +5,17 @@
 #pragma once
 #include <sqlite3.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Dictionary.h"
 
 namespace kavdb {
-
-class ChangeCounter;
 
 class Stmt {
  public:
@@ -48,8 +48,8 @@ class Stmt {
 
 class Connection {
  public:
-  // Opens an existing file (create=false: 10039 when missing) or creates one. Busy waits up to
-  // timeoutMs and then fails with 10054.
+  // Opens an existing file (create=false: 10039 when missing) or creates one (never through a
+  // link in the file's own name: 10006). Busy waits up to timeoutMs and then fails with 10054.
   static std::unique_ptr<Connection> Open(const std::string& path, bool create, int timeoutMs);
   ~Connection();
   Connection(const Connection&) = delete;
@@ -62,19 +62,29 @@ class Connection {
   void DropCachedStatements();  // moves the epoch on
   sqlite3* Raw() const { return db_; }
 
-  // Adds one to the service's change counter after each commit of this connection. Replaces
-  // SQLite's own automatic checkpoint with the same one run here.
-  void CountCommits(ChangeCounter* counter);
+  // Lets snapshots be kept between calls: from now on every commit of any connection to the file
+  // is seen in the header of its write-ahead log index, which every connection maps. Call once,
+  // after a first read has opened the log. A file in another journal mode keeps no snapshots.
+  void WatchCommits();
   // Called at the start of every call of the connection's handle. Invariant: a kept snapshot is
-  // read only while the change counter still holds the value loaded before the snapshot began, so
-  // every commit of the engine that completed before this call started is visible to it. A stale
-  // snapshot is ended here; when none is open and no transaction is, one is begun (lazily: its
-  // read lock comes with the first read). Without a counter no snapshot outlives a call's
-  // statements.
+  // read only while the log index header still holds the bytes read before the snapshot began, so
+  // every commit (of any process) that completed before this call started is visible to it. A
+  // stale snapshot is ended here; when none is open and no transaction is, one is begun (lazily:
+  // its read lock comes with the first read). Unless commits are watched, no snapshot outlives a
+  // call's statements.
   // Returns true when it began a snapshot.
   bool Refresh();
   // Ends a kept snapshot: running statements are reset and the read transaction closed.
   void EndRead();
+  // BEGIN, BEGIN IMMEDIATE, COMMIT and ROLLBACK, each prepared once. Run fails like Exec; Try
+  // returns false instead.
+  enum class Control { kBegin, kBeginImmediate, kCommit, kRollback };
+  void Run(Control what);
+  bool Try(Control what);
+  // 10065 unless the stored table and its indexes pass SQLite's quick check; each table is checked
+  // once per connection (ForgetChecks starts over, after the file's content was replaced).
+  void CheckTable(const std::string& storedName);
+  void ForgetChecks() { checked_.clear(); }
   // Resets every running statement (their read positions are lost) and moves the epoch on.
   void ResetRunning();
   // True when reads run in a transaction that outlasts the call (a kept snapshot or the handle's
@@ -85,22 +95,27 @@ class Connection {
   uint64_t Epoch() const { return epoch_; }
   // Ends the snapshot when the connection was left idle at least `idle`; true while one is kept.
   bool EndReadIfIdle(std::chrono::steady_clock::duration idle);
-  // Counts a commit made without SQL (a restore copied in from an archive).
-  void CountCommit();
   // The row id of the last row a statement of this connection inserted, updated or deleted.
   int64_t LastChangedRowid() const { return lastChanged_; }
 
  private:
+  // The first copy of the log index header: SQLite rewrites it at the end of every commit.
+  using CommitMark = std::array<unsigned char, 48>;
+
   explicit Connection(sqlite3* db) : db_(db) {}
   void Writing();  // a writing statement is about to run
+  void ReadMark(CommitMark& out) const;
+  int Step(Control what);  // SQLITE_OK or the extended error code
   sqlite3* db_;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
-  ChangeCounter* counter_ = nullptr;
-  bool reading_ = false;  // a kept snapshot is open (BEGIN without a write)
-  uint64_t seen_ = 0;     // the counter's value loaded before that snapshot began
+  std::array<sqlite3_stmt*, 4> control_{};   // by Control
+  const unsigned char* logIndex_ = nullptr;  // SQLite's shared mapping; null: no snapshots
+  bool reading_ = false;                     // a kept snapshot is open (BEGIN without a write)
+  CommitMark seen_{};                        // the header read before that snapshot began
   uint64_t epoch_ = 0;
   int64_t lastChanged_ = 0;
   std::chrono::steady_clock::time_point lastUse_;
+  std::unordered_set<std::string> checked_;  // stored tables that passed CheckTable
 };
 
 // A write that must be atomic on its own: BEGIN IMMEDIATE unless the caller is inside a

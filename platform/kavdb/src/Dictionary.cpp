@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Status.h"
 
@@ -21,6 +23,8 @@ constexpr size_t kKeyCompound = 0, kKeyComponent = 2;
 constexpr size_t kHeaderCounts = 8;  // seven entry counts follow the four version numbers
 constexpr int kUnsignedFlag = 4;
 constexpr size_t kMaxNameLength = 64;
+// A field number is table index * 1000 + position: a table has at most 1000 fields.
+constexpr int kMaxFieldsPerTable = 1000;
 
 [[noreturn]] void Malformed() { Fail(KAVDB_DICT_MISMATCH); }
 
@@ -98,17 +102,20 @@ std::shared_ptr<const Dictionary> Dictionary::Parse(const void* data, size_t len
   }
 
   auto fieldEntry = [&](int i) { return b + starts[2] + kFieldEntry * size_t(i); };
+  // Names are looked up in sets, so a block of many tables or fields is read in linear time.
+  std::unordered_set<std::string> tableNames;
   for (int t = 0; t < nTables; ++t) {
     const unsigned char* r = b + starts[1] + kRecordEntry * size_t(t);
     TableDef table;
     table.name = names[size_t(t)];
-    if (!IsStorableName(table.name) || dict->FindTable(table.name) >= 0) Malformed();
+    if (!IsStorableName(table.name) || !tableNames.insert(table.name).second) Malformed();
     const int recordLength = I16(r + kRecLength), dataOffset = I16(r + kRecDataOffset);
     const int first = I16(r + kRecFirstField);
     table.rowLength = recordLength - dataOffset;
     if (dataOffset < 0 || table.rowLength <= 0 || first < 0 || first > nFields) Malformed();
     int last = first;
     while (last < nFields && I16(fieldEntry(last) + kFieldTable) == t) ++last;
+    if (last - first > kMaxFieldsPerTable) Malformed();
     for (int f = first; f < last; ++f) {
       const unsigned char* e = fieldEntry(f);
       FieldDef field;
@@ -147,10 +154,13 @@ std::shared_ptr<const Dictionary> Dictionary::Parse(const void* data, size_t len
         column[f] = true;
       }
     }
+    // A key column is named after its field: the name must be the field's own, not a repeat.
+    std::unordered_map<std::string, size_t> firstOfName;
+    for (size_t f = 0; f < table.fields.size(); ++f) firstOfName.emplace(table.fields[f].name, f);
     for (size_t f = 0; f < column.size(); ++f) {
       if (!column[f]) continue;
       const std::string& name = table.fields[f].name;
-      if (!IsStorableName(name) || FieldIndex(table, name) != int32_t(f)) Malformed();
+      if (!IsStorableName(name) || firstOfName[name] != f) Malformed();
       table.columnFields.push_back(int32_t(f));
     }
     for (const FieldDef& field : table.fields)  // an index is named after its key field

@@ -2,12 +2,12 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <thread>
 
 #include "ApiSupport.h"
-#include "ChangeCounter.h"
 #include "Locks.h"
 #include "Status.h"
 
@@ -24,15 +24,19 @@ std::condition_variable& ReaperWake() {
   return *wake;
 }
 
-bool reaperRunning = false;  // guarded by the library lock
+// Guarded by the library lock. Asleep: waiting until woken, with no snapshot to watch.
+bool reaperRunning = false, reaperAsleep = false;
 
 void ReapIdleSnapshots() {
   std::unique_lock<std::mutex> lock(ApiMutex());
   for (;;) {
-    if (HandleRegistry::Instance().EndIdleSnapshots(kIdleSnapshot))
+    if (HandleRegistry::Instance().EndIdleSnapshots(kIdleSnapshot)) {
       ReaperWake().wait_for(lock, kReaperTick);
-    else
+    } else {
+      reaperAsleep = true;
       ReaperWake().wait(lock);
+      reaperAsleep = false;
+    }
   }
 }
 
@@ -45,7 +49,7 @@ void WakeReaper() {
       // one.
       pthread_atfork([] { ApiMutex().lock(); }, [] { ApiMutex().unlock(); },
                      [] {
-                       reaperRunning = false;
+                       reaperRunning = reaperAsleep = false;
                        ApiMutex().unlock();
                      });
       forkHandlers = true;
@@ -53,7 +57,8 @@ void WakeReaper() {
     std::thread(ReapIdleSnapshots).detach();
     reaperRunning = true;
   }
-  ReaperWake().notify_one();
+  // A reaper that ticks finds the new snapshot on its own; waking it costs a thread switch.
+  if (reaperAsleep) ReaperWake().notify_one();
 }
 
 }  // namespace
@@ -87,9 +92,9 @@ void Handle::BindService(const std::string& server, const std::string& service,
   if (!IsServiceName(service)) Fail(KAVDB_NO_SUCH_SERVICE);
   const std::string dir = DataDirectory(server);
   auto conn = Connection::Open(ServicePath(dir, service), false, timeoutMs);
-  CheckCatalogue(*conn);
+  CheckCatalogue(*conn);  // its read opens the write-ahead log
   ConfigureConnection(*conn);
-  conn->CountCommits(ChangeCounter::Of(ServicePath(dir, service)));
+  conn->WatchCommits();
   dir_ = dir;
   dirBound_ = true;
   service_ = service;
@@ -164,11 +169,11 @@ void Handle::Begin() {
   Connection& c = Conn();
   if (inTransaction_) Fail(KAVDB_TRANSACTION_ACTIVE);
   c.EndRead();
-  c.Exec("BEGIN IMMEDIATE");
+  c.Run(Connection::Control::kBeginImmediate);
   try {
     c.Exec("SAVEPOINT kav_user");
   } catch (...) {
-    sqlite3_exec(c.Raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+    c.Try(Connection::Control::kRollback);
     throw;
   }
   inTransaction_ = true;
@@ -185,7 +190,7 @@ void Handle::End(bool commit) {
   try {
     if (commit) {
       c.Exec("RELEASE kav_user");
-      c.Exec("COMMIT");
+      c.Run(Connection::Control::kCommit);
       return;
     }
     c.Exec("ROLLBACK TO kav_user");
@@ -201,9 +206,9 @@ void Handle::End(bool commit) {
             store.Update(rowid, reinterpret_cast<const unsigned char*>(image.data()));
       }
     }
-    c.Exec("COMMIT");
+    c.Run(Connection::Control::kCommit);
   } catch (...) {
-    sqlite3_exec(c.Raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+    c.Try(Connection::Control::kRollback);
     throw;
   }
 }
@@ -276,9 +281,20 @@ void SetNumberField(const TableDef& t, int32_t f, unsigned char* row, int64_t v)
     WriteNumber(field, row, v);
 }
 
+// True when the field stores v exactly (a 32-bit field wraps 2^31, a short text cuts digits).
+bool Holds(const TableDef& t, int32_t f, const unsigned char* row, int64_t v) {
+  std::string scratch(reinterpret_cast<const char*>(row), size_t(t.rowLength));
+  auto* copy = reinterpret_cast<unsigned char*>(scratch.data());
+  SetNumberField(t, f, copy, v);
+  return NumberField(t, f, copy, 0) == v;
+}
+
 }  // namespace
 
-// An unknown sequence, and one past its maximum that does not cycle, give 10061.
+// A sequence hands out the 32-bit values from its minimum to its maximum (0: none), its stored
+// value being the next one to hand out. A stored value outside that range means the sequence is
+// used up: 10061, or with CYCLE it starts again at its minimum going up (its maximum going
+// down). An unknown sequence gives 10061 as well.
 int32_t NextSequenceValue(Handle& h, const std::string& name) {
   Connection& c = h.Conn();
   WriteScope w(c, h.InTransaction());
@@ -288,6 +304,7 @@ int32_t NextSequenceValue(Handle& h, const std::string& name) {
   if (t < 0) Fail(KAVDB_SEQUENCE_FAILED);
   const TableDef& def = *sys->dict->Table(kFirstRecordType + t);
   const int32_t fName = FieldIndex(def, "SEQ_NAME"), fValue = FieldIndex(def, "SEQ_ID");
+  const int32_t fMax = FieldIndex(def, "SEQ_MAX"), fMin = FieldIndex(def, "SEQ_MIN");
   if (fName < 0 || fValue < 0) Fail(KAVDB_SEQUENCE_FAILED);
   TableStore store(c, kSysDbId, def);
   const std::string wanted = Upper(name);
@@ -304,19 +321,38 @@ int32_t NextSequenceValue(Handle& h, const std::string& name) {
   auto* row = reinterpret_cast<unsigned char*>(image.data());
   int64_t step = NumberField(def, FieldIndex(def, "SEQ_STEP"), row, 1);
   if (step == 0) step = 1;
-  // The value counts in 32 bits, so a step within them cannot overflow the next value.
+  // The values count in 32 bits, so a step within them cannot overflow the next value.
   if (step < INT32_MIN || step > INT32_MAX) Fail(KAVDB_SEQUENCE_FAILED);
-  const int64_t max = NumberField(def, FieldIndex(def, "SEQ_MAX"), row, 0);
-  const int64_t min = NumberField(def, FieldIndex(def, "SEQ_MIN"), row, 0);
+  const int64_t max = NumberField(def, fMax, row, 0), min = NumberField(def, fMin, row, 0);
   const bool cycle = NumberField(def, FieldIndex(def, "SEQ_RECYCLE"), row, 0) == 1;
+  const int64_t low = min != 0 ? std::max<int64_t>(min, INT32_MIN) : INT32_MIN;
+  const int64_t high = max != 0 ? std::min<int64_t>(max, INT32_MAX) : INT32_MAX;
+  auto within = [&](int64_t v) { return low <= v && v <= high; };
+  const int64_t restart = step > 0 ? min : max;
   int64_t value = NumberField(def, fValue, row, 1);
-  const bool past = (step > 0 && max != 0 && value > max) || (step < 0 && min != 0 && value < min);
-  if (past) {
-    if (!cycle) Fail(KAVDB_SEQUENCE_FAILED);
-    value = step > 0 ? min : max;
+  if (!within(value)) {
+    if (!cycle || !within(restart)) Fail(KAVDB_SEQUENCE_FAILED);
+    value = restart;
   }
-  if (value < INT32_MIN || value > INT32_MAX) Fail(KAVDB_SEQUENCE_FAILED);
-  SetNumberField(def, fValue, row, value + step);
+  int64_t next = value + step;
+  if (!within(next) && cycle) next = restart;
+  if (!within(next) && !cycle && !Holds(def, fValue, row, next)) {
+    // Used up, and the field cannot hold the value past the end: some other value outside the
+    // range is stored. With no such value left (no bound on the other side either), that bound
+    // moves in by one to make room.
+    if (Holds(def, fValue, row, high + 1)) {
+      next = high + 1;
+    } else if (Holds(def, fValue, row, low - 1)) {
+      next = low - 1;
+    } else {
+      const int32_t bound = step > 0 ? fMin : fMax;
+      const int64_t moved = step > 0 ? low + 1 : high - 1;
+      if (bound < 0 || !Holds(def, bound, row, moved)) Fail(KAVDB_SEQUENCE_FAILED);
+      SetNumberField(def, bound, row, moved);
+      next = step > 0 ? low : high;
+    }
+  }
+  SetNumberField(def, fValue, row, next);
   store.Update(rowid, row);
   if (h.InTransaction()) h.KeepOnRollback(rowid, image);
   w.Commit();

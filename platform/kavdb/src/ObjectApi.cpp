@@ -53,6 +53,7 @@ KAVDB_API int32_t NewBlob(int32_t handle, int32_t* blobId, int32_t length, const
     Need(blobId);
     if (length < 0 || (length > 0 && !data)) return int32_t(KAVDB_BAD_POINTER);
     Connection& c = H(handle).Conn();
+    c.CheckTable("kav_blob");
     Stmt s = c.Prepare("INSERT INTO kav_blob(data) VALUES(?1)");
     s.BindBlob(1, data, length);
     s.Step();
@@ -67,6 +68,7 @@ KAVDB_API int32_t DelBlob(int32_t handle, int32_t blobId) {
   return Guard([&] {
     Connection& c = H(handle).Conn();
     if (blobId <= 0) return int32_t(KAVDB_NOT_FOUND);
+    c.CheckTable("kav_blob");
     c.Prepare("DELETE FROM kav_blob WHERE id=?1").Bind(1, blobId).Step();
     return sqlite3_changes(c.Raw()) > 0 ? int32_t(KAVDB_OK) : int32_t(KAVDB_NOT_FOUND);
   });
@@ -196,6 +198,7 @@ KAVDB_API int32_t WriteData(int32_t handle, int32_t owner, int32_t* item, int32_
     Handle& h = H(handle);
     h.Db(dbId);
     Connection& c = h.Conn();
+    c.CheckTable("kav_data");
     if (*item > 0) {
       Stmt s = c.Prepare(
           "UPDATE kav_data SET value=?1 WHERE id=?2 AND dbid=?3 AND kind=?4 AND owner=?5");

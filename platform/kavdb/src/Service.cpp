@@ -97,6 +97,7 @@ std::vector<StoredTablespace> AllTablespaces(Connection& c) {
 
 void AddTablespace(Connection& c, int32_t id, const std::string& upperName,
                    const Dictionary& dict) {
+  c.CheckTable("kav_tablespace");
   Stmt s = c.Prepare("INSERT INTO kav_tablespace(dbid, name, dict) VALUES(?1, ?2, ?3)");
   s.Bind(1, int64_t(id))
       .BindText(2, upperName)
@@ -107,6 +108,7 @@ void AddTablespace(Connection& c, int32_t id, const std::string& upperName,
 }
 
 void RemoveTablespace(Connection& c, const StoredTablespace& ts) {
+  c.CheckTable("kav_tablespace");
   for (size_t t = 0; t < ts.dict->TableCount(); ++t)
     TableStore::Drop(c, ts.id, *ts.dict->Table(int32_t(kFirstRecordType + t)));
   c.Prepare("DELETE FROM kav_tablespace WHERE dbid=?1").Bind(1, int64_t(ts.id)).Step();

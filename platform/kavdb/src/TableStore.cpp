@@ -102,7 +102,14 @@ void TableStore::BindColumns(Stmt& s, int first, const unsigned char* image) {
   for (int32_t f : table_.columnFields) s.Bind(first++, FieldKey(table_.fields[size_t(f)], image));
 }
 
+void TableStore::BeforeWrite() {
+  if (checked_) return;
+  c_.CheckTable(name_);
+  checked_ = true;
+}
+
 int64_t TableStore::Insert(const unsigned char* image) {
+  BeforeWrite();
   Stmt s = c_.Prepare(insertSql_);
   s.BindBlob(1, image, table_.rowLength);
   BindColumns(s, 2, image);
@@ -111,6 +118,7 @@ int64_t TableStore::Insert(const unsigned char* image) {
 }
 
 void TableStore::Update(int64_t rowid, const unsigned char* image) {
+  BeforeWrite();
   Stmt s = c_.Prepare(updateSql_);
   s.BindBlob(1, image, table_.rowLength);
   BindColumns(s, 2, image);
@@ -119,6 +127,7 @@ void TableStore::Update(int64_t rowid, const unsigned char* image) {
 }
 
 void TableStore::Update(int64_t rowid, const unsigned char* before, const unsigned char* image) {
+  BeforeWrite();
   const auto& cols = table_.columnFields;
   // SQLite rewrites an index only when the UPDATE sets one of its columns.
   std::string changed(cols.size(), '0');
@@ -153,6 +162,7 @@ void TableStore::Update(int64_t rowid, const unsigned char* before, const unsign
 
 std::optional<int64_t> TableStore::UpdateInPlace(const unsigned char* image) {
   if (inPlaceSql_.empty()) return std::nullopt;
+  BeforeWrite();
   Stmt s = c_.Prepare(inPlaceSql_);
   s.BindBlob(1, image, table_.rowLength);
   BindColumns(s, 2, image);
@@ -171,6 +181,7 @@ void TableStore::RewriteKeys(int64_t rowid, const unsigned char* image) {
 }
 
 void TableStore::Delete(int64_t rowid) {
+  BeforeWrite();
   Stmt s = c_.Prepare(deleteSql_);
   s.Bind(1, rowid);
   s.Step();

@@ -56,6 +56,8 @@ class TableStore {
   static void Drop(Connection& c, int32_t dbId, const TableDef& table);
   void Check();
 
+  // Before the first write of the connection to the table, the table passes its check
+  // (Connection::CheckTable): a damaged one gives 10065 and nothing is written.
   int64_t Insert(const unsigned char* image);  // 10005 on a duplicate unique key
   void Update(int64_t rowid, const unsigned char* image);
   // The same over the record stored as `before`: only the key columns whose value changed are
@@ -104,6 +106,7 @@ class TableStore {
   std::string Params(int first, size_t n) const;
   void BindColumns(Stmt& s, int first, const unsigned char* image);
   std::optional<Row> One(Stmt& s);
+  void BeforeWrite();
   // SQL texts along a key, built once per (key, kind).
   template <class Build>
   const std::string& Sql(const std::vector<int32_t>& keyFields, int kind, Build build);
@@ -115,6 +118,7 @@ class TableStore {
   // UPDATE texts by the key columns they set, one '1' or '0' per column.
   std::map<std::string, std::string> changedSql_;
   bool movedKeys_ = false;
+  bool checked_ = false;  // passed the check before writing
   std::map<std::pair<std::vector<int32_t>, int>, std::string> sql_;
   struct WalkAt {
     sqlite3_stmt* stmt = nullptr;  // a cached statement, or null when no walk is running

@@ -1,10 +1,14 @@
 // Handles, tablespaces, administration, locks, data items and bad input.
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "KavDbTestSupport.h"
+#include "KavServiceDamage.h"
 
 namespace kavdbtest {
 namespace {
@@ -118,6 +122,8 @@ TEST_F(AdminTest, CreateTablespaceAssignsIdsAndWritesTheVersionRow) {
   EXPECT_EQ(api.OpenDbExA(h, 43, "SUB", 0), 0);
   EXPECT_EQ(api.CreateTablespace(h, "APP"), KAVDB_DUPLICATE);
   EXPECT_EQ(api.CreateTablespace(h, "missing"), KAVDB_DICT_MISSING);
+  ASSERT_EQ(symlink("/dev/zero", (dir + "/ENDLESS.dbd").c_str()), 0);  // read up to the cap only
+  EXPECT_EQ(api.CreateTablespace(h, "endless"), KAVDB_READ_ERROR);
   WriteFile(dir + "/BAD.dbd", AppDictionary().substr(0, 40));
   EXPECT_EQ(api.CreateTablespace(h, "BAD"), KAVDB_DICT_MISMATCH);
   DictBuilder evil;
@@ -125,6 +131,22 @@ TEST_F(AdminTest, CreateTablespaceAssignsIdsAndWritesTheVersionRow) {
   evil.Field("a", 'l', 4, 'u');
   WriteFile(dir + "/EVIL.dbd", evil.Build());
   EXPECT_EQ(api.CreateTablespace(h, "EVIL"), KAVDB_DICT_MISMATCH);
+}
+
+TEST_F(AdminTest, TableOfMoreFieldsThanFieldNumbersReachIsRefused) {
+  // A field number is table * 1000 + position: a 1001st field would be numbered as the first
+  // field of the next table.
+  for (int fields : {1000, 1001}) {
+    SCOPED_TRACE(fields);
+    DictBuilder wide;
+    wide.Table("wide");
+    for (int i = 0; i < fields; ++i)
+      wide.Field("f" + std::to_string(i), 'c', 1, i == 0 ? 'u' : 'n');
+    const std::string name = "WIDE" + std::to_string(fields);
+    WriteFile(dir + "/" + name + ".dbd", wide.Build());
+    EXPECT_EQ(api.CreateTablespace(h, name.c_str()),
+              fields > 1000 ? KAVDB_DICT_MISMATCH : KAVDB_OK);
+  }
 }
 
 TEST_F(AdminTest, DictionaryNotMatchingTheStoredTablesIsRefused) {
@@ -164,6 +186,55 @@ TEST_F(AdminTest, ArchiveAndRestore) {
   ASSERT_EQ(api.BeginTransaction(h, "T", 0, 0), 0);
   EXPECT_EQ(api.ArchiveDb(h), KAVDB_TRANSACTION_ACTIVE);
   EXPECT_EQ(api.EndTransaction(h, 0), 0);
+}
+
+// Before a handle first writes a table, the table and its indexes pass SQLite's own check: a
+// table with a page zeroed where the write itself would never look is refused with 10065 and
+// nothing is written, every time; the service's other tables stay writable.
+TEST_F(AdminTest, ADamagedTableIsNeverWritten) {
+  ASSERT_EQ(api.BeginTransaction(h, "fill", 0, 0), 0);
+  char name[16];
+  for (int32_t i = 1; i <= 2000; ++i) {
+    std::snprintf(name, sizeof name, "p%05d", i);
+    Add(h, Person(i, name, "m"));
+  }
+  ASSERT_EQ(api.EndTransaction(h, 1), 0);
+  ASSERT_EQ(api.FreeDbHandler(h), 0);
+  handles.erase(handles.begin());
+  struct Case {
+    const char* service;
+    const char* btree;
+  };
+  for (const Case& c : {Case{"table", "t20_PERSON"}, Case{"index", "x20_PERSON_ID"}}) {
+    const std::string file = dir + "/" + c.service + ".kdb";
+    std::filesystem::copy_file(dir + "/svc.kdb", file);
+    kavtest::ZeroFirstLeaf(file, c.btree);
+    int32_t x = 0;
+    ASSERT_EQ(api.CreateDbHandler(&x), 0);
+    handles.push_back(x);
+    auto block = ConnectionBlock("", c.service, "TESTER", 5);
+    ASSERT_EQ(api.InitUserEx(x, block.data()), 0) << c.service;
+    OpenAll(x);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      Image p = Person(9999, "zzz", "z");  // last in every order: no write touches the zeroed page
+      void* ptr = p.Ptr();
+      EXPECT_EQ(api.NewRec(x, appId, kPersonType, kPersonRow, &ptr), KAVDB_DAMAGED) << c.service;
+    }
+    Image note(kNoteRow);
+    note.I32(0, 1);
+    void* ptr = note.Ptr();
+    EXPECT_EQ(api.NewRec(x, appId, kNoteType, kNoteRow, &ptr), 0) << c.service;
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT count(*) FROM \"t20_PERSON\" WHERE id>1990", -1, &s,
+                                 nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 10) << c.service;
+    sqlite3_finalize(s);
+    sqlite3_close(raw);
+  }
 }
 
 TEST_F(AdminTest, ReindexKeepsKeysWorking) {
@@ -232,6 +303,24 @@ TEST_F(AdminTest, RecordLocksBelongToTheirHandle) {
   handles.erase(handles.begin());
   EXPECT_EQ(api.LockRecord(other, appId, kPersonType, 7), 0);
   EXPECT_EQ(api.UnlockRecord(other, appId, kPersonType, 7), 0);
+}
+
+// A file the library makes beside a service (the record lock store, a new service) is never
+// made through a link planted where it goes: the call fails and nothing appears elsewhere.
+TEST_F(AdminTest, AFileTheLibraryMakesIsNeverMadeThroughALink) {
+  const std::string elsewhere = dir + "/elsewhere";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+  ASSERT_EQ(symlink((elsewhere + "/locks").c_str(), (dir + "/svc.kdl").c_str()), 0);
+  ASSERT_EQ(symlink((elsewhere + "/service").c_str(), (dir + "/svc2.kdb").c_str()), 0);
+  EXPECT_NE(api.LockRecord(h, appId, kPersonType, 7), 0);
+  int32_t admin = 0;
+  ASSERT_EQ(api.CreateDbHandler(&admin), 0);
+  handles.push_back(admin);
+  ASSERT_EQ(api.Connect(admin, dir.c_str()), 0);
+  EXPECT_NE(api.CreateDatabase(admin, "svc2", "", ""), 0);
+  struct stat st;
+  EXPECT_NE(lstat((elsewhere + "/locks").c_str(), &st), 0);
+  EXPECT_NE(lstat((elsewhere + "/service").c_str(), &st), 0);
 }
 
 TEST_F(AdminTest, DataItemsAreKeptPerDatabaseKindAndOwner) {

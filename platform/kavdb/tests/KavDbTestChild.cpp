@@ -1,10 +1,10 @@
 // A second process on a test's service, started by the process tests:
-//   kavdb_test_child write <dbId>  appends 200 records in transactions of ten, exits 0 when all
-//   worked kavdb_test_child hold <dbId>   appends 100 records in an open transaction, locks record
-//   1, prints
-//                                  the lock's code on stdout and waits to be killed
-//   kavdb_test_child one <dbId>    appends record 25 on its own (no transaction), exits 0 when it
-//   worked
+//   kavdb_test_child write <dbId>     appends 200 records in transactions of ten, exits 0 when all
+//                                     worked
+//   kavdb_test_child hold <dbId>      appends 100 records in an open transaction, locks record 1,
+//                                     prints the lock's code on stdout and waits to be killed
+//   kavdb_test_child one <dbId> [id]  appends record id (25) on its own (no transaction), exits 0
+//                                     when it worked
 // The data directory comes from $KAV_DATA_DIR, like the tests' own handles.
 #include <unistd.h>
 
@@ -27,7 +27,7 @@ Image Row(int32_t id) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 3 && argc != 4) return 2;
   const std::string mode = argv[1];
   const int32_t db = std::stoi(argv[2]);
   Api& api = Api::Get();
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     return api.FreeDbHandler(h) ? 7 : 0;
   }
   if (mode == "one") {
-    Image p = Row(25);
+    Image p = Row(argc == 4 ? std::stoi(argv[3]) : 25);
     void* ptr = p.Ptr();
     if (api.NewRec(h, db, kPersonType, kPersonRow, &ptr)) return 5;
     return api.FreeDbHandler(h) ? 7 : 0;

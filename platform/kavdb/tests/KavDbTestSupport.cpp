@@ -242,13 +242,13 @@ std::vector<int32_t> DbTest::Walk(int32_t handle, bool forward) {
 }
 
 void DbTest::SeedSequence(const std::string& name, int32_t start, int32_t step, int32_t max,
-                          bool cycle) {
+                          bool cycle, int32_t min) {
   Image s(32 + 4 * 4 + 1 + 4);
   s.Text(0, name);
   s.I32(32, start);
   s.I32(36, step);
   s.I32(40, max);
-  s.I32(44, 1);
+  s.I32(44, min);
   s.bytes[48] = cycle ? 1 : 0;
   void* p = s.Ptr();
   ASSERT_EQ(api.NewRec(h, 19, 10001, int32_t(s.bytes.size()), &p), 0);

@@ -119,7 +119,8 @@ class DbTest : public ::testing::Test {
   void Add(int32_t handle, Image row);
   std::vector<int32_t> Ids(const void* rows, int32_t bytes);  // person ids of a row block
   std::vector<int32_t> Walk(int32_t handle, bool forward = true);
-  void SeedSequence(const std::string& name, int32_t start, int32_t step, int32_t max, bool cycle);
+  void SeedSequence(const std::string& name, int32_t start, int32_t step, int32_t max, bool cycle,
+                    int32_t min = 1);
 
   Api& api = Api::Get();
   std::string dir;

@@ -1,5 +1,6 @@
 // Transactions, blobs, sequences, and two handles or two processes on one service.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -150,31 +153,54 @@ TEST_F(TransactionTest, BlobIdsStartAtOneAndLargeBlobsRoundTrip) {
   EXPECT_EQ(api.FindBlob(h, first, &n, &data), KAVDB_NOT_FOUND);
 }
 
-TEST_F(TransactionTest, SequencesAdvanceWrapOrRunOut) {
-  SeedSequence("PLAIN", 1, 1, 0, false);
-  SeedSequence("TENS", 10, 10, 30, false);
-  SeedSequence("WRAP", 2, 1, 3, true);
+// A sequence hands out 32-bit values between its minimum and maximum (0: none); past them it is
+// used up (10061) or, with CYCLE, starts again at its minimum (its maximum going down), however
+// large its step. It never wraps past 2^31 and never hands out a value outside its range.
+TEST_F(TransactionTest, SequencesAdvanceCycleOrRunOut) {
+  constexpr int32_t kTop = INT32_MAX, kBottom = INT32_MIN;
   struct Case {
     const char* name;
+    int32_t start, step, max, min;
+    bool cycle;
     std::vector<int32_t> values;
-    int32_t then;
+    int32_t then;  // the code of the call after the values
   };
   const std::vector<Case> cases = {
-      {"plain", {1, 2, 3}, 0},
-      {"TENS", {10, 20, 30}, KAVDB_SEQUENCE_FAILED},
-      {"wrap", {2, 3, 1, 2}, 0},
-      {"unknown", {}, KAVDB_SEQUENCE_FAILED},
+      {"plain", 1, 1, 0, 1, false, {1, 2, 3}, 0},
+      {"tens", 10, 10, 30, 1, false, {10, 20, 30}, KAVDB_SEQUENCE_FAILED},
+      {"wrap", 2, 1, 3, 1, true, {2, 3, 1, 2}, 0},
+      {"top", kTop - 1, 1, 0, 0, false, {kTop - 1, kTop}, KAVDB_SEQUENCE_FAILED},
+      {"top with a minimum", kTop - 1, 1, 0, 5, false, {kTop - 1, kTop}, KAVDB_SEQUENCE_FAILED},
+      {"top stepped over", kTop - 99, 100, 0, 0, false, {kTop - 99}, KAVDB_SEQUENCE_FAILED},
+      {"bottom", kBottom + 1, -1, 0, 0, false, {kBottom + 1, kBottom}, KAVDB_SEQUENCE_FAILED},
+      {"cycle, large step", 1, 7, 10, 1, true, {1, 8, 1, 8}, 0},
+      {"cycle down, large step", 10, -7, 10, 1, true, {10, 3, 10, 3}, 0},
+      {"cycle past 2^31",
+       2000000000,
+       1000000000,
+       0,
+       1,
+       true,
+       {2000000000, 1, 1000000001, 2000000001, 1},
+       0},
+      {"below its minimum", 0, 1, 10, 5, false, {}, KAVDB_SEQUENCE_FAILED},
+      {"below its minimum, cycling", 0, 1, 10, 5, true, {5, 6}, 0},
   };
+  for (const Case& c : cases) SeedSequence(c.name, c.start, c.step, c.max, c.cycle, c.min);
   for (const Case& c : cases) {
     int32_t v = 0;
     for (int32_t expected : c.values) {
       ASSERT_EQ(api.GetNextId(h, c.name, &v), 0) << c.name;
       EXPECT_EQ(v, expected) << c.name;
     }
-    if (c.then) {
+    for (int again = 0; again < 2 && c.then; ++again)
       EXPECT_EQ(api.GetNextId(h, c.name, &v), c.then) << c.name;
+    if (!c.then) {
+      EXPECT_EQ(api.GetNextId(h, c.name, &v), 0) << c.name;
     }
   }
+  int32_t v = 0;
+  EXPECT_EQ(api.GetNextId(h, "unknown", &v), KAVDB_SEQUENCE_FAILED);
 }
 
 // Sequences kept in float fields: numbers no integer holds, and a step that would overflow the
@@ -246,17 +272,18 @@ TEST_F(TransactionTest, ServerTimeIsTodayAsYyyymmdd) {
 // A second process is a program of its own (kavdb_test_child), so no open file crosses a fork.
 class ProcessTest : public TransactionTest {
  protected:
-  // Starts the child; its stdout comes back through *out when asked for.
-  pid_t Start(const char* mode, int* out = nullptr) {
+  // Starts the child; its stdout comes back through *out when asked for. `id` goes to mode "one".
+  pid_t Start(const char* mode, int* out = nullptr, int32_t id = 25) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     const std::string program = std::string(std::getenv("KAV_BIN_DIR")) + "/kavdb_test_child";
-    const std::string db = std::to_string(appId);
+    const std::string db = std::to_string(appId), record = std::to_string(id);
     const pid_t pid = fork();
     if (pid == 0) {
       dup2(fds[1], 1);
       close(fds[0]);
-      execl(program.c_str(), program.c_str(), mode, db.c_str(), static_cast<char*>(nullptr));
+      execl(program.c_str(), program.c_str(), mode, db.c_str(), record.c_str(),
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -265,6 +292,13 @@ class ProcessTest : public TransactionTest {
     else
       close(fds[0]);
     return pid;
+  }
+  // FindRec of a person by id on the handle: 0 or the library's code.
+  int32_t FindPerson(int32_t handle, int32_t id) {
+    Image key(kPersonRow);
+    key.I32(kPId, id);
+    void* p = key.Ptr();
+    return api.FindRec(handle, appId, kPersonType, kPersonRow, &p);
   }
 };
 
@@ -325,6 +359,76 @@ TEST_F(ProcessTest, AWalkSeesWhatWasCommittedBeforeEachCall) {
   ASSERT_EQ(api.EndTransaction(h, 0), 0);
   EXPECT_EQ(step(true), 10);
   EXPECT_EQ(Count(other), 5);
+}
+
+// A reader keeps its snapshot between calls only while no commit has been made since; whatever
+// lies beside the service file under the names a service's own files take (a file cut to
+// nothing, deleted and made anew by the next process, one no process can open, a link
+// elsewhere), a commit of another process is seen by the reader's next call, and nothing outside
+// the data directory is written or created. The reader keeps calling while the other process
+// works, so its snapshot is never left idle.
+TEST_F(ProcessTest, ACommitOfAnotherProcessIsSeenWhateverLiesBesideTheService) {
+  const std::string elsewhere = dir + "/elsewhere";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+  WriteFile(elsewhere + "/victim", "0123456789abcdef");
+  const std::string side = dir + "/svc.kdc";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::vector<Case> cases = {
+      {"cut to nothing", [&] { truncate(side.c_str(), 0); }},
+      {"deleted", [&] { unlink(side.c_str()); }},
+      {"unopenable", [&] { unlink(side.c_str()), mkdir(side.c_str(), 0755); }},
+      {"linked to a file elsewhere",
+       [&] { rmdir(side.c_str()), symlink((elsewhere + "/victim").c_str(), side.c_str()); }},
+      {"linked to nothing elsewhere",
+       [&] { unlink(side.c_str()), symlink((elsewhere + "/new").c_str(), side.c_str()); }},
+  };
+  ASSERT_EQ(api.DefineKey(h, appId, kPersonType, kKeyId), 0);
+  int32_t id = 100;
+  for (const Case& c : cases) {
+    Add(h, Person(++id, "parent"));
+    const int32_t before = Count(h);  // the handle reads in a snapshot of its own again
+    c.make();
+    const pid_t child = Start("one", nullptr, ++id);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) EXPECT_GE(Count(h), before) << c.what;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
+    EXPECT_EQ(FindPerson(h, id), 0) << c.what;
+    EXPECT_EQ(Count(h), before + 1) << c.what;
+  }
+  std::ifstream victim(elsewhere + "/victim");
+  std::string kept((std::istreambuf_iterator<char>(victim)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, "0123456789abcdef");
+  struct stat st;
+  EXPECT_NE(lstat((elsewhere + "/new").c_str(), &st), 0);
+}
+
+// A service taken out of WAL mode (while nothing had it open) has no log index to watch: its
+// readers keep no snapshot between calls and still see every commit of another process.
+TEST_F(ProcessTest, AServiceOutsideWalModeKeepsNoSnapshot) {
+  ASSERT_EQ(api.FreeDbHandler(h), 0);
+  handles.erase(handles.begin());
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir + "/svc.kdb").c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  h = NewHandle();
+  OpenAll(h);
+  ASSERT_EQ(api.DefineKey(h, appId, kPersonType, kKeyId), 0);
+  Add(h, Person(1, "parent"));
+  EXPECT_EQ(Count(h), 1);
+  const pid_t child = Start("one", nullptr, 2);
+  ASSERT_GT(child, 0);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) EXPECT_GE(Count(h), 1);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(FindPerson(h, 2), 0);
+  EXPECT_EQ(Count(h), 2);
+  struct stat st;
+  EXPECT_NE(stat((dir + "/svc.kdb-shm").c_str(), &st), 0);
 }
 
 TEST_F(ProcessTest, AProcessKilledInATransactionLosesOnlyThatTransaction) {

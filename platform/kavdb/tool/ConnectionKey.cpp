@@ -11,8 +11,22 @@ namespace {
 constexpr const char* kConnectionsKey = "HKEY_LOCAL_MACHINE\\software\\kadbclients\\";
 }  // namespace
 
+std::string ConnectionServer(const std::string& dataDir, const std::string& defaultDir) {
+  const std::string server = Utf8ToCp1250(dataDir);
+  if (server.size() <= kMaxConnectionServer) return dataDir;
+  if (dataDir == defaultDir) return "";
+  throw DbToolError("the data directory " + dataDir + " is " + std::to_string(server.size()) +
+                        " bytes long; a connection carries at most " +
+                        std::to_string(kMaxConnectionServer) +
+                        ": give a shorter path (a symbolic link to it), or make it the programs' "
+                        "default directory (KAV_DATA_DIR) and leave --data-dir out",
+                    KAVDB_NAME_TOO_LONG);
+}
+
 void WriteConnectionKey(const std::string& name, const std::string& dataDir,
-                        const std::string& service, const std::string& defaultUser) {
+                        const std::string& defaultDir, const std::string& service,
+                        const std::string& defaultUser) {
+  const std::string server = ConnectionServer(dataDir, defaultDir);
   Registry reg;
   const std::string connection = UpperAscii(name);
   const std::string key = kConnectionsKey + connection;
@@ -21,7 +35,7 @@ void WriteConnectionKey(const std::string& name, const std::string& dataDir,
     RegValue value;
   } values[] = {
       {"Service", RegValue::Text(Utf8ToCp1250(service))},
-      {"Server", RegValue::Text(Utf8ToCp1250(dataDir))},
+      {"Server", RegValue::Text(Utf8ToCp1250(server))},
       {"DefaultUser", RegValue::Text(Utf8ToCp1250(defaultUser))},
       {"Openmode", RegValue::Text("")},
       {"UseBlob", RegValue::Dword(1)},

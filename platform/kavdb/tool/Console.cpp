@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "Cp1250.h"
+#include "KaPassword.h"
 
 namespace kav {
 
@@ -56,11 +57,7 @@ LineResult ReadHidden(const std::string& prompt, std::string& out) {
 
 }  // namespace
 
-void WipeText(std::string& text) {
-  text.resize(text.capacity());
-  sodium_memzero(text.data(), text.size());
-  text.clear();
-}
+void WipeText(std::string& text) { KaPassword::Wipe(text); }
 
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 

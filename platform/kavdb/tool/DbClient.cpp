@@ -180,19 +180,23 @@ void DbSession::CreateService(const std::string& dataDir, const std::string& ser
         status);
 }
 
-void DbSession::CheckService(const std::string& dataDir, const std::string& service) {
+void DbSession::CheckService(const std::string& dataDir, const std::string& service,
+                             const std::string& space, const std::string& table) {
   const DbApi& api = DbApi::Get();
   int32_t h = kNoHandle;
   int32_t status = api.CreateDbHandler(&h);
   if (status == KAVDB_OK) {
     status = api.Connect(h, dataDir.c_str());
-    if (status == KAVDB_OK) status = api.RestoreTimestamps(h, service.c_str(), "", "");
+    if (status == KAVDB_OK)
+      status = api.RestoreTimestamps(h, service.c_str(), space.c_str(), table.c_str());
     api.FreeDbHandler(h);
   }
-  if (status != KAVDB_OK)
-    throw DbToolError("the service " + ServicePathText(dataDir, service) + " fails its check (" +
-                          StatusText(status) + "); nothing was done",
-                      status);
+  if (status == KAVDB_OK) return;
+  const std::string what = space.empty() ? "the service " + ServicePathText(dataDir, service)
+                                         : "the table " + space + "." + table + " of the service " +
+                                               ServicePathText(dataDir, service);
+  throw DbToolError(what + " fails its check (" + StatusText(status) + "); nothing was done",
+                    status);
 }
 
 void DbSession::CreateTablespace(const std::string& dbdPath) {

@@ -1,6 +1,7 @@
 #include "DictionaryBlock.h"
 
 #include <cstring>
+#include <unordered_map>
 
 namespace kav {
 
@@ -52,13 +53,18 @@ std::string CompileDictionary(const TablespaceSchema& schema) {
   std::vector<int32_t> firstKey(fieldCount, 0);
   for (size_t ti = 0; ti < schema.tables.size(); ++ti) {
     const SchemaTable& t = schema.tables[ti];
+    std::unordered_map<std::string, int32_t> position;  // upper-case name -> first field of it
+    for (size_t fi = 0; fi < t.fields.size(); ++fi)
+      position.emplace(UpperAscii(t.fields[fi].name), static_cast<int32_t>(fi));
     for (size_t fi = 0; fi < t.fields.size(); ++fi) {
       const SchemaField& f = t.fields[fi];
       if (f.type != kTypeCompound) continue;
       int32_t self = firstField[ti] + static_cast<int32_t>(fi);
       firstKey[self] = static_cast<int32_t>(keys.size());
-      for (const std::string& c : f.components)
-        keys.push_back({self, firstField[ti] + t.FindField(c)});
+      for (const std::string& c : f.components) {
+        const auto found = position.find(UpperAscii(c));
+        keys.push_back({self, firstField[ti] + (found == position.end() ? -1 : found->second)});
+      }
     }
   }
 

@@ -43,7 +43,9 @@ const char* const kUsage =
     "  adduser [--data-dir DIR] [--service NAME | --connection NAME] [--role] [--locked] USER\n"
     "          a user (password asked for, or one line of standard input) or a role\n"
     "  dump    [--data-dir DIR] [--service NAME | --connection NAME] TABLESPACE TABLE\n"
-    "          every row of a table, tab-separated\n"
+    "          every row of a table, tab-separated (a damaged table is refused)\n"
+    "  check   [--data-dir DIR] [--service NAME | --connection NAME]\n"
+    "          the integrity check of the whole service file\n"
     "  connection [--data-dir DIR] [--service NAME] NAME\n"
     "          the registry connection NAME to an existing service, for the programs' login\n"
     "  demo    [--data-dir DIR] [--service NAME] [--schema DIR] [--certificates N] "
@@ -113,6 +115,15 @@ std::string DefaultDataDir() {
   return std::string(home != nullptr ? home : ".") + "/.local/share/kav";
 }
 
+// Absolute, without "." and ".." and without a closing "/".
+std::string NormalDir(std::string dir) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(dir, ec);
+  if (!ec) dir = absolute.lexically_normal().string();
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
 std::string SchemaDir(const Args& a) {
   if (a.Has("--schema")) return a.Get("--schema");
   const char* env = std::getenv("KAV_SCHEMA_DIR");
@@ -133,11 +144,7 @@ void RequireValidServiceName(const std::string& service) {
 }
 
 Target Resolve(const Args& a) {
-  Target t{a.Get("--data-dir", DefaultDataDir()), a.Get("--service")};
-  std::error_code ec;
-  fs::path absolute = fs::absolute(t.dataDir, ec);
-  if (!ec) t.dataDir = absolute.lexically_normal().string();
-  while (t.dataDir.size() > 1 && t.dataDir.back() == '/') t.dataDir.pop_back();
+  Target t{NormalDir(a.Get("--data-dir", DefaultDataDir())), a.Get("--service")};
   if (!t.service.empty() || a.command == "create" || a.command == "demo" ||
       a.command == "connection") {
     if (t.service.empty()) t.service = kDefaultService;
@@ -177,8 +184,9 @@ void RequireExistingService(const Target& t) {
     throw DbToolError("the service " + file + " is not a file", KAVDB_NO_SUCH_SERVICE);
 }
 
-// A command that writes checks the file first: a damaged file is never written into, and one
-// this user cannot write is never opened (its journal files would be left behind).
+// A service this user cannot write is never opened by a command that writes (its journal files
+// would be left behind). A damaged table is never written into: the engine checks each table
+// before its first write.
 void RequireWritableService(const Target& t) {
   RequireExistingService(t);
   const std::string file = ServiceFile(t.dataDir, t.service);
@@ -186,7 +194,6 @@ void RequireWritableService(const Target& t) {
     throw DbToolError(
         "the service " + file + " or its directory is read-only for this user; nothing was written",
         KAVDB_WRITE_ERROR);
-  DbSession::CheckService(t.dataDir, t.service);
 }
 
 // Text from the command line or standard input in code page 1250. A character the code page
@@ -240,6 +247,10 @@ int CmdAddUser(const Args& a) {
   u.enabled = !a.Has("--locked");
   CheckNewUser(NewUser{u.name, "-", u.role, u.enabled});
   RequireWritableService(t);
+  // The tables it writes are checked before anything is written: a user id drawn from the
+  // sequence before a refused write would stay drawn.
+  for (const char* table : {"DBUSER", "SEQUENCIES"})
+    DbSession::CheckService(t.dataDir, t.service, kSysDbName, table);
   if (!u.role) {
     std::string error;
     Secret pw;
@@ -264,10 +275,11 @@ int CmdDump(const Args& a) {
   if (a.words.size() != 2) throw UsageError("dump needs a tablespace and a table");
   Target t = Resolve(a);
   RequireExistingService(t);
-  DbSession::CheckService(t.dataDir, t.service);
   DbSession session(t.dataDir, t.service);
   ServiceTables tables(session);
   const SchemaTable& table = tables.Table(a.words[0], a.words[1]);
+  // A damaged table prints nothing.
+  DbSession::CheckService(t.dataDir, t.service, UpperAscii(a.words[0]), UpperAscii(table.name));
   bool users = UpperAscii(a.words[0]) == kSysDbName && UpperAscii(table.name) == "DBUSER";
   std::vector<size_t> columns;
   for (size_t i = 0; i < table.fields.size(); ++i)
@@ -302,12 +314,24 @@ int CmdDump(const Args& a) {
   return kExitOk;
 }
 
+int CmdCheck(const Args& a) {
+  if (!a.words.empty()) throw UsageError("check takes no words");
+  Target t = Resolve(a);
+  RequireExistingService(t);
+  DbSession::CheckService(t.dataDir, t.service);
+  std::cout << "The service " << EscapeControls(ServiceFile(t.dataDir, t.service))
+            << " passes its check.\n";
+  return kExitOk;
+}
+
 void WriteConnection(const Target& t, const std::string& name, const std::string& defaultUser) {
-  WriteConnectionKey(name, t.dataDir, t.service, defaultUser);
-  if (t.dataDir.size() >= 32 && t.dataDir != DefaultDataDir())
-    std::cout << "Note: the client carries a data directory of at most 31 bytes; for this one set "
-                 "KAV_DATA_DIR="
-              << EscapeControls(t.dataDir) << " for the programs.\n";
+  const std::string defaultDir = NormalDir(DefaultDataDir());
+  WriteConnectionKey(name, t.dataDir, defaultDir, t.service, defaultUser);
+  if (ConnectionServer(t.dataDir, defaultDir).empty())
+    std::cout << "Note: the path is longer than a connection carries, so the connection names "
+                 "the programs' default data directory ($KAV_DATA_DIR, else ~/.local/share/kav): "
+                 "they find the service while that is "
+              << EscapeControls(t.dataDir) << ".\n";
 }
 
 int CmdConnection(const Args& a) {
@@ -373,6 +397,7 @@ int CmdDemo(const Args& a) {
 
   // The connection is written after the build: a registry that cannot take it must stop the demo
   // before, or the service would stand with a generated password that is never shown.
+  ConnectionServer(t.dataDir, NormalDir(DefaultDataDir()));
   {
     Registry reg;
     std::string connections = kConnectionsKey;
@@ -412,6 +437,7 @@ int main(int argc, char** argv) {
     if (a.command == "create") return CmdCreate(a);
     if (a.command == "adduser") return CmdAddUser(a);
     if (a.command == "dump") return CmdDump(a);
+    if (a.command == "check") return CmdCheck(a);
     if (a.command == "demo") return CmdDemo(a);
     if (a.command == "connection") return CmdConnection(a);
     if (a.command == "--help" || a.command == "help") {

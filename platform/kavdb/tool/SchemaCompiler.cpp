@@ -6,6 +6,8 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "DbText.h"
 
@@ -140,23 +142,48 @@ class Parser {
   void Table(const std::vector<std::string>& w) {
     if (w.size() != 2) Fail(line_, "expected \"table NAME\"");
     if (!IsValidName(w[1])) Fail(line_, "bad table name \"" + w[1] + "\"");
-    if (schema_.FindTable(w[1]) >= 0) Fail(line_, "table \"" + w[1] + "\" is defined twice");
+    if (!tableNames_.insert(UpperAscii(w[1])).second)
+      Fail(line_, "table \"" + w[1] + "\" is defined twice");
+    if (schema_.tables.size() == kMaxDictionaryEntries)
+      Fail(line_, "more than " + std::to_string(kMaxDictionaryEntries) + " tables");
     if (!schema_.tables.empty()) FinishTable();
     SchemaTable t;
     t.name = w[1];
     t.line = line_;
     schema_.tables.push_back(t);
     extras_.clear();
+    fieldNames_.clear();
   }
 
   SchemaTable& Current() { return schema_.tables.back(); }
 
+  // Counts are checked as fields come, so a definition past a limit costs no more than the lines
+  // read up to it.
   void CheckNewField(const std::string& name) {
     if (!IsValidName(name)) Fail(line_, "bad field name \"" + name + "\"");
-    if (Current().FindField(name) >= 0 ||
-        std::any_of(extras_.begin(), extras_.end(),
-                    [&](const SchemaField& f) { return SameName(f.name, name); }))
+    if (!fieldNames_.insert(UpperAscii(name)).second)
       Fail(line_, "field \"" + name + "\" is defined twice in table \"" + Current().name + "\"");
+    if (fieldNames_.size() > kMaxFieldsPerTable)
+      Fail(line_, "table \"" + Current().name + "\" has more than " +
+                      std::to_string(kMaxFieldsPerTable) + " fields");
+    if (++fieldCount_ > kMaxDictionaryEntries)
+      Fail(line_,
+           "more than " + std::to_string(kMaxDictionaryEntries) + " fields in the tablespace");
+  }
+
+  // The field names after a group or key name: each a field of the table at most once.
+  std::vector<std::string> Components(const std::vector<std::string>& w, size_t first,
+                                      const std::string& owner) {
+    if (w.size() - first >= kMaxFieldsPerTable)
+      Fail(line_, owner + " names more fields than a table has");
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> names;
+    for (size_t i = first; i < w.size(); ++i) {
+      if (!seen.insert(UpperAscii(w[i])).second)
+        Fail(line_, owner + " names \"" + w[i] + "\" twice");
+      names.push_back(w[i]);
+    }
+    return names;
   }
 
   void Field(const std::vector<std::string>& w) {
@@ -205,7 +232,7 @@ class Parser {
     f.name = w[1];
     f.type = kTypeGroup;
     f.line = line_;
-    f.components.assign(w.begin() + 2, w.end());
+    f.components = Components(w, 2, "group \"" + f.name + "\"");
     extras_.push_back(f);
   }
 
@@ -223,12 +250,11 @@ class Parser {
       ++i;
     }
     if (i >= w.size()) Fail(line_, "compound key \"" + f.name + "\" names no field");
-    for (; i < w.size(); ++i) {
-      if (std::any_of(f.components.begin(), f.components.end(),
-                      [&](const std::string& c) { return SameName(c, w[i]); }))
-        Fail(line_, "compound key \"" + f.name + "\" names \"" + w[i] + "\" twice");
-      f.components.push_back(w[i]);
-    }
+    f.components = Components(w, i, "compound key \"" + f.name + "\"");
+    keyEntries_ += f.components.size();
+    if (keyEntries_ > kMaxDictionaryEntries)
+      Fail(line_, "more than " + std::to_string(kMaxDictionaryEntries) +
+                      " compound-key components in the tablespace");
     extras_.push_back(f);
   }
 
@@ -245,13 +271,17 @@ class Parser {
       row += f.length;
     }
     t.rowLength = row;
+    std::unordered_map<std::string, int> dataFields;
+    for (size_t i = 0; i < t.fields.size(); ++i)
+      dataFields.emplace(UpperAscii(t.fields[i].name), static_cast<int>(i));
     for (SchemaField& k : extras_) {
       if (k.type == kTypeGroup && k.components.empty())
         for (const SchemaField& f : t.fields) k.components.push_back(f.name);
       int32_t length = 0;
       int previous = -1;
       for (const std::string& c : k.components) {
-        int idx = t.FindField(c);
+        const auto found = dataFields.find(UpperAscii(c));
+        const int idx = found == dataFields.end() ? -1 : found->second;
         if (idx < 0 || !t.fields[idx].HasData())
           Fail(k.line, std::string(k.type == kTypeGroup ? "group" : "compound key") + " \"" +
                            k.name + "\" names \"" + c + "\", no data field of table \"" + t.name +
@@ -266,8 +296,6 @@ class Parser {
       t.fields.push_back(k);
     }
     extras_.clear();
-    if (t.fields.size() > kMaxFieldsPerTable)
-      Fail(t.line, "table \"" + t.name + "\" has more than 1000 fields");
     if (row > kMaxRowLength)
       Fail(t.line, "the rows of table \"" + t.name + "\" are longer than " +
                        std::to_string(kMaxRowLength) + " bytes");
@@ -282,16 +310,16 @@ class Parser {
            "field \"" + first.fields[1].name + "\" is the second field of the first table \"" +
                first.name +
                "\" and cannot be a key (its number 1 means no key); put a non-key field there");
-    if (schema_.tables.size() > 32767) Fail(0, "too many tables");
-    size_t fields = 0;
-    for (const SchemaTable& t : schema_.tables) fields += t.fields.size();
-    if (fields > 32767) Fail(0, "too many fields");
   }
 
   std::string_view text_;
   std::string file_;
   TablespaceSchema schema_;
   std::vector<SchemaField> extras_;  // group and compound-key fields of the current table
+  std::unordered_set<std::string> tableNames_;  // upper case
+  std::unordered_set<std::string> fieldNames_;  // of the current table, upper case
+  size_t fieldCount_ = 0;                       // of the tablespace
+  size_t keyEntries_ = 0;                       // compound-key components of the tablespace
   int line_ = 0;
   bool haveTablespace_ = false;
   bool haveVersion_ = false;

@@ -42,6 +42,8 @@ constexpr char kTypeCompound = 'k';
 // The longest table, field or tablespace name; a field number is table * 1000 + position.
 constexpr size_t kMaxNameLength = 31;
 constexpr size_t kMaxFieldsPerTable = 1000;
+// The dictionary counts tables, fields and compound-key components in signed 16 bits.
+constexpr size_t kMaxDictionaryEntries = 32767;
 
 struct SchemaField {
   std::string name;
@@ -94,7 +96,8 @@ class SchemaError : public std::runtime_error {
 };
 
 // Parses one definition and checks it whole (names, types, lengths, keys, sizes that the
-// dictionary can hold). fileName only labels the messages. Throws SchemaError.
+// dictionary can hold). Work grows with the text: a count past the dictionary's limits is refused
+// at the line that passes it. fileName only labels the messages. Throws SchemaError.
 TablespaceSchema ParseSchema(std::string_view text, const std::string& fileName);
 
 // Reads and parses a file. Throws SchemaError (line 0 when the file cannot be read).

@@ -1,5 +1,6 @@
 // The editor widget offscreen: data fields as atomic objects (insert, backspace, undo, copy and
-// paste), the page width on screen, fonts, and printing a paginated copy to PDF.
+// paste), the page width on screen, fonts, the style sheet, tables, pictures, fills and the page's
+// background, and printing a paginated copy to PDF.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,9 +15,13 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <QTextTable>
+
 #include "DataField.h"
 #include "KavRichEdit.h"
 #include "KavTestDir.h"
+#include "RichFormats.h"
+#include "RichStyles.h"
 #include "RichTestSupport.h"
 
 namespace kavrich {
@@ -169,6 +174,204 @@ TEST_F(KavRichEditTest, PrintsAPaginatedCopyOnThePagesPaper) {
   const QString printed = QString::fromUtf8(text.readAllStandardOutput());
   EXPECT_TRUE(printed.contains("first letter <<NEV>>")) << printed.toStdString();
   EXPECT_TRUE(printed.contains("second letter"));
+}
+
+// The caret into cell (row, column) of `table`; with `toRow`/`toColumn` a cell range selected.
+void SelectCells(KavRichEdit& edit, QTextTable* table, int row, int column, int toRow = -1,
+                 int toColumn = -1) {
+  QTextCursor cursor = table->cellAt(row, column).firstCursorPosition();
+  if (toRow >= 0) {
+    cursor.setPosition(table->cellAt(toRow, toColumn).lastPosition(), QTextCursor::KeepAnchor);
+  }
+  edit.setTextCursor(cursor);
+}
+
+TEST_F(KavRichEditTest, TableOperationsWorkOnTheCaretsCellsAndStayOneUndoStepEach) {
+  QTextTable* table = edit_->InsertTable(2, 2);
+  ASSERT_NE(table, nullptr);
+  SelectCells(*edit_, table, 0, 0);
+  ASSERT_EQ(edit_->CurrentTable(), table);
+  EXPECT_TRUE(edit_->HasTableGrid());
+
+  edit_->InsertColumn(true);
+  edit_->InsertRow(false);
+  ASSERT_EQ(table->columns(), 3);
+  ASSERT_EQ(table->rows(), 3);
+  // A new column shares the width with the others.
+  const auto widths = table->format().columnWidthConstraints();
+  ASSERT_EQ(widths.size(), 3);
+  for (const QTextLength& width : widths) EXPECT_NEAR(width.rawValue(), 100.0 / 3, 0.01);
+
+  // Merging needs several selected cells; splitting, a merged cell at the caret.
+  SelectCells(*edit_, table, 1, 0);
+  EXPECT_FALSE(edit_->CanMergeCells());
+  EXPECT_FALSE(edit_->CanSplitCell());
+  SelectCells(*edit_, table, 1, 0, 2, 1);
+  ASSERT_TRUE(edit_->CanMergeCells());
+  edit_->MergeCells();
+  EXPECT_EQ(table->cellAt(1, 0).rowSpan(), 2);
+  EXPECT_EQ(table->cellAt(1, 0).columnSpan(), 2);
+  SelectCells(*edit_, table, 1, 0);
+  ASSERT_TRUE(edit_->CanSplitCell());
+  edit_->SplitCell();
+  EXPECT_EQ(table->cellAt(1, 0).columnSpan(), 1);
+  edit_->undo();
+  EXPECT_EQ(table->cellAt(1, 0).columnSpan(), 2) << "the split is one step";
+
+  // Row and column selections reach across the table.
+  SelectCells(*edit_, table, 0, 2);
+  edit_->SelectColumns();
+  int row, rows, column, columns;
+  edit_->textCursor().selectedTableCells(&row, &rows, &column, &columns);
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(columns, 1);
+  edit_->SelectRows();
+  edit_->textCursor().selectedTableCells(&row, &rows, &column, &columns);
+  EXPECT_EQ(rows, 3) << "the rows of the column selected";
+  EXPECT_EQ(columns, 3);
+
+  // Deleting the selected columns; deleting them all deletes the table.
+  SelectCells(*edit_, table, 0, 2);
+  edit_->SelectColumns();
+  edit_->DeleteColumns();
+  EXPECT_EQ(table->columns(), 2);
+  EXPECT_EQ(table->format().columnWidthConstraints().size(), 2);
+  SelectCells(*edit_, table, 0, 0);
+  edit_->DeleteRows();
+  EXPECT_EQ(table->rows(), 2);
+  SelectCells(*edit_, table, 0, 0);
+  edit_->SelectTable();
+  edit_->DeleteRows();
+  EXPECT_EQ(edit_->document()->rootFrame()->childFrames().size(), 0);
+  EXPECT_EQ(edit_->CurrentTable(), nullptr);
+}
+
+TEST_F(KavRichEditTest, TablePropertiesGridBordersAlignmentAndFillsGoToTheirFormats) {
+  QTextTable* table = edit_->InsertTable(2, 3);
+  SelectCells(*edit_, table, 0, 0);
+  KavRichEdit::TableProperties properties;
+  properties.widthPercent = 80;
+  properties.padding = 6;
+  properties.spacing = 2;
+  edit_->SetTableProperties(properties);
+  const auto read = edit_->GetTableProperties();
+  EXPECT_DOUBLE_EQ(read.widthPercent, 80);
+  EXPECT_DOUBLE_EQ(read.padding, 6);
+  EXPECT_DOUBLE_EQ(read.spacing, 2);
+  EXPECT_FALSE(table->format().borderCollapse()) << "cells apart";
+  EXPECT_EQ(table->format().width(), QTextLength(QTextLength::PercentageLength, 80));
+
+  edit_->SetTableGrid(false);
+  EXPECT_FALSE(edit_->HasTableGrid());
+  SelectCells(*edit_, table, 1, 0, 1, 1);
+  edit_->SetCellBorders(KavRichEdit::kBottomSide | KavRichEdit::kTopSide, 2);
+  EXPECT_TRUE(table->format().borderCollapse()) << "cells' own borders need touching cells";
+  EXPECT_EQ(edit_->GetTableProperties().spacing, 0);
+  edit_->SetCellVerticalAlignment(QTextCharFormat::AlignBottom);
+  edit_->ApplyFillColor(QColor(255, 255, 0));
+  for (int c = 0; c < 3; ++c) {
+    const QTextTableCellFormat cell = table->cellAt(1, c).format().toTableCellFormat();
+    const bool selected = c < 2;
+    EXPECT_EQ(cell.bottomBorder(), selected ? 2 : 0) << c;
+    EXPECT_EQ(cell.topBorder(), selected ? 2 : 0) << c;
+    EXPECT_EQ(cell.leftBorder(), 0) << c;
+    EXPECT_EQ(cell.verticalAlignment(),
+              selected ? QTextCharFormat::AlignBottom : QTextCharFormat::AlignNormal)
+        << c;
+    EXPECT_EQ(cell.background().color(), selected ? QColor(255, 255, 0) : QColor(Qt::black)) << c;
+  }
+  SelectCells(*edit_, table, 1, 1);
+  EXPECT_EQ(edit_->CellVerticalAlignment(), QTextCharFormat::AlignBottom);
+  EXPECT_EQ(edit_->FillColor(), QColor(255, 255, 0));
+  edit_->ApplyFillColor(QColor());
+  EXPECT_FALSE(edit_->FillColor().isValid()) << "an invalid colour removes the fill";
+
+  // Outside a table the fill is the paragraphs'.
+  edit_->moveCursor(QTextCursor::End);
+  QTest::keyClicks(edit_.get(), "after");
+  EXPECT_EQ(edit_->CurrentTable(), nullptr);
+  edit_->ApplyFillColor(QColor(0, 255, 255));
+  EXPECT_EQ(edit_->textCursor().blockFormat().background().color(), QColor(0, 255, 255));
+}
+
+TEST_F(KavRichEditTest, StylesGiveTheirLookAndNameAndFieldsStayFields) {
+  QTest::keyClicks(edit_.get(), "Kedves ");
+  ASSERT_TRUE(edit_->InsertDataField("NEV"));
+  QTest::keyClicks(edit_.get(), "!");
+  // The field takes the data-field style; the text after it does not.
+  QTextCursor probe(edit_->document());
+  probe.setPosition(8);
+  EXPECT_EQ(TextStyleName(probe.charFormat()), QString(kDataFieldStyle));
+  probe.setPosition(9);
+  EXPECT_EQ(TextStyleName(probe.charFormat()), QString());
+
+  edit_->selectAll();
+  ASSERT_TRUE(edit_->ApplyTextStyle("Heading"));
+  EXPECT_EQ(edit_->CurrentTextStyle(), QString("Heading"));
+  for (int at : {1, 8, 9}) {
+    probe.setPosition(at);
+    const QTextCharFormat format = probe.charFormat();
+    EXPECT_GE(format.fontWeight(), QFont::Bold) << at;
+    EXPECT_EQ(format.foreground().color(), QColor(Qt::blue)) << at;
+    EXPECT_EQ(TextStyleName(format), QString("Heading")) << at;
+  }
+  EXPECT_EQ(edit_->PlainText(), QString("Kedves <<NEV>>!"));
+  EXPECT_EQ(FieldCount(*edit_->document()), 1);
+
+  ASSERT_TRUE(edit_->ApplyTextStyle(kNormalTextStyle));
+  probe.setPosition(1);
+  EXPECT_FALSE(probe.charFormat().hasProperty(kTextStyleProperty)) << "the default is no name";
+  EXPECT_LT(probe.charFormat().fontWeight(), QFont::Bold);
+  EXPECT_FALSE(edit_->ApplyTextStyle(kDataFieldStyle)) << "fields only";
+  EXPECT_FALSE(edit_->ApplyTextStyle("No such style"));
+
+  ASSERT_TRUE(edit_->ApplyParagraphStyle("Error"));
+  EXPECT_EQ(edit_->textCursor().blockFormat().background().color(), QColor(0, 255, 255));
+  EXPECT_EQ(edit_->CurrentParagraphStyle(), QString("Error"));
+  ASSERT_TRUE(edit_->ApplyParagraphStyle("Centered"));
+  EXPECT_EQ(edit_->textCursor().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+            Qt::AlignHCenter);
+  EXPECT_EQ(edit_->textCursor().blockFormat().background().style(), Qt::NoBrush);
+  ASSERT_TRUE(edit_->ApplyParagraphStyle(kNormalParagraphStyle));
+  EXPECT_FALSE(edit_->textCursor().blockFormat().hasProperty(kParagraphStyleProperty));
+  EXPECT_EQ(edit_->CurrentParagraphStyle(), QString(kNormalParagraphStyle));
+}
+
+TEST_F(KavRichEditTest, PicturesAreSizedAndThePageGetsItsBackground) {
+  QTest::keyClicks(edit_.get(), "logo:");
+  EXPECT_TRUE(edit_->PictureAtCaret().isNull());
+  ASSERT_TRUE(edit_->InsertImage(testing::PngOf(2000, 100, qRgb(200, 0, 0))));
+  // Wider than the text: scaled down to the text width, in proportion.
+  const double text = MmToPx(edit_->GetPageLayout().TextWidthMm());
+  ASSERT_FALSE(edit_->PictureAtCaret().isNull()) << "the picture just before the caret";
+  EXPECT_NEAR(edit_->PictureSize().width(), text, 0.5);
+  EXPECT_NEAR(edit_->PictureSize().height(), 100 * text / 2000, 0.5);
+  EXPECT_TRUE(edit_->SetPictureSize(QSizeF(120, 30)));
+  EXPECT_EQ(edit_->PictureSize(), QSizeF(120, 30));
+  EXPECT_FALSE(edit_->SetPictureSize(QSizeF(0, 30)));
+  EXPECT_FALSE(edit_->InsertImage("no picture"));
+
+  EXPECT_FALSE(edit_->PageColor().isValid());
+  edit_->SetPageColor(QColor(255, 255, 200));
+  EXPECT_EQ(edit_->PageColor(), QColor(255, 255, 200));
+  EXPECT_EQ(edit_->palette().color(QPalette::Base), QColor(255, 255, 200)) << "shown as paper";
+  EXPECT_TRUE(edit_->IsModified());
+  ASSERT_TRUE(edit_->SetPageImage(testing::PngOf(8, 8, qRgb(0, 0, 255))));
+  EXPECT_EQ(edit_->PageImage().size(), QSize(8, 8));
+  const QString name =
+      edit_->document()->rootFrame()->frameFormat().stringProperty(kPageBackgroundImageProperty);
+  EXPECT_TRUE(name.startsWith("kavimg:")) << name.toStdString();
+  EXPECT_FALSE(edit_->SetPageImage("no picture"));
+  // The picture is drawn under the text, over the page's colour: a blank spot is dark blue.
+  const QImage shown = edit_->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(edit_->width() / 2, edit_->height() - 20), QColor(0, 0, 200));
+  EXPECT_EQ(shown.pixelColor(5, 5), QColor(0, 0, 200)) << "the margins too";
+  edit_->ClearPageImage();
+  EXPECT_TRUE(edit_->PageImage().isNull());
+  edit_->undo();
+  EXPECT_FALSE(edit_->PageImage().isNull()) << "undo brings the picture back";
+  edit_->SetPageColor(QColor());
+  EXPECT_FALSE(edit_->PageColor().isValid());
 }
 
 }  // namespace

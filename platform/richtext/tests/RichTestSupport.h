@@ -1,15 +1,20 @@
-// Test helpers of the rich-text layer: the application object, field counts, pictures and the
-// committed RTF fixtures.
+// Test helpers of the rich-text layer: the application object, field counts, pictures, the
+// committed RTF fixtures and a template holding every kind of content the editor makes.
 #pragma once
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include "../../report/tests/QtApp.h"
 #include "DataField.h"
+#include "RichFormats.h"
+#include "RichImages.h"
 
 namespace kavrich::testing {
 
@@ -26,20 +31,188 @@ inline int FieldCount(const QTextDocument& doc) {
   return count;
 }
 
+// The image encoded in `format` ("PNG", "JPEG", "BMP"; "GIF", which Qt cannot write, gives a
+// 16 x 8 green picture made elsewhere).
+inline QByteArray Encoded(const QImage& image, const char* format) {
+  if (QByteArray(format) == "GIF") {
+    return QByteArray::fromHex(
+        "47494638396110000800f0000014a03c00000021f90400000000002c000000001000080000020a848fa9cb"
+        "ed0fa39cac00003b");
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
 inline QByteArray PngOf(int width, int height, QRgb color) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(color);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return png;
+  return Encoded(image, "PNG");
 }
 
 inline QByteArray Fixture(const char* name) {
   QFile file(qEnvironmentVariable("KAV_RICHTEXT_FIXTURES") + "/" + QString::fromLatin1(name));
   if (!file.open(QIODevice::ReadOnly)) return QByteArray();
   return file.readAll();
+}
+
+// What EveryKindOfContent puts where, for the checks of its readers.
+struct EveryKind {
+  static constexpr int kPictures = 3;  // PNG logo, JPEG in a cell, BMP at the end
+  static constexpr QRgb kLogo = qRgb(200, 30, 30);
+  // The marker of each field, as often as the template holds it.
+  static inline const char* const kFields[] = {"<<UGYFEL_NEV>>", "<<UGYFEL_NEV>>",  "<<RENDSZAM>>",
+                                               "<<RENDSZAM>>",   "<<ZK_ERVENYES>>", "<<CEG_NEV>>",
+                                               "<<CEG_VAROS>>"};
+};
+
+// A letter template with every kind of content the editor makes, on two pages: styles, fonts,
+// colours, highlight, bold/italic/underline/strike-out, the four alignments, a paragraph
+// background, fields (bold and red, green next to a picture, highlighted, in table cells, and one
+// typed as text with its second half bold), a table (borders of its own and of cells, merged
+// cells, cell colours, vertical alignment, a picture in a cell), pictures, a removed page break,
+// a page break, and the page's colour and picture.
+inline void EveryKindOfContent(QTextDocument* doc) {
+  doc->setDefaultFont(QFont("Arial", 12));
+  EnableDataFields(doc);
+  QTextCursor cursor(doc);
+  const auto chars = [](auto&& set) {
+    QTextCharFormat format;
+    set(format);
+    return format;
+  };
+  const auto block = [](Qt::Alignment align, QColor background = QColor()) {
+    QTextBlockFormat format;
+    format.setAlignment(align);
+    if (background.isValid()) format.setBackground(background);
+    return format;
+  };
+
+  QTextBlockFormat title = block(Qt::AlignHCenter, QColor(255, 250, 205));
+  title.setProperty(kParagraphStyleProperty, QString("Centered"));
+  cursor.setBlockFormat(title);
+  cursor.insertText(QString::fromUtf8("Értesítés"), chars([](QTextCharFormat& f) {
+                      f.setFontFamilies({QString("Liberation Serif")});
+                      f.setFontPointSize(18);
+                      f.setFontWeight(QFont::Bold);
+                      f.setForeground(QColor(0, 0, 255));
+                      f.setProperty(kTextStyleProperty, QString("Heading"));
+                    }));
+
+  cursor.insertBlock(block(Qt::AlignLeft));
+  cursor.insertText("Kedves ", QTextCharFormat());
+  cursor.setCharFormat(chars([](QTextCharFormat& f) {
+    f.setFontWeight(QFont::Bold);
+    f.setForeground(QColor(255, 0, 0));
+    f.setProperty(kTextStyleProperty, QString("Datafield"));
+  }));
+  InsertDataField(cursor, "UGYFEL_NEV");
+  cursor.insertText("! ", QTextCharFormat());
+  cursor.insertText("dolt ", chars([](QTextCharFormat& f) { f.setFontItalic(true); }));
+  cursor.insertText(QString::fromUtf8("aláhúzott "),
+                    chars([](QTextCharFormat& f) { f.setFontUnderline(true); }));
+  cursor.insertText(QString::fromUtf8("áthúzott "),
+                    chars([](QTextCharFormat& f) { f.setFontStrikeOut(true); }));
+  const QTextCharFormat marked =
+      chars([](QTextCharFormat& f) { f.setBackground(QColor(255, 255, 0)); });
+  cursor.insertText(QString::fromUtf8("lejár: "), marked);
+  cursor.setCharFormat(marked);
+  InsertDataField(cursor, "ZK_ERVENYES");
+
+  cursor.insertBlock(block(Qt::AlignRight));
+  cursor.insertText(QString::fromUtf8("Rendszám: "), QTextCharFormat());
+  cursor.setCharFormat(chars([](QTextCharFormat& f) { f.setForeground(QColor(0, 128, 0)); }));
+  InsertDataField(cursor, "RENDSZAM");
+  QTextImageFormat logo;
+  logo.setName(AddImage(doc, PngOf(40, 20, EveryKind::kLogo)));
+  logo.setWidth(120);
+  logo.setHeight(60);
+  cursor.insertImage(logo);
+
+  cursor.insertBlock(block(Qt::AlignJustify));
+  cursor.insertText(QString::fromUtf8("Sorkizárt bekezdés, szöveg a táblázat előtt, "),
+                    chars([](QTextCharFormat& f) {
+                      f.setFontFamilies({QString("DejaVu Sans")});
+                      f.setFontPointSize(10);
+                    }));
+  cursor.insertText("<<CEG_", QTextCharFormat());
+  cursor.insertText("VAROS>>", chars([](QTextCharFormat& f) { f.setFontWeight(QFont::Bold); }));
+
+  QTextTableFormat tableFormat;
+  tableFormat.setBorderCollapse(true);
+  tableFormat.setBorder(1);
+  tableFormat.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+  tableFormat.setBorderBrush(Qt::black);
+  tableFormat.setCellPadding(4);
+  tableFormat.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+  tableFormat.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 40),
+                                         QTextLength(QTextLength::PercentageLength, 30),
+                                         QTextLength(QTextLength::PercentageLength, 30)});
+  QTextTable* table = cursor.insertTable(2, 3, tableFormat);
+  table->mergeCells(0, 1, 1, 2);
+  const auto cell = [&](int r, int c, auto&& set) {
+    QTextTableCell at = table->cellAt(r, c);
+    QTextTableCellFormat format = at.format().toTableCellFormat();
+    set(format);
+    at.setFormat(format);
+    return at.firstCursorPosition();
+  };
+  cell(0, 0, [](QTextTableCellFormat& f) {
+    f.setBackground(QColor(217, 217, 217));
+  }).insertText(QString::fromUtf8("Ügyfél"));
+  cell(0, 1, [](QTextTableCellFormat& f) {
+    f.setBackground(QColor(200, 220, 255));
+  }).insertText(QString::fromUtf8("Jármű"));
+  QTextCursor inCell = cell(1, 0, [](QTextTableCellFormat& f) {
+    f.setLeftBorder(0);
+    f.setLeftBorderStyle(QTextFrameFormat::BorderStyle_None);
+  });
+  InsertDataField(inCell, "UGYFEL_NEV");
+  inCell = cell(1, 1, [](QTextTableCellFormat& f) {
+    f.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+    f.setBottomBorder(2);
+    f.setBottomBorderStyle(QTextFrameFormat::BorderStyle_Dashed);
+    f.setBottomBorderBrush(QColor(255, 0, 0));
+  });
+  InsertDataField(inCell, "RENDSZAM");
+  inCell = cell(
+      1, 2, [](QTextTableCellFormat& f) { f.setVerticalAlignment(QTextCharFormat::AlignBottom); });
+  QImage photo(24, 24, QImage::Format_RGB32);
+  photo.fill(qRgb(30, 90, 200));
+  QTextImageFormat jpeg;
+  jpeg.setName(AddImage(doc, Encoded(photo, "JPEG")));
+  jpeg.setWidth(24);
+  jpeg.setHeight(24);
+  inCell.insertImage(jpeg);
+
+  cursor.movePosition(QTextCursor::End);
+  QTextBlockFormat unbroken = block(Qt::AlignLeft);
+  unbroken.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  cursor.setBlockFormat(unbroken);
+  unbroken.setPageBreakPolicy(QTextFormat::PageBreak_Auto);  // put in and taken out again
+  cursor.setBlockFormat(unbroken);
+  cursor.insertText(QString::fromUtf8("Üdvözlettel: a táblázat után, ugyanazon az oldalon"));
+
+  QTextBlockFormat secondPage = block(Qt::AlignLeft);
+  secondPage.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  cursor.insertBlock(secondPage);
+  cursor.insertText(QString::fromUtf8("Második oldal: "), QTextCharFormat());
+  InsertDataField(cursor, "CEG_NEV");
+  QImage bitmap(10, 10, QImage::Format_RGB32);
+  bitmap.fill(qRgb(250, 200, 0));
+  QTextImageFormat bmp;
+  bmp.setName(AddImage(doc, Encoded(bitmap, "BMP")));
+  cursor.insertImage(bmp);
+
+  QTextFrameFormat root = doc->rootFrame()->frameFormat();
+  root.setBackground(QColor(255, 255, 240));
+  QImage tile(8, 8, QImage::Format_RGB32);
+  tile.fill(qRgb(255, 255, 255));
+  tile.setPixel(0, 0, qRgb(230, 230, 230));
+  root.setProperty(kPageBackgroundImageProperty, AddImage(doc, Encoded(tile, "PNG")));
+  doc->rootFrame()->setFrameFormat(root);
 }
 
 }  // namespace kavrich::testing

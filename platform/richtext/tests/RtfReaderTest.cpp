@@ -9,7 +9,9 @@
 #include <random>
 
 #include "DataField.h"
+#include "RichFormats.h"
 #include "RichImages.h"
+#include "RichPages.h"
 #include "RichTestSupport.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
@@ -154,7 +156,8 @@ TEST_F(RtfReader, LargeWordProcessorFixture) {
   EXPECT_EQ(shaded.background().color(), QColor(217, 217, 217));
   EXPECT_NEAR(shaded.topBorder(), 10 / 15.0, 1e-9);
   EXPECT_EQ(table->cellAt(1, 1).format().verticalAlignment(), QTextCharFormat::AlignBottom);
-  EXPECT_NEAR(table->format().columnWidthConstraints().value(0).rawValue(), 4423 / 15.0, 1e-9);
+  // The cell's own width (\clwWidth): its edge at 4423 counts from the row's start at -108.
+  EXPECT_NEAR(table->format().columnWidthConstraints().value(0).rawValue(), 4531 / 15.0, 1e-9);
 
   // The picture of \shppict, not its metafile twin, sized by its goal.
   int pictures = 0;
@@ -309,6 +312,64 @@ TEST_F(RtfReader, TruncatedAndDamagedDocumentsNeverCrash) {
     Read read(damaged);
     (void)read;
   }
+}
+
+// A word processor's style sheet: the names of the styles the text uses arrive on its formats;
+// its default paragraph style (\s0, named or not) is no name; styles of other kinds are skipped.
+TEST_F(RtfReader, StyleSheetNamesReachTheFormats) {
+  Read read(QByteArray(
+      "{\\rtf1\\ansi\\ansicpg1250{\\stylesheet{\\ql\\f0\\fs24 Normal;}{\\s1\\b\\fs32 "
+      "\\sbasedon0 \\snext0 heading 1;}{\\*\\cs10 \\additive Default Paragraph Font;}"
+      "{\\*\\cs15 \\additive\\b {\\*\\keycode \\shift\\ctrl b}Strong;}{\\*\\ts11 Table Grid;}"
+      "{\\s2 C\\'edmsor;}}"
+      "\\pard\\s1 Title\\par\\pard Body {\\cs15\\b bold} text\\par\\pard\\s2 "
+      "accented\\par\\pard\\s9 "
+      "unknown}"));
+  EXPECT_TRUE(read.result.complete);
+  EXPECT_EQ(read.Text(), QString("Title\nBody bold text\naccented\nunknown"));
+  const auto paragraph = [&](int n) {
+    return read.doc.findBlockByNumber(n).blockFormat().stringProperty(kParagraphStyleProperty);
+  };
+  EXPECT_EQ(paragraph(0), QString("heading 1"));
+  EXPECT_EQ(paragraph(1), QString());
+  EXPECT_EQ(paragraph(2), QString::fromUtf8("Címsor"));
+  EXPECT_EQ(paragraph(3), QString()) << "a style the sheet does not name";
+  EXPECT_EQ(FormatAt(read.doc, "bold").stringProperty(kTextStyleProperty), QString("Strong"));
+  EXPECT_GE(FormatAt(read.doc, "bold").fontWeight(), QFont::Bold);
+  EXPECT_FALSE(FormatAt(read.doc, "Body").hasProperty(kTextStyleProperty));
+}
+
+// The paragraph opened by the last \par holds nothing: it must not carry the page break of the
+// paragraph before it onto a page of its own.
+TEST_F(RtfReader, AnEmptyLastParagraphStartsNoPage) {
+  const struct {
+    const char* name;
+    QByteArray rtf;
+    int pages;
+  } cases[] = {
+      {"break before the last paragraph", "{\\rtf1\\ansi a\\par\\pard\\pagebb b\\par}", 2},
+      {"and nothing after it", "{\\rtf1\\ansi a\\par\\pard\\pagebb b}", 2},
+      {"a page break asked for at the end", "{\\rtf1\\ansi a\\page}", 2},
+      {"an empty paragraph that is no last one", "{\\rtf1\\ansi a\\par\\pard\\pagebb\\par\\pard b}",
+       2},
+  };
+  for (const auto& c : cases) {
+    Read read(c.rtf);
+    EXPECT_EQ(RichPages(read.doc, PageLayout()).PageCount(), c.pages) << c.name;
+  }
+}
+
+// Work per paragraph stays the same however long the document is: a reader that is quadratic
+// anywhere does not finish this within the test's time limit.
+TEST(RtfReaderLong, ReadsThreeHundredThousandParagraphs) {
+  EnsureApp();
+  QByteArray rtf = "{\\rtf1\\ansi ";
+  for (int i = 0; i < 300'000; ++i) rtf += i % 1000 == 0 ? "x\\par " : "\\par ";
+  rtf += "end}";
+  Read read(rtf);
+  EXPECT_TRUE(read.result.complete);
+  EXPECT_EQ(read.doc.blockCount(), 300'001);
+  EXPECT_EQ(read.doc.lastBlock().text(), QString("end"));
 }
 
 }  // namespace

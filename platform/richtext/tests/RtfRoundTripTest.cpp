@@ -2,13 +2,18 @@
 // pictures, page breaks, fields and page.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <map>
 
 #include "DataField.h"
+#include "RichFormats.h"
 #include "RichImages.h"
+#include "RichPages.h"
 #include "RichTestSupport.h"
+#include "RtfModel.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
 
@@ -16,6 +21,8 @@ namespace kavrich {
 namespace {
 
 using testing::EnsureApp;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class RtfRoundTrip : public ::testing::Test {
  protected:
@@ -47,19 +54,26 @@ QTextCharFormat Chars(const QString& family, double size) {
 
 TEST_F(RtfRoundTrip, CharacterFormatsSurvive) {
   QTextCursor cursor(&source_);
+  // The paragraph mark's own format (as Enter after bold red text leaves it) is no run's.
+  QTextCharFormat mark;
+  mark.setFontWeight(QFont::Bold);
+  mark.setForeground(QColor(255, 0, 0));
+  mark.setBackground(QColor(0, 0, 255));
+  cursor.setBlockCharFormat(mark);
   struct Case {
     const char* text;
     const char* family;
     double size;
     bool bold, italic, underline, strike;
-    QColor color;
+    QColor color, highlight;
   } cases[] = {
-      {"plain ", "Arial", 12, false, false, false, false, QColor()},
-      {"bold ", "Arial", 12, true, false, false, false, QColor()},
-      {"italic ", "Liberation Serif", 10.5, false, true, false, false, QColor()},
-      {"under ", "Arial", 14, false, false, true, false, QColor(Qt::blue)},
-      {"strike ", "DejaVu Sans Mono", 8, false, false, false, true, QColor(128, 0, 0)},
-      {"all", "Arial", 20, true, true, true, true, QColor(0, 128, 0)},
+      {"plain ", "Arial", 12, false, false, false, false, QColor(), QColor()},
+      {"bold ", "Arial", 12, true, false, false, false, QColor(), QColor()},
+      {"italic ", "Liberation Serif", 10.5, false, true, false, false, QColor(), QColor()},
+      {"under ", "Arial", 14, false, false, true, false, QColor(Qt::blue), QColor()},
+      {"strike ", "DejaVu Sans Mono", 8, false, false, false, true, QColor(128, 0, 0), QColor()},
+      {"marked ", "Arial", 12, false, false, false, false, QColor(), QColor(255, 255, 0)},
+      {"all", "Arial", 20, true, true, true, true, QColor(0, 128, 0), QColor(0, 255, 255)},
   };
   for (const Case& c : cases) {
     QTextCharFormat format = Chars(c.family, c.size);
@@ -68,6 +82,7 @@ TEST_F(RtfRoundTrip, CharacterFormatsSurvive) {
     format.setFontUnderline(c.underline);
     format.setFontStrikeOut(c.strike);
     if (c.color.isValid()) format.setForeground(c.color);
+    if (c.highlight.isValid()) format.setBackground(c.highlight);
     cursor.insertText(c.text, format);
   }
   RoundTrip();
@@ -90,17 +105,23 @@ TEST_F(RtfRoundTrip, CharacterFormatsSurvive) {
     } else {
       EXPECT_EQ(f.foreground().style(), Qt::NoBrush);
     }
+    EXPECT_EQ(f.background().style() != Qt::NoBrush, c.highlight.isValid());
+    if (c.highlight.isValid()) {
+      EXPECT_EQ(f.background().color(), c.highlight);
+    }
   }
   EXPECT_EQ(i, std::size(cases));
 }
 
-TEST_F(RtfRoundTrip, ParagraphAlignmentsAndIndentsSurvive) {
+TEST_F(RtfRoundTrip, ParagraphAlignmentsIndentsAndBackgroundsSurvive) {
   QTextCursor cursor(&source_);
   const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter,
                                   Qt::AlignJustify};
+  const QColor backgrounds[] = {QColor(), QColor(0, 255, 255), QColor(), QColor(250, 240, 200)};
   for (int i = 0; i < 4; ++i) {
     QTextBlockFormat format;
     format.setAlignment(aligns[i]);
+    if (backgrounds[i].isValid()) format.setBackground(backgrounds[i]);
     format.setLeftMargin(30 * i);
     format.setRightMargin(15 * i);
     format.setTextIndent(-10 * i);
@@ -125,6 +146,10 @@ TEST_F(RtfRoundTrip, ParagraphAlignmentsAndIndentsSurvive) {
     EXPECT_DOUBLE_EQ(f.textIndent(), -10 * i);
     EXPECT_DOUBLE_EQ(f.topMargin(), 4 * i);
     EXPECT_DOUBLE_EQ(f.bottomMargin(), 6 * i);
+    EXPECT_EQ(f.background().style() != Qt::NoBrush, backgrounds[i].isValid());
+    if (backgrounds[i].isValid()) {
+      EXPECT_EQ(f.background().color(), backgrounds[i]);
+    }
   }
 }
 
@@ -194,6 +219,12 @@ TEST_F(RtfRoundTrip, PageBreaksAndPageLayoutSurvive) {
   cursor.insertText("second page");
   cursor.insertBlock(QTextBlockFormat());
   cursor.insertText("still second");
+  // A break put in and taken out again, as the editor's two actions do.
+  cursor.insertBlock(breakBefore);
+  cursor.insertText("removed break");
+  QTextBlockFormat removed = cursor.blockFormat();
+  removed.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+  cursor.setBlockFormat(removed);
   PageLayout page;
   page.paperWidthMm = 420;
   page.paperHeightMm = 297;
@@ -206,13 +237,15 @@ TEST_F(RtfRoundTrip, PageBreaksAndPageLayoutSurvive) {
   EXPECT_TRUE(rtf.contains("\\paperw23811\\paperh16838")) << rtf.toStdString();
   EXPECT_TRUE(result_.hasPage);
   EXPECT_EQ(result_.page, page);
-  ASSERT_EQ(read_.blockCount(), 3);
-  EXPECT_FALSE(read_.findBlockByNumber(0).blockFormat().pageBreakPolicy() &
-               QTextFormat::PageBreak_AlwaysBefore);
-  EXPECT_TRUE(read_.findBlockByNumber(1).blockFormat().pageBreakPolicy() &
-              QTextFormat::PageBreak_AlwaysBefore);
-  EXPECT_FALSE(read_.findBlockByNumber(2).blockFormat().pageBreakPolicy() &
-               QTextFormat::PageBreak_AlwaysBefore);
+  ASSERT_EQ(read_.blockCount(), 4);
+  const bool breaks[] = {false, true, false, false};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(bool(read_.findBlockByNumber(i).blockFormat().pageBreakPolicy() &
+                   QTextFormat::PageBreak_AlwaysBefore),
+              breaks[i])
+        << i;
+  }
+  EXPECT_EQ(RichPages(read_, page).PageCount(), 2);
 }
 
 TEST_F(RtfRoundTrip, TablesKeepMergesBordersAndVerticalAlignment) {
@@ -266,13 +299,190 @@ TEST_F(RtfRoundTrip, TablesKeepMergesBordersAndVerticalAlignment) {
   EXPECT_EQ(text(2, 0), QString("r2c0\nsecond line"));
   EXPECT_EQ(text(2, 1), QString("r2c1"));
   EXPECT_EQ(read->cellAt(2, 1).format().verticalAlignment(), QTextCharFormat::AlignMiddle);
-  EXPECT_EQ(read->cellAt(0, 0).format().toTableCellFormat().topBorder(), 1);
+  EXPECT_FALSE(read->cellAt(0, 0).format().hasProperty(QTextFormat::TableCellTopBorder))
+      << "a cell without a border of its own takes the table's";
+  EXPECT_EQ(read->format().border(), 1);
   const QList<QTextLength> widths = read->format().columnWidthConstraints();
   ASSERT_EQ(widths.size(), 3);
   EXPECT_DOUBLE_EQ(widths[0].rawValue(), 100);
   EXPECT_DOUBLE_EQ(widths[2].rawValue(), 200);
   EXPECT_EQ(read_.firstBlock().text(), QString("before"));
   EXPECT_EQ(read_.lastBlock().text(), QString("after"));
+}
+
+QTextTable* TableAt(const QTextDocument& doc, int index) {
+  int seen = 0;
+  for (auto it = doc.rootFrame()->begin(); !it.atEnd(); ++it) {
+    if (auto* t = qobject_cast<QTextTable*>(it.currentFrame())) {
+      if (seen++ == index) return t;
+    }
+  }
+  return nullptr;
+}
+
+// One side of a cell as the editor sets it: nothing (the table's), or width, style and maybe a
+// colour.
+struct Side {
+  bool own;
+  double width;
+  QTextFrameFormat::BorderStyle style;
+  QColor color;
+};
+
+void SetSide(QTextTableCellFormat* format, int side, const Side& s) {
+  if (!s.own) return;
+  format->setProperty(rtf::kCellSides[side].width, s.width);
+  format->setProperty(rtf::kCellSides[side].style, static_cast<int>(s.style));
+  if (s.color.isValid()) format->setProperty(rtf::kCellSides[side].brush, QBrush(s.color));
+}
+
+void ExpectSide(const QTextTableCellFormat& format, int side, const Side& s) {
+  SCOPED_TRACE(side);
+  ASSERT_EQ(format.hasProperty(rtf::kCellSides[side].width), s.own);
+  if (!s.own) return;
+  EXPECT_DOUBLE_EQ(format.doubleProperty(rtf::kCellSides[side].width), s.width);
+  EXPECT_EQ(format.intProperty(rtf::kCellSides[side].style), static_cast<int>(s.style));
+  if (s.color.isValid()) {
+    EXPECT_EQ(format.brushProperty(rtf::kCellSides[side].brush).color(), s.color);
+  } else {
+    EXPECT_FALSE(format.hasProperty(rtf::kCellSides[side].brush));
+  }
+}
+
+// Everything the table actions set: the table's border, style and colour, padding, spacing (only
+// where borders do not collapse), width fixed or in percent, column widths of each kind,
+// alignment, merged cells, each cell side's own border or none, cell colours and vertical
+// alignment.
+TEST_F(RtfRoundTrip, TablesKeepEveryFormatTheEditorSets) {
+  using BS = QTextFrameFormat;
+  const struct {
+    const char* name;
+    bool collapse;
+    double border, padding, spacing;
+    BS::BorderStyle style;
+    QColor brush;
+    QTextLength width;
+    QList<QTextLength> columns;
+    Qt::Alignment align;
+  } tables[] = {
+      {"separate borders, fixed",
+       false,
+       2,
+       6,
+       4,
+       BS::BorderStyle_Double,
+       QColor(0, 0, 255),
+       QTextLength(QTextLength::FixedLength, 400),
+       {QTextLength(QTextLength::FixedLength, 100), QTextLength(QTextLength::FixedLength, 150),
+        QTextLength(QTextLength::FixedLength, 150)},
+       Qt::AlignHCenter},
+      {"collapsed, in percent",
+       true,
+       1,
+       4,
+       0,
+       BS::BorderStyle_Solid,
+       QColor(Qt::black),
+       QTextLength(QTextLength::PercentageLength, 80),
+       {QTextLength(QTextLength::PercentageLength, 25),
+        QTextLength(QTextLength::PercentageLength, 75), QTextLength()},
+       Qt::AlignLeft},
+      {"no border, open width",
+       false,
+       0,
+       0,
+       3,
+       BS::BorderStyle_Dotted,
+       QColor(10, 20, 30),
+       QTextLength(),
+       {QTextLength(), QTextLength(), QTextLength(QTextLength::FixedLength, 60)},
+       Qt::AlignRight},
+  };
+  const Side none{false, 0, BS::BorderStyle_None, QColor()};
+  const Side cleared{true, 0, BS::BorderStyle_None, QColor()};
+  const Side dashed{true, 3, BS::BorderStyle_Dashed, QColor(255, 0, 0)};
+  const Side outset{true, 1, BS::BorderStyle_Outset, QColor()};
+  const struct {
+    int row, column;
+    Side sides[4];
+    QColor background;
+    QTextCharFormat::VerticalAlignment vertical;
+  } cells[] = {
+      {0, 0, {none, none, none, none}, QColor(), QTextCharFormat::AlignTop},
+      {0, 2, {dashed, cleared, none, outset}, QColor(255, 255, 0), QTextCharFormat::AlignBottom},
+      {1,
+       0,
+       {cleared, cleared, cleared, cleared},
+       QColor(200, 200, 255),
+       QTextCharFormat::AlignMiddle},
+      {2, 1, {none, dashed, none, none}, QColor(), QTextCharFormat::AlignMiddle},
+  };
+
+  QTextCursor cursor(&source_);
+  for (const auto& t : tables) {
+    cursor.insertText(t.name);
+    QTextTableFormat format;
+    format.setBorderCollapse(t.collapse);
+    format.setBorder(t.border);
+    format.setBorderStyle(t.style);
+    format.setBorderBrush(t.brush);
+    format.setCellPadding(t.padding);
+    format.setCellSpacing(t.spacing);
+    format.setWidth(t.width);
+    format.setColumnWidthConstraints(t.columns);
+    format.setAlignment(t.align);
+    QTextTable* table = cursor.insertTable(3, 3, format);
+    table->mergeCells(0, 0, 1, 2);
+    table->mergeCells(1, 2, 2, 1);
+    for (const auto& c : cells) {
+      QTextTableCell cell = table->cellAt(c.row, c.column);
+      QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+      for (int side = 0; side < 4; ++side) SetSide(&cellFormat, side, c.sides[side]);
+      if (c.background.isValid()) cellFormat.setBackground(c.background);
+      cellFormat.setVerticalAlignment(c.vertical);
+      cell.setFormat(cellFormat);
+      cell.firstCursorPosition().insertText(QString("r%1c%2").arg(c.row).arg(c.column));
+    }
+    cursor.movePosition(QTextCursor::End);
+  }
+
+  const QByteArray rtf = RoundTrip();
+  for (int i = 0; i < static_cast<int>(std::size(tables)); ++i) {
+    const auto& t = tables[i];
+    SCOPED_TRACE(t.name);
+    QTextTable* read = TableAt(read_, i);
+    ASSERT_NE(read, nullptr);
+    const QTextTableFormat f = read->format();
+    EXPECT_EQ(f.borderCollapse(), t.collapse);
+    EXPECT_DOUBLE_EQ(f.border(), t.border);
+    EXPECT_EQ(f.borderStyle(), t.style);
+    EXPECT_EQ(f.borderBrush().color(), t.brush);
+    EXPECT_DOUBLE_EQ(f.cellPadding(), t.padding);
+    if (!t.collapse) {
+      EXPECT_DOUBLE_EQ(f.cellSpacing(), t.spacing);  // collapsed: none
+    }
+    EXPECT_EQ(f.width(), t.width);
+    EXPECT_EQ(f.columnWidthConstraints(), t.columns);
+    EXPECT_EQ(f.alignment() & Qt::AlignHorizontal_Mask, t.align);
+    EXPECT_EQ(read->cellAt(0, 0).columnSpan(), 2);
+    EXPECT_EQ(read->cellAt(1, 2).rowSpan(), 2);
+    for (const auto& c : cells) {
+      SCOPED_TRACE(QString("cell %1,%2").arg(c.row).arg(c.column).toStdString());
+      const QTextTableCell cell = read->cellAt(c.row, c.column);
+      const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+      for (int side = 0; side < 4; ++side) ExpectSide(cf, side, c.sides[side]);
+      EXPECT_EQ(cf.background().style() != Qt::NoBrush, c.background.isValid());
+      if (c.background.isValid()) {
+        EXPECT_EQ(cf.background().color(), c.background);
+      }
+      EXPECT_EQ(cf.verticalAlignment(), c.vertical);
+      QTextCursor text = cell.firstCursorPosition();
+      text.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+      EXPECT_EQ(text.selectedText(), QString("r%1c%2").arg(c.row).arg(c.column));
+    }
+  }
+  EXPECT_TRUE(rtf.contains("\\trbrdrt\\brdrdb\\brdrw30")) << "the table's border for others";
+  EXPECT_TRUE(rtf.contains("\\trspdl30\\trspdt30\\trspdr30\\trspdb30"));
 }
 
 TEST_F(RtfRoundTrip, PicturesTravelAsPngAndShareOneResource) {
@@ -313,7 +523,173 @@ TEST_F(RtfRoundTrip, PicturesTravelAsPngAndShareOneResource) {
     }
   }
   EXPECT_EQ(pictures, 2);
-  EXPECT_EQ(ImagePng(letters, name), png) << "the original bytes are kept";
+  EXPECT_EQ(ImageBytes(letters, name).bytes, png) << "the original bytes are kept";
+}
+
+// A picture of each kind the editor inserts, at a display size of its own, comes back at that
+// size with its pixels; JPEG keeps its own bytes, the others travel as PNG.
+TEST_F(RtfRoundTrip, PicturesOfEveryKindKeepTheirSize) {
+  QImage image(16, 8, QImage::Format_RGB32);
+  image.fill(qRgb(20, 160, 60));
+  const struct {
+    const char* format;
+    double width, height;
+    const char* blip;
+  } cases[] = {
+      {"PNG", 32, 16, "\\pngblip"},
+      {"JPEG", 160, 80, "\\jpegblip"},
+      {"BMP", 16, 8, "\\pngblip"},
+      {"GIF", 8.5, 4.25, "\\pngblip"},
+  };
+  QTextCursor cursor(&source_);
+  for (const auto& c : cases) {
+    const QByteArray bytes = testing::Encoded(image, c.format);
+    const QString name = AddImage(&source_, bytes);
+    ASSERT_FALSE(name.isEmpty()) << c.format;
+    QTextImageFormat format;
+    format.setName(name);
+    format.setWidth(c.width);
+    format.setHeight(c.height);
+    cursor.insertText(QString(c.format) + " ");
+    cursor.insertImage(format);
+    cursor.insertBlock();
+  }
+  const QByteArray rtf = RoundTrip();
+  EXPECT_EQ(rtf.count("\\jpegblip"), 1);
+  EXPECT_EQ(rtf.count("\\pngblip"), 3);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.format);
+    const QTextBlock block = read_.findBlockByNumber(static_cast<int>(i));
+    EXPECT_EQ(block.text().left(block.text().size() - 1), QString(c.format) + " ");
+    QTextImageFormat read;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      if (it.fragment().charFormat().isImageFormat())
+        read = it.fragment().charFormat().toImageFormat();
+    }
+    ASSERT_TRUE(read.isValid());
+    // Sizes travel in whole twips (1/15 px).
+    EXPECT_NEAR(read.width(), c.width, 1 / 15.0);
+    EXPECT_NEAR(read.height(), c.height, 1 / 15.0);
+    const QImage back = ImageOf(read_, read.name());
+    ASSERT_EQ(back.size(), image.size());
+    const QColor pixel = back.pixelColor(8, 4);
+    EXPECT_NEAR(pixel.green(), 160, 8);
+    EXPECT_NEAR(pixel.red(), 20, 8);
+    if (QByteArray(c.format) == "JPEG") {
+      EXPECT_EQ(ImageBytes(read_, read.name()).bytes, testing::Encoded(image, "JPEG"));
+    }
+  }
+}
+
+// The page's colour and picture, each alone, both, and neither: reading replaces what the
+// document had.
+TEST_F(RtfRoundTrip, PageBackgroundColourAndPictureSurvive) {
+  QImage tile(3, 2, QImage::Format_RGB32);
+  tile.fill(qRgb(240, 230, 200));
+  tile.setPixel(1, 1, qRgb(90, 60, 30));
+  const QByteArray png = testing::Encoded(tile, "PNG");
+  const struct {
+    const char* name;
+    QColor color;
+    bool picture;
+  } cases[] = {
+      {"colour", QColor(255, 250, 205), false},
+      {"picture", QColor(), true},
+      {"both", QColor(10, 20, 250), true},
+      {"neither", QColor(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTextDocument source;
+    QTextCursor(&source).insertText("text");
+    QTextFrameFormat root = source.rootFrame()->frameFormat();
+    if (c.color.isValid()) root.setBackground(c.color);
+    if (c.picture) root.setProperty(kPageBackgroundImageProperty, AddImage(&source, png));
+    source.rootFrame()->setFrameFormat(root);
+    const QByteArray rtf = WriteRtf(source, PageLayout());
+    EXPECT_EQ(rtf.contains("{\\*\\background"), c.color.isValid() || c.picture);
+    ReadRtf(rtf, &read_);  // read_ keeps the last case's background: each read replaces it
+    const QTextFrameFormat back = read_.rootFrame()->frameFormat();
+    EXPECT_EQ(back.background().style() != Qt::NoBrush, c.color.isValid());
+    if (c.color.isValid()) {
+      EXPECT_EQ(back.background().color(), c.color);
+    }
+    const QString name = back.stringProperty(kPageBackgroundImageProperty);
+    EXPECT_EQ(!name.isEmpty(), c.picture);
+    if (c.picture) {
+      EXPECT_EQ(ImageOf(read_, name).pixel(1, 1), qRgb(90, 60, 30));
+    }
+    EXPECT_EQ(read_.toPlainText(), QString("text"));
+  }
+}
+
+// Style names of paragraphs and of characters (a field's too) come back on the same text; text
+// without a style has none. Names may hold accents and the entry's own terminator ';'.
+TEST_F(RtfRoundTrip, StyleNamesSurvive) {
+  const struct {
+    const char* paragraph;  // nullptr: none
+    const char* text;
+    const char* textStyle;
+  } lines[] = {
+      {nullptr, "plain", nullptr},      {"Centered", "heading", "Heading"},
+      {"Error", "keyword", "Keywords"}, {"Címsor; első", "jump", "Jump 1"},
+      {"Centered", "again", "Heading"},
+  };
+  QTextCursor cursor(&source_);
+  for (size_t i = 0; i < std::size(lines); ++i) {
+    QTextBlockFormat block;
+    if (lines[i].paragraph) block.setProperty(kParagraphStyleProperty, U(lines[i].paragraph));
+    if (i == 0) {
+      cursor.setBlockFormat(block);
+    } else {
+      cursor.insertBlock(block);
+    }
+    QTextCharFormat chars;
+    if (lines[i].textStyle) chars.setProperty(kTextStyleProperty, U(lines[i].textStyle));
+    cursor.insertText(lines[i].text, chars);
+  }
+  QTextCharFormat field;
+  field.setProperty(kTextStyleProperty, QString("Datafield"));
+  cursor.setCharFormat(field);
+  ASSERT_TRUE(InsertDataField(cursor, "UGYFEL_NEV"));
+
+  const QByteArray rtf = RoundTrip();
+  EXPECT_TRUE(rtf.contains("{\\stylesheet{\\s0 Normal;}")) << rtf.toStdString();
+  EXPECT_TRUE(rtf.contains("<<UGYFEL_NEV>>"));
+  ASSERT_EQ(read_.blockCount(), static_cast<int>(std::size(lines)));
+  for (size_t i = 0; i < std::size(lines); ++i) {
+    SCOPED_TRACE(lines[i].text);
+    const QTextBlock block = read_.findBlockByNumber(static_cast<int>(i));
+    EXPECT_EQ(block.blockFormat().stringProperty(kParagraphStyleProperty),
+              lines[i].paragraph ? U(lines[i].paragraph) : QString());
+    const QTextCharFormat chars = block.begin().fragment().charFormat();
+    EXPECT_EQ(chars.stringProperty(kTextStyleProperty),
+              lines[i].textStyle ? U(lines[i].textStyle) : QString());
+  }
+  bool seen = false;
+  for (auto it = read_.lastBlock().begin(); !it.atEnd(); ++it) {
+    if (!IsDataField(it.fragment().charFormat())) continue;
+    seen = true;
+    EXPECT_EQ(it.fragment().charFormat().stringProperty(kTextStyleProperty), QString("Datafield"));
+  }
+  EXPECT_TRUE(seen);
+}
+
+// The template with every kind of content: each field stays one whole marker in the bytes (also
+// the one typed as text with half of it bold), the text reads back the same, and saving what was
+// read gives the same bytes again.
+TEST_F(RtfRoundTrip, EveryKindOfContentKeepsEachFieldOneMarker) {
+  testing::EveryKindOfContent(&source_);
+  const QByteArray rtf = RoundTrip();
+  std::map<QByteArray, int> expected;
+  for (const char* marker : testing::EveryKind::kFields) ++expected[marker];
+  for (const auto& [marker, count] : expected) {
+    EXPECT_EQ(rtf.count(marker), count) << marker.toStdString();
+  }
+  EXPECT_EQ(testing::FieldCount(read_), static_cast<int>(std::size(testing::EveryKind::kFields)));
+  EXPECT_EQ(PlainTextWithFields(read_), PlainTextWithFields(source_));
+  EXPECT_EQ(WriteRtf(read_, PageLayout()), rtf);
 }
 
 }  // namespace

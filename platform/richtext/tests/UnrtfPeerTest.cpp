@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -22,6 +23,23 @@ QTextCharFormat FormatOf(const QTextDocument& doc, const QString& text) {
   QTextCursor at(&const_cast<QTextDocument&>(doc));
   at.setPosition(found.selectionStart() + 1);
   return at.charFormat();
+}
+
+// unrtf's HTML for RTF bytes, with the pictures it writes kept in `dir`.
+QString UnrtfHtml(const QByteArray& rtf, const std::filesystem::path& dir) {
+  const QString file = QString::fromStdString((dir / "letter.rtf").string());
+  QFile out(file);
+  if (!out.open(QIODevice::WriteOnly)) return QString();
+  out.write(rtf);
+  out.close();
+  QProcess unrtf;
+  unrtf.setWorkingDirectory(QString::fromStdString(dir.string()));  // it writes pictures there
+  unrtf.start("unrtf", {"--html", file});
+  if (!unrtf.waitForFinished(30000) || unrtf.exitCode() != 0) {
+    ADD_FAILURE() << unrtf.readAllStandardError().toStdString();
+    return QString();
+  }
+  return QString::fromUtf8(unrtf.readAllStandardOutput());
 }
 
 TEST(UnrtfPeer, ReadsOurTextAndFormatting) {
@@ -53,19 +71,7 @@ TEST(UnrtfPeer, ReadsOurTextAndFormatting) {
   table->cellAt(0, 0).firstCursorPosition().insertText("A1");
   table->cellAt(0, 1).firstCursorPosition().insertText("B1");
 
-  const std::filesystem::path dir = kavtest::FreshTestDir("rich");
-  const QString file = QString::fromStdString((dir / "letter.rtf").string());
-  QFile out(file);
-  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(WriteRtf(source, PageLayout()));
-  out.close();
-
-  QProcess unrtf;
-  unrtf.setWorkingDirectory(QString::fromStdString(dir.string()));  // it may write pictures
-  unrtf.start("unrtf", {"--html", file});
-  ASSERT_TRUE(unrtf.waitForFinished(30000));
-  ASSERT_EQ(unrtf.exitCode(), 0) << unrtf.readAllStandardError().toStdString();
-  const QString html = QString::fromUtf8(unrtf.readAllStandardOutput());
+  const QString html = UnrtfHtml(WriteRtf(source, PageLayout()), kavtest::FreshTestDir("rich"));
 
   QTextDocument peer;
   peer.setHtml(html);
@@ -83,6 +89,35 @@ TEST(UnrtfPeer, ReadsOurTextAndFormatting) {
             Qt::AlignHCenter);
   EXPECT_TRUE(html.contains("<table")) << "the table reaches the peer";
   EXPECT_TRUE(text.contains("A1") && text.contains("B1"));
+}
+
+// The template with every kind of content: the table's cells with their text and fields, the
+// colours and highlight, and every picture reach the peer.
+TEST(UnrtfPeer, ReadsEveryKindOfContent) {
+  testing::EnsureApp();
+  QTextDocument source;
+  testing::EveryKindOfContent(&source);
+  const std::filesystem::path dir = kavtest::FreshTestDir("rich-every");
+  const QString html = UnrtfHtml(WriteRtf(source, PageLayout()), dir);
+  QTextDocument peer;
+  peer.setHtml(html);
+  const QString text = peer.toPlainText();
+  for (const char* marker : testing::EveryKind::kFields) {
+    EXPECT_TRUE(text.contains(marker)) << marker;
+  }
+  for (const char* words : {"Értesítés", "Ügyfél", "Jármű", "Második oldal", "Üdvözlettel"}) {
+    EXPECT_TRUE(text.contains(QString::fromUtf8(words))) << words;
+  }
+  EXPECT_EQ(html.count("<table"), 1);
+  EXPECT_GE(html.count("<td"), 5) << html.toStdString();
+  EXPECT_TRUE(html.contains("color=\"#ff0000\"")) << "the red field";
+  EXPECT_TRUE(html.contains("color=\"#0000ff\"")) << "the blue heading";
+  EXPECT_TRUE(html.contains("background:#ffff00")) << "the highlight";
+  EXPECT_EQ(html.count("<img"), testing::EveryKind::kPictures);
+  // The pictures it wrote are ours: the logo's colour at its centre.
+  const QImage logo(QString::fromStdString((dir / "pict001.png").string()));
+  ASSERT_FALSE(logo.isNull());
+  EXPECT_EQ(logo.pixel(logo.width() / 2, logo.height() / 2), testing::EveryKind::kLogo);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "DemoData.h"
 #include "KaConn.h"
 #include "KaPassword.h"
+#include "KavServiceDamage.h"
 #include "KavTestDir.h"
 #include "Registry.h"
 #include "ServiceBuilder.h"
@@ -97,28 +98,6 @@ class KavDbTool : public ::testing::Test {
     sqlite3_close(db);
   }
 
-  // Zeroes one page of an index of ZKKNAPLO: the file still opens and every table still reads,
-  // but the integrity check fails.
-  void ZeroAnIndexPage(const fs::path& file) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(
-                  db,
-                  "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master"
-                  " WHERE type='index' AND tbl_name LIKE 't20%' ORDER BY rootpage DESC",
-                  -1, &s, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-    const int64_t page = sqlite3_column_int64(s, 0), size = sqlite3_column_int64(s, 1);
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    std::string bytes = ReadAll(file);
-    ASSERT_LE(page * size, static_cast<int64_t>(bytes.size()));
-    std::fill_n(bytes.begin() + (page - 1) * size, size, '\0');
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-  }
-
   std::string runAs_;  // a prefix of the command line: runs kavdb as another user
   fs::path root_, data_, registry_;
 };
@@ -130,7 +109,8 @@ TEST_F(KavDbTool, DemoBuildsAServiceTheEngineOpens) {
   EXPECT_EQ(r.out.find("titok"), std::string::npos) << "a given password is never echoed";
   EXPECT_EQ(FilesIn(data_), std::vector<std::string>{"vimorka.kdb"}) << "no building leftovers";
 
-  // The connection: all eight values, the data directory as "Server".
+  // The connection: all eight values; "Server" empty: the data directory is the programs' default
+  // here, and longer than a connection carries.
   Registry reg;
   const std::string key = "HKEY_LOCAL_MACHINE\\software\\kadbclients\\VIMORKA";
   std::vector<std::string> values;
@@ -140,7 +120,8 @@ TEST_F(KavDbTool, DemoBuildsAServiceTheEngineOpens) {
   ASSERT_EQ(reg.QueryValue(key, "Service", v), kRegOk);
   EXPECT_EQ(v.AsText(), "vimorka");
   ASSERT_EQ(reg.QueryValue(key, "Server", v), kRegOk);
-  EXPECT_EQ(v.AsText(), data_.string());
+  ASSERT_GE(data_.string().size(), 32u);
+  EXPECT_EQ(v.AsText(), "");
 
   DbSession session(data_.string(), "vimorka");
   ServiceTables t(session);
@@ -372,6 +353,38 @@ TEST_F(KavDbTool, MissingDataDirectoryAndServiceAreReported) {
   EXPECT_EQ(usage.exit, 2);
 }
 
+TEST_F(KavDbTool, ConnectionToADirectoryTooLongForTheClientIsRefused) {
+  // Another data directory than the programs' default, with a path past 31 bytes: its "Server"
+  // would read back empty, and the programs would open "svc" in the default directory instead.
+  const fs::path far = root_ / "another-data-directory";
+  const std::string farArg = "--data-dir " + far.string();
+  ASSERT_EQ(Kavdb("create " + farArg + " --service svc").exit, 0);
+  ASSERT_EQ(Kavdb("adduser " + farArg + " --service svc anna", "titok\n").exit, 0);
+  Registry reg;
+  const std::string key = "HKEY_LOCAL_MACHINE\\software\\kadbclients\\";
+  Outcome refused = Kavdb("connection " + farArg + " --service svc FAR");
+  EXPECT_EQ(refused.exit, 1);
+  EXPECT_NE(refused.err.find("a connection carries at most 31"), std::string::npos) << refused.err;
+  EXPECT_FALSE(reg.KeyExists(key + "FAR"));
+  Outcome demo =
+      Kavdb("demo " + farArg + " --service demo --certificates 5 --password-stdin", "titok\n");
+  EXPECT_EQ(demo.exit, 1);
+  EXPECT_FALSE(fs::exists(far / "demo.kdb")) << "refused before anything is built";
+
+  // A short path to the same directory is carried, and the login opens that service.
+  const fs::path near = "/tmp/kavdb-near." + std::to_string(getpid());
+  fs::remove(near);
+  fs::create_directory_symlink(far, near);
+  Outcome written = Kavdb("connection --data-dir " + near.string() + " --service svc NEAR");
+  EXPECT_EQ(written.exit, 0) << written.err;
+  RegValue server;
+  ASSERT_EQ(reg.QueryValue(key + "NEAR", "Server", server), kRegOk);
+  EXPECT_EQ(server.AsText(), near.string());
+  TKaLogin login;
+  EXPECT_TRUE(login.Login("NEAR", "anna", "titok", false, ""));
+  fs::remove(near);
+}
+
 TEST_F(KavDbTool, DamagedRegistryIsNamedWithItsLineAndNeverRewritten) {
   ASSERT_EQ(Kavdb("demo " + DataArg() + " --certificates 20 --password-stdin", "titok\n").exit, 0);
   const std::string damaged = ReadAll(registry_) + "\"Broken\"=what\n";
@@ -478,12 +491,14 @@ TEST_F(KavDbTool, ServiceNamesAreCheckedUpFrontAndLeaveNothing) {
   }
 }
 
-TEST_F(KavDbTool, DamagedServiceIsNeitherWrittenNorHalfDumped) {
+// A damaged table is neither written nor dumped, and the file stays as it was; damage in a table
+// a command does not touch is left to the whole-file check.
+TEST_F(KavDbTool, DamagedTableIsNeitherWrittenNorHalfDumped) {
   ASSERT_EQ(Kavdb("create " + DataArg()).exit, 0);
   const fs::path file = data_ / "vimorka.kdb";
-  ZeroAnIndexPage(file);
+  const std::string svc = "--service vimorka " + DataArg();
+  kavtest::ZeroFirstLeaf(file.string(), "x19\\_DBUSER\\_%");  // an index of the table
   const std::string damaged = ReadAll(file);
-  std::string svc = "--service vimorka " + DataArg();
   Outcome added = Kavdb("adduser " + svc + " kiss", "Jelszo1\n");
   EXPECT_EQ(added.exit, 1);
   EXPECT_NE(added.err.find("damaged"), std::string::npos) << added.err;
@@ -491,8 +506,28 @@ TEST_F(KavDbTool, DamagedServiceIsNeitherWrittenNorHalfDumped) {
   Outcome dump = Kavdb("dump " + svc + " SYSDB dbuser");
   EXPECT_EQ(dump.exit, 1);
   EXPECT_EQ(dump.out, "");
-  EXPECT_EQ(ReadAll(file), damaged);
+  EXPECT_NE(dump.err.find("DBUSER"), std::string::npos) << dump.err;
+  EXPECT_TRUE(ReadAll(file) == damaged);
   EXPECT_EQ(FilesIn(data_), std::vector<std::string>{"vimorka.kdb"});
+
+  fs::remove_all(data_);
+  ASSERT_EQ(Kavdb("create " + DataArg()).exit, 0);
+  kavtest::ZeroFirstLeaf(file.string(), "x20\\_%");
+  Outcome check = Kavdb("check " + svc);
+  EXPECT_EQ(check.exit, 1);
+  EXPECT_NE(check.err.find("damaged"), std::string::npos) << check.err;
+  EXPECT_EQ(Kavdb("adduser " + svc + " kiss", "Jelszo1\n").exit, 0);
+  dump = Kavdb("dump " + svc + " SYSDB dbuser");
+  EXPECT_EQ(dump.exit, 0) << dump.err;
+  EXPECT_NE(dump.out.find("KISS"), std::string::npos) << dump.out;
+}
+
+// A sound service passes the whole-file check.
+TEST_F(KavDbTool, CheckPassesASoundService) {
+  ASSERT_EQ(Kavdb("create " + DataArg()).exit, 0);
+  Outcome r = Kavdb("check --service vimorka " + DataArg());
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(r.out.find("passes its check"), std::string::npos) << r.out;
 }
 
 // Damage that leaves a sound database file: each failure says what it means, and a dump prints

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "DictionaryBlock.h"
 #include "KavTestDir.h"
@@ -207,6 +209,117 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"tablespace x 5\ntable t\n  field a c 30000\n  field b c 30000\n", 2,
                 "longer than"},
         BadCase{"tablespace x 5\nselect * from t\n", 2, "unknown statement"}));
+
+// A definition built line by line, remembering the line where a limit is first passed.
+class BigSchema {
+ public:
+  BigSchema() { Line("tablespace big 40"); }
+  void Line(const std::string& text) {
+    text_ += text + "\n";
+    ++lines_;
+  }
+  void Table(int i) { Line("table t" + std::to_string(i)); }
+  void Fields(int from, int count) {
+    for (int i = from; i < from + count; ++i) Line("  field f" + std::to_string(i) + " l");
+  }
+  void Key(const std::string& name, int count) {
+    std::string line = "  key " + name;
+    for (int i = 0; i < count; ++i) line += " f" + std::to_string(i);
+    Line(line);
+  }
+  void Mark() {
+    if (passed_ == 0) passed_ = lines_;
+  }
+  const std::string& Text() const { return text_; }
+  int Passed() const { return passed_; }
+
+ private:
+  std::string text_;
+  int lines_ = 0, passed_ = 0;
+};
+
+TEST(SchemaLimits, CountsPastTheDictionaryLimitsAreRefusedAtTheLineThatPassesThem) {
+  // Field numbers are table * 1000 + position; the dictionary counts its entries in 16 bits. A
+  // definition past a limit is refused where it passes it, after no more work than the lines up to
+  // there (100,000 fields must not cost a compare of every pair).
+  struct Case {
+    const char* what;
+    BigSchema schema;
+    const char* problem;
+  };
+  std::vector<Case> cases;
+  {
+    BigSchema s;
+    s.Table(0);
+    s.Fields(0, 1000);
+    s.Fields(1000, 1);
+    s.Mark();
+    s.Fields(1001, 99000);
+    cases.push_back({"100,000 fields in a table", s, "has more than 1000 fields"});
+  }
+  {
+    BigSchema s;
+    for (int t = 0; t < 33; ++t) {
+      s.Table(t);
+      for (int f = 0; f < 1000; ++f) {
+        s.Fields(f, 1);
+        if (t * 1000 + f + 1 > 32767) s.Mark();
+      }
+    }
+    cases.push_back({"33,000 fields in the tablespace", s, "more than 32767 fields"});
+  }
+  {
+    BigSchema s;
+    for (int t = 0; t < 33000; ++t) {
+      s.Table(t);
+      if (t == 32767) s.Mark();
+      s.Fields(0, 1);
+    }
+    cases.push_back({"33,000 tables", s, "more than 32767 tables"});
+  }
+  {
+    BigSchema s;
+    s.Table(0);
+    s.Fields(0, 10);
+    s.Key("k", 100000);
+    s.Mark();
+    cases.push_back({"a key of 100,000 components", s, "names more fields than a table has"});
+  }
+  {
+    BigSchema s;
+    for (int t = 0; t < 40; ++t) {
+      s.Table(t);
+      s.Fields(0, 500);
+      for (int k = 0; k < 2; ++k) {
+        s.Key("k" + std::to_string(k), 500);
+        if ((t * 2 + k + 1) * 500 > 32767) s.Mark();
+      }
+    }
+    cases.push_back({"40,000 key components", s, "compound-key components"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      ParseSchema(c.schema.Text(), "big.tsd");
+      ADD_FAILURE() << "accepted";
+    } catch (const SchemaError& e) {
+      EXPECT_EQ(e.Line(), c.schema.Passed()) << e.what();
+      EXPECT_NE(e.Problem().find(c.problem), std::string::npos) << e.what();
+    }
+  }
+
+  // Up to the limits a definition compiles, and the block counts what it holds.
+  BigSchema full;
+  for (int t = 0; t < 32; ++t) {
+    full.Table(t);
+    full.Fields(0, 999);
+    full.Key("k", t == 31 ? 767 : 999);
+  }
+  const std::string block = CompileDictionary(ParseSchema(full.Text(), "full.tsd"));
+  EXPECT_EQ(I16(block, 12), 32 * 1000);       // fields
+  EXPECT_EQ(I16(block, 20), 31 * 999 + 767);  // key components
+  EXPECT_EQ(ReadDictionary(block).tables[31].fields.size(), 1000u);
+}
 
 TEST(SchemaDir, DamagedFileIsNamedWithItsLine) {
   namespace fs = std::filesystem;

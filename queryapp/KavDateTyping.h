@@ -1,0 +1,42 @@
+// What a clerk types into a date field ("yyyy.MM.dd."), from the section where the typing began,
+// and the day it names. Typing replaces that section; a separator moves to the next one; a whole
+// date typed from any section is that date. Sections not reached keep the day the field held.
+// A plain value; the date picker owns one while the user types.
+#pragma once
+#include <QChar>
+#include <QDate>
+#include <QString>
+
+class KavDateTyping {
+ public:
+  enum Section { kYear = 0, kMonth = 1, kDay = 2 };
+
+  // Typing over `current` (the field's day) that began in `section`.
+  KavDateTyping(QDate current, Section section);
+
+  // True for the characters a date is typed with: digits and the separator.
+  static bool IsDateChar(QChar c);
+
+  // Adds a digit or a separator; returns false (and takes nothing) for any other character.
+  bool Add(QChar c);
+  // Takes back the last character; false when nothing was typed.
+  bool Backspace();
+
+  const QString& Typed() const { return typed_; }
+  // The text the field shows while the typing goes on: the sections before the one the typing
+  // began in, then what was typed (a whole date alone).
+  QString Shown() const;
+  // True once a separator has closed the day section: nothing more belongs to this date.
+  bool Complete() const;
+  // The day the typing names; the day the field held when nothing was typed; the null date
+  // when the text names no day (a section too long or empty, too many sections, no such day).
+  QDate Result() const;
+
+ private:
+  // A year typed where a month or a day was expected: the clerk is typing a whole date.
+  bool WholeDate() const;
+
+  QDate current_;
+  Section section_;
+  QString typed_;
+};

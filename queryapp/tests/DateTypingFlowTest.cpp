@@ -1,0 +1,462 @@
+// Dates typed into both panels' date fields as a clerk types them: with the keyboard, into the
+// field that has the focus, in every state the field can be in when the typing begins, with and
+// without the closing dot; then an action pressed at once with the mouse (its button takes no
+// focus, so the field never loses it). The action uses the typed date, or a date that names no
+// day shows one box, the field keeps its date and nothing runs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "../../platform/report/tests/QtApp.h"
+#include "Cp1250.h"
+#include "KavDatePicker.h"
+#include "KavToolBar.h"
+#include "ModalDriver.h"
+#include "QtText.h"
+#include "TerravApp.h"
+#include "TerravDb.h"
+#include "TfraElso.h"
+#include "TfraMasodik.h"
+#include "TfrmDocSelector.h"
+#include "TfrmEditor.h"
+#include "TfrmElsoPrint.h"
+#include "TfrmKavPreview.h"
+#include "TfrmMain.h"
+#include "TfrmMasodikPrint.h"
+#include "TqlLoginDialog.h"
+
+namespace {
+
+using terravtest::Id;
+using terravtest::ModalDriver;
+using terravtest::TerravDb;
+
+constexpr char kFormat[] = "yyyy.MM.dd.";
+
+// How the field came to have the focus, and so what is selected when the typing begins.
+enum class Start { kWholeText, kYearSection, kDaySection, kAfterTab, kAfterClick };
+
+const char* Name(Start start) {
+  switch (start) {
+    case Start::kWholeText: return "whole text (Ctrl+A)";
+    case Start::kYearSection: return "year section";
+    case Start::kDaySection: return "day section";
+    case Start::kAfterTab: return "after Tab";
+    case Start::kAfterClick: return "after a click";
+  }
+  return "";
+}
+
+constexpr Start kStarts[] = {Start::kWholeText, Start::kYearSection, Start::kDaySection,
+                             Start::kAfterTab, Start::kAfterClick};
+
+QLineEdit* EditOf(KavDatePicker* field) { return field->findChild<QLineEdit*>(); }
+
+// The middle of the character at `index` of the field's text.
+QPoint CharAt(KavDatePicker* field, int index) {
+  QLineEdit* edit = EditOf(field);
+  const QFontMetrics metrics(edit->font());
+  const QString text = edit->text();
+  const int x = 2 + edit->textMargins().left() + metrics.horizontalAdvance(text.left(index)) +
+                metrics.horizontalAdvance(text.mid(index, 1)) / 2;
+  return QPoint(x, edit->height() / 2);
+}
+
+// The widget a Tab leaves for `field`.
+QWidget* BeforeInTabOrder(QWidget* field) {
+  for (QWidget* w = field->previousInFocusChain(); w != field; w = w->previousInFocusChain()) {
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
+        !field->isAncestorOf(w))
+      return w;
+  }
+  return nullptr;
+}
+
+// Gives the field the focus as a user does, leaving what `start` names selected.
+void Focus(KavDatePicker* field, Start start) {
+  QLineEdit* edit = EditOf(field);
+  switch (start) {
+    case Start::kWholeText:
+      QTest::mouseClick(edit, Qt::LeftButton, {}, CharAt(field, 2));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+      break;
+    case Start::kYearSection: QTest::mouseDClick(edit, Qt::LeftButton, {}, CharAt(field, 2)); break;
+    case Start::kDaySection: QTest::mouseDClick(edit, Qt::LeftButton, {}, CharAt(field, 8)); break;
+    case Start::kAfterTab: {
+      QWidget* before = BeforeInTabOrder(field);
+      ASSERT_NE(before, nullptr);
+      before->setFocus(Qt::OtherFocusReason);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      break;
+    }
+    case Start::kAfterClick:
+      QTest::mouseClick(edit, Qt::LeftButton, {}, CharAt(field, 5));  // into the month
+      break;
+  }
+  ASSERT_TRUE(field->hasFocus()) << Name(start);
+  const QString selected = edit->selectedText();
+  const QString text = edit->text();
+  switch (start) {
+    case Start::kWholeText: ASSERT_EQ(selected, text); break;
+    case Start::kYearSection:
+    case Start::kAfterTab: ASSERT_EQ(selected, text.left(4)) << Name(start); break;
+    case Start::kDaySection: ASSERT_EQ(selected, text.mid(8, 2)); break;
+    case Start::kAfterClick: ASSERT_TRUE(selected.isEmpty()); break;
+  }
+}
+
+// Closes a modal window the handler got, whatever its checks found, so a fault never hangs the
+// test in the window's loop.
+struct Dismiss {
+  QWidget* window;
+  ~Dismiss() {
+    if (!window || !window->isVisible()) return;
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+      dialog->reject();
+    } else {
+      window->close();
+    }
+  }
+};
+
+// One typing: the keys, and the day they name (null: refused).
+struct Typing {
+  const char* keys;
+  QDate day;
+};
+
+// What a case pressed and saw.
+struct Outcome {
+  QString refusal;  // the text of the refusal box; empty when none was shown
+  bool ran = false;
+};
+
+// Certificates of one usage mode issued (and expiring) on four days of March and April 2090.
+// The interval before every case is 2090.03.01 - 2090.04.30, which holds all four; a date typed
+// into either field narrows it to three.
+struct WithApp {
+  WithApp() { kavreport::testing::EnsureApp(); }
+};
+
+class DateTypingFlow : public ::testing::Test, private WithApp {
+ protected:
+  static constexpr int kAllRows = 4;
+
+  void SetUp() override {
+    InitTerrav(*qApp);
+    db_.Open();
+    db_.Add("ZKKNAPLO", "szolg_hasz", {{"szh_id", Id(99)}, {"szh_nev", "Teszt A"}});
+    long id = 900001;
+    for (int day : {20900301, 20900306, 20900320, 20900410}) {
+      db_.AddCertificate(id, day, Id(99), "DTF-" + std::to_string(id));
+      ++id;
+    }
+    TTqlLogin::SetPrompt(&dialog_);
+    terravtest::ThenLogIn(driver_);
+    main_ = std::make_unique<TfrmMain>();
+    TTqlLogin::SetPrompt(nullptr);
+    ASSERT_NE(fraElso, nullptr);
+    ASSERT_NE(fraMasodik, nullptr);
+    main_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+  }
+
+  void TearDown() override { main_.reset(); }
+
+  static QDate Begin() { return QDate(2090, 3, 1); }
+  static QDate End() { return QDate(2090, 4, 30); }
+
+  // Types `keys` into the focused field, then presses `button`; `ran` tells afterwards whether
+  // the action did its work. The refusal box, when one comes, is answered with OK.
+  Outcome TypeAndPress(KavDatePicker* field, Start start, const Typing& typing,
+                       QAbstractButton* button, const std::function<bool()>& ran) {
+    Outcome outcome;
+    const size_t seenBefore = driver_.SeenWindows().size();
+    // The window system gives the focus back to the main window when a box or a preview closes.
+    main_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+    Focus(field, start);
+    if (::testing::Test::HasFatalFailure()) return outcome;
+    QTest::keyClicks(QApplication::focusWidget(), typing.keys);
+    EXPECT_TRUE(field->hasFocus());
+    if (typing.day.isValid() && QString::fromLatin1(typing.keys).endsWith('.')) {
+      EXPECT_EQ(field->date(), typing.day);  // a whole date is taken at its closing dot
+    }
+    if (!typing.day.isValid()) {
+      driver_.Then([&outcome](QWidget* w) {
+        const Dismiss dismiss{w};
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        outcome.refusal = box->text();
+      });
+    }
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->focusPolicy() & Qt::ClickFocus, 0);
+    QTest::mouseClick(button, Qt::LeftButton);
+    outcome.ran = ran();
+    EXPECT_TRUE(driver_.AllHandled());
+    for (size_t i = seenBefore; i < driver_.SeenWindows().size(); ++i)
+      EXPECT_FALSE(driver_.SeenWindows()[i].unexpected)
+          << driver_.SeenWindows()[i].title.toStdString();
+    return outcome;
+  }
+
+  // The checks every case shares: a refused date keeps the field's date and runs nothing after
+  // one box; a taken one is the field's date and the action ran.
+  static void CheckOutcome(const Outcome& outcome, KavDatePicker* field, QDate before,
+                           const Typing& typing, const std::string& label) {
+    const QDate expected = typing.day.isValid() ? typing.day : before;
+    EXPECT_EQ(field->date(), expected) << label;
+    EXPECT_EQ(field->text().toStdString(), expected.toString(kFormat).toStdString()) << label;
+    EXPECT_EQ(outcome.ran, typing.day.isValid()) << label;
+    EXPECT_EQ(outcome.refusal.isEmpty(), typing.day.isValid()) << label;
+    if (!typing.day.isValid()) {
+      EXPECT_TRUE(outcome.refusal.contains(QString::fromLatin1(typing.keys))) << label;
+    }
+  }
+
+  TerravDb db_;
+  TqlLoginDialog dialog_;
+  ModalDriver driver_;
+  std::unique_ptr<TfrmMain> main_;
+};
+
+// Each field: a day inside the interval that leaves three of the four certificates, and one
+// that names no day; each with and without the closing dot.
+struct FieldCase {
+  bool begin;
+  Typing typing;
+};
+
+const FieldCase kFieldCases[] = {
+    {true, {"2090.03.06.", QDate(2090, 3, 6)}},
+    {true, {"2090.03.06", QDate(2090, 3, 6)}},
+    {true, {"2090.02.30.", QDate()}},
+    {true, {"2090.02.30", QDate()}},
+    {false, {"2090.03.20.", QDate(2090, 3, 20)}},
+    {false, {"2090.03.20", QDate(2090, 3, 20)}},
+    {false, {"2090.04.31.", QDate()}},
+    {false, {"2090.04.31", QDate()}},
+};
+
+std::string Label(const char* action, const FieldCase& c, Start start) {
+  return std::string(action) + ", " + (c.begin ? "begin" : "end") + ", " + Name(start) + ", \"" +
+         c.typing.keys + "\"";
+}
+
+TEST_F(DateTypingFlow, RegisterStartUsesTheTypedDateOrRunsNothing) {
+  TfraElso& panel = *fraElso;
+  panel.cbHasznalat->setCurrentIndex(panel.cbHasznalat->findText("Teszt A"));
+  for (const FieldCase& c : kFieldCases) {
+    for (Start start : kStarts) {
+      const std::string label = Label("register start", c, start);
+      panel.dtmBegin->setDate(Begin());
+      panel.dtmEnd->setDate(End());
+      KavDatePicker* field = c.begin ? panel.dtmBegin : panel.dtmEnd;
+      int rows = -1;
+      QString interval;
+      if (c.typing.day.isValid()) {
+        driver_.Then([&](QWidget* w) {
+          const Dismiss dismiss{w};
+          ASSERT_NE(qobject_cast<TfrmKavPreview*>(w), nullptr);
+          ASSERT_NE(frmElsoPrint, nullptr);
+          rows = frmElsoPrint->cds.Count();
+          interval = Cp1250ToQString(frmElsoPrint->QuickRep1.FindItem("qrlDtm")->text);
+        });
+      }
+      const Outcome outcome =
+          TypeAndPress(field, start, c.typing, panel.bStart, [&] { return rows >= 0; });
+      CheckOutcome(outcome, field, c.begin ? Begin() : End(), c.typing, label);
+      if (c.typing.day.isValid()) {
+        EXPECT_EQ(rows, kAllRows - 1) << label;
+        const QDate begin = c.begin ? c.typing.day : Begin();
+        const QDate end = c.begin ? End() : c.typing.day;
+        EXPECT_EQ(interval.toStdString(),
+                  (begin.toString(kFormat) + " - " + end.toString(kFormat)).toStdString())
+            << label;
+      }
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST_F(DateTypingFlow, GreenCardActionsUseTheTypedDateOrRunNothing) {
+  main_->aZKLejar->trigger();
+  TfraMasodik& panel = *fraMasodik;
+  // Each action's button as the panel shows it at the main window's size.
+  auto button = [&panel](QAction* action) {
+    QToolButton* b = panel.ToolBar1->ButtonFor(action);
+    EXPECT_NE(b, nullptr);
+    return b;
+  };
+  // Before each case the customers hold one card (2090.03.01 alone): a refused date leaves that
+  // one, a query run on the dates kept would find four.
+  auto prepare = [&] {
+    panel.dtmBegin->setDate(Begin());
+    panel.dtmEnd->setDate(Begin());
+    panel.aStart->trigger();
+    ASSERT_EQ(panel.Customers().size(), 1u);
+    panel.dtmEnd->setDate(End());
+  };
+
+  // The template editor opens (with the letters, also its template chooser, by itself).
+  auto editorOpens = [&](bool letters) {
+    return [&, letters](const FieldCase& c, const std::string&) {
+      auto opened = std::make_shared<bool>(false);
+      if (c.typing.day.isValid()) {
+        driver_.Then([opened, letters](QWidget* w) {
+          const Dismiss dismiss{letters ? nullptr : w};
+          EXPECT_NE(qobject_cast<TfrmEditor*>(w), nullptr);
+          *opened = true;
+        });
+        if (letters) {
+          driver_.Then([](QWidget* w) {
+            EXPECT_NE(qobject_cast<TfrmDocSelector*>(w), nullptr);
+            const Dismiss editor{frmEditor};
+            const Dismiss dismiss{w};
+          });
+        }
+      }
+      return std::function<bool()>([opened] { return *opened; });
+    };
+  };
+
+  struct Action {
+    const char* name;
+    QAction* action;
+    // Sets up what the action opens, when it opens something; returns whether it ran.
+    std::function<std::function<bool()>(const FieldCase&, const std::string&)> expect;
+  };
+  const Action actions[] = {
+      {"start", panel.aStart,
+       [&](const FieldCase&, const std::string&) {
+         return std::function<bool()>(
+             [&] { return panel.Customers().size() == static_cast<size_t>(kAllRows - 1); });
+       }},
+      {"list", panel.aPrintList,
+       [&](const FieldCase& c, const std::string& label) {
+         auto opened = std::make_shared<bool>(false);
+         if (c.typing.day.isValid()) {
+           driver_.Then([&, opened, c, label](QWidget* w) {
+             const Dismiss dismiss{w};
+             ASSERT_NE(qobject_cast<TfrmKavPreview*>(w), nullptr);
+             ASSERT_NE(frmMasodikPrint, nullptr);
+             *opened = true;
+             const QDate begin = c.begin ? c.typing.day : Begin();
+             const QDate end = c.begin ? End() : c.typing.day;
+             EXPECT_EQ(kav::Cp1250ToUtf8(frmMasodikPrint->QuickRep1.FindItem("qrlIntervall")->text),
+                       (begin.toString(kFormat) + " - " + end.toString(kFormat)).toStdString() +
+                           " tartó intervallumban:")
+                 << label;
+           });
+         }
+         return std::function<bool()>([opened] { return *opened; });
+       }},
+      {"letters", panel.aPrintDoc, editorOpens(true)},
+      {"editor", panel.aDocEdit, editorOpens(false)},
+  };
+
+  for (const Action& action : actions) {
+    for (const FieldCase& c : kFieldCases) {
+      for (Start start : kStarts) {
+        const std::string label = Label(action.name, c, start);
+        prepare();
+        if (HasFatalFailure()) return;
+        KavDatePicker* field = c.begin ? panel.dtmBegin : panel.dtmEnd;
+        const std::function<bool()> ran = action.expect(c, label);
+        const Outcome outcome = TypeAndPress(field, start, c.typing, button(action.action), ran);
+        CheckOutcome(outcome, field, c.begin ? Begin() : End(), c.typing, label);
+        if (!c.typing.day.isValid()) {
+          EXPECT_EQ(panel.Customers().size(), 1u) << label;
+        }
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+// A clerk's first road: after log-in the focus is in "Kezdődátum" with the
+// year selected; a whole date, Tab, another whole date without its dot, and the start button
+// at once. The typed end is what enables the button: the end before lay before the typed begin.
+TEST_F(DateTypingFlow, BeginTabEndAndStartAsAfterLogIn) {
+  TfraElso& panel = *fraElso;
+  panel.cbHasznalat->setCurrentIndex(panel.cbHasznalat->findText("Teszt A"));
+  ASSERT_TRUE(panel.dtmBegin->hasFocus());
+  ASSERT_EQ(EditOf(panel.dtmBegin)->selectedText(), EditOf(panel.dtmBegin)->text().left(4));
+  QTest::keyClicks(QApplication::focusWidget(), "2090.03.06.");
+  EXPECT_FALSE(panel.aStart->isEnabled());  // the end is still today + 30
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(panel.dtmEnd->hasFocus());
+  QTest::keyClicks(QApplication::focusWidget(), "2090.03.20");
+  EXPECT_TRUE(panel.aStart->isEnabled());
+  int rows = -1;
+  driver_.Then([&](QWidget* w) {
+    const Dismiss dismiss{w};
+    ASSERT_NE(frmElsoPrint, nullptr);
+    rows = frmElsoPrint->cds.Count();
+  });
+  QTest::mouseClick(panel.bStart, Qt::LeftButton);
+  EXPECT_TRUE(driver_.AllHandled());
+  EXPECT_EQ(rows, 2);  // 2090.03.06 and 2090.03.20
+  EXPECT_EQ(panel.dtmBegin->date(), QDate(2090, 3, 6));
+  EXPECT_EQ(panel.dtmEnd->date(), QDate(2090, 3, 20));
+}
+
+// A part of a date typed where a section is selected or under the cursor replaces that section
+// only; a separator moves on; Escape gives the date back; a part that names no day is refused.
+TEST(DateTypingSections, APartTypedReplacesItsSectionOnly) {
+  kavreport::testing::EnsureApp();
+  InitTerrav(*qApp);
+  TfraElso panel(nullptr, nullptr);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+  const QDate before(2024, 1, 15);
+  const struct {
+    Start start;
+    const char* keys;
+    Qt::Key end;     // pressed after the keys; Qt::Key_unknown: nothing
+    QDate expected;  // null: refused, the date before stays
+  } cases[] = {
+      {Start::kYearSection, "2025", Qt::Key_Return, QDate(2025, 1, 15)},
+      {Start::kAfterTab, "2025.3", Qt::Key_Tab, QDate(2025, 3, 15)},
+      {Start::kAfterClick, "3", Qt::Key_Return, QDate(2024, 3, 15)},
+      {Start::kAfterClick, "3.6", Qt::Key_Return, QDate(2024, 3, 6)},
+      {Start::kDaySection, "20.", Qt::Key_unknown, QDate(2024, 1, 20)},
+      {Start::kDaySection, "2", Qt::Key_Tab, QDate(2024, 1, 2)},
+      {Start::kDaySection, "45", Qt::Key_Return, QDate()},
+      {Start::kWholeText, "2025.03.0", Qt::Key_Escape, before},
+  };
+  for (const auto& c : cases) {
+    const std::string label = std::string(Name(c.start)) + ", \"" + c.keys + "\"";
+    panel.dtmBegin->setDate(before);
+    panel.dtmEnd->setDate(QDate(2099, 1, 1));
+    ModalDriver driver;
+    if (!c.expected.isValid()) driver.ThenAccept();
+    Focus(panel.dtmBegin, c.start);
+    if (HasFatalFailure()) return;
+    QTest::keyClicks(QApplication::focusWidget(), c.keys);
+    if (c.end != Qt::Key_unknown) QTest::keyClick(QApplication::focusWidget(), c.end);
+    const QDate shown = c.expected.isValid() ? c.expected : before;
+    EXPECT_EQ(panel.dtmBegin->date(), shown) << label;
+    EXPECT_EQ(panel.dtmBegin->text().toStdString(), shown.toString(kFormat).toStdString()) << label;
+    EXPECT_TRUE(driver.AllHandled()) << label;
+    for (const auto& seen : driver.SeenWindows()) EXPECT_FALSE(seen.unexpected) << label;
+    // Tab leaves the field at once, for the next one.
+    if (c.end == Qt::Key_Tab) {
+      EXPECT_TRUE(panel.dtmEnd->hasFocus()) << label;
+    }
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+  }
+}
+
+}  // namespace
