@@ -346,15 +346,20 @@ bool TqlSqlRowFilter::Passes(const std::string& stored) const {
   return op == Op::kEqual ? equal : !equal;
 }
 
-bool TqlSqlBase::SelectMain(TqlTable& table, const std::vector<TqlSqlRowFilter>& filters) {
+bool TqlSqlBase::SelectMain(TqlTable& table, const std::vector<TqlSqlRowFilter>& filters,
+                            const std::function<void(bool)>& beforeSelect) {
   // The record engine restricts by one key; a condition on a field that is no key, and every
   // further one, is matched on the rows it gives.
   const TqlSqlCondition* condition = KeyFilter();
   const auto key = std::find_if(filters.begin(), filters.end(),
                                 [&](const TqlSqlRowFilter& f) { return f.condition == condition; });
+  const bool rest = key == filters.end()
+                        ? !filters.empty()
+                        : filters.size() > 1 || key->op == TqlSqlRowFilter::Op::kLike;
+  if (beforeSelect) beforeSelect(rest);
   if (key == filters.end()) {
     table.Select("", 5);
-    return !filters.empty();
+    return rest;
   }
   const std::string& field = condition->left.field;
   if (key->op == TqlSqlRowFilter::Op::kEqual) {
@@ -368,23 +373,25 @@ bool TqlSqlBase::SelectMain(TqlTable& table, const std::vector<TqlSqlRowFilter>&
     table[field] = key->value;
     table.SelectNe(field, 5);
   }
-  return filters.size() > 1 || key->op == TqlSqlRowFilter::Op::kLike;
+  return rest;
 }
 
 void TqlSqlBase::ApplyCondition() {
   if (!view_) Raise(kDbErrNotInitialised, "TqlSqlBase::ApplyCondition", __LINE__);
   TqlStoreTab* main = view_->TableByName(mainTable_);
   const std::vector<TqlSqlRowFilter> filters = MainFilters();
-  if (!SelectMain(*main, filters)) return;
-  // Rows that fail a condition leave the view, so no row outside the conditions is shown; all
-  // in one pass, as one pass per row grows with the square of the rows.
-  std::vector<int> failing;
-  for (int i = 0, n = main->Size(); i < n; ++i) {
-    main->Step(i, TqlStoreTab::kBeforeFirst);
-    if (!PassesMainFilters(*main, filters)) failing.push_back(i);
-  }
-  main->DropPositions(failing);
-  main->Step(TqlStoreTab::kBeforeFirst, TqlStoreTab::kBeforeFirst);
+  const DbDescription& description = *main->GetDescription();
+  // Rows that fail a condition never enter the view, so no row outside the conditions is shown
+  // and none is copied only to be dropped.
+  struct Unset {
+    TqlStoreTab* table;
+    ~Unset() { table->SetLoadFilter({}); }
+  } unset{main};
+  SelectMain(*main, filters, [&](bool rest) {
+    if (rest)
+      main->SetLoadFilter(
+          [&](const uint8_t* row) { return RowPassesMainFilters(description, row, filters); });
+  });
 }
 
 void TqlSqlBase::CheckMainConditions() const {
@@ -394,14 +401,6 @@ void TqlSqlBase::CheckMainConditions() const {
         condition.kind == TqlSqlCondition::Kind::kFilter && OnMainTable(condition.left);
     if (!applicable) Raise(kDbErrBadCondition, kProc, __LINE__, condition.Text());
   }
-}
-
-bool TqlSqlBase::PassesMainFilters(TqlTable& table, const std::vector<TqlSqlRowFilter>& filters) {
-  // The field's text as its bound field would read it, without looking its name up per row.
-  const DbDescription& description = *table.GetDescription();
-  for (const TqlSqlRowFilter& filter : filters)
-    if (!filter.Passes(description.GetFieldValue(filter.field))) return false;
-  return true;
 }
 
 bool TqlSqlBase::RowPassesMainFilters(const DbDescription& description, const uint8_t* row,

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -130,14 +131,14 @@ class TqlSqlBase {
   // The filter conditions on the main table, ready for rows; 2024 (operator) for an operator
   // other than "=", "<>" and "LIKE", before any value is worked out.
   std::vector<TqlSqlRowFilter> MainFilters();
-  // Whether the table's current record passes every filter.
-  bool PassesMainFilters(TqlTable& table, const std::vector<TqlSqlRowFilter>& filters);
-  // The same for a row image of the main table.
+  // Whether a row image of the main table passes every filter.
   bool RowPassesMainFilters(const DbDescription& description, const uint8_t* row,
                             const std::vector<TqlSqlRowFilter>& filters);
   // Restricts the table by the first filter condition on a key of the main table (every record
-  // without one); tells whether the rows still need the filters.
-  bool SelectMain(TqlTable& table, const std::vector<TqlSqlRowFilter>& filters);
+  // without one); tells whether the rows still need the filters, and tells beforeSelect the
+  // same before the engine is asked.
+  bool SelectMain(TqlTable& table, const std::vector<TqlSqlRowFilter>& filters,
+                  const std::function<void(bool)>& beforeSelect = {});
   // The first filter condition on a key field of the main table, or null.
   const TqlSqlCondition* KeyFilter();
   bool OnMainTable(const TqlSqlFieldRef& side) const {

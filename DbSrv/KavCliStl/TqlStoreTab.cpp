@@ -301,11 +301,20 @@ TqlRecEntry* TqlStoreTab::_AddFromBuffer(int groupKey) {
 bool TqlStoreTab::LoadSelection() {
   ClearStore();
   Validate(StorePos("TqlStoreTab::LoadSelection", __LINE__));
+  // The rows Fetch would give, read from the row list itself: a fetch per row costs lookups and
+  // a copy that a refused row does not need.
+  const DbDescription::tRbf& list = desc_->GetRowList(name_);
+  const int count = list.Count();
   bool any = false;
-  while (TqlTable::Fetch()) {
-    _AddFromBuffer(-1);
+  for (int i = list.current + 1; i < count; ++i) {
+    const uint8_t* row = list.Row(i);
+    if (loadFilter_ && !loadFilter_(row)) continue;
+    store_.Add(-1, row);
     any = true;
   }
+  // The engine's list ends where the fetches would have left it: past its last row.
+  if (count > 0) desc_->SetCursorPos(name_, count - 1);
+  TqlTable::Fetch();
   groupKey_ = -1;
   SetCursorPos(-1);
   return any;

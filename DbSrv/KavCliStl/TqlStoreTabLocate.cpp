@@ -95,19 +95,6 @@ void TqlStoreTab::LocateAndDropAll(std::string field, std::string value, int sta
   _DropEntries(found);
 }
 
-void TqlStoreTab::DropPositions(const std::vector<int>& positions) {
-  int* current;
-  TqlRecList* list = _List(&current);
-  if (!list) return;
-  std::vector<TqlRecEntry*> victims;
-  for (int position : positions)
-    if (position >= 0 && position < static_cast<int>(list->size()))
-      victims.push_back((*list)[static_cast<size_t>(position)]);
-  if (victims.empty()) return;
-  if (!writeCache_.Empty()) _Raise(kDbErrWriteCacheNotEmpty, "TqlStoreTab::_Drop", 2260);
-  _DropEntries(victims);
-}
-
 void TqlStoreTab::_DropEntries(const std::vector<TqlRecEntry*>& victims) {
   if (!details_.empty()) {
     std::unordered_set<int> ids;

@@ -397,7 +397,6 @@ void TqlStoreTab::FetchTree(int masterId, bool* done) {
 }
 
 bool TqlStoreTab::FetchInGroup(TqlRecList&) {
-  const bool keepLonely = GetTableOptions().count(ttoKeepLonelyMasters) != 0;
   for (;;) {
     if (!Fetch()) return false;
     int* position;
@@ -410,7 +409,8 @@ bool TqlStoreTab::FetchInGroup(TqlRecList&) {
       detail->FetchTree(current, &produced);
       every = every && produced;
     }
-    if (every || keepLonely) return true;
+    // The options are read only for a row without every detail: they cost a copy per call.
+    if (every || GetTableOptions().count(ttoKeepLonelyMasters) != 0) return true;
   }
 }
 

@@ -187,18 +187,21 @@ TEST_F(StoreTabTest, DropKeepsFollowingTheCurrentRecord) {
   EXPECT_EQ(Name(t), "");
 }
 
-TEST_F(StoreTabTest, DropPositionsDropsManyAsDropWouldOneByOne) {
+TEST_F(StoreTabTest, LoadFilterKeepsOnlyTheRowsItPasses) {
   TqlStoreTab t(nullptr, &db_, "item", "it", false);
-  LoadAll(t);                       // d a c b e
-  ASSERT_TRUE(t.Step(3, kBefore));  // on b
-  t.DropPositions({4, 0, 2, 9, -1});
-  EXPECT_EQ(Column(t, "NAME"), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(t.GetCursorPos(), 1);
-  EXPECT_EQ(Name(t), "b");
-  t.DropPositions({});
-  t.DropPositions({1, 0});
-  EXPECT_EQ(t.Size(), 0);
-  EXPECT_EQ(Name(t), "");
+  const FIELD_ENTRY_S name = db_.GetFldEntry("ITEM", "NAME");
+  const int offset = db_.GetFldOffset("ITEM", "NAME");
+  t.SetLoadFilter([&](const uint8_t* row) {
+    const std::string text = db_.Tql2Str(name, row + offset);
+    return text == "b" || text == "d";
+  });
+  LoadAll(t);  // d a c b e
+  EXPECT_EQ(Column(t, "NAME"), (std::vector<std::string>{"d", "b"}));
+  ASSERT_TRUE(t.Fetch());
+  EXPECT_EQ(Name(t), "d");
+  t.SetLoadFilter({});
+  LoadAll(t);
+  EXPECT_EQ(t.Size(), 5);
 }
 
 TEST_F(StoreTabTest, LocateAndDropAllDropsEveryMatchFromStart) {
