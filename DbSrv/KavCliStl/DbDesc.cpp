@@ -37,7 +37,7 @@ DbDescription::DbDescription(const DbDescription& other) : DbDescription() { *th
 
 DbDescription& DbDescription::operator=(const DbDescription& other) {
   if (this == &other) return *this;
-  _FreeBuffers();
+  // Assigned over the old buffers, whose storage is reused where the sizes match.
   dict_ = other.dict_;
   verMajor_ = other.verMajor_;
   verMinor_ = other.verMinor_;

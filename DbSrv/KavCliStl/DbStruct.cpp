@@ -4,8 +4,17 @@
 
 #include "DbDescError.h"
 #include "DbText.h"
+#include "KavUtils.h"
 
 namespace {
+
+// Whether the name, upper-cased, is the stored name; no copy, as lookups run for every field.
+bool IsUpperOf(const std::string& stored, const std::string& name) {
+  if (stored.size() != name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (UpperChar(name[i]) != stored[i]) return false;
+  return true;
+}
 
 const char kModule[] = "DbStruct";
 
@@ -265,10 +274,8 @@ FIELD_ENTRY_S DbStruct::GetFldEntry(const std::string& table, const std::string&
 }
 
 int DbStruct::GetRecType(const std::string& table) const {
-  if (recNames_.empty()) return -1;
-  const std::string name = DbUpper(table);
   for (size_t i = 0; i < recNames_.size(); ++i)
-    if (recNames_[i] == name) return kRecTypeBase + static_cast<int>(i);
+    if (IsUpperOf(recNames_[i], table)) return kRecTypeBase + static_cast<int>(i);
   return -1;
 }
 
@@ -279,12 +286,11 @@ std::string DbStruct::GetRecName(int recType) const {
 }
 
 int DbStruct::GetFieldNumber(const std::string& table, const std::string& field) const {
-  const std::string name = DbUpper(field);
   int tableIndex, first;
   if (!_TableFields(GetRecType(table), &tableIndex, &first) || first < 0) return -1;
   for (size_t i = static_cast<size_t>(first);
        i < fields_.size() && fields_[i].tableIndex == tableIndex; ++i) {
-    if (fldNames_[i] == name)
+    if (IsUpperOf(fldNames_[i], field))
       return tableIndex * kFieldNumberStep + static_cast<int>(i - static_cast<size_t>(first));
   }
   return -1;

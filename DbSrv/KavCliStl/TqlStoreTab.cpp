@@ -301,9 +301,18 @@ TqlRecEntry* TqlStoreTab::_AddFromBuffer(int groupKey) {
 bool TqlStoreTab::LoadSelection() {
   ClearStore();
   Validate(StorePos("TqlStoreTab::LoadSelection", __LINE__));
-  // The rows the engine fetched become the store as they lie, without a copy per record; the
-  // engine's list is left empty.
-  store_.AddRows(-1, desc_->TakeRows(name_));
+  // The rows the engine fetched become the store as they lie, without a copy per record, unless
+  // a load filter refuses some: those never enter it. The engine's list is left empty.
+  std::shared_ptr<DbRows> rows = desc_->TakeRows(name_);
+  if (!loadFilter_) {
+    store_.AddRows(-1, std::move(rows));
+  } else {
+    const size_t length = static_cast<size_t>(rows->RowLength());
+    for (int i = 0; i < rows->Count(); ++i) {
+      const uint8_t* row = rows->Data() + static_cast<size_t>(i) * length;
+      if (loadFilter_(row)) store_.Add(-1, row);
+    }
+  }
   TqlTable::ClearRecBuffer();
   groupKey_ = -1;
   SetCursorPos(-1);

@@ -110,6 +110,10 @@ class TqlStoreTab : public TqlTable {
   int LocateAndDrop(std::string field, std::string value, int start) override;
   // Drops every match from start on, in one pass.
   void LocateAndDropAll(std::string field, std::string value, int start) override;
+  // Rows the selects load from now on must pass `keep`, given each row's image as the engine's
+  // row list holds it; the others never enter the store. An empty filter keeps every row.
+  using RowFilter = std::function<bool(const uint8_t* row)>;
+  void SetLoadFilter(RowFilter keep) { loadFilter_ = std::move(keep); }
   // Orders the whole store (outside group mode), every group (allGroups) or the current group by
   // the field, ascending stably or descending in exactly the reverse order; records the field as
   // the list's order field. Option 2 keeps the current record, else the position keeps its
@@ -418,6 +422,7 @@ class TqlStoreTab : public TqlTable {
   std::string relKeyField_;
   std::map<std::string, std::string> relFields_;
   Pairs relFilter_;
+  RowFilter loadFilter_;
   std::string orderField_;
   TqlWriteCache writeCache_;
   bool cachedWrites_ = false;

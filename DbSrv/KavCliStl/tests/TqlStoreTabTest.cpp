@@ -216,6 +216,23 @@ TEST_F(StoreTabTest, DroppingAtEitherEndOrManyAtOnceFollowsTheCurrentRecord) {
   EXPECT_EQ(Name(many), "e");
 }
 
+TEST_F(StoreTabTest, LoadFilterKeepsOnlyTheRowsItPasses) {
+  TqlStoreTab t(nullptr, &db_, "item", "it", false);
+  const FIELD_ENTRY_S name = db_.GetFldEntry("ITEM", "NAME");
+  const int offset = db_.GetFldOffset("ITEM", "NAME");
+  t.SetLoadFilter([&](const uint8_t* row) {
+    const std::string text = db_.Tql2Str(name, row + offset);
+    return text == "b" || text == "d";
+  });
+  LoadAll(t);  // d a c b e
+  EXPECT_EQ(Column(t, "NAME"), (std::vector<std::string>{"d", "b"}));
+  ASSERT_TRUE(t.Fetch());
+  EXPECT_EQ(Name(t), "d");
+  t.SetLoadFilter({});
+  LoadAll(t);
+  EXPECT_EQ(t.Size(), 5);
+}
+
 TEST_F(StoreTabTest, LocateAndDropAllDropsEveryMatchFromStart) {
   TqlStoreTab t(nullptr, &db_, "item", "it", false);
   LoadAll(t);

@@ -73,6 +73,31 @@ std::optional<Row> Locate(Handle::Target& t, const unsigned char* image) {
 
 enum class Write { kNew, kMod, kDel };
 
+// Whether the defined key is a unique one, so that its value names one record at most.
+bool UniqueKey(const Handle::Target& t) {
+  if (t.state.keyField == kNoKey) return false;
+  const int32_t position = t.state.keyField - t.tableIndex * 1000;
+  return position >= 0 && position < int32_t(t.def.fields.size()) &&
+         t.def.fields[size_t(position)].keyKind == 'u';
+}
+
+// ModRec in one statement, where Locate would find the record by a unique key value alone and
+// no key column changes. Nothing when no record was touched; the general path then finds out
+// why.
+std::optional<Row> UpdateInPlace(Handle::Target& t, const unsigned char* image) {
+  if (!UniqueKey(t) || t.store.LastUpdateMovedKeys()) return std::nullopt;
+  KeyTuple key = KeyOf(t.def, t.state.keyFields, image);
+  if (t.state.current && t.state.current->key == key) return std::nullopt;
+  Row row{0, std::string(reinterpret_cast<const char*>(image), size_t(t.def.rowLength))};
+  auto* bytes = reinterpret_cast<unsigned char*>(row.image.data());
+  NormaliseRow(t.def, bytes);
+  if (KeyOf(t.def, t.state.keyFields, bytes) != key) return std::nullopt;
+  const auto rowid = t.store.UpdateInPlace(bytes);
+  if (!rowid) return std::nullopt;
+  row.rowid = *rowid;
+  return row;
+}
+
 int32_t WriteRecord(int32_t handle, int32_t dbId, int32_t type, int32_t length, void** image,
                     Write what) {
   return Guard([&] {
@@ -89,12 +114,15 @@ int32_t WriteRecord(int32_t handle, int32_t dbId, int32_t type, int32_t length, 
       NormaliseRow(t.def, bytes);
       stored.rowid = t.store.Insert(bytes);
       stored.image = row;
+    } else if (auto done = what == Write::kMod ? UpdateInPlace(t, bytes) : std::nullopt) {
+      stored = std::move(*done);
     } else {
       auto target = Locate(t, bytes);
       if (!target) return int32_t(KAVDB_NOT_FOUND);
       if (what == Write::kMod) {
         NormaliseRow(t.def, bytes);
-        t.store.Update(target->rowid, bytes);
+        t.store.Update(target->rowid, reinterpret_cast<const unsigned char*>(target->image.data()),
+                       bytes);
         stored.rowid = target->rowid;
         stored.image = row;
       } else {

@@ -73,6 +73,11 @@ TableStore::TableStore(Connection& c, int32_t dbId, const TableDef& table)
   updateSql_ = "UPDATE " + name_ + " SET " + sets + " WHERE id=" + idParam;
   rewriteSql_ =
       keySets.empty() ? "" : "UPDATE " + name_ + " SET " + keySets + " WHERE id=" + idParam;
+  deleteSql_ = "DELETE FROM " + name_ + " WHERE id=?1";
+  if (!keySets.empty())
+    inPlaceSql_ = "UPDATE " + name_ + " SET img=?1 WHERE (" + KeyColumns(table.columnFields) +
+                  ")=(" + Params(2, table.columnFields.size()) + ")";
+  readSql_ = "SELECT id, img FROM " + name_ + " WHERE id=?1";
 }
 
 void TableStore::Create(Connection& c, int32_t dbId, const TableDef& table) {
@@ -136,6 +141,52 @@ void TableStore::Update(int64_t rowid, const unsigned char* image) {
   s.Step();
 }
 
+void TableStore::Update(int64_t rowid, const unsigned char* before, const unsigned char* image) {
+  BeforeWrite();
+  const auto& cols = table_.columnFields;
+  // SQLite rewrites an index only when the UPDATE sets one of its columns.
+  std::string changed(cols.size(), '0');
+  for (size_t i = 0; i < cols.size(); ++i) {
+    const FieldDef& f = table_.fields[size_t(cols[i])];
+    if (FieldKey(f, before) != FieldKey(f, image)) changed[i] = '1';
+  }
+  movedKeys_ = changed.find('1') != std::string::npos;
+  auto it = changedSql_.find(changed);
+  if (it == changedSql_.end()) {
+    std::string sql = "UPDATE " + name_ + " SET img=?1";
+    int param = 2;
+    for (size_t i = 0; i < cols.size(); ++i) {
+      if (changed[i] != '1') continue;
+      sql += ',';
+      sql += ColumnOf(table_.fields[size_t(cols[i])]);
+      sql += "=?";
+      sql += std::to_string(param++);
+    }
+    sql += " WHERE id=?";
+    sql += std::to_string(param);
+    it = changedSql_.emplace(changed, std::move(sql)).first;
+  }
+  Stmt s = c_.Prepare(it->second);
+  s.BindBlob(1, image, table_.rowLength);
+  int param = 2;
+  for (size_t i = 0; i < cols.size(); ++i)
+    if (changed[i] == '1') s.Bind(param++, FieldKey(table_.fields[size_t(cols[i])], image));
+  s.Bind(param, rowid);
+  s.Step();
+}
+
+std::optional<int64_t> TableStore::UpdateInPlace(const unsigned char* image) {
+  if (inPlaceSql_.empty()) return std::nullopt;
+  BeforeWrite();
+  Stmt s = c_.Prepare(inPlaceSql_);
+  s.BindBlob(1, image, table_.rowLength);
+  BindColumns(s, 2, image);
+  s.Step();
+  // RETURNING would cost a temporary table per call; the update hook names the row.
+  if (sqlite3_changes(c_.Raw()) != 1) return std::nullopt;
+  return c_.LastChangedRowid();
+}
+
 void TableStore::RewriteKeys(int64_t rowid, const unsigned char* image) {
   if (rewriteSql_.empty()) return;
   Stmt s = c_.Prepare(rewriteSql_);
@@ -146,7 +197,7 @@ void TableStore::RewriteKeys(int64_t rowid, const unsigned char* image) {
 
 void TableStore::Delete(int64_t rowid) {
   BeforeWrite();
-  Stmt s = c_.Prepare("DELETE FROM " + name_ + " WHERE id=?1");
+  Stmt s = c_.Prepare(deleteSql_);
   s.Bind(1, rowid);
   s.Step();
 }
@@ -161,7 +212,7 @@ std::optional<Row> TableStore::One(Stmt& s) {
 }
 
 std::optional<Row> TableStore::Read(int64_t rowid) {
-  Stmt s = c_.Prepare("SELECT id, img FROM " + name_ + " WHERE id=?1");
+  Stmt s = c_.Prepare(readSql_);
   s.Bind(1, rowid);
   return One(s);
 }

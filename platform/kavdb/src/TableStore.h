@@ -64,6 +64,9 @@ class TableStore {
   // (Connection::CheckTable): a damaged one gives 10065 and nothing is written.
   int64_t Insert(const unsigned char* image);  // 10005 on a duplicate unique key
   void Update(int64_t rowid, const unsigned char* image);
+  // The same over the record stored as `before`: only the key columns whose value changed are
+  // written, so the indexes of the others are not touched.
+  void Update(int64_t rowid, const unsigned char* before, const unsigned char* image);
   void Delete(int64_t rowid);
   std::optional<Row> Read(int64_t rowid);
   int64_t Count();
@@ -97,6 +100,13 @@ class TableStore {
   template <class Fn>
   void ForEach(Fn fn);
   void RewriteKeys(int64_t rowid, const unsigned char* image);
+  // Writes the image in one statement over the record that holds the same value in every key
+  // column (so no index changes) and gives its row id; nothing when no record matched. Only for
+  // an image whose unique key names one record at most.
+  std::optional<int64_t> UpdateInPlace(const unsigned char* image);
+  // Whether the last Update over a stored record changed a key column: the next update of the
+  // table likely does too, and then trying it in place first is wasted.
+  bool LastUpdateMovedKeys() const { return movedKeys_; }
 
   Position PositionOf(const std::vector<int32_t>& keyFields, const Row& row) const;
 
@@ -115,7 +125,10 @@ class TableStore {
   Connection& c_;
   const TableDef& table_;
   std::string name_;
-  std::string insertSql_, updateSql_, rewriteSql_;
+  std::string insertSql_, updateSql_, rewriteSql_, deleteSql_, readSql_, inPlaceSql_;
+  // UPDATE texts by the key columns they set, one '1' or '0' per column.
+  std::map<std::string, std::string> changedSql_;
+  bool movedKeys_ = false;
   bool checked_ = false;  // passed the check before writing
   std::map<std::pair<std::vector<int32_t>, int>, std::string> sql_;
   size_t lastRows_ = 64;
