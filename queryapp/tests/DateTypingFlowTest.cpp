@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "../../platform/report/tests/QtApp.h"
+#include "QtApp.h"
 #include "Cp1250.h"
 #include "KavDatePicker.h"
 #include "KavToolBar.h"

@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <memory>
 
-#include "../../platform/report/tests/PdfText.h"
-#include "../../platform/report/tests/QtApp.h"
+#include "PdfText.h"
+#include "QtApp.h"
 #include "Cp1250.h"
 #include "MasodikRowBuilder.h"
 #include "ModalDriver.h"

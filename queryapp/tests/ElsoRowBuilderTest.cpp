@@ -2,8 +2,8 @@
 
 #include <QPrinter>
 
-#include "../../platform/report/tests/PdfText.h"
-#include "../../platform/report/tests/QtApp.h"
+#include "PdfText.h"
+#include "QtApp.h"
 #include "ElsoRowBuilder.h"
 #include "TerravDb.h"
 #include "TfrmElsoPrint.h"

@@ -16,8 +16,8 @@
 #include "KavDatePicker.h"
 #include "KavToolBar.h"
 
-#include "../../platform/report/tests/PdfText.h"
-#include "../../platform/report/tests/QtApp.h"
+#include "PdfText.h"
+#include "QtApp.h"
 #include "ModalDriver.h"
 #include "TerravApp.h"
 #include "TerravDb.h"

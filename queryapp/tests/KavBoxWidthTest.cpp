@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../platform/report/tests/QtApp.h"
+#include "QtApp.h"
 #include "Cp1250.h"
 #include "KavErrorBox.h"
 #include "Reporter.h"

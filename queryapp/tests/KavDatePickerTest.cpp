@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../platform/report/tests/QtApp.h"
+#include "QtApp.h"
 #include "ModalDriver.h"
 #include "TerravApp.h"
 #include "TfraElso.h"

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "../../platform/report/tests/PdfText.h"
+#include "PdfText.h"
 #include "KavHelp.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <map>
 #include <tuple>
 
-#include "../../platform/report/tests/PdfText.h"
+#include "PdfText.h"
 #include "../../platform/richtext/tests/RichTestSupport.h"
 #include "Cp1250.h"
 #include "DocTemplateStore.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../../platform/report/tests/PdfText.h"
-#include "../../platform/report/tests/QtApp.h"
+#include "PdfText.h"
+#include "QtApp.h"
 #include "Cp1250.h"
 #include "KavPrintDialog.h"
 #include "QtPrinterList.h"

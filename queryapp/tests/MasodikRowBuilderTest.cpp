@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../../platform/report/tests/QtApp.h"
+#include "QtApp.h"
 #include "Cp1250.h"
 #include "KavDataSet.h"
 #include "MasodikRowBuilder.h"

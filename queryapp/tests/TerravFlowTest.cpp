@@ -14,8 +14,8 @@
 #include <sstream>
 #include "KavDatePicker.h"
 
-#include "../../platform/report/tests/PdfText.h"
-#include "../../platform/report/tests/QtApp.h"
+#include "PdfText.h"
+#include "QtApp.h"
 #include "Cp1250.h"
 #include "ElsoRowBuilder.h"
 #include "ModalDriver.h"

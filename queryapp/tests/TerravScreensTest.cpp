@@ -25,7 +25,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
-#include "../../platform/report/tests/QtApp.h"
+#include "QtApp.h"
 #include "KavDatePicker.h"
 #include "KavRichEdit.h"
 #include "MasodikRowBuilder.h"

@@ -14,8 +14,8 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "../../platform/report/tests/PdfText.h"
-#include "../../platform/report/tests/QtApp.h"
+#include "PdfText.h"
+#include "QtApp.h"
 #include "Cp1250.h"
 #include "DocPageLayout.h"
 #include "EditorFixture.h"

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../../platform/report/tests/PdfText.h"
-#include "../../platform/report/tests/QtApp.h"
+#include "PdfText.h"
+#include "QtApp.h"
 #include "Cp1250.h"
 #include "QtText.h"
 

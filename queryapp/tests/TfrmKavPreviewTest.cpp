@@ -24,8 +24,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../../platform/report/tests/PdfText.h"
-#include "../../platform/report/tests/QtApp.h"
+#include "PdfText.h"
+#include "QtApp.h"
 #include "KavPreviewPane.h"
 #include "QtPrinterList.h"
 #include "QtTranslation.h"

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "../../platform/report/tests/QtApp.h"
+#include "QtApp.h"
 #include "ModalDriver.h"
 #include "TqlLoginDialog.h"
 

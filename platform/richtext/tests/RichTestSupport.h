@@ -11,7 +11,7 @@
 #include <QTextFrame>
 #include <QTextTable>
 
-#include "../../report/tests/QtApp.h"
+#include "QtApp.h"
 #include "DataField.h"
 #include "RichFormats.h"
 #include "RichImages.h"
