@@ -40,4 +40,3 @@ std::string DbGeneralText(double value);
 // Case-insensitive order of two texts: a-z folded to A-Z, then bytes compared unsigned. Returns
 // below, equal to or above 0.
 int DbFoldCompare(const char* a, const char* b);
-

@@ -2,9 +2,9 @@
 
 #include <QPrinter>
 
+#include "ElsoRowBuilder.h"
 #include "PdfText.h"
 #include "QtApp.h"
-#include "ElsoRowBuilder.h"
 #include "TerravDb.h"
 #include "TfrmElsoPrint.h"
 #include "TqlVUtil.h"

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Cp1250.h"
 #include "PdfText.h"
 #include "QtApp.h"
-#include "Cp1250.h"
 #include "QtText.h"
 
 namespace {

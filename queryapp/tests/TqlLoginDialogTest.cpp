@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "QtApp.h"
 #include "ModalDriver.h"
+#include "QtApp.h"
 #include "TqlLoginDialog.h"
 
 namespace {

@@ -38,9 +38,7 @@ using dbtest::CodeOf;
 // One table of every field type, a second with a compound primary key, a third with no key.
 DictBuilder Fixture() {
   DictBuilder b;
-  b.AddAllTypesTable()
-      .AddGroup("grp")
-      .AddCompound("kk", {"txt", "sh"}, 'd');
+  b.AddAllTypesTable().AddGroup("grp").AddCompound("kk", {"txt", "sh"}, 'd');
   b.AddTable("par").AddField("a", 'l').AddField("b", 'c', 6).AddCompound("ab", {"a", "b"});
   b.AddTable("nokey").AddField("x", 'l');
   return b;

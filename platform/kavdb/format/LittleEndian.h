@@ -12,7 +12,9 @@ inline int16_t GetI16(const unsigned char* p) { return static_cast<int16_t>(GetU
 inline uint32_t GetU32(const unsigned char* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
-inline uint64_t GetU64(const unsigned char* p) { return GetU32(p) | (uint64_t(GetU32(p + 4)) << 32); }
+inline uint64_t GetU64(const unsigned char* p) {
+  return GetU32(p) | (uint64_t(GetU32(p + 4)) << 32);
+}
 inline float GetF32(const unsigned char* p) { return std::bit_cast<float>(GetU32(p)); }
 inline double GetF64(const unsigned char* p) { return std::bit_cast<double>(GetU64(p)); }
 

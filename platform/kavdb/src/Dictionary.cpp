@@ -88,7 +88,8 @@ std::shared_ptr<const Dictionary> Dictionary::Parse(const void* data, size_t len
     TableDef table;
     table.name = names[size_t(t)];
     if (!IsStorableName(table.name) || !tableNames.insert(table.name).second) Malformed();
-    const int recordLength = GetI16(r + kDictRecLength), dataOffset = GetI16(r + kDictRecDataOffset);
+    const int recordLength = GetI16(r + kDictRecLength),
+              dataOffset = GetI16(r + kDictRecDataOffset);
     const int first = GetI16(r + kDictRecFirstField);
     table.rowLength = recordLength - dataOffset;
     if (dataOffset < 0 || table.rowLength <= 0 || first < 0 || first > nFields) Malformed();
@@ -109,7 +110,8 @@ std::shared_ptr<const Dictionary> Dictionary::Parse(const void* data, size_t len
           const unsigned char* ke = b + starts[6] + kDictKeyEntrySize * size_t(k);
           if (GetI16(ke + kDictKeyCompound) != f) break;
           const int component = GetI16(ke + kDictKeyComponent);
-          if (component < first || component >= last || fieldEntry(component)[kDictFieldType] == 'k')
+          if (component < first || component >= last ||
+              fieldEntry(component)[kDictFieldType] == 'k')
             Malformed();
           field.components.push_back(component - first);
         }
