@@ -18,33 +18,6 @@ bool IsUpperOf(const std::string& stored, const std::string& name) {
 
 const char kModule[] = "DbStruct";
 
-// Reads the block front to back; every read is checked against its end.
-class BlockReader {
- public:
-  BlockReader(const char* data, size_t size)
-      : p_(reinterpret_cast<const uint8_t*>(data)), size_(data ? size : 0) {}
-
-  size_t Left() const { return size_ - pos_; }
-  size_t Pos() const { return pos_; }
-  bool AtEnd() const { return pos_ >= size_; }
-  uint8_t PeekByte() const { return p_[pos_]; }
-  uint8_t Byte() { return p_[pos_++]; }
-  int16_t I16() {
-    uint16_t v = static_cast<uint16_t>(p_[pos_] | (p_[pos_ + 1] << 8));
-    pos_ += 2;
-    return static_cast<int16_t>(v);
-  }
-  void Copy(void* out, size_t n) {
-    std::memcpy(out, p_ + pos_, n);
-    pos_ += n;
-  }
-
- private:
-  const uint8_t* p_;
-  size_t size_;
-  size_t pos_ = 0;
-};
-
 [[noreturn]] void Malformed(const char* what, size_t at, size_t size) {
   StringVector args;
   args << "dictionary"
@@ -52,7 +25,7 @@ class BlockReader {
   throw DbDescError(kDbErrTablespace, KavErrPos(kModule, "DbStruct::Load", __LINE__), args);
 }
 
-RECORD_ENTRY_S ReadRecord(BlockReader& r) {
+RECORD_ENTRY_S ReadRecord(DbBlockReader& r) {
   RECORD_ENTRY_S e;
   e.reserved0 = r.I16();
   e.recordLength = r.I16();
@@ -63,7 +36,7 @@ RECORD_ENTRY_S ReadRecord(BlockReader& r) {
   return e;
 }
 
-FIELD_ENTRY_S ReadField(BlockReader& r) {
+FIELD_ENTRY_S ReadField(DbBlockReader& r) {
   FIELD_ENTRY_S e;
   e.keyKind = static_cast<char>(r.Byte());
   e.type = static_cast<char>(r.Byte());
@@ -77,7 +50,7 @@ FIELD_ENTRY_S ReadField(BlockReader& r) {
   return e;
 }
 
-KEY_ENTRY_S ReadKey(BlockReader& r) {
+KEY_ENTRY_S ReadKey(DbBlockReader& r) {
   KEY_ENTRY_S e;
   e.compoundField = r.I16();
   e.componentField = r.I16();
@@ -86,13 +59,13 @@ KEY_ENTRY_S ReadKey(BlockReader& r) {
 }
 
 template <class T>
-void ReadRaw(BlockReader& r, int count, std::vector<T>& out) {
+void ReadRaw(DbBlockReader& r, int count, std::vector<T>& out) {
   out.resize(static_cast<size_t>(count));
   for (T& e : out) r.Copy(e.bytes, sizeof e.bytes);
 }
 
 // A name: bytes up to the line feed (skipped) or the end of the block.
-std::string ReadName(BlockReader& r) {
+std::string ReadName(DbBlockReader& r) {
   std::string name;
   while (!r.AtEnd()) {
     uint8_t c = r.Byte();
@@ -122,7 +95,7 @@ void DbStruct::Clear() {
 
 void DbStruct::Load(const char* block, unsigned length) {
   Clear();
-  BlockReader r(block, length);
+  DbBlockReader r(block, length, [length](size_t at) { Malformed("block end", at, length); });
   if (r.Left() < kHeaderSize) Malformed("header", 0, length);
 
   DbStruct d;
@@ -166,12 +139,7 @@ void DbStruct::Load(const char* block, unsigned length) {
 
 namespace {
 
-// Writes numbers little-endian whatever the machine's order.
-void PutI16(std::string& out, int16_t v) {
-  const auto u = static_cast<uint16_t>(v);
-  out.push_back(static_cast<char>(u & 0xFF));
-  out.push_back(static_cast<char>(u >> 8));
-}
+void PutI16(std::string& out, int16_t v) { DbAppendU16(out, static_cast<uint16_t>(v)); }
 
 void PutBytes(std::string& out, const uint8_t* p, size_t n) {
   out.append(reinterpret_cast<const char*>(p), n);

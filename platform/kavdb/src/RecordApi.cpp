@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "ApiSupport.h"
+#include "LittleEndian.h"
 
 using namespace kavdb;
 
@@ -26,10 +27,6 @@ constexpr int kDefaultTimeoutSeconds = 10;
 constexpr int kMaxTimeoutSeconds = 3600;
 
 enum class Nav { kFirst, kPrev, kNext, kLast, kCurrent };
-
-uint32_t ReadU32(const unsigned char* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 // The key a select orders by. Unlike DefineKey, 1 is a field number here: selects name their key.
 std::vector<int32_t> SelectKey(const Dictionary& dict, const Handle::Target& t, int32_t keyField) {
@@ -205,9 +202,9 @@ KAVDB_API int32_t InitUserEx(int32_t handle, const void* connectionBlock) {
     Need(connectionBlock);
     Handle& h = H(handle);
     const auto* b = static_cast<const unsigned char*>(connectionBlock);
-    if (ReadU32(b) != uint32_t(kBlockLength)) return int32_t(KAVDB_BAD_CONNECTION);
+    if (GetU32(b) != uint32_t(kBlockLength)) return int32_t(KAVDB_BAD_CONNECTION);
     // A busy database is waited for up to "Timeout" seconds, then the call gives 10054.
-    int timeout = int32_t(ReadU32(b + kBlockTimeout));
+    int timeout = int32_t(GetU32(b + kBlockTimeout));
     if (timeout <= 0) timeout = kDefaultTimeoutSeconds;
     if (timeout > kMaxTimeoutSeconds) timeout = kMaxTimeoutSeconds;
     h.BindService(FixedText(b + kBlockServer, kBlockText), FixedText(b + kBlockService, kBlockText),
