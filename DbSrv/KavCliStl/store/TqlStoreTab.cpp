@@ -121,22 +121,22 @@ bool TqlStoreTab::_Step(TqlRecList* list, int* position, unsigned char dir,
   if (!list || list->empty()) {
     if (list) *position = -1;
     ClearRecBufferTree();
-    return dir == kBeforeFirst && detailDir == kBeforeFirst;
+    return dir == DbDescription::kStepBeforeFirst && detailDir == DbDescription::kStepBeforeFirst;
   }
   const int size = static_cast<int>(list->size());
   int n;
   switch (dir) {
-    case kFirst: n = 0; break;
-    case kPrev:
+    case DbDescription::kStepFirst: n = 0; break;
+    case DbDescription::kStepPrev:
       if (*position < 1) return false;
       n = *position - 1;
       break;
-    case kNext:
+    case DbDescription::kStepNext:
       if (*position + 1 >= size) return false;
       n = *position + 1;
       break;
-    case kLast: n = size - 1; break;
-    case kBeforeFirst: n = -1; break;
+    case DbDescription::kStepLast: n = size - 1; break;
+    case DbDescription::kStepBeforeFirst: n = -1; break;
     default: _Raise(kDbErrDirection, "TqlStoreTab::_Step", 1357);
   }
   return _MoveTo(list, position, n, detailDir);
@@ -164,7 +164,7 @@ bool TqlStoreTab::Step(int position, unsigned char detailDir) {
   TqlRecList* list = _List(&current);
   if (!list) {
     ClearRecBufferTree();
-    return position == -1 && detailDir == kBeforeFirst;
+    return position == -1 && detailDir == DbDescription::kStepBeforeFirst;
   }
   return _MoveTo(list, current, position, detailDir);
 }
@@ -173,7 +173,7 @@ bool TqlStoreTab::Fetch() {
   int* position;
   TqlRecList* list = _List(&position);
   if (!list || *position + 1 >= static_cast<int>(list->size())) return false;
-  return _MoveTo(list, position, *position + 1, kBeforeFirst);
+  return _MoveTo(list, position, *position + 1, DbDescription::kStepBeforeFirst);
 }
 
 int TqlStoreTab::GetCursorPos() { return groupMode_ ? groupPos_ : storePos_; }
@@ -221,7 +221,7 @@ bool TqlStoreTab::_Search(const char* procedure, int line, bool select, unsigned
   if (select)
     Step(dir, dir);
   else
-    Step(kFirst, detailDir);
+    Step(DbDescription::kStepFirst, detailDir);
   return true;
 }
 
@@ -252,22 +252,22 @@ bool TqlStoreTab::FindNext(unsigned char detailDir) {
 
 bool TqlStoreTab::Select(std::string keyField, unsigned char dir) {
   return _Search("TqlStoreTab::_Select", 446, true, dir, dir,
-                 [&] { return TqlTable::Select(keyField, kBeforeFirst); });
+                 [&] { return TqlTable::Select(keyField, DbDescription::kStepBeforeFirst); });
 }
 
 bool TqlStoreTab::SelectOr(std::string keyField, unsigned char dir) {
   return _Search("TqlStoreTab::_SelectOr", 464, true, dir, dir,
-                 [&] { return TqlTable::SelectOr(keyField, kBeforeFirst); });
+                 [&] { return TqlTable::SelectOr(keyField, DbDescription::kStepBeforeFirst); });
 }
 
 bool TqlStoreTab::SelectGe(std::string keyField, unsigned char dir) {
   return _Search("TqlStoreTab::_SelectGe", 482, true, dir, dir,
-                 [&] { return TqlTable::SelectGe(keyField, kBeforeFirst); });
+                 [&] { return TqlTable::SelectGe(keyField, DbDescription::kStepBeforeFirst); });
 }
 
 bool TqlStoreTab::SelectNe(std::string keyField, unsigned char dir) {
   return _Search("TqlStoreTab::_SelectNe", 500, true, dir, dir,
-                 [&] { return TqlTable::SelectNe(keyField, kBeforeFirst); });
+                 [&] { return TqlTable::SelectNe(keyField, DbDescription::kStepBeforeFirst); });
 }
 
 bool TqlStoreTab::GoCursor(std::string name, unsigned char dir, unsigned char detailDir) {
@@ -279,13 +279,15 @@ bool TqlStoreTab::GotoBookmark(std::string bookmark, unsigned char detailDir) {
   // Checked like the other searches: cached changes must not be lost by a reload. The bookmark
   // moves only the server's position, so the record there is read before it is loaded.
   return _Search("TqlStoreTab::GotoBookmark", __LINE__, false, 0, detailDir, [&] {
-    return TqlTable::GetBookmark(bookmark) && TqlTable::Go(DbDescription::kGoCurrent, kBeforeFirst);
+    return TqlTable::GetBookmark(bookmark) &&
+           TqlTable::Go(DbDescription::kGoCurrent, DbDescription::kStepBeforeFirst);
   });
 }
 
 bool TqlStoreTab::GotoBookmarkAgain(std::string bookmark, unsigned char detailDir) {
   return _Search("TqlStoreTab::GotoBookmarkAgain", __LINE__, false, 0, detailDir, [&] {
-    return TqlTable::GetBookmark(bookmark) && TqlTable::Go(DbDescription::kGoCurrent, kBeforeFirst);
+    return TqlTable::GetBookmark(bookmark) &&
+           TqlTable::Go(DbDescription::kGoCurrent, DbDescription::kStepBeforeFirst);
   });
 }
 

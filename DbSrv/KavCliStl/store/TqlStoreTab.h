@@ -30,14 +30,6 @@ inline constexpr char kTqlStoreTabModule[] = "TqlStoreTab";
 
 class TqlStoreTab : public TqlTable {
  public:
-  // Directions, typed so that Step(kBeforeFirst, kBeforeFirst) is a move by direction and not a
-  // move to position 5.
-  static constexpr unsigned char kFirst = 0;
-  static constexpr unsigned char kPrev = 1;
-  static constexpr unsigned char kNext = 2;
-  static constexpr unsigned char kLast = 3;
-  static constexpr unsigned char kBeforeFirst = 5;
-
   using Pairs = std::vector<std::pair<std::string, std::string>>;
   using DetailMap = std::map<std::string, TqlStoreTab*>;
   // Where a table stands: both positions and the group mode flag.

@@ -64,7 +64,7 @@ bool TqlStoreTab::Locate(std::string field, std::string value, int start) {
   if (found < 0) return false;
   int* position;
   TqlRecList* list = _List(&position);
-  return _MoveTo(list, position, found, kFirst);
+  return _MoveTo(list, position, found, DbDescription::kStepFirst);
 }
 
 // ---- dropping ----
@@ -196,7 +196,7 @@ void TqlStoreTab::_TakeTheNextRecord(bool moveActive) {
   if (!list) return;
   // The current record left the store: the one now in its place becomes current.
   if (moveActive)
-    _MoveTo(list, position, *position, kBeforeFirst);
+    _MoveTo(list, position, *position, DbDescription::kStepBeforeFirst);
   else
     _SetPos(list, position, *position);
 }

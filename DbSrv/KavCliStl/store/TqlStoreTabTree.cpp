@@ -266,7 +266,7 @@ void TqlStoreTab::RefillFromMaster() {
   if (n < 2 || !desc_->HasSelectOrList() || !_RefillInOneSearch(values, ids)) {
     for (int i = 0; i < n; ++i) {
       _SetKeyFromValues(values, static_cast<size_t>(i));
-      if (TqlTable::Select(relKeyField_, kBeforeFirst))
+      if (TqlTable::Select(relKeyField_, DbDescription::kStepBeforeFirst))
         _AddSelected(ids[static_cast<size_t>(i)], true);
     }
   }
@@ -353,7 +353,8 @@ bool TqlStoreTab::_RefillInOneSearch(const RelValues& values, const std::vector<
     keyOf[i] = it->second;
   }
   desc_->GiveRows(name_, std::move(keyRows));
-  if (!TqlTable::SelectOr(relKeyField_, kBeforeFirst)) return true;  // nothing for any of them
+  if (!TqlTable::SelectOr(relKeyField_, DbDescription::kStepBeforeFirst))
+    return true;  // nothing for any of them
   int count = 0;
   const uint8_t* rows = desc_->RowsOf(name_, &count);
   std::vector<std::pair<size_t, size_t>> runOf(keys.size());
@@ -393,7 +394,7 @@ bool TqlStoreTab::_RefillInOneSearch(const RelValues& values, const std::vector<
 bool TqlStoreTab::RefillGroup(int masterId) {
   ClearGroup(masterId, true, true);
   FillRelFields();
-  if (!TqlTable::Select(relKeyField_, kBeforeFirst)) return false;
+  if (!TqlTable::Select(relKeyField_, DbDescription::kStepBeforeFirst)) return false;
   // Filtered as the full refill is, so a re-read group holds the same kind of records.
   _AddSelected(masterId, true);
   bool result = true;
@@ -431,7 +432,7 @@ void TqlStoreTab::SyncDetails() {
     it->second.push_back(ids[static_cast<size_t>(i)]);
     if (added) TqlTable::AppendBuffer();
   }
-  if (!masters.empty() && TqlTable::SelectOr(relKeyField_, kBeforeFirst)) {
+  if (!masters.empty() && TqlTable::SelectOr(relKeyField_, DbDescription::kStepBeforeFirst)) {
     while (TqlTable::Fetch()) {
       if (!_PassesFilter()) continue;
       GetFieldValues(keyNames, key);
@@ -446,7 +447,8 @@ void TqlStoreTab::SyncDetails() {
 // ---- following the master ----
 
 bool TqlStoreTab::SetChilds(unsigned char dir, int masterId) {
-  if (dir != kFirst && dir != kBeforeFirst) _Raise(kDbErrDirection, "TqlStoreTab::SetChilds", 1076);
+  if (dir != DbDescription::kStepFirst && dir != DbDescription::kStepBeforeFirst)
+    _Raise(kDbErrDirection, "TqlStoreTab::SetChilds", 1076);
   for (auto& [alias, detail] : details_) {
     if (!detail->groupMode_) continue;
     detail->groupKey_ = masterId;
@@ -509,7 +511,7 @@ void TqlStoreTab::FetchTree(int masterId, bool* done) {
   for (auto& [alias, detail] : details_) {
     detail->FetchTree(current, done);
     if (*done) return;
-    detail->Step(kFirst, kFirst);
+    detail->Step(DbDescription::kStepFirst, DbDescription::kStepFirst);
   }
   *done = FetchInGroup(group->entries);
 }
@@ -580,10 +582,10 @@ TqlStoreTab::Position TqlStoreTab::GetPosition() { return {storePos_, groupPos_,
 void TqlStoreTab::SetPosition(const Position& position) {
   groupMode_ = position.groupMode;
   if (groupMode_) {
-    Step(position.groupPos, kBeforeFirst);
+    Step(position.groupPos, DbDescription::kStepBeforeFirst);
     storePos_ = position.storePos;
   } else {
-    Step(position.storePos, kBeforeFirst);
+    Step(position.storePos, DbDescription::kStepBeforeFirst);
     groupPos_ = position.groupPos;
   }
 }

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr unsigned char kDirBeforeFirst = TqlStoreTab::kBeforeFirst;
-
 // Puts a table's index back (and option 0, when the write switched it off) when an operation
 // that switched them leaves by an exception; the normal path restores them itself so that its
 // errors are raised.
@@ -126,7 +124,7 @@ bool TqlStoreTab::_ServerUpdate(const uint8_t* was, bool strict) {
   try {
     SetIndex(primary);
     desc_->SetRecBuffer(was, name_);
-    found = TqlTable::Find(kDirBeforeFirst);
+    found = TqlTable::Find(DbDescription::kStepBeforeFirst);
     desc_->SetRecBuffer(wanted.get(), name_);
     if (found) {
       // Option 0 would go by the primary key again, that is by the new value.
@@ -226,7 +224,7 @@ void TqlStoreTab::Append() {
   }
   TqlRecEntry* entry = _AddFromBuffer(groupKey_);
   if (cachedWrites_ && entry) writeCache_.Add(kWriteAppended, entry->id, entry->Image());
-  Step(Size() - 1, kDirBeforeFirst);
+  Step(Size() - 1, DbDescription::kStepBeforeFirst);
 }
 
 bool TqlStoreTab::Update(bool strict) {
@@ -497,10 +495,10 @@ bool TqlStoreTab::ReReadRecord(bool strict) {
   if (switched) {
     IndexRestore restore(*this, remembered);
     SetIndex(primary);
-    found = TqlTable::Find(kDirBeforeFirst);
+    found = TqlTable::Find(DbDescription::kStepBeforeFirst);
     restore.Restore();
   } else {
-    found = TqlTable::Find(kDirBeforeFirst);
+    found = TqlTable::Find(DbDescription::kStepBeforeFirst);
   }
   if (!found) {
     _SetRecBuffer(entry);
