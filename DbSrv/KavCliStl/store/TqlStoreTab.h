@@ -16,6 +16,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -205,9 +206,10 @@ class TqlStoreTab : public TqlTable {
   // ---- tree structure ----
   // Leaves the old master's map and files itself in the new one's.
   void SetMaster(TqlStoreTab* master);
-  // Files the detail under the alias ("" for its own); 2017 when taken.
+  // Files the detail under the alias ("" for its own); 2017 when taken. A detail that is no view
+  // root then belongs to this table.
   void AddDetail(TqlStoreTab* detail, std::string alias);
-  // 2015 when the alias is not filed; the detail object stays.
+  // 2015 when the alias is not filed; the detail object stays and belongs to the caller.
   void RemoveDetail(std::string alias);
   // 2015 for an unknown old alias, 2017 for a taken new one.
   void RenameDetail(std::string oldAlias, std::string newAlias);
@@ -427,7 +429,8 @@ class TqlStoreTab : public TqlTable {
   int recLen_ = 0;
   State state_;
   TqlStoreTab* master_ = nullptr;
-  DetailMap details_;
+  DetailMap details_;  // every detail by alias, view roots included
+  std::vector<std::unique_ptr<TqlStoreTab>> ownedDetails_;  // the details that are no view roots
   std::string alias_;
   RowFilter loadFilter_;
   TqlRecList emptyList_;  // the current list of a root that found nothing yet

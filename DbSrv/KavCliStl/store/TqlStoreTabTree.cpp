@@ -1,9 +1,11 @@
 // The master-detail tree: structure, relations, filling details from their master, following
 // the master's current record, clearing groups, the row walk and the walks over the tree.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "DbText.h"
 #include "TqlStoreTab.h"
@@ -42,7 +44,10 @@ void TqlStoreTab::AddDetail(TqlStoreTab* detail, std::string alias) {
   if (details_.count(alias))
     throw DbDescError(kDbErrDuplicateField, StorePos("TqlStoreTab::AddDetail", 147),
                       StringVector(alias));
+  const bool owned = !detail->state_.viewRoot;
+  if (owned) ownedDetails_.reserve(ownedDetails_.size() + 1);  // nothing throws once it is filed
   details_[detail->alias_] = detail;
+  if (owned) ownedDetails_.emplace_back(detail);
 }
 
 void TqlStoreTab::RemoveDetail(std::string alias) {
@@ -50,7 +55,15 @@ void TqlStoreTab::RemoveDetail(std::string alias) {
   if (it == details_.end())
     throw DbDescError(kDbErrBadAlias, StorePos("TqlStoreTab::RemoveDetail", 155),
                       StringVector(alias));
+  const TqlStoreTab* detail = it->second;
   details_.erase(it);
+  // The caller holds the detail from now on.
+  auto owned = std::find_if(ownedDetails_.begin(), ownedDetails_.end(),
+                            [&](const auto& mine) { return mine.get() == detail; });
+  if (owned != ownedDetails_.end()) {
+    static_cast<void>(owned->release());
+    ownedDetails_.erase(owned);
+  }
 }
 
 void TqlStoreTab::RenameDetail(std::string oldAlias, std::string newAlias) {
@@ -90,11 +103,12 @@ TqlStoreTab* TqlStoreTab::FindTableInDetails(const std::string& alias) {
 void TqlStoreTab::DeleteDetails() {
   DetailMap details;
   details.swap(details_);
+  std::vector<std::unique_ptr<TqlStoreTab>> owned;
+  owned.swap(ownedDetails_);
   for (auto& [alias, detail] : details) {
-    if (detail->state_.viewRoot)
-      detail->master_ = nullptr;  // it belongs to its own view and outlives this table
-    else
-      delete detail;
+    const bool mine = std::any_of(owned.begin(), owned.end(),
+                                  [&](const auto& table) { return table.get() == detail; });
+    if (!mine) detail->master_ = nullptr;  // it belongs to its own view and outlives this table
   }
 }
 
@@ -108,13 +122,8 @@ void TqlStoreTab::CloneDetails(const TqlStoreTab& source, TqlStoreTab* parent,
     clone->CopyState(*detail);
     clone->CopyFields(*detail);
     CloneDetails(*detail, clone.get(), descriptions);
-    TqlStoreTab* child = clone.release();
-    try {
-      parent->AddDetail(child, "");
-    } catch (...) {
-      delete child;
-      throw;
-    }
+    parent->AddDetail(clone.get(), "");
+    TqlStoreTab* child = clone.release();  // the parent owns it now
     child->master_ = parent;
   }
 }

@@ -9,7 +9,7 @@
 
 void TqlView::_OwnTables(std::vector<TqlStoreTab*>& out) const {
   // Pre-order, details in alias order; a view-root detail belongs to its sub-view.
-  std::vector<TqlStoreTab*> pending{root_};
+  std::vector<TqlStoreTab*> pending{root_.get()};
   while (!pending.empty()) {
     TqlStoreTab* table = pending.back();
     pending.pop_back();

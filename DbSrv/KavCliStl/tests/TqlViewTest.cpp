@@ -209,7 +209,7 @@ TEST_F(ViewTest, AViewWorksOnItsOwnCopiesOfTheRegistrysDescriptions) {
   Build(view);
   Query(view);
   EXPECT_NE(view.TableByName("C")->GetDescription(), &registry_["VIEWDB"]);
-  EXPECT_EQ(view.TableByName("C")->GetDescription(), view.GetDescriptions().at("VIEWDB"));
+  EXPECT_EQ(view.TableByName("C")->GetDescription(), view.GetDescriptions().at("VIEWDB").get());
   EXPECT_EQ(registry_["VIEWDB"].Size("CERT"), 0);  // the registry's engine was not moved
   EXPECT_EQ(view.AliasOfTable("meas", true), "M");
   EXPECT_EQ(view.TableByPos(1)->GetAlias(), std::string("M"));
