@@ -1,9 +1,17 @@
 #include "ElsoRowBuilder.h"
 
+#include <cstdio>
+
 #include "Cp1250.h"
 #include "KavDataSet.h"
 #include "TqlTable.h"
 #include "TqlVUtil.h"
+
+std::string IdText(long n) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%023ld", n);
+  return text;
+}
 
 namespace {
 

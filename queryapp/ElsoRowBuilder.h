@@ -17,7 +17,11 @@ namespace kavreport {
 class KavDataSet;
 }
 
-// The ids the register compares with (23-digit zero-padded texts).
+// The id text of a number as the inspection database keeps ids: 23 digits, zero-padded
+// ("00000000000000000000001" for 1).
+std::string IdText(long n);
+
+// The ids the register compares with.
 inline constexpr char kIgtRegister[] = "00000000000000000000001";    // certificate type listed
 inline constexpr char kMtipBase[] = "00000000000000000000005";       // base idle measurement
 inline constexpr char kMtipRaised[] = "00000000000000000000008";     // raised idle measurement

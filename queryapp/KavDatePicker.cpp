@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QSignalBlocker>
 
-#include "TerravApp.h"
+#include "TerravTitle.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "Cp1250.h"
 #include "QtText.h"
-#include "TerravApp.h"
+#include "TerravTitle.h"
 
 QString StandardErrorText(const KavExceptBase& e) {
   static const std::string format = kav::Utf8ToCp1250("Modul:\t%s\nEljárás:\t%s\nSor:\t%d");

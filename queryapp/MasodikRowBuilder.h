@@ -16,7 +16,7 @@ namespace kavreport {
 class KavDataSet;
 }
 
-// The partner type of the own company (a 23-digit zero-padded id text).
+// The partner type of the own company (an id text, see IdText in ElsoRowBuilder.h).
 inline constexpr char kPatOwnCompany[] = "00000000000000000000002";
 
 // One certificate of the result; texts are code page 1250 as the database holds them.

@@ -38,8 +38,6 @@ bool TerravApplication::notify(QObject* receiver, QEvent* event) {
   return handled;
 }
 
-QString TerravTitle() { return QString::fromUtf8("Környezetvédelmi lekérdezések"); }
-
 void ShowReportBox(const std::string& caption, const std::string& text) {
   QMessageBox box(QMessageBox::NoIcon, Cp1250ToQString(caption), Cp1250ToQString(text),
                   QMessageBox::Ok);

@@ -1,4 +1,4 @@
-// The application object of Terrav and its start-up settings: the title, the help file, Qt's
+// The application object of Terrav and its start-up settings: the help file, Qt's
 // Hungarian texts, the printer list, and the hooks through which the libraries report (message
 // boxes). An exception that reaches the event loop is shown in an error box and the program goes
 // on. GUI thread only.
@@ -13,10 +13,6 @@ class TerravApplication : public QApplication {
   // system's family, plain error box otherwise) instead of ending the program.
   bool notify(QObject* receiver, QEvent* event) override;
 };
-
-// The program's title ("Környezetvédelmi lekérdezések"), the caption of its message boxes. It is
-// not the application's display name, which the window system would append to every caption.
-QString TerravTitle();
 
 // Sets the application name and the help file, makes Qt Hungarian (its texts and the locale,
 // whatever the machine's), installs the printer list, widens message boxes to their captions

@@ -9,7 +9,6 @@
 #include <QProgressBar>
 #include <QToolButton>
 #include <algorithm>
-#include <cstdio>
 
 #include "DbDescMap.h"
 #include "ElsoRowBuilder.h"
@@ -138,9 +137,7 @@ void TfraElso::aStartExecute() {
         tanusitvany_->SetCursorPos(-1);  // every mode's pass reads every certificate
       }
     } else {
-      char id[32];
-      std::snprintf(id, sizeof id, "%023i", vutil_.ComboId(cbHasznalat));
-      RunQuery(id, QStringToCp1250(cbHasznalat->currentText()));
+      RunQuery(IdText(vutil_.ComboId(cbHasznalat)), QStringToCp1250(cbHasznalat->currentText()));
     }
   });
 }

@@ -13,7 +13,7 @@
 
 #include "KavErrorBox.h"
 #include "KavHelp.h"
-#include "TerravApp.h"
+#include "TerravTitle.h"
 #include "TfraElso.h"
 #include "TfraMasodik.h"
 #include "TfrmAbout.h"

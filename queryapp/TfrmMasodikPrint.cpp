@@ -16,17 +16,20 @@ constexpr Qt::Alignment kCentre = Qt::AlignCenter;
 
 std::string Cp(const char* utf8) { return kav::Utf8ToCp1250(utf8); }
 
+// One column of the report: its field in the row store (a text of `size` bytes), its header
+// and its width.
 struct Column {
-  const char* title;  // UTF-8
   const char* field;
-  double width;  // mm; the four fill the 190 mm of A4 portrait within the margins
+  int size;
+  const char* title;  // UTF-8
+  double width;       // mm; the four fill the 190 mm of A4 portrait within the margins
 };
 
 const Column kColumns[] = {
-    {"Ügyfél neve", "NEV", 58},
-    {"Ügyfél címe", "CIM", 84},
-    {"Rendszám", "RENDSZAM", 24},
-    {"ZK lejár", "DATUM", 24},
+    {"NEV", 80, "Ügyfél neve", 58},
+    {"CIM", 100, "Ügyfél címe", 84},
+    {"RENDSZAM", 10, "Rendszám", 24},
+    {"DATUM", 15, "ZK lejár", 24},
 };
 
 }  // namespace
@@ -37,10 +40,7 @@ const std::string& TfrmMasodikPrint::Title() {
 }
 
 TfrmMasodikPrint::TfrmMasodikPrint() {
-  cds.AddField("NEV", FieldType::kText, 80);
-  cds.AddField("CIM", FieldType::kText, 100);
-  cds.AddField("RENDSZAM", FieldType::kText, 10);
-  cds.AddField("DATUM", FieldType::kText, 15);
+  for (const Column& c : kColumns) cds.AddField(c.field, FieldType::kText, c.size);
 
   QuickRep1.Page() = kavreport::PageGeometry::A4(kavreport::Orientation::kPortrait);
   QuickRep1.SetReportTitle(Title());

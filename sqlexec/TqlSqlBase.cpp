@@ -1,6 +1,7 @@
 #include "TqlSqlBase.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 #include "DbDescError.h"
@@ -29,6 +30,30 @@ StringVector Args(std::initializer_list<std::string> texts) {
 bool IsNumericType(char type) {
   return type == kFldShort || type == kFldInt || type == kFldLong || type == kFldUnsigned ||
          type == kFldFloat || type == kFldDouble;
+}
+
+// An integer field's value as its text would read back as a number; false for other types.
+bool IntegerValue(const FIELD_ENTRY_S& entry, const uint8_t* bytes, double& out) {
+  switch (entry.type) {
+    case kFldUnsigned: out = DbGetU32(bytes); return true;
+    case kFldInt: out = static_cast<int32_t>(DbGetU32(bytes)); return true;
+    case kFldLong:
+      out = entry.IsUnsigned() ? double(DbGetU32(bytes)) : double(int32_t(DbGetU32(bytes)));
+      return true;
+    case kFldShort:
+      out = entry.IsUnsigned() ? double(DbGetU16(bytes)) : double(int16_t(DbGetU16(bytes)));
+      return true;
+    default: return false;
+  }
+}
+
+// A field's text read as a number, as DbStrtod reads it; an integer's text without strtod.
+double NumberOfText(const std::string& text) {
+  int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error == std::errc() && stop == end) return static_cast<double>(value);
+  return DbStrtod(text.c_str());
 }
 
 // Whether the text is a number as written for a field of the type: an optional sign and
@@ -157,7 +182,13 @@ void TqlSqlBase::ResolveTable(const std::string& name, std::string& tablespace,
 
 void TqlSqlBase::ResolveField(const std::string& name, std::string& tablespace, std::string& table,
                               std::string& field) {
-  static constexpr char kProc[] = "TqlSqlBase::ResolveField";
+  StringVector args;
+  if (const int code = LookUpField(name, tablespace, table, field, args))
+    Raise(code, "TqlSqlBase::ResolveField", __LINE__, args);
+}
+
+int TqlSqlBase::LookUpField(const std::string& name, std::string& tablespace, std::string& table,
+                            std::string& field, StringVector& args) {
   const std::vector<std::string> parts = SplitName(name);
   if (parts.size() == 1) {
     field = parts[0];
@@ -170,9 +201,9 @@ void TqlSqlBase::ResolveField(const std::string& name, std::string& tablespace, 
         table = name2;
       }
     }
-    if (found == 0) Raise(kDbErrField, kProc, __LINE__, field);
-    if (found > 1) Raise(kDbErrField, kProc, __LINE__, Args({field, "Nem egyértelmű mezőnév!"}));
-    return;
+    if (found == 0) args = field;
+    if (found > 1) args = Args({field, "Nem egyértelmű mezőnév!"});
+    return found == 1 ? 0 : kDbErrField;
   }
   if (parts.size() == 2) {
     table = parts[0];
@@ -182,21 +213,25 @@ void TqlSqlBase::ResolveField(const std::string& name, std::string& tablespace, 
       if (description.GetFieldNumber(table, field) == -1) continue;
       if (++found == 1) tablespace = space;
     }
-    if (found == 0) Raise(kDbErrField, kProc, __LINE__, Args({table, field}));
-    if (found > 1) Raise(kDbErrField, kProc, __LINE__, Args({field, "Nem egyértelmű mezőnév!"}));
-    return;
+    if (found == 0) args = Args({table, field});
+    if (found > 1) args = Args({field, "Nem egyértelmű mezőnév!"});
+    return found == 1 ? 0 : kDbErrField;
   }
   if (parts.size() == 3) {
     tablespace = parts[0];
     table = parts[1];
     field = parts[2];
     const auto it = descriptions_.find(tablespace);
-    if (it == descriptions_.end()) Raise(kDbErrTablespace, kProc, __LINE__, tablespace);
-    if (it->second.GetFieldNumber(table, field) == -1)
-      Raise(kDbErrField, kProc, __LINE__, Args({tablespace, table, field}));
-    return;
+    if (it == descriptions_.end()) {
+      args = tablespace;
+      return kDbErrTablespace;
+    }
+    if (it->second.GetFieldNumber(table, field) != -1) return 0;
+    args = Args({tablespace, table, field});
+    return kDbErrField;
   }
-  Raise(kDbErrField, kProc, __LINE__, name);
+  args = name;
+  return kDbErrField;
 }
 
 void TqlSqlBase::ParseConditions(size_t& pos, size_t end) {
@@ -211,12 +246,9 @@ void TqlSqlBase::ParseConditions(size_t& pos, size_t end) {
     if (token.IsLiteral() || token.kind == TqlSqlTokenKind::kSeparator ||
         token.kind == TqlSqlTokenKind::kOperator)
       return;
-    try {
-      ResolveField(token.text, side.tablespace, side.table, side.field);
-      side.isField = true;
-    } catch (const DbDescError&) {
-      // Not a field: the token is a value.
-    }
+    // Not a field: the token is a value. Most values are numbers, so no error is raised here.
+    StringVector unused;
+    side.isField = LookUpField(token.text, side.tablespace, side.table, side.field, unused) == 0;
   };
   while (pos < end) {
     TqlSqlCondition condition;
@@ -276,48 +308,90 @@ const TqlSqlCondition* TqlSqlBase::KeyFilter() {
   return nullptr;
 }
 
-bool TqlSqlBase::SelectMain(TqlTable& table) {
+std::vector<TqlSqlRowFilter> TqlSqlBase::MainFilters() {
   static constexpr char kProc[] = "TqlSqlBase::ApplyCondition";
-  int onMain = 0;
-  for (const TqlSqlCondition& filter : filters_) {
-    if (!OnMainTable(filter.left)) continue;
-    ++onMain;
-    if (filter.op != "=" && filter.op != "<>" && filter.op != "LIKE")
-      Raise(kDbErrUnknownOperator, kProc, __LINE__, filter.op);
+  std::vector<TqlSqlRowFilter> out;
+  for (const TqlSqlCondition& condition : filters_) {
+    if (!OnMainTable(condition.left)) continue;
+    if (condition.op != "=" && condition.op != "<>" && condition.op != "LIKE")
+      Raise(kDbErrUnknownOperator, kProc, __LINE__, condition.op);
+    TqlSqlRowFilter filter;
+    filter.condition = &condition;
+    filter.op = condition.op == "="    ? TqlSqlRowFilter::Op::kEqual
+                : condition.op == "<>" ? TqlSqlRowFilter::Op::kNotEqual
+                                       : TqlSqlRowFilter::Op::kLike;
+    out.push_back(filter);
   }
+  DbDescription& description = Description(mainTablespace_);
+  for (TqlSqlRowFilter& filter : out) {
+    const std::string& field = filter.condition->left.field;
+    filter.entry = description.GetFldEntry(mainTable_, field);
+    filter.field = description.GetFieldNumber(mainTable_, field);
+    filter.offset = description.GetFldOffset(mainTable_, field);
+    // A dictionary whose field lies outside its row must not move a read off the row.
+    const int width = DbDescription::FieldWidth(filter.entry);
+    if (width > 0 &&
+        (filter.offset < 0 || filter.offset + width > description.GetRowLength(mainTable_)))
+      Raise(kDbErrField, kProc, __LINE__, field);
+    filter.value = GetSpecialValue(filter.condition->right.token);
+    filter.numeric = IsNumericType(filter.entry.type);
+    if (filter.numeric) filter.number = DbStrtod(filter.value.c_str());
+  }
+  return out;
+}
+
+bool TqlSqlRowFilter::Passes(const std::string& stored) const {
+  if (op == Op::kLike) return LikeMatch(stored, value);
+  const bool equal = numeric ? NumberOfText(stored) == number : stored == value;
+  return op == Op::kEqual ? equal : !equal;
+}
+
+bool TqlSqlBase::SelectMain(TqlTable& table, const std::vector<TqlSqlRowFilter>& filters,
+                            const std::function<void(bool)>& beforeSelect) {
   // The record engine restricts by one key; a condition on a field that is no key, and every
   // further one, is matched on the rows it gives.
   const TqlSqlCondition* condition = KeyFilter();
-  if (!condition) {
+  const auto key = std::find_if(filters.begin(), filters.end(),
+                                [&](const TqlSqlRowFilter& f) { return f.condition == condition; });
+  const bool rest = key == filters.end()
+                        ? !filters.empty()
+                        : filters.size() > 1 || key->op == TqlSqlRowFilter::Op::kLike;
+  if (beforeSelect) beforeSelect(rest);
+  if (key == filters.end()) {
     table.Select("", 5);
-    return onMain > 0;
+    return rest;
   }
   const std::string& field = condition->left.field;
-  const std::string value = GetSpecialValue(condition->right.token);
-  if (condition->op == "=") {
-    table[field] = value;
+  if (key->op == TqlSqlRowFilter::Op::kEqual) {
+    table[field] = key->value;
     table.Select(field, 5);
-  } else if (condition->op == "LIKE") {
+  } else if (key->op == TqlSqlRowFilter::Op::kLike) {
     // The rows from the pattern's literal prefix on; the pattern itself is matched afterwards.
-    table[field] = LikePrefix(value);
+    table[field] = LikePrefix(key->value);
     table.SelectGe(field, 5);
   } else {
-    table[field] = value;
+    table[field] = key->value;
     table.SelectNe(field, 5);
   }
-  return onMain > 1 || condition->op == "LIKE";
+  return rest;
 }
 
 void TqlSqlBase::ApplyCondition() {
   if (!view_) Raise(kDbErrNotInitialised, "TqlSqlBase::ApplyCondition", __LINE__);
   TqlStoreTab* main = view_->TableByName(mainTable_);
-  if (!SelectMain(*main)) return;
-  // Rows that fail a condition leave the view, so no row outside the conditions is shown.
-  for (int i = main->Size() - 1; i >= 0; --i) {
-    main->Step(i, TqlStoreTab::kBeforeFirst);
-    if (!PassesMainFilters(*main)) main->Drop(i);
-  }
-  main->Step(TqlStoreTab::kBeforeFirst, TqlStoreTab::kBeforeFirst);
+  const std::vector<TqlSqlRowFilter> filters = MainFilters();
+  const DbDescription& description = *main->GetDescription();
+  // Rows that fail a condition never enter the view, so no row outside the conditions is shown
+  // and none is copied only to be dropped.
+  struct Unset {
+    TqlStoreTab* table;
+    ~Unset() { table->SetLoadFilter({}); }
+  } unset{main};
+  SelectMain(*main, filters, [&](bool rest) {
+    if (rest)
+      main->SetLoadFilter(
+          [&](const uint8_t* row) { return RowPassesMainFilters(description, row, filters); });
+  });
 }
 
 void TqlSqlBase::CheckMainConditions() const {
@@ -329,33 +403,20 @@ void TqlSqlBase::CheckMainConditions() const {
   }
 }
 
-bool TqlSqlBase::PassesMainFilters(TqlTable& table) {
-  for (const TqlSqlCondition& condition : filters_) {
-    if (!OnMainTable(condition.left)) continue;
-    TqlFld& field = table[condition.left.field];
-    const FIELD_ENTRY_S entry = field.GetFieldEntry();
-    const std::string value = GetSpecialValue(condition.right.token);
-    const std::string stored = static_cast<std::string>(field);
-    bool pass = false;
-    if (condition.op == "LIKE") {
-      pass = LikeMatch(stored, value);
-    } else {
-      bool equal = false;
-      if (IsNumericType(entry.type)) {
-        // The value as the field would store it, so that "1.0" equals 1.
-        TqlFld probe("", condition.left.field, entry.type, entry.length, entry.IsUnsigned());
-        probe = value;
-        equal = static_cast<double>(probe) == static_cast<double>(field);
-      } else if (entry.type == kFldText) {
-        TqlFld probe("", condition.left.field, entry.type, entry.length, entry.IsUnsigned());
-        probe = value;
-        equal = static_cast<std::string>(probe) == stored;
-      } else {
-        equal = stored == value;
-      }
-      pass = condition.op == "=" ? equal : !equal;
+bool TqlSqlBase::RowPassesMainFilters(const DbDescription& description, const uint8_t* row,
+                                      const std::vector<TqlSqlRowFilter>& filters) {
+  for (const TqlSqlRowFilter& filter : filters) {
+    double number = 0;
+    if (filter.numeric && filter.op != TqlSqlRowFilter::Op::kLike &&
+        IntegerValue(filter.entry, row + filter.offset, number)) {
+      // Integers skip the text: it would read back as the same number.
+      if ((number == filter.number) != (filter.op == TqlSqlRowFilter::Op::kEqual)) return false;
+      continue;
     }
-    if (!pass) return false;
+    const std::string stored = DbDescription::FieldWidth(filter.entry) == 0
+                                   ? std::string()
+                                   : description.Tql2Str(filter.entry, row + filter.offset);
+    if (!filter.Passes(stored)) return false;
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +42,22 @@ struct TqlSqlCondition {
   std::string Text() const;
 };
 
+// A filter condition on the main table made ready for testing many rows: its value is worked
+// out once for the statement, and the field's place in a row image is known.
+struct TqlSqlRowFilter {
+  enum class Op : uint8_t { kEqual, kNotEqual, kLike };
+  const TqlSqlCondition* condition = nullptr;
+  Op op = Op::kEqual;
+  FIELD_ENTRY_S entry{};
+  int field = -1;        // the field's number
+  int offset = 0;        // of the field's bytes in a row image
+  bool numeric = false;  // compared as numbers, so that "1.0" equals 1
+  std::string value;     // the condition's value (a pattern for LIKE)
+  double number = 0;     // the value as a number field reads it
+  // Whether a field holding this text (as the record engine gives it) passes.
+  bool Passes(const std::string& stored) const;
+};
+
 // The literal start of an SQL pattern: the text before its first "%" or "_".
 std::string LikePrefix(const std::string& pattern);
 
@@ -66,6 +83,10 @@ class TqlSqlBase {
   // texts carry the parts found so far when it fails.
   virtual void ResolveField(const std::string& name, std::string& tablespace, std::string& table,
                             std::string& field);
+  // ResolveField without raising: the code it would raise (0 when the name resolves) and its
+  // arguments in args.
+  int LookUpField(const std::string& name, std::string& tablespace, std::string& table,
+                  std::string& field, StringVector& args);
 
   // Reads the conditions from pos up to end into the condition lists; pos ends at end.
   void ParseConditions(size_t& pos, size_t end);
@@ -107,11 +128,17 @@ class TqlSqlBase {
   // Conditions on the main table past the first filter one, which the record engine cannot
   // apply: each must be a filter with an operator known here, else 2021 (its text).
   void CheckMainConditions() const;
-  // Whether the table's current record passes every filter condition on the main table.
-  bool PassesMainFilters(TqlTable& table);
+  // The filter conditions on the main table, ready for rows; 2024 (operator) for an operator
+  // other than "=", "<>" and "LIKE", before any value is worked out.
+  std::vector<TqlSqlRowFilter> MainFilters();
+  // Whether a row image of the main table passes every filter.
+  bool RowPassesMainFilters(const DbDescription& description, const uint8_t* row,
+                            const std::vector<TqlSqlRowFilter>& filters);
   // Restricts the table by the first filter condition on a key of the main table (every record
-  // without one); tells whether the rows still need PassesMainFilters.
-  bool SelectMain(TqlTable& table);
+  // without one); tells whether the rows still need the filters, and tells beforeSelect the
+  // same before the engine is asked.
+  bool SelectMain(TqlTable& table, const std::vector<TqlSqlRowFilter>& filters,
+                  const std::function<void(bool)>& beforeSelect = {});
   // The first filter condition on a key field of the main table, or null.
   const TqlSqlCondition* KeyFilter();
   bool OnMainTable(const TqlSqlFieldRef& side) const {

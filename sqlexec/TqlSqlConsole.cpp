@@ -1,5 +1,7 @@
 #include "TqlSqlConsole.h"
 
+#include <algorithm>
+
 #include "Cp1250.h"
 
 namespace {
@@ -16,16 +18,27 @@ constexpr char kMessageLabel[] = "\n\xDCzenet: ";
 TqlSqlConsole::TqlSqlConsole(std::FILE* out) : out_(out) {}
 
 void TqlSqlConsole::Write(std::string_view cp1250) {
+  // ASCII reads the same in both, and most of what is printed is ASCII.
+  const bool ascii = std::all_of(cp1250.begin(), cp1250.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    std::fwrite(cp1250.data(), 1, cp1250.size(), out_);
+    return;
+  }
   const std::string utf8 = kav::Cp1250ToUtf8(cp1250);
   std::fwrite(utf8.data(), 1, utf8.size(), out_);
 }
 
 void TqlSqlConsole::WriteCell(std::string_view cp1250, size_t width) {
+  static constexpr char kBlanks[] =
+      "                                                                ";
+  Write(cp1250);
   // One byte of code page 1250 is one character, so bytes count the width.
-  std::string cell(cp1250);
-  if (cell.size() < width) cell.append(width - cell.size(), ' ');
-  cell += ' ';
-  Write(cell);
+  for (size_t pad = (cp1250.size() < width ? width - cp1250.size() : 0) + 1; pad > 0;) {
+    const size_t n = std::min(pad, sizeof kBlanks - 1);
+    std::fwrite(kBlanks, 1, n, out_);
+    pad -= n;
+  }
 }
 
 void TqlSqlConsole::WriteUsage() {

@@ -1,6 +1,7 @@
 #include "TqlSqlExec.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "DbDescError.h"
 #include "DbText.h"
@@ -32,9 +33,22 @@ std::vector<std::string> PrimaryKeyFields(DbDescription& description, const std:
   return fields;
 }
 
-std::vector<std::string> ValuesOf(TqlTable& table, const std::vector<std::string>& fields) {
+// The runner's descriptions over the last statement's, in place where they name the same
+// tablespaces, so their buffers' storage is reused. No statement leaves blob work waiting in them.
+void AssignDescriptions(TqlSqlDescriptions& to, const TqlSqlDescriptions& from) {
+  const bool same = std::equal(to.begin(), to.end(), from.begin(), from.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first; });
+  if (!same) {
+    to = from;
+    return;
+  }
+  auto it = to.begin();
+  for (const auto& [name, description] : from) (it++)->second = description;
+}
+
+std::vector<std::string> ValuesOf(const std::vector<TqlFld*>& fields) {
   std::vector<std::string> values;
-  for (const std::string& field : fields) values.push_back(static_cast<std::string>(table[field]));
+  for (TqlFld* field : fields) values.push_back(static_cast<std::string>(*field));
   return values;
 }
 
@@ -71,7 +85,7 @@ void TqlSqlExec::Execute(const TqlSqlDescriptions& descriptions, const TqlSqlTok
   tokens_ = &statement;
   end_ = statement.size();
   try {
-    descriptions_ = descriptions;
+    AssignDescriptions(descriptions_, descriptions);
     if (descriptions_.empty()) Raise(kDbErrMissingItem, "TqlSqlExec::Execute", __LINE__);
     size_t pos = 0;
     while (pos < end_) {
@@ -232,27 +246,45 @@ void TqlSqlExec::Insert(size_t& pos) {
   ++pos;  // past ")"
 }
 
-std::vector<std::vector<std::string>> TqlSqlExec::SelectKeys(
-    size_t& pos, size_t semi, const std::vector<std::string>& keyFields) {
+std::vector<TqlSqlExec::Row> TqlSqlExec::SelectRows(size_t& pos, size_t semi, TqlTable& table) {
   Advance(pos);  // past WHERE
   ParseConditions(pos, semi);
   CheckMainConditions();
-  // The rows are read on a copy of the description, so the writer's buffer stays its own.
-  DbDescription description(Description(mainTablespace_));
-  TqlTable reader(&description, mainTable_);
-  SelectMain(reader);
-  std::vector<std::vector<std::string>> keys;
-  while (reader.Fetch())
-    if (PassesMainFilters(reader)) keys.push_back(ValuesOf(reader, keyFields));
-  return keys;
+  const std::vector<TqlSqlRowFilter> filters = MainFilters();
+  const bool filter = SelectMain(table, filters);
+  DbDescription& description = *table.GetDescription();
+  int count = 0;
+  const uint8_t* block = description.RowsOf(mainTable_, &count);
+  const size_t length = static_cast<size_t>(description.GetRowLength(mainTable_));
+  std::vector<Row> rows;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* row = block + static_cast<size_t>(i) * length;
+    if (!filter || RowPassesMainFilters(description, row, filters))
+      rows.emplace_back(row, row + length);
+  }
+  return rows;
 }
 
-bool TqlSqlExec::FindByKey(TqlTable& table, const std::string& key,
-                           const std::vector<std::string>& keyFields,
-                           const std::vector<std::string>& values) {
-  table.ClearRecBuffer();
-  for (size_t i = 0; i < keyFields.size(); ++i) table[keyFields[i]] = values[i];
-  return table.Find(key, 5);
+bool TqlSqlExec::UpdateMovedKey(TqlTable& table, const std::string& key, const Row& before) {
+  DbDescription& description = *table.GetDescription();
+  void* copy = nullptr;
+  description.GetRecBuffer(&copy, mainTable_);
+  const std::unique_ptr<uint8_t[]> updated(static_cast<uint8_t*>(copy));
+  // The record found by its old key is the server's current one, and without a key the write
+  // goes to that record; a key taken already is refused (10005).
+  description.SetRecBuffer(before.data(), mainTable_);
+  if (!table.Find(key, 5)) return false;
+  description.SetRecBuffer(updated.get(), mainTable_);
+  table.SetIndex("");
+  bool written = false;
+  try {
+    written = table.Update(false);
+  } catch (...) {
+    table.SetIndex(key);
+    throw;
+  }
+  table.SetIndex(key);
+  return written;
 }
 
 std::string TqlSqlExec::RequirePrimaryKey(DbDescription& description) {
@@ -276,11 +308,12 @@ void TqlSqlExec::Delete(size_t& pos) {
   } else {
     pos = where;
     const std::string key = RequirePrimaryKey(*table.GetDescription());
-    const std::vector<std::string> keyFields =
-        PrimaryKeyFields(*table.GetDescription(), mainTable_, key);
-    const auto keys = SelectKeys(pos, semi, keyFields);
-    for (const auto& values : keys) {
-      if (!FindByKey(table, key, keyFields, values) || !table.Delete(false)) break;
+    const std::vector<Row> rows = SelectRows(pos, semi, table);
+    // Each delete finds its record by the primary key held in the row.
+    table.SetIndex(key);
+    for (const Row& row : rows) {
+      table.GetDescription()->SetRecBuffer(row.data(), mainTable_);
+      if (!table.Delete(false)) break;
       ++count_;
     }
   }
@@ -310,27 +343,18 @@ void TqlSqlExec::Update(size_t& pos) {
   } else {
     pos = where;
     const std::string key = RequirePrimaryKey(*table.GetDescription());
-    const std::vector<std::string> keyFields =
-        PrimaryKeyFields(*table.GetDescription(), mainTable_, key);
-    const auto keys = SelectKeys(pos, semi, keyFields);
-    for (const auto& values : keys) {
-      if (!FindByKey(table, key, keyFields, values)) break;
+    std::vector<TqlFld*> keyFields;
+    for (const std::string& name : PrimaryKeyFields(*table.GetDescription(), mainTable_, key))
+      keyFields.push_back(&table[name]);
+    const std::vector<Row> rows = SelectRows(pos, semi, table);
+    // Each update finds its record by the primary key held in the row.
+    table.SetIndex(key);
+    for (const Row& row : rows) {
+      table.GetDescription()->SetRecBuffer(row.data(), mainTable_);
+      const std::vector<std::string> before = ValuesOf(keyFields);
       ParseAssignments(assignments, table);
-      bool written = false;
-      if (ValuesOf(table, keyFields) == values) {
-        written = table.Update(false);
-      } else {
-        // A new key value: the record found by its old key is the server's current one, and
-        // without a key the write goes to that record; a key taken already is refused (10005).
-        table.SetIndex("");
-        try {
-          written = table.Update(false);
-        } catch (...) {
-          table.SetIndex(key);
-          throw;
-        }
-        table.SetIndex(key);
-      }
+      const bool written =
+          ValuesOf(keyFields) == before ? table.Update(false) : UpdateMovedKey(table, key, row);
       if (!written) break;
       ++count_;
     }

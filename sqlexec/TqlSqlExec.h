@@ -44,13 +44,14 @@ class TqlSqlExec : public TqlSqlBase, public TqlSqlExecutor {
   void PrepareTableView(size_t pos);
   // The primary key of the main table; 10028 when it has no unique key.
   std::string RequirePrimaryKey(DbDescription& description);
-  // From WHERE at pos: the conditions, every one of them applied to the main table's records,
-  // and the key values of the records that pass; pos ends at semi.
-  std::vector<std::vector<std::string>> SelectKeys(size_t& pos, size_t semi,
-                                                   const std::vector<std::string>& keyFields);
-  // Finds the record of those key values by the key; false when it is gone.
-  bool FindByKey(TqlTable& table, const std::string& key, const std::vector<std::string>& keyFields,
-                 const std::vector<std::string>& values);
+  // A record image of the main table.
+  using Row = std::vector<uint8_t>;
+  // From WHERE at pos: the conditions, every one of them applied to the main table's records
+  // (selected through table), and the images of the records that pass; pos ends at semi.
+  std::vector<Row> SelectRows(size_t& pos, size_t semi, TqlTable& table);
+  // Writes the work buffer, whose primary key differs from the record's, to the record stored as
+  // before; false when that record is gone.
+  bool UpdateMovedKey(TqlTable& table, const std::string& key, const Row& before);
 
   // Queries and descriptions.
   void Select(size_t& pos);

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "DbHugePages.h"
 #include "DbText.h"
 
 namespace {
@@ -36,7 +37,7 @@ DbDescription::DbDescription(const DbDescription& other) : DbDescription() { *th
 
 DbDescription& DbDescription::operator=(const DbDescription& other) {
   if (this == &other) return *this;
-  _FreeBuffers();
+  // Assigned over the old buffers, whose storage is reused where the sizes match.
   dict_ = other.dict_;
   verMajor_ = other.verMajor_;
   verMinor_ = other.verMinor_;
@@ -334,6 +335,7 @@ void DbDescription::_ResetBuffer(int tableIndex) {
     throw DbDescError(kDbErrTable, Pos("DbDescription::_ResetBuffer", __LINE__), {});
   tRbf& list = rbf_[static_cast<size_t>(tableIndex)];
   list.rows = {};
+  list.held.reset();
   list.current = -1;
   auto info = recInfo_.find(GetRecName(kRecTypeBase + tableIndex));
   if (info != recInfo_.end()) info->second.orderText.clear();
@@ -344,9 +346,22 @@ void DbDescription::_StoreBuffer(int tableIndex, const void* rows, int length) {
   tRbf& list = rbf_[static_cast<size_t>(tableIndex)];
   if (rows && length > 0) {
     const auto* p = static_cast<const uint8_t*>(rows);
+    // The rows of a big select fill fresh memory: huge pages make that a few faults.
+    list.rows.reserve(static_cast<size_t>(length));
+    DbAdviseHugePages(list.rows.data(), static_cast<size_t>(length));
     list.rows.assign(p, p + length);
   }
   list.current = 0;
+}
+
+DbDescription::tRbf& DbDescription::_Plain(int tableIndex) {
+  tRbf& list = rbf_[static_cast<size_t>(tableIndex)];
+  if (list.held) {
+    std::vector<uint8_t> rows = list.held->Bytes(0);
+    list.rows.swap(rows);
+    list.held.reset();
+  }
+  return list;
 }
 
 void DbDescription::_AddToBuffer(int tableIndex, const void* rows, int length) {
@@ -354,6 +369,6 @@ void DbDescription::_AddToBuffer(int tableIndex, const void* rows, int length) {
     throw DbDescError(kDbErrTable, Pos("DbDescription::_AddToBuffer", __LINE__), {});
   if (!rows || length <= 0) return;
   const auto* p = static_cast<const uint8_t*>(rows);
-  std::vector<uint8_t>& list = rbf_[static_cast<size_t>(tableIndex)].rows;
+  std::vector<uint8_t>& list = _Plain(tableIndex).rows;
   list.insert(list.end(), p, p + length);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DbDescError.h"
+#include "DbRows.h"
 #include "DbStruct.h"
 #include "KaContainers.h"
 #include "KaMap.h"
@@ -44,14 +45,21 @@ inline constexpr char kDbDescModule[] = "DbDesc";
 class DbDescription {
  public:
   // The rows last fetched for one table. Empty: no rows, current -1. Filled: whole rows end to
-  // end and a current index of -1 (before the first row) or more.
+  // end and a current index of -1 (before the first row) or more. The rows of a replacing select
+  // stay where the library handed them (held, shared with copies of the description) until an
+  // operation needs them in rows; reading them one by one never does.
   struct tRbf {
-    std::vector<uint8_t> rows;  // row images end to end
-    int rowLength = 0;          // record length - data offset, fixed when the dictionary loads
+    std::vector<uint8_t> rows;     // row images end to end, unless held
+    std::shared_ptr<DbRows> held;  // the rows as a select brought them; rows then empty
+    int rowLength = 0;             // record length - data offset, fixed when the dictionary loads
     int current = -1;
 
-    int Bytes() const { return static_cast<int>(rows.size()); }
-    int Count() const { return rowLength > 0 ? Bytes() / rowLength : 0; }
+    int Count() const {
+      if (held) return held->Count();
+      return rowLength > 0 ? static_cast<int>(rows.size()) / rowLength : 0;
+    }
+    int Bytes() const { return Count() * rowLength; }
+    // Rows in rows only.
     uint8_t* Row(int index) { return rows.data() + static_cast<size_t>(index) * rowLength; }
     const uint8_t* Row(int index) const {
       return rows.data() + static_cast<size_t>(index) * rowLength;
@@ -199,6 +207,8 @@ class DbDescription {
   // The table index for a row block: 2002 (table), 10036 (table) when it is not whole rows.
   int _RequireRowBlock(const std::string& table, const void* rows, int length,
                        const char* procedure) const;
+  // The row list of a table with its rows in rows (held rows copied there first).
+  tRbf& _Plain(int tableIndex);
   // Row list workers by table index: empty it (the order text too); replace it by a copy of
   // length bytes (current 0); append a copy of length bytes (current kept).
   void _ResetBuffer(int tableIndex);
@@ -383,6 +393,8 @@ class DbDescription {
   void DelTableOption(const std::string& table, tagTqlTableOption option);
   void SetTableOptions(const std::string& table, const TqlTableOptions& options);
   TqlTableOptions GetTableOptions(const std::string& table) const;
+  // Whether the table's option set holds the option, without a copy of the set.
+  bool HasTableOption(const std::string& table, tagTqlTableOption option) const;
 
   // ==== Extensions of the console side: lookups by table name, raw field bytes, row blocks, ====
   // ==== record locks, data items, server cursors and description files (DbDescExt*.cpp).   ====
@@ -430,6 +442,18 @@ class DbDescription {
   void AddToBuffer(const std::string& table, const void* rows, int length);
   // Appends a copy of the work buffer as one row. 2002 (table).
   void AppendBuffer(const std::string& table);
+  // Hands the row list over: its images end to end from the row after the current one on (all
+  // of them before the first row), without a copy when they are as a select brought them; the
+  // list is left empty, current -1. 2002 (table).
+  std::shared_ptr<DbRows> TakeRows(const std::string& table);
+  // The row list's images end to end and (count) their number; valid until the list changes.
+  // 2002 (table).
+  const uint8_t* RowsOf(const std::string& table, int* count);
+  // Makes the bytes (whole rows) the row list, current -1, without a copy. 2002 (table), 10036
+  // (table) for bytes that are not whole rows.
+  void GiveRows(const std::string& table, std::vector<uint8_t>&& rows);
+  // The table's work buffer, read only; valid until the dictionary is loaded again. 2002 (table).
+  const uint8_t* RecBuffer(const std::string& table) const;
   // Appends one zero-filled row per value with the value in the field. False, nothing appended,
   // for no values. 2003 (table, field); conversion errors (2004, 2006) append nothing.
   bool AppendBuffer(const std::string& table, const std::string& field,

@@ -33,6 +33,12 @@ class LibBlock {
 
   void** Out() { return &block_; }
   const void* Get() const { return block_; }
+  // The block, which the caller hands back through FreePtr from now on.
+  void* Take() {
+    void* block = block_;
+    block_ = nullptr;
+    return block;
+  }
   const uint8_t* Bytes() const { return static_cast<const uint8_t*>(block_); }
 
   void Release(const KavErrPos& pos) {

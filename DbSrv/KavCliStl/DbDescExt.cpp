@@ -161,6 +161,47 @@ void DbDescription::AppendBuffer(const std::string& table) {
   _AddToBuffer(t, row.data(), length);
 }
 
+std::shared_ptr<DbRows> DbDescription::TakeRows(const std::string& table) {
+  const int t = _RequireTable(table, "DbDescription::TakeRows", __LINE__);
+  tRbf& list = rbf_[static_cast<size_t>(t)];
+  const int from = std::max(list.current + 1, 0);
+  std::shared_ptr<DbRows> rows;
+  if (list.held && from == 0 && !list.held->IsPacked() && list.held.use_count() == 1) {
+    rows = std::move(list.held);
+  } else if (list.held) {
+    rows = DbRows::FromBytes(list.held->Bytes(from), list.rowLength);
+  } else {
+    std::vector<uint8_t> bytes;
+    bytes.swap(list.rows);
+    const size_t before = static_cast<size_t>(from) * list.rowLength;
+    bytes.erase(bytes.begin(),
+                bytes.begin() + static_cast<ptrdiff_t>(std::min(before, bytes.size())));
+    rows = DbRows::FromBytes(std::move(bytes), list.rowLength);
+  }
+  _ResetBuffer(t);
+  return rows;
+}
+
+const uint8_t* DbDescription::RowsOf(const std::string& table, int* count) {
+  const int t = _RequireTable(table, "DbDescription::RowsOf", __LINE__);
+  tRbf& list = rbf_[static_cast<size_t>(t)];
+  if (!list.held || list.held->IsPacked()) _Plain(t);
+  *count = list.Count();
+  return list.held ? list.held->Data() : list.rows.data();
+}
+
+void DbDescription::GiveRows(const std::string& table, std::vector<uint8_t>&& rows) {
+  const int t = _RequireRowBlock(table, rows.data(), static_cast<int>(rows.size()),
+                                 "DbDescription::GiveRows");
+  _ResetBuffer(t);
+  rbf_[static_cast<size_t>(t)].rows = std::move(rows);
+}
+
+const uint8_t* DbDescription::RecBuffer(const std::string& table) const {
+  const int t = _RequireTable(table, "DbDescription::RecBuffer", __LINE__);
+  return recBuffers_[static_cast<size_t>(t)].data();
+}
+
 bool DbDescription::AppendBuffer(const std::string& table, const std::string& field,
                                  const std::vector<std::string>& values) {
   const int length = GetRowLength(table);

@@ -28,7 +28,13 @@ void DbDescription::_ZeroRecBuffer(int tableIndex) {
 void DbDescription::_CopyRow(int tableIndex, int index) {
   const tRbf& list = rbf_[static_cast<size_t>(tableIndex)];
   std::vector<uint8_t>& buffer = recBuffers_[static_cast<size_t>(tableIndex)];
-  std::memcpy(buffer.data(), list.Row(index), buffer.size());
+  if (list.held) {
+    // Read one by one: a very big result is packed now, before its rows are walked.
+    list.held->PackIfBig();
+    list.held->CopyRow(index, buffer.data());
+  } else {
+    std::memcpy(buffer.data(), list.Row(index), buffer.size());
+  }
 }
 
 bool DbDescription::_WholeRows(int tableIndex, const void* rows, int32_t bytes) const {

@@ -30,7 +30,7 @@ void DbDescription::OrderBy(const std::string& table, const std::string& field, 
   const int number = GetFieldNumber(table, name);
   if (number == -1) throw DbDescError(kDbErrField, Pos(kProc, __LINE__), Args(table, name));
 
-  tRbf& list = rbf_[static_cast<size_t>(t)];
+  tRbf& list = _Plain(t);
   const int count = list.Count();
   if (count > 0) {
     TqlFld value(this, table, name, false);
@@ -69,7 +69,7 @@ std::string DbDescription::DoAggregate(const std::string& table, const std::stri
                                        uint8_t operation) {
   static constexpr char kProc[] = "DbDescription::DoAggregate";
   const int t = _RequireTable(table, kProc, __LINE__);
-  const tRbf& list = rbf_[static_cast<size_t>(t)];
+  const tRbf& list = _Plain(t);
   const int count = list.Count();
   if (operation == kAggCount) return DbIntText(count);
 

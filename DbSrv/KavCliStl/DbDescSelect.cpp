@@ -21,13 +21,21 @@ bool DbDescription::_SelectResult(int rc, const std::string& table, const std::s
     _FailSelect(t);
     throw DbDescError(rc, Pos(procedure, __LINE__), Args(table, keyField));
   }
-  if (replace) {
-    _StoreBuffer(t, rows.Get(), bytes);
-    Step(direction, table);
-  } else {
+  if (!replace) {
     _AddToBuffer(t, rows.Get(), bytes);
+    rows.Release(Pos(procedure, __LINE__));
+    return true;
   }
-  rows.Release(Pos(procedure, __LINE__));
+  // The rows stay in the library's block, without a copy; the list gives it back.
+  DbBound(DB_SLOT(FreePtr), Pos(procedure, __LINE__));
+  std::shared_ptr<DbRows> held =
+      DbRows::FromLibrary(const_cast<void*>(rows.Get()), static_cast<size_t>(bytes),
+                          rbf_[static_cast<size_t>(t)].rowLength);
+  rows.Take();
+  _ResetBuffer(t);
+  rbf_[static_cast<size_t>(t)].held = std::move(held);
+  rbf_[static_cast<size_t>(t)].current = 0;
+  Step(direction, table);
   return true;
 }
 
@@ -57,9 +65,11 @@ bool DbDescription::_SelectKeyed(const std::string& table, const std::string& ke
   int rc;
   if (!keyField.empty()) {
     const int key = RequireKey(*this, table, keyField, proc, __LINE__);
-    // The key images: a copy of the work buffer, or every row of the list.
-    std::vector<uint8_t> keys =
-        anyOf ? rbf_[static_cast<size_t>(t)].rows : recBuffers_[static_cast<size_t>(t)];
+    // The key images: a copy of the work buffer, or every row of the list (which the select
+    // replaces anyway, so the library reads it where it lies).
+    std::vector<uint8_t> copy;
+    if (!anyOf) copy = recBuffers_[static_cast<size_t>(t)];
+    std::vector<uint8_t>& keys = anyOf ? _Plain(t).rows : copy;
     if (anyOf) bytes = static_cast<int32_t>(keys.size());
     if (anyOf && keys.empty()) {
       rc = kDbLibNotFound;  // no key value to match
@@ -152,7 +162,7 @@ bool DbDescription::_SelectBetween(const std::string& table, const std::string& 
   DbBound(DB_SLOT(FreePtr), Pos(kProc, __LINE__));
   const int t = _RequireTable(table, kProc, __LINE__);
   const int key = RequireKey(*this, table, keyField, kProc, __LINE__);
-  tRbf& list = rbf_[static_cast<size_t>(t)];
+  tRbf& list = _Plain(t);
   if (list.rowLength <= 0 || list.Count() < 2)
     throw DbDescError(kDbErrMissingFieldValue, Pos(kProc, __LINE__), Args(table, keyField));
   const std::vector<uint8_t> low(list.Row(0), list.Row(0) + list.rowLength);

@@ -114,7 +114,7 @@ bool DbDescription::Delete(const std::string& table, bool strict) {
 
 bool DbDescription::UpdateBuffer(const std::string& table, bool strict) {
   const int t = _RequireTable(table, "DbDescription::UpdateBuffer", __LINE__);
-  tRbf& list = rbf_[static_cast<size_t>(t)];
+  tRbf& list = _Plain(t);
   if (list.current >= 0 && list.current < list.Count()) {
     const std::vector<uint8_t>& buffer = recBuffers_[static_cast<size_t>(t)];
     std::memcpy(list.Row(list.current), buffer.data(), buffer.size());
@@ -128,7 +128,7 @@ bool DbDescription::UpdateBuffer(const std::string& table, bool strict) {
 bool DbDescription::Drop(const std::string& table, int position) {
   if (position < 0) return false;
   const int t = _RequireTable(table, "DbDescription::Drop", __LINE__);
-  tRbf& list = rbf_[static_cast<size_t>(t)];
+  tRbf& list = _Plain(t);
   const int count = list.Count();
   if (count == 0 || position >= count) return false;
 
@@ -367,4 +367,8 @@ void DbDescription::SetTableOptions(const std::string& table, const TqlTableOpti
 
 TqlTableOptions DbDescription::GetTableOptions(const std::string& table) const {
   return recInfo_[DbUpper(table)].options;
+}
+
+bool DbDescription::HasTableOption(const std::string& table, tagTqlTableOption option) const {
+  return recInfo_[DbUpper(table)].options.count(option) != 0;
 }

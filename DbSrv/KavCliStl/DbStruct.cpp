@@ -4,37 +4,19 @@
 
 #include "DbDescError.h"
 #include "DbText.h"
+#include "KavUtils.h"
 
 namespace {
 
+// Whether the name, upper-cased, is the stored name; no copy, as lookups run for every field.
+bool IsUpperOf(const std::string& stored, const std::string& name) {
+  if (stored.size() != name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (UpperChar(name[i]) != stored[i]) return false;
+  return true;
+}
+
 const char kModule[] = "DbStruct";
-
-// Reads the block front to back; every read is checked against its end.
-class BlockReader {
- public:
-  BlockReader(const char* data, size_t size)
-      : p_(reinterpret_cast<const uint8_t*>(data)), size_(data ? size : 0) {}
-
-  size_t Left() const { return size_ - pos_; }
-  size_t Pos() const { return pos_; }
-  bool AtEnd() const { return pos_ >= size_; }
-  uint8_t PeekByte() const { return p_[pos_]; }
-  uint8_t Byte() { return p_[pos_++]; }
-  int16_t I16() {
-    uint16_t v = static_cast<uint16_t>(p_[pos_] | (p_[pos_ + 1] << 8));
-    pos_ += 2;
-    return static_cast<int16_t>(v);
-  }
-  void Copy(void* out, size_t n) {
-    std::memcpy(out, p_ + pos_, n);
-    pos_ += n;
-  }
-
- private:
-  const uint8_t* p_;
-  size_t size_;
-  size_t pos_ = 0;
-};
 
 [[noreturn]] void Malformed(const char* what, size_t at, size_t size) {
   StringVector args;
@@ -43,7 +25,7 @@ class BlockReader {
   throw DbDescError(kDbErrTablespace, KavErrPos(kModule, "DbStruct::Load", __LINE__), args);
 }
 
-RECORD_ENTRY_S ReadRecord(BlockReader& r) {
+RECORD_ENTRY_S ReadRecord(DbBlockReader& r) {
   RECORD_ENTRY_S e;
   e.reserved0 = r.I16();
   e.recordLength = r.I16();
@@ -54,7 +36,7 @@ RECORD_ENTRY_S ReadRecord(BlockReader& r) {
   return e;
 }
 
-FIELD_ENTRY_S ReadField(BlockReader& r) {
+FIELD_ENTRY_S ReadField(DbBlockReader& r) {
   FIELD_ENTRY_S e;
   e.keyKind = static_cast<char>(r.Byte());
   e.type = static_cast<char>(r.Byte());
@@ -68,7 +50,7 @@ FIELD_ENTRY_S ReadField(BlockReader& r) {
   return e;
 }
 
-KEY_ENTRY_S ReadKey(BlockReader& r) {
+KEY_ENTRY_S ReadKey(DbBlockReader& r) {
   KEY_ENTRY_S e;
   e.compoundField = r.I16();
   e.componentField = r.I16();
@@ -77,13 +59,13 @@ KEY_ENTRY_S ReadKey(BlockReader& r) {
 }
 
 template <class T>
-void ReadRaw(BlockReader& r, int count, std::vector<T>& out) {
+void ReadRaw(DbBlockReader& r, int count, std::vector<T>& out) {
   out.resize(static_cast<size_t>(count));
   for (T& e : out) r.Copy(e.bytes, sizeof e.bytes);
 }
 
 // A name: bytes up to the line feed (skipped) or the end of the block.
-std::string ReadName(BlockReader& r) {
+std::string ReadName(DbBlockReader& r) {
   std::string name;
   while (!r.AtEnd()) {
     uint8_t c = r.Byte();
@@ -113,7 +95,7 @@ void DbStruct::Clear() {
 
 void DbStruct::Load(const char* block, unsigned length) {
   Clear();
-  BlockReader r(block, length);
+  DbBlockReader r(block, length, [length](size_t at) { Malformed("block end", at, length); });
   if (r.Left() < kHeaderSize) Malformed("header", 0, length);
 
   DbStruct d;
@@ -157,12 +139,7 @@ void DbStruct::Load(const char* block, unsigned length) {
 
 namespace {
 
-// Writes numbers little-endian whatever the machine's order.
-void PutI16(std::string& out, int16_t v) {
-  const auto u = static_cast<uint16_t>(v);
-  out.push_back(static_cast<char>(u & 0xFF));
-  out.push_back(static_cast<char>(u >> 8));
-}
+void PutI16(std::string& out, int16_t v) { DbAppendU16(out, static_cast<uint16_t>(v)); }
 
 void PutBytes(std::string& out, const uint8_t* p, size_t n) {
   out.append(reinterpret_cast<const char*>(p), n);
@@ -265,10 +242,8 @@ FIELD_ENTRY_S DbStruct::GetFldEntry(const std::string& table, const std::string&
 }
 
 int DbStruct::GetRecType(const std::string& table) const {
-  if (recNames_.empty()) return -1;
-  const std::string name = DbUpper(table);
   for (size_t i = 0; i < recNames_.size(); ++i)
-    if (recNames_[i] == name) return kRecTypeBase + static_cast<int>(i);
+    if (IsUpperOf(recNames_[i], table)) return kRecTypeBase + static_cast<int>(i);
   return -1;
 }
 
@@ -279,12 +254,11 @@ std::string DbStruct::GetRecName(int recType) const {
 }
 
 int DbStruct::GetFieldNumber(const std::string& table, const std::string& field) const {
-  const std::string name = DbUpper(field);
   int tableIndex, first;
   if (!_TableFields(GetRecType(table), &tableIndex, &first) || first < 0) return -1;
   for (size_t i = static_cast<size_t>(first);
        i < fields_.size() && fields_[i].tableIndex == tableIndex; ++i) {
-    if (fldNames_[i] == name)
+    if (IsUpperOf(fldNames_[i], field))
       return tableIndex * kFieldNumberStep + static_cast<int>(i - static_cast<size_t>(first));
   }
   return -1;

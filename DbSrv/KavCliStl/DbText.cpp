@@ -11,7 +11,11 @@
 #include "DbStruct.h"
 #include "KavUtils.h"
 
-std::string DbUpper(std::string_view text) { return UpperCase(std::string(text)); }
+std::string DbUpper(std::string_view text) {
+  std::string out(text);
+  for (char& ch : out) ch = UpperChar(ch);
+  return out;
+}
 
 int32_t DbAtol(const char* text) { return text ? Atol32(text) : 0; }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "DbBytes.h"
+
 // A copy with a-z upper-cased and every other byte kept (names are compared this way).
 std::string DbUpper(std::string_view text);
 
@@ -38,23 +40,3 @@ std::string DbGeneralText(double value);
 // Case-insensitive order of two texts: a-z folded to A-Z, then bytes compared unsigned. Returns
 // below, equal to or above 0.
 int DbFoldCompare(const char* a, const char* b);
-
-// Little-endian numbers inside record images.
-inline uint16_t DbGetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t DbGetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint64_t DbGetU64(const uint8_t* p) {
-  return static_cast<uint64_t>(DbGetU32(p)) | (static_cast<uint64_t>(DbGetU32(p + 4)) << 32);
-}
-inline void DbPutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void DbPutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void DbPutU64(uint8_t* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}

@@ -1,5 +1,6 @@
 #include "KaConn.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Cp1250.h"
@@ -23,7 +24,7 @@ constexpr int kSysDbClosed = kDbLibDbClosed;
 KavErrPos Pos(const char* procedure, int line) { return KavErrPos(kKaConnModule, procedure, line); }
 
 void PutU32(ConnectionBlock& block, size_t offset, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) block[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+  DbPutU32(block.data() + offset, value);
 }
 
 // A text into a 32-byte field when it is shorter than 32 characters; otherwise the field stays 0.
@@ -59,11 +60,9 @@ uint8_t QueryByte(kav::Registry& reg, const std::string& key, const char* name) 
 uint32_t QueryU32(kav::Registry& reg, const std::string& key, const char* name) {
   kav::RegValue value;
   if (!QueryRaw(reg, key, name, value)) return 0;
-  uint32_t result = 0;
-  for (size_t i = 0; i < 4 && i < value.data.size(); ++i) {
-    result |= static_cast<uint32_t>(static_cast<uint8_t>(value.data[i])) << (8 * i);
-  }
-  return result;
+  uint8_t bytes[4] = {};
+  std::memcpy(bytes, value.data.data(), std::min<size_t>(4, value.data.size()));
+  return DbGetU32(bytes);
 }
 
 void ReportRefusal(const char* utf8) {
@@ -89,11 +88,7 @@ std::string FieldText(const char* block, size_t offset) {
 }
 
 uint32_t FieldU32(const char* block, size_t offset) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < 4; ++i) {
-    value |= static_cast<uint32_t>(static_cast<uint8_t>(block[offset + i])) << (8 * i);
-  }
-  return value;
+  return DbGetU32(reinterpret_cast<const uint8_t*>(block) + offset);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "DbBytes.h"
 #include "DbDescCall.h"
 #include "KaConn.h"
 
@@ -44,46 +45,12 @@ class TempHandle {
   bool held_ = false;
 };
 
-// Reads a library block front to back; any read past its length raises 10031.
-class BlockReader {
- public:
-  BlockReader(const void* block, int32_t bytes, const KavErrPos& pos)
-      : data_(static_cast<const char*>(block)), size_(bytes < 0 ? 0 : size_t(bytes)), pos_(pos) {
-    if (bytes < 0 || (bytes > 0 && !block)) Fail();
-  }
-
-  // A zero-terminated text that ends within width bytes (and within the block).
-  std::string Text(size_t width) {
-    const size_t room = std::min(width, size_ - at_);
-    const char* start = data_ + at_;
-    const void* zero = std::memchr(start, 0, room);
-    if (!zero) Fail();
-    std::string text(start, static_cast<const char*>(zero));
-    at_ += width == SIZE_MAX ? text.size() + 1 : width;
-    if (at_ > size_) Fail();
-    return text;
-  }
-  uint32_t U32() {
-    const char* p = Take(4);
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i) value |= uint32_t(static_cast<uint8_t>(p[i])) << (8 * i);
-    return value;
-  }
-  const char* Take(size_t n) {
-    if (n > size_ - at_) Fail();
-    const char* p = data_ + at_;
-    at_ += n;
-    return p;
-  }
-
- private:
-  [[noreturn]] void Fail() const { throw DbDescError(kDamagedBlock, pos_, StringVector()); }
-
-  const char* data_;
-  size_t size_;
-  size_t at_ = 0;
-  KavErrPos pos_;
-};
+// A reader over a library block; any read past its length raises 10031.
+DbBlockReader LibBlockReader(const void* block, int32_t bytes, const KavErrPos& pos) {
+  auto damaged = [pos](size_t) { throw DbDescError(kDamagedBlock, pos, StringVector()); };
+  if (bytes < 0 || (bytes > 0 && !block)) damaged(0);
+  return DbBlockReader(block, size_t(bytes), damaged);
+}
 
 }  // namespace
 
@@ -149,7 +116,7 @@ int TKaLogin::GetSrvServiceList(std::vector<std::string>& out) {
   int32_t bytes = 0, count = 0;
   Check(getNames(dbHandler_, block.Out(), &bytes, &count), pos);
   std::vector<std::string> names;
-  BlockReader reader(block.Get(), bytes, pos);
+  DbBlockReader reader = LibBlockReader(block.Get(), bytes, pos);
   for (int32_t i = 0; i < count; ++i) names.push_back(reader.Text(SIZE_MAX));
   out.insert(out.end(), names.begin(), names.end());
   // Handed back here rather than by the holder: the library's answer is the result.
@@ -206,14 +173,14 @@ void TKaLogin::GetV3FileInfo(std::string connection, std::vector<V3_FILE_INFO_S>
   int32_t bytes = 0;
   Check(descriptors(handle.Get(), service.c_str(), block.Out(), &bytes), pos);
 
-  BlockReader reader(block.Get(), bytes, pos);
+  DbBlockReader reader = LibBlockReader(block.Get(), bytes, pos);
   std::vector<V3_FILE_INFO_S> found;
   const uint32_t count = reader.U32();
   for (uint32_t i = 0; i < count; ++i) {
     const std::string name = reader.Text(kDescriptorName);
     const uint32_t length = reader.U32();
     if (length > uint32_t(INT32_MAX)) throw DbDescError(kDamagedBlock, pos, StringVector());
-    const char* dictionary = reader.Take(length);
+    const char* dictionary = reinterpret_cast<const char*>(reader.Take(length));
     DbDescription description;
     description.LoadDictionary(dictionary, int(length), name, 0);
     for (const V3_FILE_ENTRY_S& entry : description.GetFileEntries()) {

@@ -301,20 +301,46 @@ TqlRecEntry* TqlStoreTab::_AddFromBuffer(int groupKey) {
 bool TqlStoreTab::LoadSelection() {
   ClearStore();
   Validate(StorePos("TqlStoreTab::LoadSelection", __LINE__));
-  bool any = false;
-  while (TqlTable::Fetch()) {
-    _AddFromBuffer(-1);
-    any = true;
+  // The rows the engine fetched become the store as they lie, without a copy per record, unless
+  // a load filter refuses some: those never enter it. The engine's list is left empty.
+  std::shared_ptr<DbRows> rows = desc_->TakeRows(name_);
+  if (!loadFilter_) {
+    store_.AddRows(-1, std::move(rows));
+  } else {
+    const size_t length = static_cast<size_t>(rows->RowLength());
+    for (int i = 0; i < rows->Count(); ++i) {
+      const uint8_t* row = rows->Data() + static_cast<size_t>(i) * length;
+      if (loadFilter_(row)) store_.Add(-1, row);
+    }
   }
+  TqlTable::ClearRecBuffer();
   groupKey_ = -1;
   SetCursorPos(-1);
-  return any;
+  return store_.Size() > 0;
+}
+
+void TqlStoreTab::_AddSelected(int groupKey, bool filtered) {
+  int count = 0;
+  const uint8_t* rows = desc_->RowsOf(name_, &count);
+  const size_t length = static_cast<size_t>(recLen_);
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* row = rows + static_cast<size_t>(i) * length;
+    if (filtered && !relFilter_.empty()) {
+      // The filter reads the record through the fields, as a fetched record is read.
+      desc_->SetRecBuffer(row, name_);
+      if (!_PassesFilter()) continue;
+    }
+    store_.Add(groupKey, row);
+  }
+  // As after the last fetch: the work buffer holds no record.
+  if (filtered && !relFilter_.empty()) TqlTable::ClearRecBuffer();
 }
 
 void TqlStoreTab::LoadCurrent() {
   ClearStore();
   Validate(StorePos("TqlStoreTab::LoadCurrent", __LINE__));
-  _AddFromBuffer(-1);
+  const TqlRecEntry* entry = _AddFromBuffer(-1);
+  serverEntry_ = entry ? entry->id : -1;
   groupKey_ = -1;
   storePos_ = -1;
   groupPos_ = -1;
@@ -328,6 +354,7 @@ void TqlStoreTab::ClearStore() {
   writeCache_.Clear();
   deletedGroups_.clear();
   keptImages_.clear();
+  serverEntry_ = -1;
   dirty_ = false;
   storePos_ = -1;
   groupPos_ = -1;

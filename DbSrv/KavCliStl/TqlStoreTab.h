@@ -17,7 +17,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -111,6 +110,10 @@ class TqlStoreTab : public TqlTable {
   int LocateAndDrop(std::string field, std::string value, int start) override;
   // Drops every match from start on, in one pass.
   void LocateAndDropAll(std::string field, std::string value, int start) override;
+  // Rows the selects load from now on must pass `keep`, given each row's image as the engine's
+  // row list holds it; the others never enter the store. An empty filter keeps every row.
+  using RowFilter = std::function<bool(const uint8_t* row)>;
+  void SetLoadFilter(RowFilter keep) { loadFilter_ = std::move(keep); }
   // Orders the whole store (outside group mode), every group (allGroups) or the current group by
   // the field, ascending stably or descending in exactly the reverse order; records the field as
   // the list's order field. Option 2 keeps the current record, else the position keeps its
@@ -351,6 +354,9 @@ class TqlStoreTab : public TqlTable {
   void _SetRecBuffer(const TqlRecEntry* entry);
   // A copy of the work buffer as a new entry of the group.
   TqlRecEntry* _AddFromBuffer(int groupKey);
+  // The engine's fetched rows as new entries of the group, each copied straight from the row
+  // list; filtered: only those that pass the filter pairs (read through the work buffer).
+  void _AddSelected(int groupKey, bool filtered);
   // The write path's steps: the snapshot of the first cached change; the work buffer over an
   // entry's image; a server write through the primary index when there is one; positions put
   // back inside a restored store.
@@ -363,7 +369,9 @@ class TqlStoreTab : public TqlTable {
   bool _ServerUpdate(const uint8_t* was, bool strict);
   // A server delete of the record whose server image is was: the key it is found by comes from
   // was, the rest of the work buffer (its blob ids) goes as it is.
-  bool _ServerDelete(const uint8_t* was, bool strict);
+  bool _ServerDelete(const TqlRecEntry* entry, bool strict);
+  // Whether the server's current record is the image (read again; the work buffer stays).
+  bool _ServerStandsOn(const uint8_t* image);
   void _ClampPositions();
   // The common steps of the searches; select: load every fetched row, else the one found.
   bool _Search(const char* procedure, int line, bool select, unsigned char dir,
@@ -372,12 +380,18 @@ class TqlStoreTab : public TqlTable {
   // The matches of the field from start on in the list.
   std::vector<TqlRecEntry*> _LocateAll(TqlRecList& list, const std::string& field,
                                        const std::string& value, int start, bool first);
-  // Removes the entries from the store with their detail records; positions follow (see Drop).
-  void _DropEntries(const std::vector<TqlRecEntry*>& victims);
-  // Marks and removes the records of the groups of the master ids at every depth below.
-  void _DropGroupsOf(const std::unordered_set<int>& masterIds);
-  // After entries were marked: both positions follow their records; keeps who was lost.
+  // Removes the entries from the store with their detail records; positions follow (see Drop;
+  // moveActive: the details of a new current record follow it).
+  void _DropEntries(const std::vector<TqlRecEntry*>& victims, bool moveActive);
+  // Removes the records of the groups of the master ids at every depth below.
+  void _DropGroupsOf(const std::vector<int>& masterIds);
+  // Removes the entries from the store; both positions follow their records, and when the
+  // current record left, the one in its place becomes current (moveActive: the details follow).
+  void _RemoveEntries(const std::vector<TqlRecEntry*>& victims, bool moveActive);
+  // The same for the entries that were marked, in one pass.
   void _RemoveMarkedFollowing(bool moveActive);
+  // After the current record left: the record now at its position becomes current.
+  void _TakeTheNextRecord(bool moveActive);
   void _SortList(TqlRecList& list, const std::string& field, bool descending);
   std::string _DoAggregate(const std::string& field, unsigned char operation, TqlRecList& list,
                            int* position);
@@ -388,6 +402,9 @@ class TqlStoreTab : public TqlTable {
   void _CollectColumn(const std::string& field, std::vector<std::string>& values,
                       std::vector<int>* ids);
   void _SetKeyFromValues(const RelValues& values, size_t i);
+  // The refill of a detail in one search over the distinct key values of the master records;
+  // false (the store as it was) when it cannot tell which records belong to which key.
+  bool _RefillInOneSearch(const RelValues& values, const std::vector<int>& ids);
   // Whether the work buffer passes the filter pairs.
   bool _PassesFilter();
 
@@ -405,6 +422,7 @@ class TqlStoreTab : public TqlTable {
   std::string relKeyField_;
   std::map<std::string, std::string> relFields_;
   Pairs relFilter_;
+  RowFilter loadFilter_;
   std::string orderField_;
   TqlWriteCache writeCache_;
   bool cachedWrites_ = false;
@@ -415,6 +433,8 @@ class TqlStoreTab : public TqlTable {
   std::map<int, std::vector<int>> deletedGroups_;
   // Records updated in the cache: id -> the image they had before (the server still has it).
   std::map<int, std::vector<uint8_t>> keptImages_;
+  // The entry whose record a find left current at the server; -1 when not known.
+  int serverEntry_ = -1;
 };
 
 // Keeps the current record of a store table across an operation that reorders or rebuilds its

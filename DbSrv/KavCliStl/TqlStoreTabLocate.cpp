@@ -75,7 +75,7 @@ bool TqlStoreTab::Drop(int position) {
   if (!list) return false;
   if (!writeCache_.Empty()) _Raise(kDbErrWriteCacheNotEmpty, "TqlStoreTab::_Drop", 2260);
   if (position < 0 || position >= static_cast<int>(list->size())) return false;
-  _DropEntries({(*list)[static_cast<size_t>(position)]});
+  _DropEntries({(*list)[static_cast<size_t>(position)]}, true);
   return true;
 }
 
@@ -92,37 +92,30 @@ void TqlStoreTab::LocateAndDropAll(std::string field, std::string value, int sta
   std::vector<TqlRecEntry*> found = _LocateAll(*list, field, value, start, false);
   if (found.empty()) return;
   if (!writeCache_.Empty()) _Raise(kDbErrWriteCacheNotEmpty, "TqlStoreTab::_Drop", 2260);
-  _DropEntries(found);
+  _DropEntries(found, true);
 }
 
-void TqlStoreTab::_DropEntries(const std::vector<TqlRecEntry*>& victims) {
+void TqlStoreTab::_DropEntries(const std::vector<TqlRecEntry*>& victims, bool moveActive) {
   if (!details_.empty()) {
-    std::unordered_set<int> ids;
+    std::vector<int> ids;
     ids.reserve(victims.size());
-    for (TqlRecEntry* entry : victims) ids.insert(entry->id);
+    for (const TqlRecEntry* entry : victims) ids.push_back(entry->id);
     for (auto& [alias, detail] : details_) detail->_DropGroupsOf(ids);
   }
-  for (TqlRecEntry* entry : victims) entry->marked = true;
-  _RemoveMarkedFollowing(true);
+  _RemoveEntries(victims, moveActive);
 }
 
 void TqlStoreTab::DropDetailRecords(int entryId) {
   for (auto& [alias, detail] : details_) detail->_DropGroupsOf({entryId});
 }
 
-void TqlStoreTab::_DropGroupsOf(const std::unordered_set<int>& masterIds) {
-  std::unordered_set<int> ids;
+void TqlStoreTab::_DropGroupsOf(const std::vector<int>& masterIds) {
+  std::vector<TqlRecEntry*> victims;
   for (int key : masterIds) {
-    TqlRecGroup* group = store_.FindGroup(key);
-    if (!group) continue;
-    for (TqlRecEntry* entry : group->entries) {
-      entry->marked = true;
-      ids.insert(entry->id);
-    }
+    if (const TqlRecGroup* group = store_.FindGroup(key))
+      victims.insert(victims.end(), group->entries.begin(), group->entries.end());
   }
-  if (ids.empty()) return;
-  for (auto& [alias, detail] : details_) detail->_DropGroupsOf(ids);
-  _RemoveMarkedFollowing(false);
+  if (!victims.empty()) _DropEntries(victims, false);
 }
 
 namespace {
@@ -153,15 +146,51 @@ Follow FollowMarks(const TqlRecList* list, int position) {
 
 }  // namespace
 
-void TqlStoreTab::_RemoveMarkedFollowing(bool moveActive) {
-  const Follow inStore = FollowMarks(&store_.Entries(), storePos_);
-  TqlRecGroup* group = store_.FindGroup(groupKey_);
-  const Follow inGroup = FollowMarks(group ? &group->entries : nullptr, groupPos_);
-  store_.RemoveMarked();
-  storePos_ = inStore.position;
-  groupPos_ = group ? inGroup.position : groupPos_;
-  const Follow& active = groupMode_ ? inGroup : inStore;
-  if (!active.lost) return;
+namespace {
+
+// A position of a list from which the entry at `removed` left (-1: not from this list): it follows
+// its record; when its own record left, the one that came into its place, or the new last one.
+// True when its own record left.
+bool FollowRemoval(int* position, int removed, size_t sizeAfter) {
+  if (removed < 0 || *position < 0 || *position > static_cast<int>(sizeAfter)) return false;
+  if (removed < *position) {
+    --*position;
+    return false;
+  }
+  if (removed > *position) return false;
+  if (*position >= static_cast<int>(sizeAfter)) *position = static_cast<int>(sizeAfter) - 1;
+  return true;
+}
+
+}  // namespace
+
+void TqlStoreTab::_RemoveEntries(const std::vector<TqlRecEntry*>& victims, bool moveActive) {
+  // A few leave one by one, each found from the nearer end of its lists, so that removing at
+  // either end costs the same whatever the store's size; many leave in one pass.
+  constexpr size_t kOneByOne = 8;
+  if (victims.size() > kOneByOne) {
+    for (TqlRecEntry* entry : victims) entry->marked = true;
+    _RemoveMarkedFollowing(moveActive);
+    return;
+  }
+  bool lost = false;
+  for (const TqlRecEntry* entry : victims) {
+    int atStore = -1;
+    int atGroup = -1;
+    const bool currentGroup = entry->groupKey == groupKey_;
+    store_.Remove(entry, &atStore, &atGroup);
+    const bool storeLost = FollowRemoval(&storePos_, atStore, store_.Entries().size());
+    bool groupLost = false;
+    if (currentGroup) {
+      const TqlRecGroup* group = store_.FindGroup(groupKey_);
+      groupLost = group && FollowRemoval(&groupPos_, atGroup, group->entries.size());
+    }
+    lost = lost || (groupMode_ ? groupLost : storeLost);
+  }
+  if (lost) _TakeTheNextRecord(moveActive);
+}
+
+void TqlStoreTab::_TakeTheNextRecord(bool moveActive) {
   int* position;
   TqlRecList* list = _List(&position);
   if (!list) return;
@@ -170,6 +199,17 @@ void TqlStoreTab::_RemoveMarkedFollowing(bool moveActive) {
     _MoveTo(list, position, *position, kBeforeFirst);
   else
     _SetPos(list, position, *position);
+}
+
+void TqlStoreTab::_RemoveMarkedFollowing(bool moveActive) {
+  const Follow inStore = FollowMarks(&store_.Entries(), storePos_);
+  TqlRecGroup* group = store_.FindGroup(groupKey_);
+  const Follow inGroup = FollowMarks(group ? &group->entries : nullptr, groupPos_);
+  store_.RemoveMarked();
+  storePos_ = inStore.position;
+  groupPos_ = group ? inGroup.position : groupPos_;
+  const Follow& active = groupMode_ ? inGroup : inStore;
+  if (active.lost) _TakeTheNextRecord(moveActive);
 }
 
 // ---- ordering ----
@@ -292,7 +332,7 @@ bool TqlStoreTab::LocateByValues(const std::vector<std::string>& names,
 
 TqlStorePos::TqlStorePos(TqlStoreTab* table) : table_(table) {
   if (!table_->desc_ || table_->GetCursorPos() == -1) return;
-  if (!table_->GetTableOptions().count(ttoKeepPosition)) return;
+  if (!table_->HasTableOption(ttoKeepPosition)) return;
   active_ = true;
   const std::string primary = table_->GetPrimaryIndex();
   if (primary.empty()) return;

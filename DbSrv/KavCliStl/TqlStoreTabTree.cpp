@@ -1,7 +1,9 @@
 // The master-detail tree: structure, relations, filling details from their master, following
 // the master's current record, clearing groups, the row walk and the walks over the tree.
+#include <cstring>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "DbText.h"
 #include "TqlStoreTab.h"
@@ -261,13 +263,131 @@ void TqlStoreTab::RefillFromMaster() {
   RelValues values;
   std::vector<int> ids;
   const int n = _GatherMasterValues(values, ids);
-  for (int i = 0; i < n; ++i) {
-    _SetKeyFromValues(values, static_cast<size_t>(i));
-    if (!TqlTable::Select(relKeyField_, kBeforeFirst)) continue;
-    while (TqlTable::Fetch())
-      if (_PassesFilter()) _AddFromBuffer(ids[static_cast<size_t>(i)]);
+  if (n < 2 || !desc_->HasSelectOrList() || !_RefillInOneSearch(values, ids)) {
+    for (int i = 0; i < n; ++i) {
+      _SetKeyFromValues(values, static_cast<size_t>(i));
+      if (TqlTable::Select(relKeyField_, kBeforeFirst))
+        _AddSelected(ids[static_cast<size_t>(i)], true);
+    }
   }
   TqlTable::ClearRecBuffer();
+}
+
+namespace {
+
+// Where the bytes of one component of a key lie in an image, and how the engine compares them.
+struct KeyPart {
+  int offset;
+  int width;
+  char type;
+  bool isUnsigned;
+};
+
+// The key value of an image as bytes that are equal exactly when the engine takes the two keys
+// for equal: a text up to its first zero byte, a number by its value.
+void KeyOfImage(const std::vector<KeyPart>& parts, const uint8_t* image, std::string& out) {
+  out.clear();
+  for (const KeyPart& part : parts) {
+    const uint8_t* p = image + part.offset;
+    if (part.type == kFldText) {
+      const void* end = std::memchr(p, 0, static_cast<size_t>(part.width));
+      const size_t n = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - p)
+                           : static_cast<size_t>(part.width);
+      out.append(reinterpret_cast<const char*>(p), n);
+      out.push_back('\0');
+      continue;
+    }
+    double value = 0;
+    if (part.type == kFldFloat) {
+      float f;
+      std::memcpy(&f, p, sizeof f);
+      value = f;
+    } else if (part.type == kFldDouble) {
+      std::memcpy(&value, p, sizeof value);
+    } else if (part.type == kFldShort) {
+      const uint16_t v = DbGetU16(p);
+      value = part.isUnsigned ? v : static_cast<int16_t>(v);
+    } else {
+      const uint32_t v = DbGetU32(p);
+      const bool isUnsigned =
+          part.type == kFldUnsigned || (part.type == kFldLong && part.isUnsigned);
+      value = isUnsigned ? static_cast<double>(v) : static_cast<double>(static_cast<int32_t>(v));
+    }
+    if (value == 0) value = 0;  // -0 and 0 are one key
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+}
+
+}  // namespace
+
+bool TqlStoreTab::_RefillInOneSearch(const RelValues& values, const std::vector<int>& ids) {
+  // One search over every distinct key value gives, key after key in the order asked, the records
+  // that a search per master record would give; each master record takes the run of its key.
+  std::vector<std::string> names;
+  FieldsInKey(relKeyField_, names);
+  std::vector<KeyPart> parts;
+  for (const std::string& name : names) {
+    const FIELD_ENTRY_S entry = desc_->GetFldEntry(name_, DbUpper(name));
+    const int width = DbDescription::FieldWidth(entry);
+    if (width <= 0) return false;
+    parts.push_back({desc_->GetFldOffset(name_, name), width, entry.type, entry.IsUnsigned()});
+  }
+  const size_t n = ids.size();
+  const size_t length = static_cast<size_t>(recLen_);
+  std::unordered_map<std::string, size_t> distinct;
+  distinct.reserve(n);
+  std::vector<const std::string*> keys;  // in the order asked
+  std::vector<size_t> keyOf(n);
+  std::vector<uint8_t> keyRows;  // the work buffer of each distinct key, as the search's rows
+  keyRows.reserve(n * length);
+  std::string key;
+  for (size_t i = 0; i < n; ++i) {
+    _SetKeyFromValues(values, i);
+    const uint8_t* image = desc_->RecBuffer(name_);
+    KeyOfImage(parts, image, key);
+    auto [it, added] = distinct.try_emplace(key, keys.size());
+    if (added) {
+      keys.push_back(&it->first);
+      keyRows.insert(keyRows.end(), image, image + length);
+    }
+    keyOf[i] = it->second;
+  }
+  desc_->GiveRows(name_, std::move(keyRows));
+  if (!TqlTable::SelectOr(relKeyField_, kBeforeFirst)) return true;  // nothing for any of them
+  int count = 0;
+  const uint8_t* rows = desc_->RowsOf(name_, &count);
+  std::vector<std::pair<size_t, size_t>> runOf(keys.size());
+  size_t r = 0;
+  for (size_t k = 0; k < keys.size(); ++k) {
+    runOf[k].first = r;
+    for (; r < static_cast<size_t>(count); ++r) {
+      KeyOfImage(parts, rows + r * length, key);
+      if (key != *keys[k]) break;
+    }
+    runOf[k].second = r;
+  }
+  // A record that no key claims: the engine compared otherwise; search per master record.
+  if (r != static_cast<size_t>(count)) return false;
+  // Each key asked once and no filter: the engine's rows become the store as they lie.
+  if (keys.size() == n && relFilter_.empty()) {
+    TqlRecCache::Runs runs;
+    runs.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+      runs.emplace_back(ids[i], runOf[keyOf[i]].second - runOf[keyOf[i]].first);
+    store_.AddRows(desc_->TakeRows(name_), runs);
+    return true;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t at = runOf[keyOf[i]].first; at < runOf[keyOf[i]].second; ++at) {
+      const uint8_t* row = rows + at * length;
+      if (!relFilter_.empty()) {
+        desc_->SetRecBuffer(row, name_);
+        if (!_PassesFilter()) continue;
+      }
+      store_.Add(ids[i], row);
+    }
+  }
+  return true;
 }
 
 bool TqlStoreTab::RefillGroup(int masterId) {
@@ -275,8 +395,7 @@ bool TqlStoreTab::RefillGroup(int masterId) {
   FillRelFields();
   if (!TqlTable::Select(relKeyField_, kBeforeFirst)) return false;
   // Filtered as the full refill is, so a re-read group holds the same kind of records.
-  while (TqlTable::Fetch())
-    if (_PassesFilter()) _AddFromBuffer(masterId);
+  _AddSelected(masterId, true);
   bool result = true;
   if (TqlRecGroup* group = store_.FindGroup(masterId)) {
     for (const TqlRecEntry* entry : group->entries) {
@@ -352,10 +471,9 @@ void TqlStoreTab::FClearByThisBuffer(TqlRecList& list, bool remove, bool details
   if (remove && !details) _Raise(kDbErrNotAllowed, "TqlStoreTab::FClearByThisBuffer", 257);
   if (details)
     for (const TqlRecEntry* entry : list) ClearDetailGroups(entry->id);
-  if (remove && !list.empty()) {
-    for (TqlRecEntry* entry : list) entry->marked = true;
-    _RemoveMarkedFollowing(false);
-  }
+  // Copied: the list may be the group the entries leave.
+  if (remove && !list.empty())
+    _RemoveEntries(std::vector<TqlRecEntry*>(list.begin(), list.end()), false);
 }
 
 void TqlStoreTab::ClearDetailGroups(int entryId) {
@@ -397,7 +515,7 @@ void TqlStoreTab::FetchTree(int masterId, bool* done) {
 }
 
 bool TqlStoreTab::FetchInGroup(TqlRecList&) {
-  const bool keepLonely = GetTableOptions().count(ttoKeepLonelyMasters) != 0;
+  const bool keepLonely = HasTableOption(ttoKeepLonelyMasters);
   for (;;) {
     if (!Fetch()) return false;
     int* position;

@@ -83,7 +83,7 @@ void TqlStoreTab::_BufferToEntry(TqlRecEntry* entry) {
   void* copy = nullptr;
   if (!desc_->GetRecBuffer(&copy, name_)) return;
   std::unique_ptr<uint8_t[]> owned(static_cast<uint8_t*>(copy));
-  std::memcpy(entry->Image(), owned.get(), static_cast<size_t>(recLen_));
+  store_.SetImage(entry, owned.get());
 }
 
 bool TqlStoreTab::_ServerWrite(const std::function<bool()>& write) {
@@ -119,7 +119,7 @@ bool TqlStoreTab::_ServerUpdate(const uint8_t* was, bool strict) {
   // A changed key: through the primary index the new value would pick the record that holds it
   // (or none). The record is found by its old value and written as the server's current record
   // without a key; a new value another record holds is refused by the server (10005).
-  const bool byPrimary = GetTableOptions().count(ttoPrimaryKeyWrite) != 0;
+  const bool byPrimary = HasTableOption(ttoPrimaryKeyWrite);
   IndexRestore restore(*this, GetIndex(), byPrimary);
   bool found = false;
   bool result = false;
@@ -144,14 +144,38 @@ bool TqlStoreTab::_ServerUpdate(const uint8_t* was, bool strict) {
   return result;
 }
 
-bool TqlStoreTab::_ServerDelete(const uint8_t* was, bool strict) {
+bool TqlStoreTab::_ServerStandsOn(const uint8_t* image) {
+  void* copy = nullptr;
+  if (!desc_->GetRecBuffer(&copy, name_)) return false;
+  const std::unique_ptr<uint8_t[]> typed(static_cast<uint8_t*>(copy));
+  bool on = false;
+  try {
+    on = desc_->ReRead(name_, false) &&
+         std::memcmp(desc_->RecBuffer(name_), image, static_cast<size_t>(recLen_)) == 0;
+  } catch (...) {
+    desc_->SetRecBuffer(typed.get(), name_);
+    throw;
+  }
+  desc_->SetRecBuffer(typed.get(), name_);
+  return on;
+}
+
+bool TqlStoreTab::_ServerDelete(const TqlRecEntry* entry, bool strict) {
+  const uint8_t* was = entry->Image();
+  // The record a find left current at the server, where the server still stands, goes as the
+  // server's current record, as a table deletes it, without a detour through the primary index;
+  // only without a current index, which would look the record up by the bytes typed into it.
+  const bool asCurrent =
+      entry->id == serverEntry_ && desc_->GetIndex(name_).empty() && _ServerStandsOn(was);
+  serverEntry_ = -1;
   const auto remove = [&] { return TqlTable::Delete(strict); };
+  const auto write = [&] { return asCurrent ? remove() : _ServerWrite(remove); };
   // The server finds the record by the key it is written through: the primary one, else the
   // table's current one (none: the server's current record, which no key value changes).
   std::string key = desc_->GetPrimaryIndex(name_);
   if (key.empty()) key = desc_->GetIndex(name_);
   void* copy = nullptr;
-  if (key.empty() || !desc_->GetRecBuffer(&copy, name_)) return _ServerWrite(remove);
+  if (key.empty() || !desc_->GetRecBuffer(&copy, name_)) return write();
   const std::unique_ptr<uint8_t[]> typed(static_cast<uint8_t*>(copy));
   std::vector<std::string> fields;
   desc_->FieldsInKey(name_, key, fields);
@@ -177,7 +201,7 @@ bool TqlStoreTab::_ServerDelete(const uint8_t* was, bool strict) {
   };
   bool result = false;
   try {
-    result = _ServerWrite(remove);
+    result = write();
   } catch (...) {
     try {
       typedBack();
@@ -194,9 +218,12 @@ void TqlStoreTab::Append() {
   Validate(StorePos("TqlStoreTab::Append", __LINE__));
   if (master_ && groupKey_ == -1) _Raise(kDbErrNoMaster, "TqlStoreTab::Append", 1542);
   _MarkDirty();
-  if (GetTableOptions().count(ttoFillRelation)) FillRelFields();
+  if (HasTableOption(ttoFillRelation)) FillRelFields();
   // The image is taken after the server has normalised the record.
-  if (!cachedWrites_) TqlTable::Append();
+  if (!cachedWrites_) {
+    serverEntry_ = -1;
+    TqlTable::Append();
+  }
   TqlRecEntry* entry = _AddFromBuffer(groupKey_);
   if (cachedWrites_ && entry) writeCache_.Add(kWriteAppended, entry->id, entry->Image());
   Step(Size() - 1, kDirBeforeFirst);
@@ -219,6 +246,7 @@ bool TqlStoreTab::Update(bool strict) {
   _MarkDirty();
   bool result = true;
   if (!cachedWrites_) {
+    serverEntry_ = -1;
     result = _ServerUpdate(entry->Image(), strict);
   } else if (!writeCache_.Contains(entry->id)) {
     // The sending finds the record by the key it has at the server, which this update may change.
@@ -254,7 +282,7 @@ bool TqlStoreTab::Delete(bool strict) {
   bool result = true;
   if (!cachedWrites_) {
     // By the key the record has at the server, not one typed into the work buffer.
-    result = _ServerDelete(entry->Image(), strict);
+    result = _ServerDelete(entry, strict);
   } else {
     if (!writeCache_.Merge(kWriteDeleted, id, entry->Image()))
       writeCache_.Add(kWriteDeleted, id, entry->Image());
@@ -285,9 +313,7 @@ bool TqlStoreTab::Delete(bool strict) {
   return true;
 }
 
-bool TqlStoreTab::CanModify() {
-  return !(GetTableOptions().count(ttoFillRelation) && RelKeyIsPrimary());
-}
+bool TqlStoreTab::CanModify() { return !(HasTableOption(ttoFillRelation) && RelKeyIsPrimary()); }
 
 bool TqlStoreTab::RelKeyIsPrimary() {
   if (relKeyField_.empty()) return false;
@@ -311,7 +337,7 @@ bool TqlStoreTab::HasBlockingDetail() {
 
 bool TqlStoreTab::WriteCache() {
   Validate(StorePos("TqlStoreTab::WriteCache", __LINE__));
-  const bool byPrimary = GetTableOptions().count(ttoPrimaryKeyWrite) != 0;
+  const bool byPrimary = HasTableOption(ttoPrimaryKeyWrite);
   // Put back also when a change fails: the table keeps the key it was searched by.
   std::optional<IndexRestore> restore;
   if (byPrimary) {
@@ -367,7 +393,7 @@ bool TqlStoreTab::ProcessCacheGroup(int masterId) {
 }
 
 bool TqlStoreTab::ImplicitProcessCacheList(int entryId) {
-  const bool byPrimary = GetTableOptions().count(ttoPrimaryKeyWrite) != 0;
+  const bool byPrimary = HasTableOption(ttoPrimaryKeyWrite);
   for (auto& [alias, detail] : details_) {
     std::optional<IndexRestore> restore;
     if (byPrimary) {
@@ -391,7 +417,7 @@ bool TqlStoreTab::ApplyCachedChange(const TqlWriteEntry& change) {
   const auto kept = keptImages_.find(change.id);
   const uint8_t* was = kept == keptImages_.end() ? nullptr : kept->second.data();
   desc_->SetRecBuffer(change.image.data(), name_);
-  const bool fill = GetTableOptions().count(ttoFillRelation) != 0;
+  const bool fill = HasTableOption(ttoFillRelation);
   if (change.flags & kWriteAppended) {
     if (change.flags & kWriteDeleted) return true;
     if (fill) FillRelFields();
@@ -452,6 +478,7 @@ bool TqlStoreTab::ReRead(bool strict) {
 }
 
 bool TqlStoreTab::ReReadRecord(bool strict) {
+  serverEntry_ = -1;
   int* position;
   TqlRecList* list = _List(&position);
   if (!list) _Raise(kDbErrNotAllowed, "TqlStoreTab::ReReadRecord", 1464);

@@ -213,6 +213,8 @@ class TqlTable {
   void StoreBuffer(const void* rows, int length);
   void SetTableOptions(const TqlTableOptions& options);
   TqlTableOptions GetTableOptions();
+  // Whether the option set holds the option (no copy of the set).
+  bool HasTableOption(tagTqlTableOption option) const;
   void AddTableOption(tagTqlTableOption option);
   void DelTableOption(tagTqlTableOption option);
   // The compound key of exactly these components (names as given), "" when none.

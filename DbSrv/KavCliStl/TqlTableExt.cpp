@@ -128,6 +128,10 @@ TqlTableOptions TqlTable::GetTableOptions() {
   return Validate(Pos("TqlTable::GetTableOptions", __LINE__))->GetTableOptions(name_);
 }
 
+bool TqlTable::HasTableOption(tagTqlTableOption option) const {
+  return Validate(Pos("TqlTable::HasTableOption", __LINE__))->HasTableOption(name_, option);
+}
+
 void TqlTable::AddTableOption(tagTqlTableOption option) {
   Validate(Pos("TqlTable::AddTableOption", __LINE__))->AddTableOption(name_, option);
 }

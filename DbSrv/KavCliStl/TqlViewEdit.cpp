@@ -45,7 +45,7 @@ bool TqlView::EndEdit() {
   if (!root_) return false;
   const KavErrPos pos = Pos("TqlView::EndEdit", __LINE__);
   if (!editing_) _Raise(kDbErrNotAllowed, pos);
-  const bool byPrimary = root_->GetTableOptions().count(ttoPrimaryKeyWrite) != 0;
+  const bool byPrimary = root_->HasTableOption(ttoPrimaryKeyWrite);
   std::string index;
   if (byPrimary) {
     index = root_->GetIndex();

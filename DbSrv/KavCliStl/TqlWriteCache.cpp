@@ -19,7 +19,12 @@ TqlWriteEntry* TqlWriteCache::Add(unsigned char flags, int id, const void* image
   const auto* bytes = static_cast<const uint8_t*>(image);
   if (recLen_ > 0) entry->image.assign(bytes, bytes + recLen_);
   TqlWriteEntry* raw = entry.get();
-  entries_[id] = std::move(entry);
+  // Changes mostly come in ascending ids (a walk from the first record on): those go to the end
+  // without a search.
+  if (entries_.empty() || id > entries_.rbegin()->first)
+    entries_.emplace_hint(entries_.end(), id, std::move(entry));
+  else
+    entries_[id] = std::move(entry);
   return raw;
 }
 
@@ -39,6 +44,7 @@ TqlWriteEntry* TqlWriteCache::Merge(unsigned char flags, int id, const void* ima
 }
 
 TqlWriteEntry* TqlWriteCache::Find(int id) const {
+  if (entries_.empty() || id > entries_.rbegin()->first) return nullptr;
   auto it = entries_.find(id);
   return it == entries_.end() ? nullptr : it->second.get();
 }

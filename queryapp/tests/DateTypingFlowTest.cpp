@@ -16,11 +16,11 @@
 #include <memory>
 #include <string>
 
-#include "../../platform/report/tests/QtApp.h"
 #include "Cp1250.h"
 #include "KavDatePicker.h"
 #include "KavToolBar.h"
 #include "ModalDriver.h"
+#include "QtApp.h"
 #include "QtText.h"
 #include "TerravApp.h"
 #include "TerravDb.h"

@@ -11,11 +11,11 @@
 #include <QPushButton>
 #include <memory>
 
-#include "../../platform/report/tests/PdfText.h"
-#include "../../platform/report/tests/QtApp.h"
 #include "Cp1250.h"
 #include "MasodikRowBuilder.h"
 #include "ModalDriver.h"
+#include "PdfText.h"
+#include "QtApp.h"
 #include "TerravDb.h"
 #include "TfrmDocName.h"
 #include "TfrmDocSelector.h"

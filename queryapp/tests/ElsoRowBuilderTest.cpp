@@ -2,9 +2,9 @@
 
 #include <QPrinter>
 
-#include "../../platform/report/tests/PdfText.h"
-#include "../../platform/report/tests/QtApp.h"
 #include "ElsoRowBuilder.h"
+#include "PdfText.h"
+#include "QtApp.h"
 #include "TerravDb.h"
 #include "TfrmElsoPrint.h"
 #include "TqlVUtil.h"

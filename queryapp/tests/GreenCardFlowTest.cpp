@@ -16,9 +16,9 @@
 #include "KavDatePicker.h"
 #include "KavToolBar.h"
 
-#include "../../platform/report/tests/PdfText.h"
-#include "../../platform/report/tests/QtApp.h"
 #include "ModalDriver.h"
+#include "PdfText.h"
+#include "QtApp.h"
 #include "TerravApp.h"
 #include "TerravDb.h"
 #include "TfraMasodik.h"

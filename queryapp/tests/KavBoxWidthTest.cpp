@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../../platform/report/tests/QtApp.h"
 #include "Cp1250.h"
 #include "KavErrorBox.h"
+#include "QtApp.h"
 #include "Reporter.h"
 #include "TerravApp.h"
 

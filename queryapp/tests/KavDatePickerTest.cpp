@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../../platform/report/tests/QtApp.h"
 #include "ModalDriver.h"
+#include "QtApp.h"
 #include "TerravApp.h"
 #include "TfraElso.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../platform/report/tests/QtApp.h"
+#include "QtApp.h"
 #include "QtText.h"
 #include "ReportError.h"
 

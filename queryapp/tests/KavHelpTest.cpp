@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 
-#include "../../platform/report/tests/PdfText.h"
 #include "KavHelp.h"
+#include "PdfText.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <map>
 #include <tuple>
 
-#include "../../platform/report/tests/PdfText.h"
 #include "../../platform/richtext/tests/RichTestSupport.h"
 #include "Cp1250.h"
 #include "DocTemplateStore.h"
 #include "MasodikRowBuilder.h"
+#include "PdfText.h"
 #include "QtText.h"
 #include "RtfWriter.h"
 #include "TerravDb.h"

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../../platform/report/tests/PdfText.h"
-#include "../../platform/report/tests/QtApp.h"
 #include "Cp1250.h"
 #include "KavPrintDialog.h"
+#include "PdfText.h"
+#include "QtApp.h"
 #include "QtPrinterList.h"
 #include "TfrmElsoPrint.h"
 

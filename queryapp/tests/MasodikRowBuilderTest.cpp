@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "../../platform/report/tests/QtApp.h"
 #include "Cp1250.h"
 #include "KavDataSet.h"
 #include "MasodikRowBuilder.h"
+#include "QtApp.h"
 #include "TerravDb.h"
 #include "TfrmMasodikPrint.h"
 #include "TqlVUtil.h"

@@ -5,7 +5,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,6 +16,7 @@
 #include <QTest>
 
 #include "DbDescMap.h"
+#include "ElsoRowBuilder.h"
 #include "KaConn.h"
 #include "ModalDriver.h"
 #include "Registry.h"
@@ -32,11 +32,7 @@ inline constexpr char kPassword[] = "titok";  // the login upper-cases it, as ka
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
 // A 23-digit zero-padded id, as the inspection database keeps them.
-inline std::string Id(long n) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%023ld", n);
-  return text;
-}
+inline std::string Id(long n) { return IdText(n); }
 
 // The private directory of the running test under $KAV_TEST_TMP, emptied.
 inline std::filesystem::path TestPath(const char* prefix) {

@@ -14,11 +14,11 @@
 #include <sstream>
 #include "KavDatePicker.h"
 
-#include "../../platform/report/tests/PdfText.h"
-#include "../../platform/report/tests/QtApp.h"
 #include "Cp1250.h"
 #include "ElsoRowBuilder.h"
 #include "ModalDriver.h"
+#include "PdfText.h"
+#include "QtApp.h"
 #include "Registry.h"
 #include "TerravApp.h"
 #include "TerravDb.h"

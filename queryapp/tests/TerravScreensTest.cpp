@@ -25,11 +25,11 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
-#include "../../platform/report/tests/QtApp.h"
 #include "KavDatePicker.h"
 #include "KavRichEdit.h"
 #include "MasodikRowBuilder.h"
 #include "ModalDriver.h"
+#include "QtApp.h"
 #include "QtText.h"
 #include "TerravApp.h"
 #include "TerravDb.h"

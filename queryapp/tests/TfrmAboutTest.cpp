@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "../../platform/report/tests/QtApp.h"
+#include "QtApp.h"
 #include "TfrmAbout.h"
 
 namespace {

@@ -14,8 +14,6 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "../../platform/report/tests/PdfText.h"
-#include "../../platform/report/tests/QtApp.h"
 #include "Cp1250.h"
 #include "DocPageLayout.h"
 #include "EditorFixture.h"
@@ -23,6 +21,8 @@
 #include "KavRichEdit.h"
 #include "MasodikRowBuilder.h"
 #include "ModalDriver.h"
+#include "PdfText.h"
+#include "QtApp.h"
 #include "TerravDb.h"
 #include "TfrmDocName.h"
 #include "TfrmDocSelector.h"

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../../platform/report/tests/PdfText.h"
-#include "../../platform/report/tests/QtApp.h"
 #include "Cp1250.h"
+#include "PdfText.h"
+#include "QtApp.h"
 #include "QtText.h"
 
 namespace {

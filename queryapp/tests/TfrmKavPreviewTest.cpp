@@ -24,9 +24,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../../platform/report/tests/PdfText.h"
-#include "../../platform/report/tests/QtApp.h"
 #include "KavPreviewPane.h"
+#include "PdfText.h"
+#include "QtApp.h"
 #include "QtPrinterList.h"
 #include "QtTranslation.h"
 #include "TfrmElsoPrint.h"

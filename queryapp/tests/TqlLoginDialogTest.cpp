@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "../../platform/report/tests/QtApp.h"
 #include "ModalDriver.h"
+#include "QtApp.h"
 #include "TqlLoginDialog.h"
 
 namespace {

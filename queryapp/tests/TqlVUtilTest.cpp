@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <QListWidget>
 
-#include "../../platform/report/tests/QtApp.h"
+#include "QtApp.h"
 #include "TerravDb.h"
 #include "TqlVUtil.h"
 

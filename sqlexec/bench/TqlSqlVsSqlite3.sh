@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# TqlSql beside the sqlite3 shell, in one run on the same machine: the same 100k rows inserted in
-# one transaction, then all of them selected and printed, on tables of the same shape (a unique
-# integer key, two texts, a number). Both print to a file; each side's output is counted before
-# its figure is reported, so a run that did less work shows up as a failure, not as a fast time.
-# Usage: TqlSqlVsSqlite3.sh [rows]   (run from the build's bin directory or give KAV_BIN_DIR)
+# TqlSql beside the sqlite3 shell on the same machine: the same statements on the same rows, in
+# the same order, on tables of the same shape and indexes (rec: a unique id, a name, a city key,
+# an amount key, an unindexed group; city: a unique id and a name). Each case runs at every size
+# given (default 10k and 100k rows), five times, the two sides interleaved; the medians are shown.
+# A one-row SELECT run measures each side's fixed cost (start, login, opening); one runs right
+# after every case and is taken off its figure before the medians and the ratio. Each run's
+# output is counted, and after the last case both databases must hold the same rows, so a side
+# that did less work fails instead of looking fast.
+# Growth is the time at the largest size over the time at the smallest: about the size ratio for
+# a linear path, its square for a quadratic one.
+# Usage: tqlsql_bench [rows...]   (run from the build's bin directory or give KAV_BIN_DIR)
 set -euo pipefail
 
-rows=${1:-100000}
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000)
+reps=${KAV_BENCH_REPS:-5}
+clock=${KAV_BENCH_CLOCK:-wall}
 bin=${KAV_BIN_DIR:-$(cd "$(dirname "$0")" && pwd)}
 sqlite=${SQLITE3:-/usr/bin/sqlite3}
 schema_src=${KAV_SCHEMA_DIR:-@KAV_SOURCE_SCHEMA_DIR@}
@@ -15,65 +24,205 @@ for f in "$bin/TqlSql" "$bin/kavdb" "$sqlite" "$schema_src/sysdb.tsd"; do
 done
 
 work=$(mktemp -d /tmp/tqlsql_bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+[ -n "${KAV_BENCH_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
 export KAV_REGISTRY="$work/registry.reg" KAV_DATA_DIR="$work/data"
-mkdir -p "$work/schema" "$KAV_DATA_DIR"
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+# One empty service with its user and connection, copied afresh for every run of the cases.
+mkdir -p "$work/schema" "$work/empty" "$KAV_DATA_DIR"
 cp "$schema_src/sysdb.tsd" "$work/schema/"
 cat > "$work/schema/bench.tsd" <<'TSD'
 tablespace BENCH 30
 version 1 0 0 1
+table city
+  field cid    l  unique
+  field cname  c 24
 table rec
   field id     l  unique
   field name   c 24
-  field city   c 24
-  field amount l
+  field city   l  key
+  field amount l  key
+  field grp    l
 TSD
 "$bin/kavdb" create --schema "$work/schema" --service bench > /dev/null
 password=$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')
 printf '%s\n' "$password" | "$bin/kavdb" adduser --service bench bench > /dev/null
 "$bin/kavdb" connection --service bench BENCH > /dev/null
-
-# The same rows on both sides, in the same order.
-awk -v n="$rows" -v q="'" 'BEGIN {
-  for (i = 1; i <= n; i++)
-    printf "INSERT INTO rec (id, name, city, amount) VALUES (%d, %sNev %d%s, %sVaros %d%s, %d);\n",
-           i, q, i, q, q, i % 997, q, (i * 7919) % 100000
-}' > "$work/rows.sql"
-{ cat "$work/rows.sql"; echo "COMMIT;"; } > "$work/insert_tqlsql.sql"
-{ echo "CREATE TABLE rec (id INTEGER NOT NULL UNIQUE, name TEXT, city TEXT, amount INTEGER);"
-  echo "BEGIN;"; cat "$work/rows.sql"; echo "COMMIT;"; } > "$work/insert_sqlite.sql"
-echo "SELECT id, name, city, amount FROM rec;" > "$work/select_tqlsql.sql"
-printf '.mode column\nSELECT id, name, city, amount FROM rec;\n' > "$work/select_sqlite.sql"
-
-now() { date +%s%N; }
-# Runs one side, its output to a file; prints its seconds.
-timed() {
-  local out=$1; shift
-  local t0 t1
-  t0=$(now); "$@" > "$out" 2>&1; t1=$(now)
-  awk -v ns=$((t1 - t0)) 'BEGIN { printf "%.3f", ns / 1e9 }'
-}
-# The lines of a file that match a pattern.
-count() { grep -c -e "$2" "$1" || true; }
-fail() { echo "FAILED: $*" >&2; exit 1; }
-
+cp -a "$KAV_DATA_DIR/." "$work/empty/"
 login="bench/$password@BENCH"
-t_ins=$(timed "$work/out_ins_tqlsql" "$bin/TqlSql" "$login" "@$work/insert_tqlsql.sql")
-s_ins=$(timed "$work/out_ins_sqlite" "$sqlite" "$work/bench.sqlite" ".read $work/insert_sqlite.sql")
-[ "$(count "$work/out_ins_tqlsql" '^1 record inserted\.$')" = "$rows" ] ||
-  fail "TqlSql did not insert $rows rows: $(head -3 "$work/out_ins_tqlsql")"
-[ "$("$sqlite" "$work/bench.sqlite" 'SELECT count(*) FROM rec;')" = "$rows" ] ||
-  fail "sqlite3 did not insert $rows rows"
-[ "$("$bin/kavdb" dump --service bench BENCH rec | wc -l)" = $((rows + 1)) ] ||
-  fail "a second process does not see $rows committed rows"
+sqlite_schema="CREATE TABLE city (cid INTEGER NOT NULL UNIQUE, cname TEXT);
+CREATE TABLE rec (id INTEGER NOT NULL UNIQUE, name TEXT, city INTEGER, amount INTEGER, grp INTEGER);
+CREATE INDEX rec_city ON rec (city);
+CREATE INDEX rec_amount ON rec (amount);"
 
-t_sel=$(timed "$work/out_sel_tqlsql" "$bin/TqlSql" "$login" "@$work/select_tqlsql.sql")
-s_sel=$(timed "$work/out_sel_sqlite" "$sqlite" "$work/bench.sqlite" ".read $work/select_sqlite.sql")
-[ "$(count "$work/out_sel_tqlsql" 'Varos ')" = "$rows" ] || fail "TqlSql did not print $rows rows"
-[ "$(count "$work/out_sel_sqlite" 'Varos ')" = "$rows" ] || fail "sqlite3 did not print $rows rows"
+cases=(insert select select_field join update_key update_field delete_key delete_field)
+declare -A title=(
+  [insert]="insert, one transaction"
+  [select]="select, every row printed"
+  [select_field]="select 10% by a field, printed"
+  [join]="join 997 cities x rows, printed"
+  [update_key]="update 10% by key, one each"
+  [update_field]="update 10% by a field, one stmt"
+  [delete_key]="delete 10% by key, one each"
+  [delete_field]="delete 10% by a field, one stmt")
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-line() { printf '%-34s %10s %10s %8s\n' "$@"; }
-line "case ($rows rows)" "TqlSql s" "sqlite3 s" "ratio"
-line "insert, one transaction" "$t_ins" "$s_ins" "$(ratio "$t_ins" "$s_ins")"
-line "select, every row printed" "$t_sel" "$s_sel" "$(ratio "$t_sel" "$s_sel")"
+# The scripts of one size: tqlsql_<case>.sql and sqlite_<case>.sql, the same statements, and
+# the texts each run's output must show (the TqlSql result line, the sqlite3 total of changes).
+write_scripts() {
+  local n=$1 dir=$2 tenth=$(($1 / 10))
+  mkdir -p "$dir"
+  awk 'BEGIN { for (c = 1; c <= 997; c++) printf "INSERT INTO city VALUES (%d, %sVaros %d%s);\n",
+               c, "\047", c, "\047" }' > "$dir/city.sql"
+  awk -v n="$n" 'BEGIN { for (i = 1; i <= n; i++)
+    printf "INSERT INTO rec (id, name, city, amount, grp) VALUES (%d, %sNev %d%s, %d, %d, %d);\n",
+           i, "\047", i, "\047", i % 997 + 1, (i * 7919) % 100000, i % 10 }' > "$dir/insert.sql"
+  awk -v n="$n" 'BEGIN { for (i = 10; i <= n; i += 10)
+    printf "UPDATE rec SET amount = %d WHERE id = %d;\n", (i * 31) % 100000, i }' \
+    > "$dir/update_key.sql"
+  echo "UPDATE rec SET name = 'Uj nev' WHERE grp = 3;" > "$dir/update_field.sql"
+  awk -v n="$n" 'BEGIN { for (i = 5; i <= n; i += 10) printf "DELETE FROM rec WHERE id = %d;\n", i }' \
+    > "$dir/delete_key.sql"
+  echo "DELETE FROM rec WHERE grp = 7;" > "$dir/delete_field.sql"
+  echo "SELECT id, name, city, amount, grp FROM rec;" > "$dir/select.sql"
+  echo "SELECT id, name FROM rec WHERE grp = 3;" > "$dir/select_field.sql"
+  echo "SELECT rec.id, rec.name, city.cname FROM rec, city WHERE rec.city = city.cid;" \
+    > "$dir/join.sql"
+  echo "SELECT id, name FROM rec WHERE id = 1;" > "$dir/fixed.sql"
+  local c
+  for c in city insert update_key update_field delete_key delete_field; do
+    { cat "$dir/$c.sql"; echo "COMMIT;"; } > "$dir/tqlsql_$c.sql"
+    { [ "$c" != city ] || echo "$sqlite_schema"
+      printf '.changes on\nBEGIN;\n'; cat "$dir/$c.sql"; echo "COMMIT;"; } > "$dir/sqlite_$c.sql"
+  done
+  for c in select select_field join fixed; do
+    cp "$dir/$c.sql" "$dir/tqlsql_$c.sql"
+    { echo ".mode column"; cat "$dir/$c.sql"; } > "$dir/sqlite_$c.sql"
+  done
+}
+
+# Expected output, per case: "count|pattern" of lines for TqlSql; for sqlite3 "changes|total"
+# (the last .changes line) or "rows|count|pattern".
+expect_tqlsql() {
+  local n=$1 tenth=$(($1 / 10))
+  case $2 in
+    insert) echo "$n|^1 record inserted\.\$" ;;
+    select) echo "$n|Nev " ;;
+    select_field) echo "$tenth|Nev " ;;
+    join) echo "$n|Varos " ;;
+    update_key) echo "$tenth|^1 record updated\.\$" ;;
+    update_field) echo "1|^$tenth record updated\.\$" ;;
+    delete_key) echo "$tenth|^1 record deleted\.\$" ;;
+    delete_field) echo "1|^$tenth record deleted\.\$" ;;
+    fixed) echo "1|Nev 1\\b" ;;
+  esac
+}
+expect_sqlite() {
+  local n=$1 tenth=$(($1 / 10))
+  case $2 in
+    insert) echo "changes|$n" ;;
+    select) echo "rows|$n|Nev " ;;
+    select_field) echo "rows|$tenth|Nev " ;;
+    join) echo "rows|$n|Varos " ;;
+    update_key | update_field | delete_key | delete_field) echo "changes|$tenth" ;;
+    fixed) echo "rows|1|Nev 1\\b" ;;
+  esac
+}
+
+# Runs one side with its output to a file and prints the seconds it took: wall-clock time, or
+# with KAV_BENCH_CLOCK=cpu the processor time of user and system (steadier on a loaded machine).
+timed() {
+  local out=$1 t
+  shift
+  t=$( { TIMEFORMAT='%R %U %S'; time "$@" > "$out" 2>&1 || true; } 2>&1 )
+  awk -v t="$t" -v cpu="$clock" 'BEGIN { split(t, v, " ")
+    printf "%.4f", (cpu == "cpu" ? v[2] + v[3] : v[1]) }'
+}
+lines() { grep -c -e "$2" "$1" || true; }
+
+check_tqlsql() {  # output, size, case
+  local count pattern
+  IFS='|' read -r count pattern <<< "$(expect_tqlsql "$2" "$3")"
+  [ "$(lines "$1" "$pattern")" = "$count" ] ||
+    fail "TqlSql $3 at $2 rows: expected $count lines of '$pattern': $(head -c 300 "$1")"
+}
+check_sqlite() {  # output, size, case
+  local kind a b
+  IFS='|' read -r kind a b <<< "$(expect_sqlite "$2" "$3")"
+  if [ "$kind" = rows ]; then
+    [ "$(lines "$1" "$b")" = "$a" ] || fail "sqlite3 $3 at $2 rows: expected $a rows"
+  else
+    # The last line of .changes holds the run's total.
+    [ "$(tail -1 "$1" | awk '{ print $4 }')" = "$a" ] ||
+      fail "sqlite3 $3 at $2 rows: expected $a changes: $(tail -1 "$1")"
+  fi
+}
+
+run_tqlsql() { timed "$1" "$bin/TqlSql" "$login" "@$2"; }
+run_sqlite() { timed "$1" "$sqlite" "$3" ".read $2"; }
+
+# Both databases must end with the same rows.
+compare_contents() {  # size, sqlite file
+  "$bin/kavdb" dump --service bench BENCH rec | tail -n +2 | sort -n > "$work/final_tqlsql"
+  "$sqlite" -separator $'\t' "$2" "SELECT id, name, city, amount, grp FROM rec;" | sort -n \
+    > "$work/final_sqlite"
+  [ "$(wc -l < "$work/final_tqlsql")" = $(($1 - $1 / 5)) ] ||
+    fail "TqlSql holds $(wc -l < "$work/final_tqlsql") rows at the end, not $(($1 - $1 / 5))"
+  cmp -s "$work/final_tqlsql" "$work/final_sqlite" ||
+    fail "the two databases differ after the cases at $1 rows: $(diff "$work/final_tqlsql" \
+      "$work/final_sqlite" | head -4)"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+declare -A times   # [side,size,case] -> "net1 net2 ...": a case's run less the fixed run after it
+declare -A fixeds  # [side,size] -> "f1 f2 ..."
+
+for n in "${sizes[@]}"; do
+  dir="$work/s$n"
+  write_scripts "$n" "$dir"
+  for ((rep = 1; rep <= reps; rep++)); do
+    rm -rf "$KAV_DATA_DIR" "$work/bench.sqlite"
+    cp -a "$work/empty" "$KAV_DATA_DIR"
+    run_tqlsql "$work/out" "$dir/tqlsql_city.sql" > /dev/null
+    run_sqlite "$work/out" "$dir/sqlite_city.sql" "$work/bench.sqlite" > /dev/null
+    for c in "${cases[@]}"; do
+      # Interleaved, and each side goes first in every other run. Each case is paired with a
+      # fixed-cost run right after it, so a change in the machine's load meets both.
+      for side in $([ $((rep % 2)) = 1 ] && echo "tqlsql sqlite" || echo "sqlite tqlsql"); do
+        t=$("run_$side" "$work/out_$side" "$dir/${side}_$c.sql" "$work/bench.sqlite")
+        "check_$side" "$work/out_$side" "$n" "$c"
+        f=$("run_$side" "$work/out_$side" "$dir/${side}_fixed.sql" "$work/bench.sqlite")
+        "check_$side" "$work/out_$side" "$n" fixed
+        times[$side,$n,$c]+="$(awk -v t="$t" -v f="$f" 'BEGIN { printf "%.4f", t - f }') "
+        fixeds[$side,$n]+="$f "
+      done
+    done
+    compare_contents "$n" "$work/bench.sqlite"
+  done
+done
+
+med() { tr ' ' '\n' <<< "$1" | grep . | median; }
+net() { med "${times[$1,$2,$3]}" | awk '{ printf "%.3f", ($1 > 0 ? $1 : 0) }'; }
+div() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+row() { printf '%-34s %7s %9s %9s %7s %9s %9s\n' "$@"; }
+
+first=${sizes[0]}
+last=${sizes[${#sizes[@]} - 1]}
+echo "median of $reps runs, seconds ($clock clock), each run less the fixed-cost run after it;" \
+  "growth: time at $last rows over time at $first"
+for n in "${sizes[@]}"; do
+  printf 'fixed cost (one-row SELECT run) at %s rows: TqlSql %.3f s, sqlite3 %.3f s\n' "$n" \
+    "$(med "${fixeds[tqlsql,$n]}")" "$(med "${fixeds[sqlite,$n]}")"
+done
+row "case" "rows" "TqlSql" "sqlite3" "ratio" "T growth" "S growth"
+for c in "${cases[@]}"; do
+  for n in "${sizes[@]}"; do
+    t=$(net tqlsql "$n" "$c")
+    s=$(net sqlite "$n" "$c")
+    tg="" sg=""
+    if [ "$n" = "$last" ] && [ "$first" != "$last" ]; then
+      tg=$(div "$t" "$(net tqlsql "$first" "$c")")
+      sg=$(div "$s" "$(net sqlite "$first" "$c")")
+    fi
+    row "${title[$c]}" "$n" "$t" "$s" "$(div "$t" "$s")" "$tg" "$sg"
+  done
+done

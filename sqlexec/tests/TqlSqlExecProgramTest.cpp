@@ -218,6 +218,33 @@ const StatementCase kStatementCases[] = {
      "update city set cid = 9, cname = 'Buda' where cid = 1;\ncommit;\n",
      "1 record updated.\nTransaction commited.\n", "city",
      "9\ta\tBuda\t1700\n2\t\tBécs\t0\n3\t\tCegléd\t35\n4\t\tSzeged\t160\n"},
+    {"a changed key finds and orders its record by the new value only",
+     "update city set cname = 'Abony' where cid = 3;\n"
+     "update city set note = 'n' where cid = 4;\n"
+     "update city set pop = 1 where cname = 'Cegléd';\n"
+     "update city set pop = 2 where cname = 'Abony';\n"
+     "update city set pop = 3 where cname = 'Szeged';\n"
+     "commit;\n"
+     "select cname, pop from city where cname like '%';\n",
+     "1 record updated.\n1 record updated.\n0 record updated.\n1 record updated.\n"
+     "1 record updated.\nTransaction commited.\n"
+     "4 row selected.\n"
+     "CNAME                 POP          \n"
+     "Abony                 2            \n"
+     "Budapest              1700         \n"
+     "Bécs                  0            \n"
+     "Szeged                3            \n",
+     "city", "1\ta\tBudapest\t1700\n2\t\tBécs\t0\n3\t\tAbony\t2\n4\tn\tSzeged\t3\n"},
+    {"records moved to another key value by the key they were selected with",
+     "update person set pcid = 3 where pcid = 1;\ncommit;\n"
+     "select pname from person where pcid = 3;\nselect pname from person where pcid = 1;\n",
+     "2 record updated.\nTransaction commited.\n2 row selected.\nPNAME         \n"
+     "Anna          \nBéla          \n0 row selected.\nPNAME         \n",
+     "person", "11\t3\tAnna\n12\t3\tBéla\n21\t2\tCecil\n41\t4\tDóra\n"},
+    {"a statement that matches no record leaves the transaction open",
+     "update city set pop = 1 where cid = 99;\ndelete from city where pop = 12345;\n"
+     "rollback;\n",
+     "0 record updated.\n0 record deleted.\nTransaction aborted.\n", "city", kCities},
     {"a new key that is taken is refused", "update city set cid = 2 where cid = 1;\ncommit;\n",
      "Az egyedi azonosító már létezik!\n (CITY)\nTransaction commited.\n", "city", kCities},
     {"a compound key locates the record",

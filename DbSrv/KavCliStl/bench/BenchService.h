@@ -1,7 +1,10 @@
 // What the store-table benchmarks share: the bench tablespace (records of 100k and 10k rows, a
 // master-detail tree, and the write benchmarks' own master and detail) in a service of a fresh
-// directory, made once by main() and reached through svc. One thread.
+// directory, made once by main() and reached through svc; and the plain side, SQLite alone on a
+// page-for-page copy of the filled service file. One thread.
 #pragma once
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -24,6 +27,7 @@ namespace storebench {
 inline constexpr int kRows = 100000;
 inline constexpr int kSmallRows = 10000;
 inline constexpr int kMasters = 10000;
+inline constexpr int kWMasters = 2500;  // the write benchmarks' masters
 inline constexpr unsigned char kBefore = TqlStoreTab::kBeforeFirst;
 
 // REC and SMALL have the same shape: 100k and 10k rows.
@@ -56,11 +60,101 @@ inline void Check(int32_t code, const char* what) {
   }
 }
 
+// The plain side: SQLite alone on its own copy of the service file (so it takes its own locks and
+// never rides on the engine's read snapshot of the original), with an in-memory database "mem"
+// attached for the results it holds in memory. Stored tables are "t20_" + table, with the record
+// image in img, one column per key field ("k_" + field) and the insertion order in id.
+struct Plain {
+  sqlite3* db = nullptr;
+
+  ~Plain() {
+    if (db) sqlite3_close(db);
+  }
+  void Open(const std::string& path) {
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) Fail("the copy does not open");
+    Exec("PRAGMA synchronous=FULL");  // the engine's setting
+    Exec("ATTACH ':memory:' AS mem");
+    // f64(image, offset): the little-endian double at the offset of a record image.
+    sqlite3_create_function(
+        db, "f64", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+        [](sqlite3_context* c, int, sqlite3_value** v) {
+          const auto* image = static_cast<const unsigned char*>(sqlite3_value_blob(v[0]));
+          const int offset = sqlite3_value_int(v[1]);
+          double value = 0;
+          if (image && offset >= 0 && offset + 8 <= sqlite3_value_bytes(v[0]))
+            std::memcpy(&value, image + offset, 8);
+          sqlite3_result_double(c, value);
+        },
+        nullptr, nullptr);
+  }
+  void Exec(const std::string& sql) {
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      Fail(sqlite3_errmsg(db));
+  }
+  sqlite3_stmt* Prepare(const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) Fail(sqlite3_errmsg(db));
+    return s;
+  }
+  [[noreturn]] static void Fail(const char* what) {
+    std::fprintf(stderr, "plain side: %s\n", what);
+    std::exit(1);
+  }
+};
+
+// Record images end to end in one block that grows by doubling in place where it can, as the
+// client library builds the blocks it hands out.
+class Block {
+ public:
+  Block() = default;
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  ~Block() { std::free(data_); }
+  void Append(const void* bytes, size_t n) {
+    if (used_ + n > capacity_) {
+      size_t next = capacity_ ? capacity_ * 2 : 64 * 1024;
+      while (next < used_ + n) next *= 2;
+      void* grown = std::realloc(data_, next);
+      if (!grown) std::abort();
+      data_ = static_cast<unsigned char*>(grown);
+      capacity_ = next;
+    }
+    std::memcpy(data_ + used_, bytes, n);
+    used_ += n;
+  }
+  size_t Size() const { return used_; }
+
+ private:
+  unsigned char* data_ = nullptr;
+  size_t used_ = 0, capacity_ = 0;
+};
+
+// The rows of a statement whose first column is a record image, each read into a work buffer (as
+// a table reads a record into its work buffer); with keep, every image is also appended to one
+// growing block. The statement is reset, not finalised.
+inline int StepImages(sqlite3_stmt* s, Block* keep = nullptr) {
+  std::vector<unsigned char> buffer;
+  int rows = 0;
+  unsigned sum = 0;
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    const auto* image = static_cast<const unsigned char*>(sqlite3_column_blob(s, 0));
+    const size_t bytes = static_cast<size_t>(sqlite3_column_bytes(s, 0));
+    buffer.assign(image, image + bytes);
+    sum += bytes ? buffer[0] : 0;
+    if (keep) keep->Append(image, bytes);
+    ++rows;
+  }
+  sqlite3_reset(s);
+  benchmark::DoNotOptimize(sum);
+  return rows;
+}
+
 // A service in a fresh directory with the bench tablespace filled.
 struct Service {
   std::string dir;
   int32_t handle = kNoDbHandle;
   DbDescription db;
+  Plain plain;
 
   Service() {
     char pattern[] = "/tmp/kavclistl_bench.XXXXXX";
@@ -94,8 +188,27 @@ struct Service {
     db.SetDbHandler(handle);
   }
   ~Service() {
+    if (plain.db) sqlite3_close(plain.db);
+    plain.db = nullptr;
     fncLoader.pfFreeDbHandler(handle);
     std::filesystem::remove_all(dir);
+  }
+
+  // The plain side's copy, taken once every table is filled.
+  void OpenPlainCopy() {
+    const std::string copy = dir + "/plain.db";
+    sqlite3* source = nullptr;
+    sqlite3* target = nullptr;
+    if (sqlite3_open_v2((dir + "/svc.kdb").c_str(), &source, SQLITE_OPEN_READONLY, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_open(copy.c_str(), &target) != SQLITE_OK)
+      Plain::Fail("the service file does not open");
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+    if (!backup || sqlite3_backup_step(backup, -1) != SQLITE_DONE) Plain::Fail("the copy failed");
+    sqlite3_backup_finish(backup);
+    sqlite3_close(source);
+    sqlite3_close(target);
+    plain.Open(copy);
   }
 
   static void Write(const std::string& path, const std::string& data) {
@@ -121,7 +234,7 @@ struct Service {
     }
     db.TransactionEnd(true);
   }
-  // Masters with 3 to 5 parts each.
+  // Masters with 3 to 5 parts each; treeRows counts the parts.
   void FillTree() {
     db.TransactionBegin("FILL", true);
     int part = 0;
@@ -138,8 +251,29 @@ struct Service {
         db.Append("PART");
       }
     }
+    treeRows = part;
     db.TransactionEnd(true);
   }
+  // The write benchmarks' masters, each with the parts 2m and 2m+1.
+  void FillWrite() {
+    db.TransactionBegin("FILL", true);
+    for (int m = 0; m < kWMasters; ++m) {
+      db.ClearRecBuffer("WMAST");
+      Set("WMAST", "MID", std::to_string(m));
+      Set("WMAST", "NAME", Numbered("m", m));
+      db.Append("WMAST");
+      for (int k = 0; k < 2; ++k) {
+        db.ClearRecBuffer("WPART");
+        Set("WPART", "PID", std::to_string(2 * m + k));
+        Set("WPART", "MID", std::to_string(m));
+        Set("WPART", "NAME", Numbered("p", 2 * m + k));
+        db.Append("WPART");
+      }
+    }
+    db.TransactionEnd(true);
+  }
+
+  int treeRows = 0;
 };
 
 inline Service* svc = nullptr;

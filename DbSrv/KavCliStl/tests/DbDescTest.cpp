@@ -38,20 +38,7 @@ using dbtest::CodeOf;
 // One table of every field type, a second with a compound primary key, a third with no key.
 DictBuilder Fixture() {
   DictBuilder b;
-  b.AddTable("mind")
-      .AddField("txt", 'c', 4)
-      .AddField("ch", 'c', 1)
-      .AddField("uch", 'c', 1, 'n', 4)
-      .AddField("sh", 's')
-      .AddField("ush", 's', 0, 'n', 4)
-      .AddField("in", 'i')
-      .AddField("lo", 'l', 0, 'u')
-      .AddField("ul", 'l', 0, 'n', 4)
-      .AddField("du", 'd')
-      .AddField("fl", 'f')
-      .AddField("db", 'F')
-      .AddGroup("grp")
-      .AddCompound("kk", {"txt", "sh"}, 'd');
+  b.AddAllTypesTable().AddGroup("grp").AddCompound("kk", {"txt", "sh"}, 'd');
   b.AddTable("par").AddField("a", 'l').AddField("b", 'c', 6).AddCompound("ab", {"a", "b"});
   b.AddTable("nokey").AddField("x", 'l');
   return b;

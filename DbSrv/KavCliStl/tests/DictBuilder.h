@@ -63,6 +63,23 @@ struct DictBuilder {
     fields.push_back(f);
     return *this;
   }
+  // A table named `name` with a data field of every type and signedness, in this order: txt c4,
+  // ch c1, uch c1 unsigned, sh, ush unsigned, in, lo (unique key), ul unsigned, du, fl, db.
+  // Further fields may follow.
+  DictBuilder& AddAllTypesTable(const std::string& name = "mind") {
+    return AddTable(name)
+        .AddField("txt", 'c', 4)
+        .AddField("ch", 'c', 1)
+        .AddField("uch", 'c', 1, 'n', 4)
+        .AddField("sh", 's')
+        .AddField("ush", 's', 0, 'n', 4)
+        .AddField("in", 'i')
+        .AddField("lo", 'l', 0, 'u')
+        .AddField("ul", 'l', 0, 'n', 4)
+        .AddField("du", 'd')
+        .AddField("fl", 'f')
+        .AddField("db", 'F');
+  }
   // A field with no data of its own.
   DictBuilder& AddGroup(const std::string& name) {
     fields.push_back({name, 'n', 'g', 0, 0, static_cast<int16_t>(tables.size() - 1), 0});
@@ -117,8 +134,5 @@ struct DictBuilder {
     return b;
   }
 
-  static void Put16(std::string& b, int16_t v) {
-    b.push_back(static_cast<char>(v & 0xFF));
-    b.push_back(static_cast<char>((static_cast<uint16_t>(v) >> 8) & 0xFF));
-  }
+  static void Put16(std::string& b, int16_t v) { DbAppendU16(b, static_cast<uint16_t>(v)); }
 };

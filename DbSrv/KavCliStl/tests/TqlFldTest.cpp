@@ -29,18 +29,7 @@ class TqlFldTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DictBuilder b;
-    b.AddTable("mind")
-        .AddField("txt", 'c', 4)
-        .AddField("ch", 'c', 1)
-        .AddField("uch", 'c', 1, 'n', 4)
-        .AddField("sh", 's')
-        .AddField("ush", 's', 0, 'n', 4)
-        .AddField("in", 'i')
-        .AddField("lo", 'l', 0, 'u')
-        .AddField("ul", 'l', 0, 'n', 4)
-        .AddField("du", 'd')
-        .AddField("fl", 'f')
-        .AddField("db", 'F')
+    b.AddAllTypesTable()
         .AddField("hosszu", 'c', 10)
         .AddGroup("grp")
         .AddCompound("kk", {"txt", "sh"}, 'd');

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DbRows.h"
 #include "DbText.h"
 #include "EngineFixture.h"
 #include "TqlTable.h"
@@ -92,6 +93,76 @@ TEST_F(RecCacheTest, RemoveMarkedTakesEntriesOutOfStoreAndEveryGroupInOnePass) {
   EXPECT_EQ(Numbers(cache_.Entries()), (std::vector<uint32_t>{30, 20, 98}));
   EXPECT_EQ(Numbers(cache_.FindGroup(-1)->entries), (std::vector<uint32_t>{20, 30}));
   EXPECT_EQ(Numbers(cache_.FindGroup(7)->entries), (std::vector<uint32_t>{98}));
+}
+
+// Images lie in blocks that copies share: the rows of an engine result taken whole, and blocks
+// that entries added one by one fill (the first holds 1024 four-byte images).
+std::shared_ptr<DbRows> EngineRows(const std::vector<uint32_t>& values) {
+  std::vector<uint8_t> bytes(values.size() * 4);
+  for (size_t i = 0; i < values.size(); ++i) DbPutU32(bytes.data() + 4 * i, values[i]);
+  return DbRows::FromBytes(std::move(bytes), 4);
+}
+
+TEST(RecCacheBlocksTest, CopiesShareImagesUntilEitherSideWritesOne) {
+  TqlRecCache cache(4);
+  cache.AddRows(5, EngineRows({1, 2, 3}));
+  AddNumber(cache, 5, 4);
+  TqlRecCache copy(cache);
+  copy.UpdateById(0, "\x09\0\0\0");  // a row of the engine's block
+  copy.UpdateById(3, "\x08\0\0\0");  // one added by itself
+  cache.UpdateById(1, "\x07\0\0\0");
+  EXPECT_EQ(Numbers(cache.Entries()), (std::vector<uint32_t>{1, 7, 3, 4}));
+  EXPECT_EQ(Numbers(copy.Entries()), (std::vector<uint32_t>{9, 2, 3, 8}));
+  // A copy of a copy, then the first two gone: the images the last one reads stay.
+  TqlRecCache again;
+  again = copy;
+  cache.Clear();
+  copy.Clear();
+  EXPECT_EQ(Numbers(again.FindGroup(5)->entries), (std::vector<uint32_t>{9, 2, 3, 8}));
+  EXPECT_EQ(Ids(again.Entries()), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(again.NextId(), 4);
+}
+
+TEST(RecCacheBlocksTest, AGroupAcrossTwoBlocksReadsCopiesAndChangesWhole) {
+  TqlRecCache cache(4);
+  std::vector<uint32_t> first;
+  for (uint32_t v = 0; v < 1500; ++v) {
+    AddNumber(cache, v >= 1000 && v < 1100 ? 2 : 1, v);  // group 2 in the middle
+    if (v < 1000 || v >= 1100) first.push_back(v);
+  }
+  EXPECT_EQ(Numbers(cache.FindGroup(1)->entries), first);
+  TqlRecCache copy(cache);
+  copy.UpdateById(1020, "\x01\0\0\0");  // either side of the block boundary
+  copy.UpdateById(1030, "\x02\0\0\0");
+  std::vector<uint32_t> second;
+  for (uint32_t v = 1000; v < 1100; ++v) second.push_back(v);
+  EXPECT_EQ(Numbers(cache.FindGroup(2)->entries), second);
+  second[20] = 1;
+  second[30] = 2;
+  EXPECT_EQ(Numbers(copy.FindGroup(2)->entries), second);
+  EXPECT_EQ(Numbers(copy.FindGroup(1)->entries), first);
+}
+
+TEST(RecCacheBlocksTest, RemovingAtEitherEndKeepsStoreAndGroupsInStep) {
+  TqlRecCache cache(4);
+  for (uint32_t v = 0; v < 10; ++v) AddNumber(cache, static_cast<int>(v % 2), v);
+  int atStore = -1;
+  int atGroup = -1;
+  cache.Remove(cache.FindById(0), &atStore, &atGroup);  // first of the store and of group 0
+  EXPECT_EQ(std::make_pair(atStore, atGroup), std::make_pair(0, 0));
+  cache.Remove(cache.FindById(9), &atStore, &atGroup);  // last of the store and of group 1
+  EXPECT_EQ(std::make_pair(atStore, atGroup), std::make_pair(8, 4));
+  cache.RemoveById(1);
+  cache.RemoveById(8);
+  for (uint32_t v = 10; v < 13; ++v) AddNumber(cache, static_cast<int>(v % 2), v);
+  EXPECT_EQ(Numbers(cache.Entries()), (std::vector<uint32_t>{2, 3, 4, 5, 6, 7, 10, 11, 12}));
+  EXPECT_EQ(Numbers(cache.FindGroup(0)->entries), (std::vector<uint32_t>{2, 4, 6, 10, 12}));
+  EXPECT_EQ(Numbers(cache.FindGroup(1)->entries), (std::vector<uint32_t>{3, 5, 7, 11}));
+  EXPECT_EQ(TqlRecCache::IndexOfId(cache.Entries(), 10), 6);
+  while (cache.Size() > 0) cache.RemoveById(cache.Entries()[0]->id);
+  EXPECT_TRUE(cache.FindGroup(0)->entries.empty());
+  EXPECT_EQ(AddNumber(cache, 0, 99)->id, 13);
+  EXPECT_EQ(Numbers(cache.FindGroup(0)->entries), (std::vector<uint32_t>{99}));
 }
 
 TEST(WriteCacheTest, MergeOrsFlagsIntoAnExistingEntryOnly) {

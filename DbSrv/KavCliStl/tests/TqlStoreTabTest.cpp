@@ -187,6 +187,52 @@ TEST_F(StoreTabTest, DropKeepsFollowingTheCurrentRecord) {
   EXPECT_EQ(Name(t), "");
 }
 
+TEST_F(StoreTabTest, DroppingAtEitherEndOrManyAtOnceFollowsTheCurrentRecord) {
+  // Store: d a c b e, the current record c.
+  TqlStoreTab t(nullptr, &db_, "item", "it", false);
+  LoadAll(t);
+  ASSERT_TRUE(t.Step(2, kBefore));
+  struct Step {
+    bool last;  // the last record goes, else the first
+    int position;
+    const char* name;
+  };
+  for (const Step& s : {Step{false, 1, "c"}, Step{true, 1, "c"}, Step{false, 0, "c"},
+                        Step{true, 0, "c"}, Step{false, -1, ""}}) {
+    ASSERT_TRUE(t.Drop(s.last ? t.Size() - 1 : 0));
+    EXPECT_EQ(t.GetCursorPos(), s.position) << t.Size();
+    EXPECT_EQ(Name(t), s.name) << t.Size();
+  }
+  EXPECT_EQ(t.Size(), 0);
+
+  // Enough matches to leave in one pass: ten of fifteen, the current one among them.
+  for (int i = 0; i < 10; ++i) AddPart(10 + i, "z", 2, 0, 9);
+  TqlStoreTab many(nullptr, &db_, "item", "it", false);
+  LoadAll(many);
+  ASSERT_TRUE(many.Step(7, kBefore));  // the third z, with two more records of z before it
+  many.LocateAndDropAll("NAME", "z", 0);
+  EXPECT_EQ(Column(many, "NAME"), (std::vector<std::string>{"d", "a", "c", "b", "e"}));
+  EXPECT_EQ(many.GetCursorPos(), 4);  // the place of the records left: the new last one
+  EXPECT_EQ(Name(many), "e");
+}
+
+TEST_F(StoreTabTest, LoadFilterKeepsOnlyTheRowsItPasses) {
+  TqlStoreTab t(nullptr, &db_, "item", "it", false);
+  const FIELD_ENTRY_S name = db_.GetFldEntry("ITEM", "NAME");
+  const int offset = db_.GetFldOffset("ITEM", "NAME");
+  t.SetLoadFilter([&](const uint8_t* row) {
+    const std::string text = db_.Tql2Str(name, row + offset);
+    return text == "b" || text == "d";
+  });
+  LoadAll(t);  // d a c b e
+  EXPECT_EQ(Column(t, "NAME"), (std::vector<std::string>{"d", "b"}));
+  ASSERT_TRUE(t.Fetch());
+  EXPECT_EQ(Name(t), "d");
+  t.SetLoadFilter({});
+  LoadAll(t);
+  EXPECT_EQ(t.Size(), 5);
+}
+
 TEST_F(StoreTabTest, LocateAndDropAllDropsEveryMatchFromStart) {
   TqlStoreTab t(nullptr, &db_, "item", "it", false);
   LoadAll(t);

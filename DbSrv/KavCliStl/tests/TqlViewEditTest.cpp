@@ -104,6 +104,37 @@ TEST_F(ViewEditTest, TheLockKeepsTheSecondLoginOutUntilTheFirstEnds) {
   EXPECT_FALSE(mine.CancelEdit());
 }
 
+TEST_F(ViewEditTest, AnEditOfACopyNeverReachesTheViewItWasCopiedFrom) {
+  TqlView view(first_, "edit");
+  Build(view);
+  const Entries docs = Store(*view.TableByName("D"));
+  const Entries items = Store(*view.TableByName("I"));
+  TqlView copy(view);
+  TqlStoreTab* doc = copy.TableByName("D");
+  TqlStoreTab* item = copy.TableByName("I");
+  std::string holder;
+  ASSERT_TRUE(copy.BeginEdit(-1, &holder, {}));
+  (*doc)["NAME"] = "A-masolat";
+  EXPECT_TRUE(doc->Update(true));
+  ASSERT_TRUE(item->Step(TqlStoreTab::kFirst, TqlStoreTab::kBeforeFirst));
+  (*item)["NAME"] = "A1-masolat";
+  EXPECT_TRUE(item->Update(true));
+  EXPECT_TRUE(copy.EndEdit());
+  EXPECT_EQ(Server("item"), (std::vector<std::string>{"1:A1-masolat", "2:A2", "3:B1"}));
+  EXPECT_EQ(Store(*view.TableByName("D")), docs);
+  EXPECT_EQ(Store(*view.TableByName("I")), items);
+
+  // The other way round: a change the view makes and cancels leaves the copy as it is.
+  const Entries copied = Store(*item);
+  ASSERT_TRUE(view.BeginEdit(-1, &holder, {}));
+  TqlStoreTab* mine = view.TableByName("I");
+  ASSERT_TRUE(mine->Step(1, TqlStoreTab::kBeforeFirst));
+  (*mine)["NAME"] = "A2-nezet";
+  EXPECT_TRUE(mine->Update(true));
+  EXPECT_FALSE(view.CancelEdit());
+  EXPECT_EQ(Store(*item), copied);
+}
+
 TEST_F(ViewEditTest, ACancelRestoresIdsAndRowsExactlyAndSendsNothingLater) {
   TqlView view(first_, "edit");
   Build(view);

@@ -1,5 +1,6 @@
 // Each engine case runs beside the same work done with plain prepared SQLite statements on a table
-// of the same shape (image column, one column per key, the same indexes, WAL, synchronous=NORMAL).
+// of the same shape (BenchTable.h: image column, one column per key, the same indexes, WAL), in a
+// file of its own, with synchronous=FULL as the engine sets it.
 // The ratio engine/plain is printed at the end. Memory: the peak resident growth of a select of N
 // rows is reported against N times the row length.
 #include <benchmark/benchmark.h>
@@ -224,6 +225,7 @@ void ReportSelectMemory() {
 int main(int argc, char** argv) {
   engine = new Engine;
   plain = new Plain;
+  sqlite3_exec(plain->db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   engine->Fill(kRows);
   plain->Fill(kRows);
   CheckWalkOrders();
@@ -237,11 +239,11 @@ int main(int argc, char** argv) {
 }
 
 // --- Many small transactions
-// --------------------------------------------------------------------------- What durable commits
-// cost: kCommits single-row transactions, each committed on its own. The engine commits with
-// synchronous=FULL; its pair is plain SQLite with FULL as well, and the extra plain case with
-// NORMAL shows what FULL costs against the old setting. Same rows, same order on every side; the
-// engine's rows get ids past the filled table's and are deleted again after the timing.
+// ----------------------------------------------------------------------------------------------
+// What durable commits cost: kCommits single-row transactions, each committed on its own, into
+// the filled table of each side's own file. Both sides commit with synchronous=FULL; the extra
+// plain case with NORMAL shows what FULL costs against the old setting. Same rows, same order on
+// every side; the rows get ids past the filled table's and are deleted again after the timing.
 namespace {
 
 constexpr int kCommits = 200;
@@ -269,19 +271,10 @@ void BM_SmallCommits_Engine(benchmark::State& st) {
 }
 
 void SmallCommitsPlain(benchmark::State& st, const char* synchronous) {
-  char tmpl[] = "/tmp/kavdb_commits.XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  sqlite3* db = nullptr;
-  sqlite3_open((dir + "/plain.db").c_str(), &db);
-  const std::string setup =
-      std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + synchronous +
-      "; CREATE TABLE t(id INTEGER PRIMARY KEY, img BLOB NOT NULL, k_ID NOT NULL,"
-      " k_NAME NOT NULL, k_SCORE NOT NULL); CREATE UNIQUE INDEX x_id ON t(k_ID);"
-      " CREATE INDEX x_name ON t(k_NAME); CREATE INDEX x_score ON t(k_SCORE);";
-  sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr);
-  sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO t(img, k_ID, k_NAME, k_SCORE) VALUES(?1,?2,?3,?4)", -1, &s,
-                     nullptr);
+  sqlite3* db = plain->db;
+  sqlite3_exec(db, (std::string("PRAGMA synchronous=") + synchronous).c_str(), nullptr, nullptr,
+               nullptr);
+  sqlite3_stmt* s = plain->S("INSERT INTO t(img, k_ID, k_NAME, k_SCORE) VALUES(?1,?2,?3,?4)");
   for (auto _ : st) {
     for (int i = 0; i < kCommits; ++i) {
       auto r = Image(kRows + i);
@@ -298,14 +291,12 @@ void SmallCommitsPlain(benchmark::State& st, const char* synchronous) {
       sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
     st.PauseTiming();
-    sqlite3_exec(db, "DELETE FROM t", nullptr, nullptr, nullptr);
+    const std::string drop = "DELETE FROM t WHERE k_ID>=" + std::to_string(kRows);
+    sqlite3_exec(db, drop.c_str(), nullptr, nullptr, nullptr);
     st.ResumeTiming();
   }
   st.SetItemsProcessed(st.iterations() * kCommits);
-  sqlite3_finalize(s);
-  sqlite3_close(db);
-  const std::string cmd = "rm -rf '" + dir + "'";
-  if (std::system(cmd.c_str())) {}
+  sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
 }
 
 void BM_SmallCommits_Plain(benchmark::State& st) { SmallCommitsPlain(st, "FULL"); }

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t version[4];
   dict->Version(version);
   for (size_t t = 0; t < dict->TableCount(); ++t) {
-    const kavdb::TableDef& table = *dict->Table(int32_t(10000 + t));
+    const kavdb::TableDef& table = *dict->Table(int32_t(kavdb::kFirstRecordType + t));
     // A row filled from the input, so numbers and texts take many values.
     std::vector<unsigned char> row(size_t(table.rowLength));
     for (size_t i = 0; i < row.size(); ++i) row[i] = data[i % size];

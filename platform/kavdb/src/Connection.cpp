@@ -111,6 +111,12 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, bool creat
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_busy_timeout(db, timeoutMs);
   sqlite3_extended_result_codes(db, 1);
+  sqlite3_update_hook(
+      db,
+      [](void* self, int, const char*, const char*, sqlite3_int64 rowid) {
+        static_cast<Connection*>(self)->lastChanged_ = rowid;
+      },
+      c.get());
   return c;
 }
 

@@ -95,6 +95,8 @@ class Connection {
   uint64_t Epoch() const { return epoch_; }
   // Ends the snapshot when the connection was left idle at least `idle`; true while one is kept.
   bool EndReadIfIdle(std::chrono::steady_clock::duration idle);
+  // The row id of the last row a statement of this connection inserted, updated or deleted.
+  int64_t LastChangedRowid() const { return lastChanged_; }
 
  private:
   // The first copy of the log index header: SQLite rewrites it at the end of every commit.
@@ -111,6 +113,7 @@ class Connection {
   bool reading_ = false;                     // a kept snapshot is open (BEGIN without a write)
   CommitMark seen_{};                        // the header read before that snapshot began
   uint64_t epoch_ = 0;
+  int64_t lastChanged_ = 0;
   std::chrono::steady_clock::time_point lastUse_;
   std::unordered_set<std::string> checked_;  // stored tables that passed CheckTable
 };

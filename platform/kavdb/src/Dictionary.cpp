@@ -6,37 +6,18 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "DictionaryFormat.h"
+#include "LittleEndian.h"
 #include "Status.h"
 
 namespace kavdb {
 namespace {
 
-constexpr size_t kHeaderSize = 22;
-constexpr size_t kFileEntry = 60, kRecordEntry = 12, kFieldEntry = 20, kSetEntry = 12,
-                 kMemberEntry = 8, kSortEntry = 4, kKeyEntry = 8;
-// Places inside the entries: record (length, data offset, first field), field (key kind, type,
-// length, place in the record, table, flags), key (compound field, component field).
-constexpr size_t kRecLength = 2, kRecDataOffset = 4, kRecFirstField = 6;
-constexpr size_t kFieldKind = 0, kFieldType = 1, kFieldLength = 2, kFieldPlace = 14,
-                 kFieldTable = 16, kFieldFlags = 18;
-constexpr size_t kKeyCompound = 0, kKeyComponent = 2;
-constexpr size_t kHeaderCounts = 8;  // seven entry counts follow the four version numbers
-constexpr int kUnsignedFlag = 4;
 constexpr size_t kMaxNameLength = 64;
 // A field number is table index * 1000 + position: a table has at most 1000 fields.
 constexpr int kMaxFieldsPerTable = 1000;
 
 [[noreturn]] void Malformed() { Fail(KAVDB_DICT_MISMATCH); }
-
-int16_t I16(const unsigned char* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t U32(const unsigned char* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void PutU32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 // A stored table or column is named after the dictionary name, so only plain identifiers pass.
 bool IsStorableName(const std::string& s) {
@@ -70,23 +51,21 @@ std::string Upper(std::string s) {
 }
 
 std::shared_ptr<const Dictionary> Dictionary::Parse(const void* data, size_t length) {
-  if (!data || length < kHeaderSize) Malformed();
+  if (!data || length < kDictHeaderSize) Malformed();
   auto dict = std::make_shared<Dictionary>();
   dict->block_.assign(static_cast<const char*>(data), length);
   const auto* b = reinterpret_cast<const unsigned char*>(dict->block_.data());
 
   int counts[7];
   for (int i = 0; i < 7; ++i) {
-    counts[i] = I16(b + kHeaderCounts + 2 * i);
+    counts[i] = GetI16(b + kDictCountsAt + 2 * i);
     if (counts[i] < 0) Malformed();
   }
-  const size_t sizes[7] = {kFileEntry,   kRecordEntry, kFieldEntry, kSetEntry,
-                           kMemberEntry, kSortEntry,   kKeyEntry};
   size_t starts[7];
-  size_t pos = kHeaderSize;
+  size_t pos = kDictHeaderSize;
   for (int i = 0; i < 7; ++i) {
     starts[i] = pos;
-    pos += sizes[i] * size_t(counts[i]);
+    pos += kDictEntrySizes[i] * size_t(counts[i]);
     if (pos > length) Malformed();
   }
   const int nTables = counts[1], nFields = counts[2], nKeys = counts[6];
@@ -101,36 +80,38 @@ std::shared_ptr<const Dictionary> Dictionary::Parse(const void* data, size_t len
     names.push_back(Upper(name));
   }
 
-  auto fieldEntry = [&](int i) { return b + starts[2] + kFieldEntry * size_t(i); };
+  auto fieldEntry = [&](int i) { return b + starts[2] + kDictFieldEntrySize * size_t(i); };
   // Names are looked up in sets, so a block of many tables or fields is read in linear time.
   std::unordered_set<std::string> tableNames;
   for (int t = 0; t < nTables; ++t) {
-    const unsigned char* r = b + starts[1] + kRecordEntry * size_t(t);
+    const unsigned char* r = b + starts[1] + kDictRecordEntrySize * size_t(t);
     TableDef table;
     table.name = names[size_t(t)];
     if (!IsStorableName(table.name) || !tableNames.insert(table.name).second) Malformed();
-    const int recordLength = I16(r + kRecLength), dataOffset = I16(r + kRecDataOffset);
-    const int first = I16(r + kRecFirstField);
+    const int recordLength = GetI16(r + kDictRecLength),
+              dataOffset = GetI16(r + kDictRecDataOffset);
+    const int first = GetI16(r + kDictRecFirstField);
     table.rowLength = recordLength - dataOffset;
     if (dataOffset < 0 || table.rowLength <= 0 || first < 0 || first > nFields) Malformed();
     int last = first;
-    while (last < nFields && I16(fieldEntry(last) + kFieldTable) == t) ++last;
+    while (last < nFields && GetI16(fieldEntry(last) + kDictFieldTable) == t) ++last;
     if (last - first > kMaxFieldsPerTable) Malformed();
     for (int f = first; f < last; ++f) {
       const unsigned char* e = fieldEntry(f);
       FieldDef field;
       field.name = names[size_t(nTables + f)];
-      field.keyKind = static_cast<char>(e[kFieldKind]);
-      field.type = static_cast<char>(e[kFieldType]);
-      field.length = I16(e + kFieldLength);
-      field.isUnsigned = (I16(e + kFieldFlags) & kUnsignedFlag) != 0;
-      const int place = I16(e + kFieldPlace);
+      field.keyKind = static_cast<char>(e[kDictFieldKind]);
+      field.type = static_cast<char>(e[kDictFieldType]);
+      field.length = GetI16(e + kDictFieldLength);
+      field.isUnsigned = (GetI16(e + kDictFieldFlags) & kDictUnsignedFlag) != 0;
+      const int place = GetI16(e + kDictFieldPlace);
       if (field.type == 'k') {
         for (int k = place; k >= 0 && k < nKeys; ++k) {
-          const unsigned char* ke = b + starts[6] + kKeyEntry * size_t(k);
-          if (I16(ke + kKeyCompound) != f) break;
-          const int component = I16(ke + kKeyComponent);
-          if (component < first || component >= last || fieldEntry(component)[kFieldType] == 'k')
+          const unsigned char* ke = b + starts[6] + kDictKeyEntrySize * size_t(k);
+          if (GetI16(ke + kDictKeyCompound) != f) break;
+          const int component = GetI16(ke + kDictKeyComponent);
+          if (component < first || component >= last ||
+              fieldEntry(component)[kDictFieldType] == 'k')
             Malformed();
           field.components.push_back(component - first);
         }
@@ -196,7 +177,7 @@ std::vector<int32_t> Dictionary::KeyFields(const TableDef& table, int32_t tableI
 
 void Dictionary::Version(int32_t out[4]) const {
   const auto* b = reinterpret_cast<const unsigned char*>(block_.data());
-  for (int i = 0; i < 4; ++i) out[i] = I16(b + 2 * i);
+  for (int i = 0; i < 4; ++i) out[i] = GetI16(b + 2 * i);
 }
 
 KeyValue FieldKey(const FieldDef& f, const unsigned char* row) {
@@ -207,16 +188,8 @@ KeyValue FieldKey(const FieldDef& f, const unsigned char* row) {
       const size_t n = end ? size_t(static_cast<const unsigned char*>(end) - p) : size_t(f.length);
       return std::string(reinterpret_cast<const char*>(p), n);
     }
-    case 'f': {
-      float v;
-      std::memcpy(&v, p, sizeof v);
-      return double(v);
-    }
-    case 'F': {
-      double v;
-      std::memcpy(&v, p, sizeof v);
-      return v;
-    }
+    case 'f': return double(GetF32(p));
+    case 'F': return GetF64(p);
     case 'g': return std::string(reinterpret_cast<const char*>(p), size_t(f.length));
     default: return ReadNumber(f, row);
   }
@@ -253,24 +226,13 @@ void NormaliseRow(const TableDef& table, unsigned char* row) {
 int64_t ReadNumber(const FieldDef& f, const unsigned char* row) {
   const unsigned char* p = row + f.rowOffset;
   switch (f.type) {
-    case 's': {
-      const uint16_t v = uint16_t(p[0] | (p[1] << 8));
-      return f.isUnsigned ? int64_t(v) : int64_t(int16_t(v));
-    }
-    case 'i': return int32_t(U32(p));
-    case 'l': return f.isUnsigned ? int64_t(U32(p)) : int64_t(int32_t(U32(p)));
-    case 'd': return int64_t(U32(p));
+    case 's': return f.isUnsigned ? int64_t(GetU16(p)) : int64_t(GetI16(p));
+    case 'i': return int32_t(GetU32(p));
+    case 'l': return f.isUnsigned ? int64_t(GetU32(p)) : int64_t(int32_t(GetU32(p)));
+    case 'd': return int64_t(GetU32(p));
     case 'c': return p[0];
-    case 'f': {
-      float v;
-      std::memcpy(&v, p, sizeof v);
-      return WholeNumber(v);
-    }
-    case 'F': {
-      double v;
-      std::memcpy(&v, p, sizeof v);
-      return WholeNumber(v);
-    }
+    case 'f':
+    case 'F': return WholeNumber(std::get<double>(FieldKey(f, row)));
     default: return 0;
   }
 }
@@ -285,24 +247,13 @@ int64_t WholeNumber(double v) {
 void WriteNumber(const FieldDef& f, unsigned char* row, int64_t value) {
   unsigned char* p = row + f.rowOffset;
   switch (f.type) {
-    case 's':
-      p[0] = static_cast<unsigned char>(value);
-      p[1] = static_cast<unsigned char>(value >> 8);
-      break;
+    case 's': PutU16(p, static_cast<uint16_t>(value)); break;
     case 'i':
     case 'l':
     case 'd': PutU32(p, static_cast<uint32_t>(value)); break;
     case 'c': p[0] = static_cast<unsigned char>(value); break;
-    case 'f': {
-      const float v = float(value);
-      std::memcpy(p, &v, sizeof v);
-      break;
-    }
-    case 'F': {
-      const double v = double(value);
-      std::memcpy(p, &v, sizeof v);
-      break;
-    }
+    case 'f': PutF32(p, float(value)); break;
+    case 'F': PutF64(p, double(value)); break;
     default: break;
   }
 }

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "DictionaryFormat.h"  // kFirstRecordType
+
 namespace kavdb {
 
 // One field of a table; offsets are inside the row image (record offset minus data offset).
@@ -32,9 +34,6 @@ struct TableDef {
 
 // Upper-cases a-z only (names compare as code page 1250 bytes).
 std::string Upper(std::string s);
-
-// The record type of a dictionary's first table; the others follow in order.
-constexpr int32_t kFirstRecordType = 10000;
 
 // A key value: numbers as numbers, text as its bytes up to the first zero.
 using KeyValue = std::variant<int64_t, double, std::string>;

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "ApiSupport.h"
+#include "LittleEndian.h"
 
 using namespace kavdb;
 
@@ -26,10 +27,6 @@ constexpr int kDefaultTimeoutSeconds = 10;
 constexpr int kMaxTimeoutSeconds = 3600;
 
 enum class Nav { kFirst, kPrev, kNext, kLast, kCurrent };
-
-uint32_t ReadU32(const unsigned char* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 // The key a select orders by. Unlike DefineKey, 1 is a field number here: selects name their key.
 std::vector<int32_t> SelectKey(const Dictionary& dict, const Handle::Target& t, int32_t keyField) {
@@ -73,6 +70,31 @@ std::optional<Row> Locate(Handle::Target& t, const unsigned char* image) {
 
 enum class Write { kNew, kMod, kDel };
 
+// Whether the defined key is a unique one, so that its value names one record at most.
+bool UniqueKey(const Handle::Target& t) {
+  if (t.state.keyField == kNoKey) return false;
+  const int32_t position = t.state.keyField - t.tableIndex * 1000;
+  return position >= 0 && position < int32_t(t.def.fields.size()) &&
+         t.def.fields[size_t(position)].keyKind == 'u';
+}
+
+// ModRec in one statement, where Locate would find the record by a unique key value alone and
+// no key column changes. Nothing when no record was touched; the general path then finds out
+// why.
+std::optional<Row> UpdateInPlace(Handle::Target& t, const unsigned char* image) {
+  if (!UniqueKey(t) || t.store.LastUpdateMovedKeys()) return std::nullopt;
+  KeyTuple key = KeyOf(t.def, t.state.keyFields, image);
+  if (t.state.current && t.state.current->key == key) return std::nullopt;
+  Row row{0, std::string(reinterpret_cast<const char*>(image), size_t(t.def.rowLength))};
+  auto* bytes = reinterpret_cast<unsigned char*>(row.image.data());
+  NormaliseRow(t.def, bytes);
+  if (KeyOf(t.def, t.state.keyFields, bytes) != key) return std::nullopt;
+  const auto rowid = t.store.UpdateInPlace(bytes);
+  if (!rowid) return std::nullopt;
+  row.rowid = *rowid;
+  return row;
+}
+
 int32_t WriteRecord(int32_t handle, int32_t dbId, int32_t type, int32_t length, void** image,
                     Write what) {
   return Guard([&] {
@@ -89,12 +111,15 @@ int32_t WriteRecord(int32_t handle, int32_t dbId, int32_t type, int32_t length, 
       NormaliseRow(t.def, bytes);
       stored.rowid = t.store.Insert(bytes);
       stored.image = row;
+    } else if (auto done = what == Write::kMod ? UpdateInPlace(t, bytes) : std::nullopt) {
+      stored = std::move(*done);
     } else {
       auto target = Locate(t, bytes);
       if (!target) return int32_t(KAVDB_NOT_FOUND);
       if (what == Write::kMod) {
         NormaliseRow(t.def, bytes);
-        t.store.Update(target->rowid, bytes);
+        t.store.Update(target->rowid, reinterpret_cast<const unsigned char*>(target->image.data()),
+                       bytes);
         stored.rowid = target->rowid;
         stored.image = row;
       } else {
@@ -148,7 +173,7 @@ int32_t SelectByKey(int32_t handle, int32_t* length, void** keyImage, void** row
     CheckRowLength(t.def, *length);
     const auto keys = SelectKey(*t.db.ts.dict, t, keyField);
     const KeyTuple key = KeyOf(t.def, keys, static_cast<const unsigned char*>(*keyImage));
-    RowBlock block(t.def.rowLength);
+    RowBlock block(t.def.rowLength, t.store.ExpectedRows());
     t.store.Select(keys, range, key, {}, block);
     return Hand(block, length, rows);
   });
@@ -177,9 +202,9 @@ KAVDB_API int32_t InitUserEx(int32_t handle, const void* connectionBlock) {
     Need(connectionBlock);
     Handle& h = H(handle);
     const auto* b = static_cast<const unsigned char*>(connectionBlock);
-    if (ReadU32(b) != uint32_t(kBlockLength)) return int32_t(KAVDB_BAD_CONNECTION);
+    if (GetU32(b) != uint32_t(kBlockLength)) return int32_t(KAVDB_BAD_CONNECTION);
     // A busy database is waited for up to "Timeout" seconds, then the call gives 10054.
-    int timeout = int32_t(ReadU32(b + kBlockTimeout));
+    int timeout = int32_t(GetU32(b + kBlockTimeout));
     if (timeout <= 0) timeout = kDefaultTimeoutSeconds;
     if (timeout > kMaxTimeoutSeconds) timeout = kMaxTimeoutSeconds;
     h.BindService(FixedText(b + kBlockServer, kBlockText), FixedText(b + kBlockService, kBlockText),
@@ -295,11 +320,17 @@ KAVDB_API int32_t FindListOr(int32_t handle, int32_t* length, void** keyImages, 
     const auto* images = static_cast<const unsigned char*>(*keyImages);
     // Distinct keys select disjoint rows, so each key once gives each row once.
     std::unordered_set<KeyTuple, KeyTupleHash> seen;
-    RowBlock block(t.def.rowLength);
+    std::vector<KeyTuple> distinct;
+    // Each key is likely to bring as many rows as a key of the last search brought.
+    const size_t keyCount = size_t(*length / t.def.rowLength);
+    RowBlock block(t.def.rowLength, keyCount * std::max<size_t>(t.store.ExpectedRows(), 1));
     for (int32_t off = 0; off < *length; off += t.def.rowLength) {
-      auto [at, fresh] = seen.insert(KeyOf(t.def, keys, images + off));
-      if (fresh) t.store.Select(keys, TableStore::Range::kEqual, *at, {}, block);
+      KeyTuple key = KeyOf(t.def, keys, images + off);
+      if (seen.insert(key).second) distinct.push_back(std::move(key));
     }
+    t.store.SelectEach(keys, distinct, block);
+    const size_t found = block.Bytes() / size_t(t.def.rowLength);
+    t.store.ExpectRows((found + keyCount - 1) / keyCount);
     return Hand(block, length, rows);
   });
 }
@@ -317,7 +348,7 @@ KAVDB_API int32_t FindBetween(int32_t handle, int32_t dbId, int32_t type, const 
     const auto keys = SelectKey(*t.db.ts.dict, t, keyField);
     const KeyTuple lo = KeyOf(t.def, keys, static_cast<const unsigned char*>(low));
     const KeyTuple hi = KeyOf(t.def, keys, static_cast<const unsigned char*>(high));
-    RowBlock block(t.def.rowLength);
+    RowBlock block(t.def.rowLength, t.store.ExpectedRows());
     t.store.Select(keys, TableStore::Range::kBetween, lo, hi, block);
     return Hand(block, length, rows);
   });
@@ -329,7 +360,7 @@ KAVDB_API int32_t GetAllRec(int32_t handle, int32_t dbId, int32_t type, int32_t*
     Need(length);
     Need(rows);
     auto t = H(handle).Resolve(dbId, type);
-    RowBlock block(t.def.rowLength);
+    RowBlock block(t.def.rowLength, t.store.ExpectedRows());
     t.store.Select({}, TableStore::Range::kAll, {}, {}, block);
     return Hand(block, length, rows);
   });

@@ -1,5 +1,8 @@
 #include "TableStore.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +12,16 @@ namespace kavdb {
 namespace {
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// Asks for huge pages for the whole pages of a big room not written yet.
+void AdviseHugePages(unsigned char* p, size_t n) {
+  constexpr size_t kHuge = size_t(2) << 20;
+  constexpr uintptr_t kPage = 4096;
+  if (n < kHuge) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(kPage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 std::string ColumnOf(const FieldDef& f) { return Quoted("k_" + f.name); }
 
 }  // namespace
@@ -18,12 +31,14 @@ RowBlock::~RowBlock() { std::free(data_); }
 void RowBlock::Append(const void* image, int bytes) {
   if (bytes != rowLength_ || !image) Fail(KAVDB_DICT_MISMATCH);
   if (used_ + size_t(bytes) > capacity_) {
-    size_t next = capacity_ ? capacity_ * 2 : size_t(rowLength_) * 64;
+    // The first room is what the caller expects; room never written costs no memory.
+    size_t next = capacity_ ? capacity_ * 2 : std::max<size_t>(expected_, 1) * size_t(rowLength_);
     while (next < used_ + size_t(bytes)) next *= 2;
     void* grown = std::realloc(data_, next);
     if (!grown) Fail(KAVDB_NO_MEMORY);
     data_ = static_cast<unsigned char*>(grown);
     capacity_ = next;
+    AdviseHugePages(data_ + used_, capacity_ - used_);
   }
   std::memcpy(data_ + used_, image, size_t(bytes));
   used_ += size_t(bytes);
@@ -58,6 +73,11 @@ TableStore::TableStore(Connection& c, int32_t dbId, const TableDef& table)
   updateSql_ = "UPDATE " + name_ + " SET " + sets + " WHERE id=" + idParam;
   rewriteSql_ =
       keySets.empty() ? "" : "UPDATE " + name_ + " SET " + keySets + " WHERE id=" + idParam;
+  deleteSql_ = "DELETE FROM " + name_ + " WHERE id=?1";
+  if (!keySets.empty())
+    inPlaceSql_ = "UPDATE " + name_ + " SET img=?1 WHERE (" + KeyColumns(table.columnFields) +
+                  ")=(" + Params(2, table.columnFields.size()) + ")";
+  readSql_ = "SELECT id, img FROM " + name_ + " WHERE id=?1";
 }
 
 void TableStore::Create(Connection& c, int32_t dbId, const TableDef& table) {
@@ -121,6 +141,52 @@ void TableStore::Update(int64_t rowid, const unsigned char* image) {
   s.Step();
 }
 
+void TableStore::Update(int64_t rowid, const unsigned char* before, const unsigned char* image) {
+  BeforeWrite();
+  const auto& cols = table_.columnFields;
+  // SQLite rewrites an index only when the UPDATE sets one of its columns.
+  std::string changed(cols.size(), '0');
+  for (size_t i = 0; i < cols.size(); ++i) {
+    const FieldDef& f = table_.fields[size_t(cols[i])];
+    if (FieldKey(f, before) != FieldKey(f, image)) changed[i] = '1';
+  }
+  movedKeys_ = changed.find('1') != std::string::npos;
+  auto it = changedSql_.find(changed);
+  if (it == changedSql_.end()) {
+    std::string sql = "UPDATE " + name_ + " SET img=?1";
+    int param = 2;
+    for (size_t i = 0; i < cols.size(); ++i) {
+      if (changed[i] != '1') continue;
+      sql += ',';
+      sql += ColumnOf(table_.fields[size_t(cols[i])]);
+      sql += "=?";
+      sql += std::to_string(param++);
+    }
+    sql += " WHERE id=?";
+    sql += std::to_string(param);
+    it = changedSql_.emplace(changed, std::move(sql)).first;
+  }
+  Stmt s = c_.Prepare(it->second);
+  s.BindBlob(1, image, table_.rowLength);
+  int param = 2;
+  for (size_t i = 0; i < cols.size(); ++i)
+    if (changed[i] == '1') s.Bind(param++, FieldKey(table_.fields[size_t(cols[i])], image));
+  s.Bind(param, rowid);
+  s.Step();
+}
+
+std::optional<int64_t> TableStore::UpdateInPlace(const unsigned char* image) {
+  if (inPlaceSql_.empty()) return std::nullopt;
+  BeforeWrite();
+  Stmt s = c_.Prepare(inPlaceSql_);
+  s.BindBlob(1, image, table_.rowLength);
+  BindColumns(s, 2, image);
+  s.Step();
+  // RETURNING would cost a temporary table per call; the update hook names the row.
+  if (sqlite3_changes(c_.Raw()) != 1) return std::nullopt;
+  return c_.LastChangedRowid();
+}
+
 void TableStore::RewriteKeys(int64_t rowid, const unsigned char* image) {
   if (rewriteSql_.empty()) return;
   Stmt s = c_.Prepare(rewriteSql_);
@@ -131,7 +197,7 @@ void TableStore::RewriteKeys(int64_t rowid, const unsigned char* image) {
 
 void TableStore::Delete(int64_t rowid) {
   BeforeWrite();
-  Stmt s = c_.Prepare("DELETE FROM " + name_ + " WHERE id=?1");
+  Stmt s = c_.Prepare(deleteSql_);
   s.Bind(1, rowid);
   s.Step();
 }
@@ -146,7 +212,7 @@ std::optional<Row> TableStore::One(Stmt& s) {
 }
 
 std::optional<Row> TableStore::Read(int64_t rowid) {
-  Stmt s = c_.Prepare("SELECT id, img FROM " + name_ + " WHERE id=?1");
+  Stmt s = c_.Prepare(readSql_);
   s.Bind(1, rowid);
   return One(s);
 }
@@ -254,7 +320,20 @@ void TableStore::Select(const std::vector<int32_t>& keyFields, Range range, cons
     const int next = s.BindTuple(1, low);
     if (range == Range::kBetween) s.BindTuple(next, high);
   }
+  const size_t before = out.Bytes();
   while (s.Step()) out.Append(s.Blob(0), s.Bytes(0));
+  lastRows_ = (out.Bytes() - before) / size_t(table_.rowLength);
+}
+
+void TableStore::SelectEach(const std::vector<int32_t>& keyFields,
+                            const std::vector<KeyTuple>& keys, RowBlock& out) {
+  const int kind = 10 + int(Range::kEqual);
+  Stmt s = c_.Prepare(Sql(keyFields, kind, [&] { return SelectSql(keyFields, Range::kEqual); }));
+  for (const KeyTuple& key : keys) {
+    sqlite3_reset(s.Raw());
+    s.BindTuple(1, key);
+    while (s.Step()) out.Append(s.Blob(0), s.Bytes(0));
+  }
 }
 
 std::string TableStore::SelectSql(const std::vector<int32_t>& keyFields, Range range) const {

@@ -27,9 +27,12 @@ struct Row {
 
 // A growing block of row images for the library's callers: malloc'd, doubling, handed out as is
 // (never shrunk to fit: the copy costs more than the spare capacity, which is never touched).
+// It starts with room for the rows the caller expects (at least one); room of a big block asks
+// for huge pages, so that filling it costs a few page faults instead of one per 4 KiB.
 class RowBlock {
  public:
-  explicit RowBlock(int32_t rowLength) : rowLength_(rowLength) {}
+  explicit RowBlock(int32_t rowLength, size_t expectedRows = 64)
+      : rowLength_(rowLength), expected_(expectedRows) {}
   ~RowBlock();
   RowBlock(const RowBlock&) = delete;
   RowBlock& operator=(const RowBlock&) = delete;
@@ -39,6 +42,7 @@ class RowBlock {
 
  private:
   int32_t rowLength_;
+  size_t expected_;
   unsigned char* data_ = nullptr;
   size_t used_ = 0, capacity_ = 0;
 };
@@ -60,6 +64,9 @@ class TableStore {
   // (Connection::CheckTable): a damaged one gives 10065 and nothing is written.
   int64_t Insert(const unsigned char* image);  // 10005 on a duplicate unique key
   void Update(int64_t rowid, const unsigned char* image);
+  // The same over the record stored as `before`: only the key columns whose value changed are
+  // written, so the indexes of the others are not touched.
+  void Update(int64_t rowid, const unsigned char* before, const unsigned char* image);
   void Delete(int64_t rowid);
   std::optional<Row> Read(int64_t rowid);
   int64_t Count();
@@ -82,10 +89,24 @@ class TableStore {
   // Appends the images of the records in range to out, in key order (kAll: insertion order).
   void Select(const std::vector<int32_t>& keyFields, Range range, const KeyTuple& low,
               const KeyTuple& high, RowBlock& out);
+  // The same for each key in turn (kEqual), on one statement.
+  void SelectEach(const std::vector<int32_t>& keyFields, const std::vector<KeyTuple>& keys,
+                  RowBlock& out);
+  // The number of rows the last Select appended (or as set): what the next one is likely to
+  // return.
+  size_t ExpectedRows() const { return lastRows_; }
+  void ExpectRows(size_t rows) { lastRows_ = rows; }
   // Every record: (rowid, image) to fn, for rebuilding key columns.
   template <class Fn>
   void ForEach(Fn fn);
   void RewriteKeys(int64_t rowid, const unsigned char* image);
+  // Writes the image in one statement over the record that holds the same value in every key
+  // column (so no index changes) and gives its row id; nothing when no record matched. Only for
+  // an image whose unique key names one record at most.
+  std::optional<int64_t> UpdateInPlace(const unsigned char* image);
+  // Whether the last Update over a stored record changed a key column: the next update of the
+  // table likely does too, and then trying it in place first is wasted.
+  bool LastUpdateMovedKeys() const { return movedKeys_; }
 
   Position PositionOf(const std::vector<int32_t>& keyFields, const Row& row) const;
 
@@ -104,9 +125,13 @@ class TableStore {
   Connection& c_;
   const TableDef& table_;
   std::string name_;
-  std::string insertSql_, updateSql_, rewriteSql_;
+  std::string insertSql_, updateSql_, rewriteSql_, deleteSql_, readSql_, inPlaceSql_;
+  // UPDATE texts by the key columns they set, one '1' or '0' per column.
+  std::map<std::string, std::string> changedSql_;
+  bool movedKeys_ = false;
   bool checked_ = false;  // passed the check before writing
   std::map<std::pair<std::vector<int32_t>, int>, std::string> sql_;
+  size_t lastRows_ = 64;
   struct WalkAt {
     sqlite3_stmt* stmt = nullptr;  // a cached statement, or null when no walk is running
     uint64_t epoch = 0;

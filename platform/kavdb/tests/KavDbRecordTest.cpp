@@ -1,4 +1,6 @@
 // Records through the library: key order, navigation, finds, selects and writes.
+#include <sqlite3.h>
+
 #include <functional>
 
 #include "KavDbTestSupport.h"
@@ -270,6 +272,9 @@ TEST_F(RecordTest, UniqueKeysRefuseDuplicatesOnNewRecAndModRec) {
   int32_t count = 0;
   ASSERT_EQ(api.GetCount(h, appId, kPersonType, &count), 0);
   EXPECT_EQ(count, 2);
+  // The refused change wrote nothing: each record is found by its old values only.
+  EXPECT_EQ(Greater(h, Person(0, ""), kKeyName), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(Greater(h, Person(2, ""), kKeyId), (std::vector<int32_t>{2}));
 }
 
 TEST_F(RecordTest, ModRecAndDelRecByKeyOrCurrentRecord) {
@@ -296,6 +301,108 @@ TEST_F(RecordTest, ModRecAndDelRecByKeyOrCurrentRecord) {
   ASSERT_EQ(api.GetAllRec(h, appId, kPersonType, &n, &row), 0);
   EXPECT_EQ(std::string(static_cast<char*>(row) + kPersonRow + kPName), "bb");
   api.FreePtr(row);
+}
+
+// ModRec writes only the key columns whose value changed; afterwards every key finds the records
+// by their new values, none by an old one, and orders them by the new values.
+TEST_F(RecordTest, ModRecKeepsEveryKeyInStepWithTheStoredImage) {
+  Add(h, Person(1, "a", "Pecs", 5, 50));
+  Add(h, Person(2, "b", "Eger", 6, 60));
+  Add(h, Person(3, "c", "Gyor", 7, 70));
+  struct Change {
+    const char* what;
+    int32_t key;
+    Image image;
+  } changes[] = {
+      {"two key columns change", kKeyId, Person(3, "a", "Gyor", 1, 70)},
+      {"no key column changes", kKeyId, Person(2, "b", "Eger", 6, 60)},
+      // The first "a" in key order; the current record holds "b".
+      {"found by a key with duplicates", kKeyName, Person(1, "a", "Pecs", 5, 99)},
+  };
+  changes[1].image.F64(kPAmount, 2.5);
+  std::memset(changes[1].image.bytes.data() + kPName + 2, 'x', 10);  // after the terminator
+  for (Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    Define(h, c.key);
+    void* p = c.image.Ptr();
+    ASSERT_EQ(api.ModRec(h, appId, kPersonType, kPersonRow, &p), 0);
+  }
+  EXPECT_EQ(Greater(h, Person(0, ""), kKeyName), (std::vector<int32_t>{1, 3, 2}));
+  EXPECT_EQ(Greater(h, Person(0, "", "", -32768), kKeyScore), (std::vector<int32_t>{3, 1, 2}));
+  EXPECT_EQ(Greater(h, Person(0, "", "", 0, 0), kKeyCode), (std::vector<int32_t>{2, 3, 1}));
+  EXPECT_EQ(Greater(h, Person(0, "", ""), kKeyCityName), (std::vector<int32_t>{2, 3, 1}));
+  EXPECT_EQ(Greater(h, Person(0, "c"), kKeyName), (std::vector<int32_t>{}));
+  Define(h, kKeyId);
+  Image two = Person(2, "");
+  void* p = two.Ptr();
+  ASSERT_EQ(api.FindRec(h, appId, kPersonType, kPersonRow, &p), 0);
+  double amount = 0;
+  std::memcpy(&amount, two.bytes.data() + kPAmount, sizeof amount);
+  EXPECT_EQ(amount, 2.5);
+  EXPECT_EQ(two.bytes[size_t(kPName + 2)], 0);  // stored as written back: normalised
+  // The record last written is the current one: Next goes on from it along the key.
+  void* row = nullptr;
+  ASSERT_EQ(api.NextRec(h, appId, kPersonType, kPersonRow, &row), 0);
+  EXPECT_EQ(Ids(row, kPersonRow), (std::vector<int32_t>{3}));
+  api.FreePtr(row);
+}
+
+// SQLite rewrites an index only when an UPDATE sets one of its columns. A trigger on each key
+// column of the stored table logs the columns a change set, so the test sees which indexes a
+// ModRec touched.
+TEST_F(RecordTest, ModRecSetsOnlyTheKeyColumnsWhoseValueChanged) {
+  Add(h, Person(1, "a", "Pecs", 5, 50));
+  Add(h, Person(2, "b", "Eger", 6, 60));
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir + "/svc.kdb").c_str(), &raw), SQLITE_OK);
+  const auto rows = [&](const std::string& sql) {
+    std::vector<std::string> out;
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+    while (sqlite3_step(st) == SQLITE_ROW)
+      out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+  };
+  const std::vector<std::string> tables =
+      rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE '%PERSON'");
+  ASSERT_EQ(tables.size(), 1u);
+  const std::string table = "\"" + tables[0] + "\"";
+  const std::vector<std::string> keys = rows("SELECT name FROM pragma_table_info('" + tables[0] +
+                                             "') WHERE name LIKE 'k\\_%' "
+                                             "ESCAPE '\\' ORDER BY name");
+  // The compound key (city, name) is an index over the city and name columns.
+  ASSERT_EQ(keys, (std::vector<std::string>{"k_CITY", "k_CODE", "k_ID", "k_NAME", "k_SCORE"}));
+  ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE keylog(col TEXT)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  for (const std::string& k : keys) {
+    const std::string trigger = "CREATE TRIGGER \"log_" + k + "\" AFTER UPDATE OF \"" + k +
+                                "\" ON " + table + " BEGIN INSERT INTO keylog VALUES ('" + k +
+                                "'); END";
+    ASSERT_EQ(sqlite3_exec(raw, trigger.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  struct Change {
+    const char* what;
+    int32_t key;
+    Image image;
+    std::vector<std::string> set;
+  } changes[] = {
+      {"no key column changes", kKeyId, Person(1, "a", "Pecs", 5, 50), {}},
+      {"one key column", kKeyId, Person(1, "a", "Pecs", 9, 50), {"k_SCORE"}},
+      {"a field in two keys", kKeyId, Person(1, "z", "Pecs", 9, 50), {"k_NAME"}},
+      {"found by a key that changes", kKeyName, Person(2, "b", "Eger", 6, 61), {"k_CODE"}},
+  };
+  changes[0].image.F64(kPAmount, 2.5);
+  for (Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    Define(h, c.key);
+    void* p = c.image.Ptr();
+    ASSERT_EQ(api.ModRec(h, appId, kPersonType, kPersonRow, &p), 0);
+    EXPECT_EQ(rows("SELECT col FROM keylog ORDER BY col"), c.set);
+    ASSERT_EQ(sqlite3_exec(raw, "DELETE FROM keylog", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  sqlite3_close(raw);
+  EXPECT_EQ(Greater(h, Person(0, ""), kKeyName), (std::vector<int32_t>{2, 1}));
 }
 
 TEST_F(RecordTest, DeleteAllAndUpdateAllLoopsWalkAsTheyGo) {

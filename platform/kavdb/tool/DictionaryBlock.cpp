@@ -3,23 +3,20 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "LittleEndian.h"
+
 namespace kav {
 
 namespace {
 
-void Put16(std::string& out, int32_t v) {
-  uint16_t u = static_cast<uint16_t>(v);
-  out.push_back(static_cast<char>(u & 0xFF));
-  out.push_back(static_cast<char>(u >> 8));
-}
+void Put16(std::string& out, int32_t v) { AppendU16(out, static_cast<uint16_t>(v)); }
 
 class Reader {
  public:
   explicit Reader(const std::string& b) : b_(b) {}
   int16_t I16(size_t at) const {
     Need(at, 2);
-    return static_cast<int16_t>(static_cast<uint8_t>(b_[at]) |
-                                (static_cast<uint8_t>(b_[at + 1]) << 8));
+    return GetI16(reinterpret_cast<const unsigned char*>(b_.data()) + at);
   }
   char Byte(size_t at) const {
     Need(at, 1);
@@ -127,14 +124,11 @@ TablespaceSchema ReadDictionary(const std::string& block) {
     counts[i] = r.I16(kDictCountsAt + 2 * i);
     if (counts[i] < 0) Reader::Fail(kDictCountsAt + 2 * i, "a negative entry count");
   }
-  const size_t sizes[7] = {kDictFileEntrySize, kDictRecordEntrySize, kDictFieldEntrySize,
-                           kDictSetEntrySize,  kDictMemberEntrySize, kDictSortEntrySize,
-                           kDictKeyEntrySize};
   size_t at[7];
   size_t pos = kDictHeaderSize;
   for (int i = 0; i < 7; ++i) {
     at[i] = pos;
-    pos += static_cast<size_t>(counts[i]) * sizes[i];
+    pos += static_cast<size_t>(counts[i]) * kDictEntrySizes[i];
   }
   r.Need(0, pos);
   const int32_t tables = counts[1], fields = counts[2], keys = counts[6];

@@ -7,8 +7,18 @@
 
 #include "DbText.h"
 #include "KavUtils.h"
+#include "LittleEndian.h"
 
 namespace kav {
+
+using kavdb::GetF32;
+using kavdb::GetF64;
+using kavdb::GetU16;
+using kavdb::GetU32;
+using kavdb::PutF32;
+using kavdb::PutF64;
+using kavdb::PutU16;
+using kavdb::PutU32;
 
 namespace {
 
@@ -19,15 +29,12 @@ int HexDigit(char c) {
   return -1;
 }
 
-void PutLE(std::string& row, int32_t at, uint64_t v, int n) {
-  for (int i = 0; i < n; ++i) row[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+// Where a field's bytes lie inside a row.
+unsigned char* At(std::string& row, const SchemaField& f) {
+  return reinterpret_cast<unsigned char*>(row.data()) + f.offset;
 }
-
-uint64_t GetLE(const std::string& row, int32_t at, int n) {
-  uint64_t v = 0;
-  for (int i = 0; i < n; ++i)
-    v |= static_cast<uint64_t>(static_cast<uint8_t>(row[at + i])) << (8 * i);
-  return v;
+const unsigned char* At(const std::string& row, const SchemaField& f) {
+  return reinterpret_cast<const unsigned char*>(row.data()) + f.offset;
 }
 
 std::string DoubleText(double d) {
@@ -80,23 +87,18 @@ void RecordImage::Set(std::string_view name, std::string_view text) {
         row_[f.offset + text.size()] = '\0';
       }
       return;
-    case kTypeShort: PutLE(row_, f.offset, static_cast<uint16_t>(Atol32(text)), 2); return;
+    case kTypeShort: PutU16(At(row_, f), static_cast<uint16_t>(Atol32(text))); return;
     case kTypeInt:
     case kTypeLong:
-    case kTypeUlong: PutLE(row_, f.offset, static_cast<uint32_t>(Atol32(text)), 4); return;
+    case kTypeUlong: PutU32(At(row_, f), static_cast<uint32_t>(Atol32(text))); return;
     case kTypeFloat:
     case kTypeDouble: {
       std::string s(text);
       double d = std::strtod(s.c_str(), nullptr);
       if (f.type == kTypeFloat) {
-        float fl = static_cast<float>(d);
-        uint32_t bits;
-        std::memcpy(&bits, &fl, 4);
-        PutLE(row_, f.offset, bits, 4);
+        PutF32(At(row_, f), static_cast<float>(d));
       } else {
-        uint64_t bits;
-        std::memcpy(&bits, &d, 8);
-        PutLE(row_, f.offset, bits, 8);
+        PutF64(At(row_, f), d);
       }
       return;
     }
@@ -124,28 +126,18 @@ std::string RecordImage::GetAt(size_t index) const {
       return std::string(p, strnlen(p, static_cast<size_t>(f.length)));
     }
     case kTypeShort: {
-      uint16_t u = static_cast<uint16_t>(GetLE(row_, f.offset, 2));
+      uint16_t u = GetU16(At(row_, f));
       return f.isUnsigned ? std::to_string(u) : std::to_string(static_cast<int16_t>(u));
     }
     case kTypeInt:
     case kTypeLong:
     case kTypeUlong: {
-      uint32_t u = static_cast<uint32_t>(GetLE(row_, f.offset, 4));
+      uint32_t u = GetU32(At(row_, f));
       bool asUnsigned = f.type == kTypeUlong || (f.type == kTypeLong && f.isUnsigned);
       return asUnsigned ? std::to_string(u) : std::to_string(static_cast<int32_t>(u));
     }
-    case kTypeFloat: {
-      uint32_t bits = static_cast<uint32_t>(GetLE(row_, f.offset, 4));
-      float fl;
-      std::memcpy(&fl, &bits, 4);
-      return DoubleText(fl);
-    }
-    case kTypeDouble: {
-      uint64_t bits = GetLE(row_, f.offset, 8);
-      double d;
-      std::memcpy(&d, &bits, 8);
-      return DoubleText(d);
-    }
+    case kTypeFloat: return DoubleText(GetF32(At(row_, f)));
+    case kTypeDouble: return DoubleText(GetF64(At(row_, f)));
     default: return std::string();
   }
 }

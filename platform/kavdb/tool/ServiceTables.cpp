@@ -7,10 +7,6 @@
 
 namespace kav {
 
-namespace {
-constexpr int32_t kFirstRecordType = 10000;
-}
-
 ServiceTables::ServiceTables(DbSession& session) : session_(session) {
   OpenSpace(kSysDbName, kSysDbId);
   for (const RecordImage& row : Rows(kSysDbName, "tablespace")) {

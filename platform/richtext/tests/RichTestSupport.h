@@ -11,8 +11,8 @@
 #include <QTextFrame>
 #include <QTextTable>
 
-#include "../../report/tests/QtApp.h"
 #include "DataField.h"
+#include "QtApp.h"
 #include "RichFormats.h"
 #include "RichImages.h"
 

@@ -1,0 +1,3 @@
+#include "TerravTitle.h"
+
+QString TerravTitle() { return QString::fromUtf8("Környezetvédelmi lekérdezések"); }
