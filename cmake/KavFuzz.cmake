@@ -6,7 +6,7 @@
 # random seed, so a run that fails fails again on the same code; fuzz longer by hand); in
 # every test build a small driver runs each file of the seed directory through the entry point as
 # the ctest test <name>_seeds, under the build's sanitizers. DEPENDS: targets the program loads at
-# run time (built first).
+# run time (built first). Call it unguarded: without KAV_FUZZ and the tests it adds nothing.
 option(KAV_FUZZ "Build the fuzz targets as libFuzzer programs (clang only)" OFF)
 set(KAV_FUZZ_SECONDS 5 CACHE STRING "Seconds of each fuzz target's short run (ctest -L fuzz)")
 if(KAV_FUZZ)

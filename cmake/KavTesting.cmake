@@ -20,6 +20,8 @@ function(kav_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} kav_test_support GTest::gtest GTest::gmock
     GTest::gtest_main)
+  # The tests assign objects to themselves on purpose.
+  target_compile_options(${T_NAME} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wno-self-assign-overloaded>)
   set(env
     "QT_QPA_PLATFORM=offscreen"
     "KAV_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp"

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  clang libclang-rt-dev llvm
+  clang clang-format libclang-rt-dev llvm
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 libsodium-dev libssl-dev libtinyxml-dev
   qt6-base-dev qt6-translations-l10n libgl-dev

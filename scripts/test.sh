@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and UBSan, and runs every test;
-# then builds the fuzz targets with clang (libFuzzer and the sanitizers) and fuzzes each one from
-# its seeds for a few seconds (KAV_FUZZ_SECONDS). Arguments go to the first ctest.
+# Installs what is missing, checks that clang-format would change no C/C++ file, builds everything
+# with gcc, AddressSanitizer and UBSan and runs every test; then builds everything once more with
+# clang (warnings as errors, libFuzzer and the sanitizers) and fuzzes each fuzz target from its
+# seeds for a few seconds (KAV_FUZZ_SECONDS). Arguments go to the first ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+
+# Every C/C++ file of the tree, build directories aside, in the layout of .clang-format.
+find . \( -path './build*' -o -path './.git' \) -prune -o -type f \
+  \( -name '*.c' -o -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) -print0 \
+  | xargs -0 -r clang-format --dry-run --Werror \
+  || { echo "clang-format would change the files above: run clang-format -i on them"; exit 1; }
+
 build=${KAV_TEST_BUILD_DIR:-build/asan}
 mkdir -p "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAV_SANITIZE=ON > "$build/configure.log" 2>&1 \
@@ -13,14 +21,16 @@ cmake --build "$build" -j "$(nproc)"
 rm -rf "$build/testtmp" && mkdir -p "$build/testtmp"
 (cd "$build" && ctest --output-on-failure -j "$(nproc)" "$@")
 
+# The clang build compiles every target (tests and benchmarks too), so clang's warnings stay at
+# zero as gcc's do; only its fuzz tests run, the other tests ran above.
 fuzz=${KAV_FUZZ_BUILD_DIR:-build/fuzz}
 mkdir -p "$fuzz"
 cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKAV_FUZZ=ON \
-  -DKAV_BUILD_TESTS=OFF -DKAV_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKAV_FUZZ=ON -DKAV_WERROR=ON \
+  -DKAV_BUILD_TESTS=ON -DKAV_BUILD_BENCHMARKS=ON \
   -DKAV_FUZZ_SECONDS="${KAV_FUZZ_SECONDS:-5}" > "$fuzz/configure.log" 2>&1 \
   || { cat "$fuzz/configure.log"; exit 1; }
-cmake --build "$fuzz" -j "$(nproc)" --target kav_fuzz
+cmake --build "$fuzz" -j "$(nproc)"
 rm -rf "$fuzz/testtmp" && mkdir -p "$fuzz/testtmp"
 cd "$fuzz"
 ctest --output-on-failure -j "$(nproc)" -L fuzz

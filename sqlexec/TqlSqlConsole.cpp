@@ -43,8 +43,8 @@ void TqlSqlConsole::WriteCell(std::string_view cp1250, size_t width) {
 
 void TqlSqlConsole::WriteUsage() {
   static const char* const kLines[] = {
-      "Haszn\xE1lat m\xF3"
-      "dja:\n",
+      ("Haszn\xE1lat m\xF3"
+       "dja:\n"),  // split: "d" would continue the \xF3 escape
       "tqlsql user/password@connection @file ahol\n",
       "   user:      az adatb\xE1zisba bejelentkez\xF5 felhaszn\xE1l\xF3\n",
       "   password:  felhaszn\xE1l\xF3 jelszava\n",

@@ -181,6 +181,9 @@ class kaString : public std::string {
   bool operator<(const kaString& other) const;
   bool operator>(const kaString& other) const;
   bool operator==(const std::string& other) const;
+  // The same as against a std::string; without it a text literal would match the standard
+  // library's byte compare as well, and the call would be ambiguous.
+  bool operator==(const char* other) const;
   bool operator<(const std::string& other) const;
   bool operator>(const std::string& other) const;
 

@@ -532,6 +532,7 @@ bool kaString::operator>(const kaString& other) const {
 bool kaString::operator==(const std::string& other) const {
   return CompareLocale(*this, other, Locale()) == 0;
 }
+bool kaString::operator==(const char* other) const { return *this == std::string(other); }
 bool kaString::operator<(const std::string& other) const {
   return CompareLocale(*this, other, Locale()) < 0;
 }

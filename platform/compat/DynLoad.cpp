@@ -39,9 +39,11 @@ std::string FindLibrary(const char* envVar, const std::string& fileName) {
   std::string program = ProgramPath();
   size_t slash = program.rfind('/');
   if (slash != std::string::npos) {
-    std::string beside = program.substr(0, slash + 1) + fileName;
-    struct stat st;
-    if (::stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return beside;
+    const std::string dir = program.substr(0, slash + 1);
+    for (const std::string& candidate : {dir + fileName, dir + KAV_LIB_FROM_BIN + "/" + fileName}) {
+      struct stat st;
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return candidate;
+    }
   }
   return fileName;
 }

@@ -11,7 +11,9 @@ namespace kav {
 std::string UndecorateName(std::string_view decorated);
 
 // Where a library is looked for: the environment variable (a full path), then the directory of
-// the running program, then the loader's own search path (the bare file name).
+// the running program (the build tree), then the installed library directory beside it (../lib),
+// then the loader's own search path (the bare file name). The program's RPATH is not enough:
+// under the sanitizers dlopen is called from their runtime, which has none.
 std::string FindLibrary(const char* envVar, const std::string& fileName);
 
 class DynLib {

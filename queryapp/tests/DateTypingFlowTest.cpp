@@ -24,6 +24,7 @@
 #include "QtText.h"
 #include "TerravApp.h"
 #include "TerravDb.h"
+#include "TerravFixture.h"
 #include "TfraElso.h"
 #include "TfraMasodik.h"
 #include "TfrmDocSelector.h"
@@ -36,9 +37,8 @@
 
 namespace {
 
-using terravtest::Id;
+using terravtest::kModeA;
 using terravtest::ModalDriver;
-using terravtest::TerravDb;
 
 constexpr char kFormat[] = "yyyy.MM.dd.";
 
@@ -143,34 +143,20 @@ struct Outcome {
 // Certificates of one usage mode issued (and expiring) on four days of March and April 2090.
 // The interval before every case is 2090.03.01 - 2090.04.30, which holds all four; a date typed
 // into either field narrows it to three.
-struct WithApp {
-  WithApp() { kavreport::testing::EnsureApp(); }
-};
-
-class DateTypingFlow : public ::testing::Test, private WithApp {
+class DateTypingFlow : public terravtest::TerravFixture {
  protected:
   static constexpr int kAllRows = 4;
 
   void SetUp() override {
-    InitTerrav(*qApp);
-    db_.Open();
-    db_.Add("ZKKNAPLO", "szolg_hasz", {{"szh_id", Id(99)}, {"szh_nev", "Teszt A"}});
-    long id = 900001;
-    for (int day : {20900301, 20900306, 20900320, 20900410}) {
-      db_.AddCertificate(id, day, Id(99), "DTF-" + std::to_string(id));
-      ++id;
-    }
-    TTqlLogin::SetPrompt(&dialog_);
-    terravtest::ThenLogIn(driver_);
-    main_ = std::make_unique<TfrmMain>();
-    TTqlLogin::SetPrompt(nullptr);
-    ASSERT_NE(fraElso, nullptr);
-    ASSERT_NE(fraMasodik, nullptr);
+    TerravFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(
+        OpenPanel({.certificates = {{900001, 20900301, kModeA, "DTF-900001"},
+                                    {900002, 20900306, kModeA, "DTF-900002"},
+                                    {900003, 20900320, kModeA, "DTF-900003"},
+                                    {900004, 20900410, kModeA, "DTF-900004"}}}));
     main_->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
   }
-
-  void TearDown() override { main_.reset(); }
 
   static QDate Begin() { return QDate(2090, 3, 1); }
   static QDate End() { return QDate(2090, 4, 30); }
@@ -223,11 +209,6 @@ class DateTypingFlow : public ::testing::Test, private WithApp {
       EXPECT_TRUE(outcome.refusal.contains(QString::fromLatin1(typing.keys))) << label;
     }
   }
-
-  TerravDb db_;
-  TqlLoginDialog dialog_;
-  ModalDriver driver_;
-  std::unique_ptr<TfrmMain> main_;
 };
 
 // Each field: a day inside the interval that leaves three of the four certificates, and one

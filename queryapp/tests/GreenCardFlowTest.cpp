@@ -21,6 +21,7 @@
 #include "QtApp.h"
 #include "TerravApp.h"
 #include "TerravDb.h"
+#include "TerravFixture.h"
 #include "TfraMasodik.h"
 #include "TfrmDocSelector.h"
 #include "TfrmEditor.h"
@@ -37,29 +38,11 @@ using terravtest::ThenLogIn;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-struct WithApp {
-  WithApp() { kavreport::testing::EnsureApp(); }
-};
-
-class GreenCardFlow : public ::testing::Test, private WithApp {
- protected:
-  void SetUp() override {
-    InitTerrav(*qApp);
-    TTqlLogin::SetPrompt(&dialog_);
-  }
-  void TearDown() override { TTqlLogin::SetPrompt(nullptr); }
-
-  void LogIn() { ThenLogIn(driver_); }
-
-  TerravDb db_;
-  TqlLoginDialog dialog_;
-  ModalDriver driver_;
-};
+using GreenCardFlow = terravtest::TerravFixture;
 
 TEST_F(GreenCardFlow, ListTheExpiringCardsAndPrintTheListToPdf) {
-  LogIn();
-  TfrmMain main;
-  ASSERT_NE(fraMasodik, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenMain());
+  TfrmMain& main = *main_;
   main.aZKLejar->trigger();
   EXPECT_EQ(main.CurrentFrame(), fraMasodik);
   TfraMasodik& panel = *fraMasodik;
@@ -141,9 +124,8 @@ TEST_F(GreenCardFlow, ListTheExpiringCardsAndPrintTheListToPdf) {
 // At the main window's own size the panel shows its four buttons whole, none behind another or
 // an overflow arrow, "Szerkesztés" on a row of its own; the company and date fields show whole.
 TEST_F(GreenCardFlow, TheFourButtonsShowWholeAtTheMainWindowsSize) {
-  LogIn();
-  TfrmMain main;
-  ASSERT_NE(fraMasodik, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenMain());
+  TfrmMain& main = *main_;
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
   main.aZKLejar->trigger();
@@ -183,9 +165,8 @@ TEST_F(GreenCardFlow, TheFourButtonsShowWholeAtTheMainWindowsSize) {
 // demo template merged with every client found gives one letter per client, printed to PDF one
 // client per page with no marker left; the company edits as the user left them reach the letters.
 TEST_F(GreenCardFlow, MergeTheLettersOfTheExpiringCardsAndPrintThem) {
-  LogIn();
-  TfrmMain main;
-  ASSERT_NE(fraMasodik, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenMain());
+  TfrmMain& main = *main_;
   main.aZKLejar->trigger();
   TfraMasodik& panel = *fraMasodik;
   panel.aStart->trigger();

@@ -22,6 +22,7 @@
 #include "Registry.h"
 #include "TerravApp.h"
 #include "TerravDb.h"
+#include "TerravFixture.h"
 #include "TfraElso.h"
 #include "TfraMasodik.h"
 #include "TfrmAbout.h"
@@ -33,23 +34,15 @@
 namespace {
 
 using terravtest::Id;
+using terravtest::kModeA;
 using terravtest::ModalDriver;
 using terravtest::TerravDb;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// The application object comes first: the login dialog is a member.
-struct WithApp {
-  WithApp() { kavreport::testing::EnsureApp(); }
-};
-
-class TerravFlow : public ::testing::Test, private WithApp {
+class TerravFlow : public terravtest::TerravFixture {
  protected:
-  void SetUp() override {
-    InitTerrav(*qApp);
-    TTqlLogin::SetPrompt(&dialog_);
-  }
-  void TearDown() override { TTqlLogin::SetPrompt(nullptr); }
+  void QueueLogIn() override { LogInAs("demo", "titok"); }
 
   // Types into the login dialog as a user would, then presses OK. A dialog shown again keeps
   // what was typed before; the typing replaces it.
@@ -75,26 +68,19 @@ class TerravFlow : public ::testing::Test, private WithApp {
       d->bCancel->click();
     });
   }
-
-  TerravDb db_;
-  TqlLoginDialog dialog_;
-  ModalDriver driver_;
 };
 
 TEST_F(TerravFlow, StartLogInRunTheRegisterQueryAndPrintThePreviewToPdf) {
-  db_.Open();
-  db_.Add("ZKKNAPLO", "szolg_hasz", {{"szh_id", Id(99)}, {"szh_nev", "Teszt A"}});
-  db_.AddCertificate(900001, 20900301, Id(99), "AAA-001");
+  ASSERT_NO_FATAL_FAILURE(
+      AddCertificates({{900001, 20900301, kModeA, "AAA-001"}, {900002, 20900320, 1, "OTHER-02"}}));
   db_.AddMeasurement(910001, 900001, kMtipBase, 1, 0, "1.5");
   db_.AddMeasurement(910002, 900001, kMtipRaised, 1, 0, "0.3");
-  db_.AddCertificate(900002, 20900320, Id(1), "OTHER-02");
 
-  LogInAs("demo", "titok");
-  TfrmMain main;
+  ASSERT_NO_FATAL_FAILURE(OpenMain());
+  TfrmMain& main = *main_;
   EXPECT_TRUE(main.Login().IsConnected());
   EXPECT_TRUE(main.aEKH5_9->isEnabled());
   EXPECT_TRUE(main.Rights().IsLoaded());
-  ASSERT_NE(fraElso, nullptr);
   EXPECT_EQ(main.CurrentFrame(), fraElso);
   EXPECT_EQ(fraElso->dtmEnd->date(), QDate::currentDate().addDays(30));
 
@@ -157,16 +143,11 @@ TEST_F(TerravFlow, StartLogInRunTheRegisterQueryAndPrintThePreviewToPdf) {
 // A certificate whose issue date names no day: a plain error box names it, no preview opens, and
 // the program goes on.
 TEST_F(TerravFlow, ABadDateInTheDataIsReportedAndTheProgramGoesOn) {
-  db_.Open();
-  db_.Add("ZKKNAPLO", "szolg_hasz", {{"szh_id", Id(99)}, {"szh_nev", "Teszt A"}});
-  db_.AddCertificate(900001, 20900301, Id(99), "AAA-001");
-  db_.AddCertificate(900002, 20900345, Id(99), "BAD-002");
-  LogInAs("demo", "titok");
-  TfrmMain main;
-  ASSERT_NE(fraElso, nullptr);
-  fraElso->dtmBegin->setDate(QDate(2090, 3, 1));
-  fraElso->dtmEnd->setDate(QDate(2090, 4, 30));
-  fraElso->cbHasznalat->setCurrentIndex(fraElso->cbHasznalat->findText("Teszt A"));
+  ASSERT_NO_FATAL_FAILURE(OpenPanel({.certificates = {{900001, 20900301, kModeA, "AAA-001"},
+                                                      {900002, 20900345, kModeA, "BAD-002"}},
+                                     .begin = QDate(2090, 3, 1),
+                                     .end = QDate(2090, 4, 30),
+                                     .mode = "Teszt A"}));
   driver_.ThenAccept();
   fraElso->aStart->trigger();
   ASSERT_EQ(driver_.SeenWindows().size(), 2u);
@@ -188,14 +169,11 @@ TEST_F(TerravFlow, ABadDateInTheDataIsReportedAndTheProgramGoesOn) {
 
 // With every mode asked for, a damaged date ends the whole action: one box, no further mode.
 TEST_F(TerravFlow, ABadDateEndsAnAllModesRunWithOneBox) {
-  db_.Open();
-  db_.AddCertificate(900001, 20900345, Id(1), "BAD-001");
-  LogInAs("demo", "titok");
-  TfrmMain main;
-  ASSERT_NE(fraElso, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenPanel({.certificates = {{900001, 20900345, 1, "BAD-001"}},
+                                     .begin = QDate(2090, 3, 1),
+                                     .end = QDate(2090, 4, 30),
+                                     .addModeA = false}));
   ASSERT_GT(fraElso->cbHasznalat->count(), 1);
-  fraElso->dtmBegin->setDate(QDate(2090, 3, 1));
-  fraElso->dtmEnd->setDate(QDate(2090, 4, 30));
   fraElso->cbAll->click();
   driver_.ThenAccept();
   fraElso->aStart->trigger();
@@ -207,15 +185,10 @@ TEST_F(TerravFlow, ABadDateEndsAnAllModesRunWithOneBox) {
 // With every mode asked for, each usage mode gets its own report and preview, one after the
 // other, in the order of the modes' table; each reads every selected certificate.
 TEST_F(TerravFlow, EveryUsageModeGetsItsOwnPreviewInTurn) {
-  db_.Open();
-  db_.Add("ZKKNAPLO", "szolg_hasz", {{"szh_id", Id(99)}, {"szh_nev", "Teszt A"}});
-  db_.AddCertificate(900001, 20900301, Id(1), "ELSO-001");
-  db_.AddCertificate(900002, 20900302, Id(99), "TESZT-02");
-  LogInAs("demo", "titok");
-  TfrmMain main;
-  ASSERT_NE(fraElso, nullptr);
-  fraElso->dtmBegin->setDate(QDate(2090, 3, 1));
-  fraElso->dtmEnd->setDate(QDate(2090, 3, 1));
+  ASSERT_NO_FATAL_FAILURE(OpenPanel(
+      {.certificates = {{900001, 20900301, 1, "ELSO-001"}, {900002, 20900302, kModeA, "TESZT-02"}},
+       .begin = QDate(2090, 3, 1),
+       .end = QDate(2090, 3, 1)}));
   EXPECT_FALSE(fraElso->aStart->isEnabled());  // begin and end on the same day
   fraElso->dtmEnd->setDate(QDate(2090, 3, 31));
   fraElso->cbAll->click();
@@ -258,9 +231,7 @@ TEST_F(TerravFlow, UsageModesAreListedInHungarianOrder) {
   long id = 90;
   for (const char* name : names)
     db_.Add("ZKKNAPLO", "szolg_hasz", {{"szh_id", Id(id++)}, {"szh_nev", kav::Utf8ToCp1250(name)}});
-  LogInAs("demo", "titok");
-  TfrmMain main;
-  ASSERT_NE(fraElso, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenMain());
   QStringList listed;
   for (int i = 0; i < fraElso->cbHasznalat->count(); ++i) {
     const QString text = fraElso->cbHasznalat->itemText(i);

@@ -89,7 +89,7 @@ TqlFld::~TqlFld() = default;
 
 // ---- reading ----
 
-void TqlFld::_Refresh() {
+void TqlFld::_Refresh() const {
   if (!local_ && desc_) value_ = desc_->GetFieldValue(number_);
 }
 
@@ -110,64 +110,64 @@ void TqlFld::_RefuseNumber(const char* procedure, int line) const {
   }
 }
 
-int32_t TqlFld::_ReadLong() {
+int32_t TqlFld::_ReadLong() const {
   _Refresh();
   if (entry_.type == kFldText) return value_.empty() ? 0 : static_cast<signed char>(value_[0]);
   return DbAtol(value_.c_str());
 }
 
-double TqlFld::_ReadDouble() {
+double TqlFld::_ReadDouble() const {
   _Refresh();
   if (entry_.type == kFldText) return value_.empty() ? 0 : static_cast<signed char>(value_[0]);
   return DbStrtod(value_.c_str());
 }
 
-TqlFld::operator long() {
+TqlFld::operator long() const {
   _RefuseNumber("TqlFld::operator long", 138);
   return _ReadLong();
 }
 
-TqlFld::operator int() {
+TqlFld::operator int() const {
   _RefuseNumber("TqlFld::operator int", 151);
   return _ReadLong();
 }
 
-TqlFld::operator short() {
+TqlFld::operator short() const {
   _RefuseNumber("TqlFld::operator short", 164);
   return static_cast<short>(_ReadLong());
 }
 
-TqlFld::operator float() {
+TqlFld::operator float() const {
   _RefuseNumber("TqlFld::operator float", 177);
   return static_cast<float>(_ReadDouble());
 }
 
-TqlFld::operator double() {
+TqlFld::operator double() const {
   _RefuseNumber("TqlFld::operator double", 190);
   return _ReadDouble();
 }
 
-TqlFld::operator char() {
+TqlFld::operator char() const {
   _RefuseGroup("TqlFld::operator char", 202);
   _Refresh();
   return value_.empty() ? '\0' : value_[0];
 }
 
-TqlFld::operator unsigned long() {
+TqlFld::operator unsigned long() const {
   return static_cast<uint32_t>(static_cast<int32_t>(operator long()));
 }
 
-TqlFld::operator unsigned int() { return static_cast<unsigned int>(operator int()); }
+TqlFld::operator unsigned int() const { return static_cast<unsigned int>(operator int()); }
 
-TqlFld::operator unsigned short() { return static_cast<unsigned short>(operator short()); }
+TqlFld::operator unsigned short() const { return static_cast<unsigned short>(operator short()); }
 
-TqlFld::operator const char*() {
+TqlFld::operator const char*() const {
   _RefuseGroup("TqlFld::operator const char *", 232);
   _Refresh();
   return value_.c_str();
 }
 
-TqlFld::operator std::string() {
+TqlFld::operator std::string() const {
   _RefuseGroup("TqlFld::operator string", 242);
   _Refresh();
   return value_;
@@ -254,7 +254,7 @@ TqlFld& TqlFld::operator=(const void* raw) {
 
 // ---- comparing ----
 
-int TqlFld::_Compare(TqlFld& other, const char* procedure, int line) {
+int TqlFld::_Compare(const TqlFld& other, const char* procedure, int line) const {
   switch (entry_.type) {
     case kFldDouble: {
       const double a = *this;

@@ -31,19 +31,19 @@ class TqlFld {
   // Reads: a bound field first takes its text from the work buffer. Text fields longer than one
   // character refuse the number forms; group and compound key fields refuse everything.
   // A one-character field gives its character's signed code as a number.
-  operator long();
-  operator int();
-  operator short();
-  operator float();
-  operator double();
-  operator char();  // the first character, 0 for an empty text
+  operator long() const;
+  operator int() const;
+  operator short() const;
+  operator float() const;
+  operator double() const;
+  operator char() const;  // the first character, 0 for an empty text
   // The signed conversion of the same width, its bits read unsigned.
-  operator unsigned long();
-  operator unsigned int();
-  operator unsigned short();
+  operator unsigned long() const;
+  operator unsigned int() const;
+  operator unsigned short() const;
   // The value's own text, valid until the field is next read, assigned or destroyed.
-  operator const char*();
-  operator std::string();
+  operator const char*() const;
+  operator std::string() const;
 
   // Writes: a bound field converts the text into the work buffer first (its errors pass through
   // and leave the value as it was: 2004 for a number the field cannot hold, so a wider number
@@ -74,20 +74,20 @@ class TqlFld {
   // regard to case), s, i, l (unsigned with the unsigned flag). Any other type raises 2006.
   // A non-field operand is put into a local copy of this field first.
   template <class T>
-  bool operator==(const T& value) {
+  bool operator==(const T& value) const {
     return _CompareWith(value, "TqlFld::operator == <T>", 81) == 0;
   }
   template <class T>
-  bool operator>(const T& value) {
+  bool operator>(const T& value) const {
     return _CompareWith(value, "TqlFld::operator > <T>", 161) > 0;
   }
-  bool operator<(const TqlFld& value) {
+  bool operator<(const TqlFld& value) const {
     return _CompareWith(value, "TqlFld::operator < <T>", 121) < 0;
   }
 
  private:
   template <class T>
-  int _CompareWith(const T& value, const char* procedure, int line) {
+  int _CompareWith(const T& value, const char* procedure, int line) const {
     if (!comp_) comp_ = std::make_unique<TqlFld>();
     if constexpr (std::is_base_of_v<TqlFld, T>) {
       *comp_ = value;
@@ -99,26 +99,28 @@ class TqlFld {
     return _Compare(*comp_, procedure, line);
   }
   // This field against other by this field's type: below, equal to or above 0.
-  int _Compare(TqlFld& other, const char* procedure, int line);
+  int _Compare(const TqlFld& other, const char* procedure, int line) const;
   // The text of the work buffer into the value, for a bound field.
-  void _Refresh();
+  void _Refresh() const;
   // The text into the work buffer (bound field), then into the value.
   void _Store(const std::string& text);
   // Throws 2006 (table, field) when the field's type is one of the refused ones.
   void _RefuseGroup(const char* procedure, int line) const;
   void _RefuseNumber(const char* procedure, int line) const;
   // Number reads after the type test.
-  int32_t _ReadLong();
-  double _ReadDouble();
+  int32_t _ReadLong() const;
+  double _ReadDouble() const;
 
   bool _IsLongText() const { return entry_.type == kFldText && entry_.length > 1; }
 
-  std::unique_ptr<TqlFld> comp_;  // scratch comparand; never copied
+  // Reading refreshes a bound field's value from the work buffer, and a comparison fills the
+  // scratch comparand: neither changes what the field holds, so both are mutable.
+  mutable std::unique_ptr<TqlFld> comp_;  // scratch comparand; never copied
   DbDescription* desc_ = nullptr;
   std::string table_;
   std::string field_;
   int number_ = -1;
   FIELD_ENTRY_S entry_{};
-  std::string value_;
+  mutable std::string value_;
   bool local_ = true;
 };

@@ -18,13 +18,7 @@ std::string AllBytes() {
 }
 
 TEST(Code, DecodeUndoesEncodeForEveryByteAndKey) {
-  const char* keys[] = {"52814736",
-                        "0",
-                        "9",
-                        "12345678901234567",
-                        "8888",
-                        "0\x20"
-                        "9A"};
+  const char* keys[] = {"52814736", "0", "9", "12345678901234567", "8888", "0 9A"};
   for (const char* key : keys) {
     SCOPED_TRACE(key);
     Code code(static_cast<int16_t>(std::strlen(key)), key);

@@ -16,6 +16,7 @@
 #include "Console.h"
 #include "Cp1250.h"
 #include "DemoData.h"
+#include "DynLoad.h"
 #include "KaCode.h"
 #include "KaPassword.h"
 #include "Registry.h"
@@ -54,7 +55,9 @@ const char* const kUsage =
     "          its user DEMO is asked for on a terminal, read as one line of standard input with\n"
     "          --password-stdin, or else generated and shown once\n"
     "Defaults: data directory $KAV_DATA_DIR, else ~/.local/share/kav; service vimorka; connection "
-    "VIMORKA.\n"
+    "VIMORKA;\n"
+    "definitions $KAV_SCHEMA_DIR, else " KAV_SCHEMA_FROM_BIN
+    " beside the program.\n"
     "Never give a password on the command line (the old --password P still works): every local "
     "user\n"
     "can read a command line (ps, /proc). User names and passwords have at most 15 characters, as\n"
@@ -124,11 +127,13 @@ std::string NormalDir(std::string dir) {
   return dir;
 }
 
+// --schema, else $KAV_SCHEMA_DIR, else the definitions installed with the program (the build
+// tree keeps a copy at the same place relative to the program).
 std::string SchemaDir(const Args& a) {
   if (a.Has("--schema")) return a.Get("--schema");
   const char* env = std::getenv("KAV_SCHEMA_DIR");
   if (env != nullptr && *env != '\0') return env;
-  return KAV_DEFAULT_SCHEMA_DIR;
+  return (fs::path(ProgramPath()).parent_path() / KAV_SCHEMA_FROM_BIN).lexically_normal().string();
 }
 
 // Where a command works: an explicit service, or the one a registry connection names.
