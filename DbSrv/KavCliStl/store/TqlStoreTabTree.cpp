@@ -105,7 +105,8 @@ void TqlStoreTab::DeleteDetails() {
   details.swap(details_);
   std::vector<std::unique_ptr<TqlStoreTab>> owned;
   owned.swap(ownedDetails_);
-  for (auto& [alias, detail] : details) {
+  for (auto& entry : details) {
+    TqlStoreTab* detail = entry.second;
     const bool mine = std::any_of(owned.begin(), owned.end(),
                                   [&](const auto& table) { return table.get() == detail; });
     if (!mine) detail->master_ = nullptr;  // it belongs to its own view and outlives this table
