@@ -8,14 +8,13 @@
 
 namespace {
 
-constexpr unsigned char kBeforeFirst = DbDescription::kStepBeforeFirst;
-
 // Grants the "rights" rows selected in `rights` that name an enabled command of `commands`
 // (index "cmd_id") with the given value; an existing entry stays.
 void InsertGranted(TqlTable& rights, TqlTable& commands, bool viaRole, KaMap<int32_t, bool>& out) {
   while (rights.Fetch()) {
     commands["cmd_id"] = static_cast<std::string>(rights["cmd_id"]);
-    if (!commands.Find(kBeforeFirst)) continue;  // a right for a command that is gone
+    if (!commands.Find(DbDescription::kStepBeforeFirst))
+      continue;  // a right for a command that is gone
     const short enabled = commands["cmd_enabled"];
     if ((enabled & 1) == 0) continue;
     out.Insert(static_cast<int32_t>(static_cast<long>(rights["cmd_id"])), viaRole);
@@ -34,7 +33,8 @@ bool AppRightClass::Load(DbDescMap* registry, int32_t userId) {
     rights_.clear();
 
     rights["apu_id"] = static_cast<long>(userId);
-    if (rights.Select("apu_id", kBeforeFirst)) InsertGranted(rights, commands, false, rights_);
+    if (rights.Select("apu_id", DbDescription::kStepBeforeFirst))
+      InsertGranted(rights, commands, false, rights_);
 
     resolving_.clear();
     const bool loaded = LoadRoleRights(userId);
@@ -58,12 +58,13 @@ bool AppRightClass::LoadRoleRights(int32_t id) {
     commands.SetIndex("cmd_id");
 
     userlink["apu_id"] = static_cast<long>(id);
-    if (userlink.Select("apu_id", kBeforeFirst)) {
+    if (userlink.Select("apu_id", DbDescription::kStepBeforeFirst)) {
       while (userlink.Fetch()) {
         const int32_t role = static_cast<int32_t>(static_cast<long>(userlink["role_id"]));
         LoadRoleRights(role);  // a failed branch is skipped; the walk goes on
         rights["apu_id"] = static_cast<std::string>(userlink["role_id"]);
-        if (rights.Select("apu_id", kBeforeFirst)) InsertGranted(rights, commands, true, rights_);
+        if (rights.Select("apu_id", DbDescription::kStepBeforeFirst))
+          InsertGranted(rights, commands, true, rights_);
       }
     }
   } catch (const KavExceptBase&) {

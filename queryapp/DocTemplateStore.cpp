@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr unsigned char kBeforeFirst = 5;  // the next fetch yields the first row
 constexpr long kNoBlob = -1;
 constexpr char kModule[] = "Frm_editor";
 
@@ -24,7 +23,7 @@ DocTemplateStore::DocTemplateStore(const DbDescription& appright)
 
 bool DocTemplateStore::Load(int32_t id, DocTemplate& out) {
   templates_["doc_id"] = static_cast<long>(id);
-  if (!templates_.Find(kBeforeFirst)) return false;
+  if (!templates_.Find(DbDescription::kStepBeforeFirst)) return false;
   DocTemplate doc;
   doc.id = id;
   doc.name = static_cast<std::string>(templates_["doc_name"]);
@@ -64,7 +63,7 @@ void DocTemplateStore::InTransaction(const char* name, Write&& write) {
 
 void DocTemplateStore::FindOrRaise(int32_t id, const char* procedure) {
   templates_["doc_id"] = static_cast<long>(id);
-  if (!templates_.Find(kBeforeFirst)) RaiseGone(id, procedure);
+  if (!templates_.Find(DbDescription::kStepBeforeFirst)) RaiseGone(id, procedure);
 }
 
 void DocTemplateStore::RaiseGone(int32_t id, const char* procedure) {

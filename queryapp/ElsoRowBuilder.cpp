@@ -15,8 +15,6 @@ std::string IdText(long n) {
 
 namespace {
 
-constexpr unsigned char kBeforeFirst = DbDescription::kStepBeforeFirst;
-
 // Blank, or an optional sign and decimal digits: what the integer report field takes.
 bool IsWholeNumberOrBlank(const std::string& text) {
   size_t first = text.find_first_not_of(' ');
@@ -119,7 +117,7 @@ ElsoCoValues ElsoRowBuilder::ReadCoValues(const std::string& certificateId) {
   for (const bool base : {true, false}) {
     meas_["tan_id"] = certificateId;
     meas_["mtip_id"] = base ? kMtipBase : kMtipRaised;
-    if (!meas_.Select("tan_mtip", kBeforeFirst)) continue;
+    if (!meas_.Select("tan_mtip", DbDescription::kStepBeforeFirst)) continue;
     while (meas_.Fetch()) {
       if (static_cast<int>(meas_["mee_sikeres"]) != 1) continue;
       const bool onGas = static_cast<int>(meas_["mee_gaz"]) != 0;
@@ -141,7 +139,7 @@ std::optional<std::string> ElsoRowBuilder::FactoryValue(const std::string& measu
                                                         const char* kind) {
   factory_["mee_id"] = measurementId;
   factory_["adf_id"] = kind;
-  if (!factory_.Find(kBeforeFirst)) return std::nullopt;
+  if (!factory_.Find(DbDescription::kStepBeforeFirst)) return std::nullopt;
   return static_cast<std::string>(factory_["gya_ertek"]);
 }
 

@@ -5,12 +5,6 @@
 #include "TqlTable.h"
 #include "TqlVUtil.h"
 
-namespace {
-
-constexpr unsigned char kBeforeFirst = 5;  // the next fetch yields the first row
-
-}  // namespace
-
 std::string SplitPlate(const std::string& plate) {
   const size_t digit = plate.find_first_of("0123456789");
   if (digit == std::string::npos) return plate + "-";
@@ -25,7 +19,7 @@ void MasodikRowBuilder::Build(const QDate& begin, const QDate& end, MasodikCusto
   const int32_t endKey = TqlVUtil::DateToInt(end);
   const int32_t beginKey = TqlVUtil::DateToInt(begin);
   cert_["tan_ervenyes"] = static_cast<long>(beginKey);
-  const bool found = cert_.SelectGe("tan_ervenyes", kBeforeFirst);
+  const bool found = cert_.SelectGe("tan_ervenyes", DbDescription::kStepBeforeFirst);
   if (found) cert_.OrderBy("tan_ervenyes", false, true);
   if (selected) selected(found ? cert_.Size() : 0);
   out.clear();
@@ -57,7 +51,7 @@ void MasodikRowBuilder::Build(const QDate& begin, const QDate& end, MasodikCusto
 MasodikCompany MasodikRowBuilder::LoadOwnCompany(TqlTable& partner, TqlTable& addresses) {
   MasodikCompany company;
   partner["par_torolt"] = static_cast<char>(0);  // not deleted
-  if (!partner.Select("par_torolt", kBeforeFirst)) return company;
+  if (!partner.Select("par_torolt", DbDescription::kStepBeforeFirst)) return company;
   bool found = false;
   while (!found && partner.Fetch())
     found = static_cast<std::string>(partner["pat_id"]) == kPatOwnCompany;
@@ -65,7 +59,7 @@ MasodikCompany MasodikRowBuilder::LoadOwnCompany(TqlTable& partner, TqlTable& ad
   company.hasName = true;
   company.name = static_cast<std::string>(partner["par_nev"]);
   addresses["cim_id"] = static_cast<std::string>(partner["cim_id"]);
-  if (!addresses.Find(kBeforeFirst)) return company;
+  if (!addresses.Find(DbDescription::kStepBeforeFirst)) return company;
   company.hasAddress = true;
   company.postal = static_cast<std::string>(addresses["cim_irszam"]);
   company.city = static_cast<std::string>(addresses["cim_telepules"]);

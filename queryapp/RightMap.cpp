@@ -4,10 +4,6 @@
 #include "KavUtils.h"
 #include "TqlTable.h"
 
-namespace {
-constexpr unsigned char kBeforeFirst = DbDescription::kStepBeforeFirst;
-}  // namespace
-
 bool RightMap::Build(DbDescMap* registry, const std::string& rootPath) {
   registry_ = registry;
   const std::string root = rootPath;
@@ -41,7 +37,7 @@ int32_t RightMap::FindPath(const std::string& path) {
     if (segment.empty()) continue;
     commands["cmd_shortname"] = segment;
     commands["cmd_cmd_id"] = static_cast<long>(parent);
-    if (commands.Find(kBeforeFirst)) {
+    if (commands.Find(DbDescription::kStepBeforeFirst)) {
       parent = static_cast<int32_t>(static_cast<long>(commands["cmd_id"]));
     } else {
       failed = true;
@@ -56,7 +52,7 @@ void RightMap::AddChildren(int32_t parentId, const std::string& prefix) {
   DbDescription appright = registry_->GetDescriptor("appright");
   TqlTable commands(&appright, "commands");
   commands["cmd_cmd_id"] = static_cast<long>(parentId);
-  if (commands.Select("cmd_cmd_id", kBeforeFirst)) {
+  if (commands.Select("cmd_cmd_id", DbDescription::kStepBeforeFirst)) {
     while (commands.Fetch()) {
       const std::string name = commands["cmd_shortname"];
       const int32_t id = static_cast<int32_t>(static_cast<long>(commands["cmd_id"]));

@@ -26,7 +26,6 @@ TfraElso* fraElso = nullptr;
 
 namespace {
 
-constexpr unsigned char kBeforeFirst = DbDescription::kStepBeforeFirst;
 constexpr int kDefaultDays = 30;
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -127,7 +126,7 @@ void TfraElso::aStartExecute() {
   if (!aStart->isEnabled()) return;
   RunGuarded([&] {
     (*tanusitvany_)["tan_kiallitas"] = static_cast<long>(TqlVUtil::DateToInt(interval->begin));
-    tanusitvany_->SelectGe("tan_kiallitas", kBeforeFirst);
+    tanusitvany_->SelectGe("tan_kiallitas", DbDescription::kStepBeforeFirst);
     if (cbAll->isChecked()) {
       szolgHasz_->SetCursorPos(-1);
       while (szolgHasz_->Fetch()) {

@@ -10,15 +10,13 @@
 
 namespace {
 
-constexpr unsigned char kBeforeFirst = DbDescription::kStepBeforeFirst;
-
 int ItemId(const QVariant& data) { return data.isValid() ? data.toInt() : -1; }
 
 // Calls add(text, id) for each row fetched from the table, selecting every row first when asked.
 template <class Add>
 void FillFrom(TqlTable& table, const std::string& idField, const std::string& nameField,
               bool reselect, Add add) {
-  if (reselect) table.Select("", kBeforeFirst);
+  if (reselect) table.Select("", DbDescription::kStepBeforeFirst);
   while (table.Fetch()) {
     const int32_t id = TqlVUtil::TextToLong(static_cast<std::string>(table[idField]));
     const std::string name = table[nameField];
@@ -77,7 +75,7 @@ int32_t TqlVUtil::TextToLong(const std::string& text) {
 int32_t TqlVUtil::NextId(TqlTable& counters, const std::string& name) const {
   const std::string key = UpperCase(name);
   counters["table_name"] = key;
-  if (!counters.Find(kBeforeFirst)) {
+  if (!counters.Find(DbDescription::kStepBeforeFirst)) {
     counters["table_name"] = key;
     counters["nextid"] = 1L;
     counters.Append();

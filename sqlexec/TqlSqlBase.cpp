@@ -358,20 +358,20 @@ bool TqlSqlBase::SelectMain(TqlTable& table, const std::vector<TqlSqlRowFilter>&
                         : filters.size() > 1 || key->op == TqlSqlRowFilter::Op::kLike;
   if (beforeSelect) beforeSelect(rest);
   if (key == filters.end()) {
-    table.Select("", 5);
+    table.Select("", DbDescription::kStepBeforeFirst);
     return rest;
   }
   const std::string& field = condition->left.field;
   if (key->op == TqlSqlRowFilter::Op::kEqual) {
     table[field] = key->value;
-    table.Select(field, 5);
+    table.Select(field, DbDescription::kStepBeforeFirst);
   } else if (key->op == TqlSqlRowFilter::Op::kLike) {
     // The rows from the pattern's literal prefix on; the pattern itself is matched afterwards.
     table[field] = LikePrefix(key->value);
-    table.SelectGe(field, 5);
+    table.SelectGe(field, DbDescription::kStepBeforeFirst);
   } else {
     table[field] = key->value;
-    table.SelectNe(field, 5);
+    table.SelectNe(field, DbDescription::kStepBeforeFirst);
   }
   return rest;
 }

@@ -273,7 +273,7 @@ bool TqlSqlExec::UpdateMovedKey(TqlTable& table, const std::string& key, const R
   // The record found by its old key is the server's current one, and without a key the write
   // goes to that record; a key taken already is refused (10005).
   description.SetRecBuffer(before.data(), mainTable_);
-  if (!table.Find(key, 5)) return false;
+  if (!table.Find(key, DbDescription::kStepBeforeFirst)) return false;
   description.SetRecBuffer(updated.get(), mainTable_);
   table.SetIndex("");
   bool written = false;
@@ -304,7 +304,9 @@ void TqlSqlExec::Delete(size_t& pos) {
   const size_t where = FindToken(pos, semi, "WHERE");
   if (where == semi) {
     table.SetIndex("");
-    while (table.Go(0, 5) && table.Delete(false)) ++count_;
+    while (table.Go(DbDescription::kGoFirst, DbDescription::kStepBeforeFirst) &&
+           table.Delete(false))
+      ++count_;
   } else {
     pos = where;
     const std::string key = RequirePrimaryKey(*table.GetDescription());
@@ -333,12 +335,12 @@ void TqlSqlExec::Update(size_t& pos) {
   const size_t where = FindToken(pos, semi, "WHERE");
   if (where == semi) {
     table.SetIndex("");
-    unsigned char dir = 0;
-    while (table.Go(dir, 5)) {
+    unsigned char dir = DbDescription::kGoFirst;
+    while (table.Go(dir, DbDescription::kStepBeforeFirst)) {
       ParseAssignments(assignments, table);
       if (!table.Update(false)) break;
       ++count_;
-      dir = 2;
+      dir = DbDescription::kGoNext;
     }
   } else {
     pos = where;

@@ -29,8 +29,6 @@ constexpr char kUserTypeText[] = "0x00";
 constexpr char kRoleType = '\x01';
 constexpr char kUsableText[] = "0x01";
 constexpr char kLockedText[] = "0x00";
-// Leaves a table before its first row, so the next fetch yields the first.
-constexpr unsigned char kBeforeFirst = 5;
 
 [[noreturn]] void Raise(int code, const char* procedure, int line, const StringVector& args = {}) {
   throw DbDescError(code, KavErrPos(kModule, procedure, line), args);
@@ -127,7 +125,7 @@ void TqlSqlExec::AlterSequence(size_t& pos) {
   // The record is read first, so the fields no option names keep their stored values.
   sequences.ClearRecBuffer();
   sequences["seq_name"] = name;
-  if (!sequences.Find("seq_name", kBeforeFirst)) {
+  if (!sequences.Find("seq_name", DbDescription::kStepBeforeFirst)) {
     result_ = name + " sequence not found.";
     pos = FindToken(pos, end_, ";");
     return;
@@ -236,8 +234,8 @@ void TqlSqlExec::DropUser(size_t& pos, bool role) {
   users.ClearRecBuffer();
   users["name"] = Scrambled(name);
   // Only a record of the kind the statement names goes: DROP ROLE never removes a user.
-  const bool found =
-      users.Find("name", kBeforeFirst) && (static_cast<char>(users["type"]) == kRoleType) == role;
+  const bool found = users.Find("name", DbDescription::kStepBeforeFirst) &&
+                     (static_cast<char>(users["type"]) == kRoleType) == role;
   if (!found) Raise(kDbErrBadCondition, kProc, __LINE__, Text("nincs ilyen nevű felhasználó!"));
   users.Delete(true);
   users.TransactionEnd(true);
@@ -247,7 +245,7 @@ void TqlSqlExec::DropUser(size_t& pos, bool role) {
 int32_t TqlSqlExec::FindUser(TqlTable& users, const std::string& name) {
   users.ClearRecBuffer();
   users["name"] = Scrambled(DbUpper(name));
-  if (!users.Find("name", kBeforeFirst))
+  if (!users.Find("name", DbDescription::kStepBeforeFirst))
     Raise(kDbErrBadCondition, "TqlSqlExec::FindUser", __LINE__,
           Text("nincs ilyen nevű felhasználó!"));
   return static_cast<long>(users["userid"]);
@@ -264,7 +262,7 @@ void TqlSqlExec::Grant(size_t& pos) {
   TqlTable names(&sysdb, kPrivilegeNames);
   TqlTable privileges(&sysdb, kPrivileges);
   CommitOpenTransaction();
-  names.Select("", kBeforeFirst);
+  names.Select("", DbDescription::kStepBeforeFirst);
 
   const size_t target = FindToken(pos, end_, grant ? "TO" : "FROM");
   if (target >= end_)

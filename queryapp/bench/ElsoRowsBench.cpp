@@ -66,7 +66,7 @@ int RunOne(long certificates) {
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t cpuStart = std::clock();
     cert["tan_kiallitas"] = static_cast<long>(TqlVUtil::DateToInt(begin));
-    cert.SelectGe("tan_kiallitas", 5);
+    cert.SelectGe("tan_kiallitas", DbDescription::kStepBeforeFirst);
     selected = cert.Size();
     ElsoRowBuilder builder(cert, meas, factory);
     // The rows go where the panel puts them: into the report's row store.

@@ -20,7 +20,7 @@ class DocTemplateStoreTest : public ::testing::Test {
   std::pair<long, long> BlobIds(int32_t id) {
     TqlTable t(&db_.Registry()["appright"], "doctemplates");
     t["doc_id"] = static_cast<long>(id);
-    EXPECT_TRUE(t.Find("doc_id", 5));
+    EXPECT_TRUE(t.Find("doc_id", DbDescription::kStepBeforeFirst));
     return {static_cast<long>(t["doc_doc"]), static_cast<long>(t["doc_describe"])};
   }
 
@@ -136,7 +136,7 @@ TEST_F(DocTemplateStoreTest, AFailedWriteEndsOnlyTheTransactionItBegan) {
   other.TransactionEnd(true);
   TqlTable counters(&other, "appsys");
   counters["table_name"] = "OUTER";
-  EXPECT_TRUE(counters.Find("table_name", 5));
+  EXPECT_TRUE(counters.Find("table_name", DbDescription::kStepBeforeFirst));
   DocTemplate none;
   EXPECT_FALSE(store_->Load(2, none));
 }

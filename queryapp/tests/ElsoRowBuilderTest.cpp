@@ -102,7 +102,7 @@ class ElsoRowsTest : public ::testing::Test {
   // Selects from the begin day as the panel does.
   void Select(const QDate& begin) {
     (*cert_)["tan_kiallitas"] = static_cast<long>(TqlVUtil::DateToInt(begin));
-    cert_->SelectGe("tan_kiallitas", 5);
+    cert_->SelectGe("tan_kiallitas", DbDescription::kStepBeforeFirst);
   }
 
   std::vector<ElsoRow> Build(const QDate& begin, const QDate& end, const std::string& mode,

@@ -148,7 +148,7 @@ TEST_F(MasodikRowsTest, OwnCompanyIsTheUndeletedPartnerOfItsType) {
 
   // Its address gone: the name stays, the address is not there.
   addresses["cim_id"] = Id(1);
-  ASSERT_TRUE(addresses.Find(5));
+  ASSERT_TRUE(addresses.Find(DbDescription::kStepBeforeFirst));
   addresses.Delete(true);
   company = MasodikRowBuilder::LoadOwnCompany(partner, addresses);
   EXPECT_TRUE(company.hasName);

@@ -125,7 +125,7 @@ class TerravDb {
   void Unlist(const std::string& tablespace) {
     TqlTable spaces(&registry_["SYSDB"], "tablespace");
     spaces["name"] = tablespace;
-    ASSERT_TRUE(spaces.Find("name", 5));
+    ASSERT_TRUE(spaces.Find("name", DbDescription::kStepBeforeFirst));
     spaces.Delete(true);
   }
 

@@ -134,7 +134,7 @@ TEST(TqlVUtilDb, NextIdStartsANewCounterAtOneWhateverTheCaseOfItsName) {
   EXPECT_EQ(util.NextId(counters, "TesztSzamlalo"), 2);
   EXPECT_EQ(util.NextId(counters, "masik"), 1);
   counters["table_name"] = "TESZTSZAMLALO";
-  ASSERT_TRUE(counters.Find(5));
+  ASSERT_TRUE(counters.Find(DbDescription::kStepBeforeFirst));
   EXPECT_EQ(static_cast<long>(counters["nextid"]), 3);
 }
 

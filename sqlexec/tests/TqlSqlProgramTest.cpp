@@ -180,7 +180,8 @@ TEST_F(TqlSqlProgram, TablespacesThatCannotBeOpenedStopTheScript) {
     TqlTable spaces(&sysdb, "tablespace");
     ASSERT_TRUE(sysdb.TransactionBegin("EMPTY", true));
     spaces.SetIndex("");
-    while (spaces.Go(0, 5)) ASSERT_TRUE(spaces.Delete(true));
+    while (spaces.Go(DbDescription::kGoFirst, DbDescription::kStepBeforeFirst))
+      ASSERT_TRUE(spaces.Delete(true));
     sysdb.TransactionEnd(true);
   }
   const Outcome r = RunScript("x;");

@@ -28,7 +28,6 @@ inline constexpr int kRows = 100000;
 inline constexpr int kSmallRows = 10000;
 inline constexpr int kMasters = 10000;
 inline constexpr int kWMasters = 2500;  // the write benchmarks' masters
-inline constexpr unsigned char kBefore = TqlStoreTab::kBeforeFirst;
 
 // REC and SMALL have the same shape: 100k and 10k rows.
 inline std::string Schema() {

@@ -36,7 +36,7 @@ TqlStoreTab& Load(const std::string& table) {
   std::unique_ptr<TqlStoreTab>& t = loaded[table];
   if (!t) {
     t = std::make_unique<TqlStoreTab>(nullptr, &svc->db, table, table, false);
-    if (!t->Select("", kBefore)) std::abort();
+    if (!t->Select("", DbDescription::kStepBeforeFirst)) std::abort();
   }
   return *t;
 }
@@ -61,7 +61,7 @@ std::string Held(const std::string& table) {
 
 void BM_Select100k_Store(benchmark::State& st) {
   TqlStoreTab t(nullptr, &svc->db, "REC", "REC", false);
-  for (auto _ : st) benchmark::DoNotOptimize(t.Select("", kBefore));
+  for (auto _ : st) benchmark::DoNotOptimize(t.Select("", DbDescription::kStepBeforeFirst));
   st.SetItemsProcessed(st.iterations() * kRows);
 }
 void BM_Select100k_Plain(benchmark::State& st) {
@@ -79,7 +79,7 @@ void BM_Select100k_Plain(benchmark::State& st) {
 void BM_FetchWalk_Store(benchmark::State& st) {
   TqlStoreTab& t = Load("REC");
   for (auto _ : st) {
-    t.Step(-1, kBefore);
+    t.Step(-1, DbDescription::kStepBeforeFirst);
     int n = 0;
     while (t.Fetch()) ++n;
     if (n != kRows) std::abort();
@@ -222,7 +222,8 @@ int Tail(const benchmark::State& st) { return static_cast<int>(st.range(0)); }
 void BM_DropFirstUntilEmpty_Store(benchmark::State& st) {
   TqlStoreTab source(nullptr, &svc->db, "REC", "REC", false);
   source["ID"] = std::to_string(kRows - Tail(st));
-  if (!source.SelectGe("ID", kBefore) || source.Size() != Tail(st)) std::abort();
+  if (!source.SelectGe("ID", DbDescription::kStepBeforeFirst) || source.Size() != Tail(st))
+    std::abort();
   for (auto _ : st) {
     st.PauseTiming();
     TqlStoreTab t(source);
@@ -261,7 +262,7 @@ void BM_TreeRefillAndWalk_Store(benchmark::State& st) {
   part->AddRelation("MID", "MID", "MID");
   int rows = 0;
   for (auto _ : st) {
-    root.Select("", kBefore);
+    root.Select("", DbDescription::kStepBeforeFirst);
     bool done = true;
     rows = 0;
     for (;;) {
@@ -350,7 +351,7 @@ void ReportSelectMemory() {
   });
   const long store = PeakGrowthKb([] {
     TqlStoreTab t(nullptr, &svc->db, "REC", "REC", false);
-    t.Select("", kBefore);
+    t.Select("", DbDescription::kStepBeforeFirst);
   });
   std::printf("select of %d rows of %d bytes: rows x row length %.0f KiB\n", kRows, rowLength, nl);
   std::printf("  peak growth: plain %ld KiB (%.2f x), store %ld KiB (%.2f x)\n", plain,

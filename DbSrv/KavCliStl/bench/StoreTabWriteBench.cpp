@@ -21,7 +21,6 @@
 
 namespace {
 
-using storebench::kBefore;
 using storebench::kRows;
 using storebench::kWMasters;
 using storebench::Numbered;
@@ -40,22 +39,22 @@ struct Tree {
   Tree() : part(new TqlStoreTab(&root, &svc->db, "WPART", "P", false)) {
     part->AddRelation("MID", "MID", "MID");
     part->AddTableOption(ttoFillRelation);
-    root.Select("", kBefore);
+    root.Select("", DbDescription::kStepBeforeFirst);
   }
 };
 
 // The changes through the tree.
 void ChangeTree(Tree& t) {
   for (int m = 0; m < kDeleted; ++m) {
-    t.root.Step(m, kBefore);
+    t.root.Step(m, DbDescription::kStepBeforeFirst);
     if (m < kUpdated) {
       t.root["NAME"] = Numbered("u", m);
       t.root.Update(true);
-      t.part->Step(0, kBefore);
+      t.part->Step(0, DbDescription::kStepBeforeFirst);
       (*t.part)["NAME"] = Numbered("v", m);
       t.part->Update(true);
     }
-    t.part->Step(1, kBefore);
+    t.part->Step(1, DbDescription::kStepBeforeFirst);
     t.part->Delete(true);
   }
   for (int n = 0; n < kNewMasters; ++n) {
@@ -184,8 +183,9 @@ void BM_DeleteAll100k_Store(benchmark::State& st) {
   for (auto _ : st) {
     st.PauseTiming();
     auto t = std::make_unique<TqlStoreTab>(nullptr, &svc->db, "REC", "REC", false);
-    t->Select("", kBefore);
-    t->Step(fromLast ? TqlStoreTab::kLast : TqlStoreTab::kFirst, kBefore);
+    t->Select("", DbDescription::kStepBeforeFirst);
+    t->Step(fromLast ? DbDescription::kStepLast : DbDescription::kStepFirst,
+            DbDescription::kStepBeforeFirst);
     svc->db.TransactionBegin("D", true);
     st.ResumeTiming();
     while (t->Size() > 0) t->Delete(true);
@@ -233,7 +233,7 @@ void BM_GoDeleteLoop_Store(benchmark::State& st) {
     svc->db.TransactionBegin("D", true);
     st.ResumeTiming();
     int deleted = 0;
-    while (t.Go(0, kBefore) && t.Delete(false)) ++deleted;
+    while (t.Go(0, DbDescription::kStepBeforeFirst) && t.Delete(false)) ++deleted;
     st.PauseTiming();
     svc->db.TransactionEnd(false);
     if (deleted != st.range(0)) std::abort();
@@ -281,9 +281,9 @@ void BM_CachedDeleteFirst_Store(benchmark::State& st) {
     st.PauseTiming();
     TqlStoreTab t(nullptr, &svc->db, "REC", "REC", false);
     t["ID"] = std::to_string(kRows - Tail(st));
-    if (!t.SelectGe("ID", kBefore) || t.Size() != Tail(st)) std::abort();
+    if (!t.SelectGe("ID", DbDescription::kStepBeforeFirst) || t.Size() != Tail(st)) std::abort();
     t.SetCachedWrites(true);
-    t.Step(TqlStoreTab::kFirst, kBefore);
+    t.Step(DbDescription::kStepFirst, DbDescription::kStepBeforeFirst);
     st.ResumeTiming();
     while (t.Size() > 0) t.Delete(false);
     st.PauseTiming();

@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr unsigned char kBefore = TqlStoreTab::kBeforeFirst;
-
 // The join the view makes, in the view's order. Identifiers are the stored table of each
 // dictionary table ("t" + database id + "_" + name) and a column per key field ("k_" + name).
 constexpr char kJoin[] =
@@ -120,7 +118,7 @@ Demo& DemoOf(int certificates) {
   Exec(demo->plain, "ATTACH ':memory:' AS mem");
   Exec(demo->plain, std::string("CREATE TABLE mem.j AS ") + kJoin);
   demo->view = NewView(demo->registry);
-  if (!demo->view->Select("", kBefore)) Fail("the view selects nothing");
+  if (!demo->view->Select("", DbDescription::kStepBeforeFirst)) Fail("the view selects nothing");
   while (demo->view->Fetch()) ++demo->rows;
   slot = std::move(demo);
   return *slot;
@@ -173,7 +171,7 @@ void CheckRows(benchmark::State& st, int rows, const Demo& demo) {
 void BM_ViewSelect_Store(benchmark::State& st) {
   Demo& demo = DemoOf(Certificates(st));
   std::unique_ptr<TqlView> view = NewView(demo.registry);
-  for (auto _ : st) benchmark::DoNotOptimize(view->Select("", kBefore));
+  for (auto _ : st) benchmark::DoNotOptimize(view->Select("", DbDescription::kStepBeforeFirst));
   CheckRows(st, WalkView(*view), demo);
 }
 void BM_ViewSelect_Plain(benchmark::State& st) {
@@ -193,7 +191,7 @@ void BM_ViewSelectFetch_Store(benchmark::State& st) {
   std::unique_ptr<TqlView> view = NewView(demo.registry);
   int rows = 0;
   for (auto _ : st) {
-    view->Select("", kBefore);
+    view->Select("", DbDescription::kStepBeforeFirst);
     rows = WalkView(*view);
   }
   CheckRows(st, rows, demo);

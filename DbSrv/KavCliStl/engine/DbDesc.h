@@ -236,7 +236,9 @@ class DbDescription {
   // operation's arguments, a negative count or blob length 10057; its blocks are released on every
   // path.
  public:
-  // Direction of Step and of the replacing selects, applied to the row list.
+  // Direction of Step and of the replacing selects, applied to the row list. The fixed underlying
+  // type makes Step(kStepBeforeFirst, kStepBeforeFirst) on a table a move by direction, not a move
+  // to position 5.
   enum : uint8_t {
     kStepFirst = 0,
     kStepPrev = 1,

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint8_t kDirBeforeFirst = DbDescription::kStepBeforeFirst;
 constexpr char kUserTable[] = "dbuser";
 constexpr char kEnabled = 1;
 // "Adatbázis zárva!": SYSDB could not be opened.
@@ -250,7 +249,7 @@ void TKaLogin::_Refuse() {
 }
 
 bool TKaLogin::CheckUser(const char* user, const char* password) {
-  if (!userTable_.Select("", kDirBeforeFirst)) {
+  if (!userTable_.Select("", DbDescription::kStepBeforeFirst)) {
     if (withDialog_) ReportRefusal("Ismeretlen a felhasználónév vagy hibás a jelszó!");
     return false;
   }
@@ -390,7 +389,7 @@ std::string TKaLogin::_CurrentUserName() {
 
 const char* TKaLogin::GetUserNameById(long userId) {
   userTable_["userid"] = userId;
-  if (!userTable_.Find("userid", kDirBeforeFirst)) return "";
+  if (!userTable_.Find("userid", DbDescription::kStepBeforeFirst)) return "";
   nameBuffer_ = _CurrentUserName();
   return nameBuffer_.c_str();
 }

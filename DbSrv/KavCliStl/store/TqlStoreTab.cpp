@@ -10,11 +10,12 @@ TqlStoreTab::TqlStoreTab() = default;
 
 TqlStoreTab::TqlStoreTab(TqlStoreTab* master, DbDescription* description, std::string table,
                          std::string alias, bool viewRoot)
-    : TqlTable(description, std::move(table)), alias_(DbUpper(alias)), viewRoot_(viewRoot) {
+    : TqlTable(description, std::move(table)), alias_(DbUpper(alias)) {
+  state_.viewRoot = viewRoot;
   recLen_ = desc_->GetRowLength(name_);
-  store_.SetRecLen(recLen_);
-  snapshot_.SetRecLen(recLen_);
-  writeCache_.SetRecLen(recLen_);
+  state_.store.SetRecLen(recLen_);
+  state_.snapshot.SetRecLen(recLen_);
+  state_.writeCache.SetRecLen(recLen_);
   if (master) {
     master->AddDetail(this, "");
     master_ = master;
@@ -38,26 +39,7 @@ TqlStoreTab::~TqlStoreTab() {
   DeleteDetails();
 }
 
-void TqlStoreTab::CopyState(const TqlStoreTab& other) {
-  store_ = other.store_;
-  snapshot_ = other.snapshot_;
-  writeCache_ = other.writeCache_;
-  deletedGroups_ = other.deletedGroups_;
-  keptImages_ = other.keptImages_;
-  storePos_ = other.storePos_;
-  groupPos_ = other.groupPos_;
-  orderField_ = other.orderField_;
-  groupKey_ = other.groupKey_;
-  relPairs_ = other.relPairs_;
-  relKeyField_ = other.relKeyField_;
-  relFields_ = other.relFields_;
-  // The join filters go with the copy: a copied tree that searches again must keep them.
-  relFilter_ = other.relFilter_;
-  cachedWrites_ = other.cachedWrites_;
-  dirty_ = other.dirty_;
-  groupMode_ = other.groupMode_;
-  viewRoot_ = other.viewRoot_;
-}
+void TqlStoreTab::CopyState(const TqlStoreTab& other) { state_ = other.state_; }
 
 void TqlStoreTab::_Raise(int code, const char* procedure, int line) const {
   throw DbDescError(code, StorePos(procedure, line), StringVector(alias_));
@@ -70,14 +52,14 @@ void TqlStoreTab::AddLocalField(std::string field, char type, short length, bool
 // ---- current list and positioning primitives ----
 
 TqlRecList* TqlStoreTab::_List(int** position) {
-  if (!groupMode_) {
-    *position = &storePos_;
-    return &store_.Entries();
+  if (!state_.groupMode) {
+    *position = &state_.storePos;
+    return &state_.store.Entries();
   }
-  *position = &groupPos_;
-  if (TqlRecGroup* group = store_.FindGroup(groupKey_)) return &group->entries;
+  *position = &state_.groupPos;
+  if (TqlRecGroup* group = state_.store.FindGroup(state_.groupKey)) return &group->entries;
   // A root that found nothing has an empty list, so that a write on it acts on no record.
-  if (!master_ && groupKey_ == -1) {
+  if (!master_ && state_.groupKey == -1) {
     emptyList_.clear();
     return &emptyList_;
   }
@@ -121,22 +103,22 @@ bool TqlStoreTab::_Step(TqlRecList* list, int* position, unsigned char dir,
   if (!list || list->empty()) {
     if (list) *position = -1;
     ClearRecBufferTree();
-    return dir == kBeforeFirst && detailDir == kBeforeFirst;
+    return dir == DbDescription::kStepBeforeFirst && detailDir == DbDescription::kStepBeforeFirst;
   }
   const int size = static_cast<int>(list->size());
   int n;
   switch (dir) {
-    case kFirst: n = 0; break;
-    case kPrev:
+    case DbDescription::kStepFirst: n = 0; break;
+    case DbDescription::kStepPrev:
       if (*position < 1) return false;
       n = *position - 1;
       break;
-    case kNext:
+    case DbDescription::kStepNext:
       if (*position + 1 >= size) return false;
       n = *position + 1;
       break;
-    case kLast: n = size - 1; break;
-    case kBeforeFirst: n = -1; break;
+    case DbDescription::kStepLast: n = size - 1; break;
+    case DbDescription::kStepBeforeFirst: n = -1; break;
     default: _Raise(kDbErrDirection, "TqlStoreTab::_Step", 1357);
   }
   return _MoveTo(list, position, n, detailDir);
@@ -164,7 +146,7 @@ bool TqlStoreTab::Step(int position, unsigned char detailDir) {
   TqlRecList* list = _List(&current);
   if (!list) {
     ClearRecBufferTree();
-    return position == -1 && detailDir == kBeforeFirst;
+    return position == -1 && detailDir == DbDescription::kStepBeforeFirst;
   }
   return _MoveTo(list, current, position, detailDir);
 }
@@ -173,10 +155,10 @@ bool TqlStoreTab::Fetch() {
   int* position;
   TqlRecList* list = _List(&position);
   if (!list || *position + 1 >= static_cast<int>(list->size())) return false;
-  return _MoveTo(list, position, *position + 1, kBeforeFirst);
+  return _MoveTo(list, position, *position + 1, DbDescription::kStepBeforeFirst);
 }
 
-int TqlStoreTab::GetCursorPos() { return groupMode_ ? groupPos_ : storePos_; }
+int TqlStoreTab::GetCursorPos() { return state_.groupMode ? state_.groupPos : state_.storePos; }
 
 bool TqlStoreTab::SetCursorPos(int position) {
   int* current;
@@ -193,7 +175,7 @@ int TqlStoreTab::Size() {
 // ---- searches ----
 
 void TqlStoreTab::_RefuseSearch(const char* procedure, int line) const {
-  if (master_ || dirty_) _Raise(kDbErrNotAllowed, procedure, line);
+  if (master_ || state_.dirty) _Raise(kDbErrNotAllowed, procedure, line);
 }
 
 bool TqlStoreTab::_Search(const char* procedure, int line, bool select, unsigned char dir,
@@ -221,7 +203,7 @@ bool TqlStoreTab::_Search(const char* procedure, int line, bool select, unsigned
   if (select)
     Step(dir, dir);
   else
-    Step(kFirst, detailDir);
+    Step(DbDescription::kStepFirst, detailDir);
   return true;
 }
 
@@ -252,22 +234,22 @@ bool TqlStoreTab::FindNext(unsigned char detailDir) {
 
 bool TqlStoreTab::Select(std::string keyField, unsigned char dir) {
   return _Search("TqlStoreTab::_Select", 446, true, dir, dir,
-                 [&] { return TqlTable::Select(keyField, kBeforeFirst); });
+                 [&] { return TqlTable::Select(keyField, DbDescription::kStepBeforeFirst); });
 }
 
 bool TqlStoreTab::SelectOr(std::string keyField, unsigned char dir) {
   return _Search("TqlStoreTab::_SelectOr", 464, true, dir, dir,
-                 [&] { return TqlTable::SelectOr(keyField, kBeforeFirst); });
+                 [&] { return TqlTable::SelectOr(keyField, DbDescription::kStepBeforeFirst); });
 }
 
 bool TqlStoreTab::SelectGe(std::string keyField, unsigned char dir) {
   return _Search("TqlStoreTab::_SelectGe", 482, true, dir, dir,
-                 [&] { return TqlTable::SelectGe(keyField, kBeforeFirst); });
+                 [&] { return TqlTable::SelectGe(keyField, DbDescription::kStepBeforeFirst); });
 }
 
 bool TqlStoreTab::SelectNe(std::string keyField, unsigned char dir) {
   return _Search("TqlStoreTab::_SelectNe", 500, true, dir, dir,
-                 [&] { return TqlTable::SelectNe(keyField, kBeforeFirst); });
+                 [&] { return TqlTable::SelectNe(keyField, DbDescription::kStepBeforeFirst); });
 }
 
 bool TqlStoreTab::GoCursor(std::string name, unsigned char dir, unsigned char detailDir) {
@@ -279,13 +261,15 @@ bool TqlStoreTab::GotoBookmark(std::string bookmark, unsigned char detailDir) {
   // Checked like the other searches: cached changes must not be lost by a reload. The bookmark
   // moves only the server's position, so the record there is read before it is loaded.
   return _Search("TqlStoreTab::GotoBookmark", __LINE__, false, 0, detailDir, [&] {
-    return TqlTable::GetBookmark(bookmark) && TqlTable::Go(DbDescription::kGoCurrent, kBeforeFirst);
+    return TqlTable::GetBookmark(bookmark) &&
+           TqlTable::Go(DbDescription::kGoCurrent, DbDescription::kStepBeforeFirst);
   });
 }
 
 bool TqlStoreTab::GotoBookmarkAgain(std::string bookmark, unsigned char detailDir) {
   return _Search("TqlStoreTab::GotoBookmarkAgain", __LINE__, false, 0, detailDir, [&] {
-    return TqlTable::GetBookmark(bookmark) && TqlTable::Go(DbDescription::kGoCurrent, kBeforeFirst);
+    return TqlTable::GetBookmark(bookmark) &&
+           TqlTable::Go(DbDescription::kGoCurrent, DbDescription::kStepBeforeFirst);
   });
 }
 
@@ -295,7 +279,7 @@ TqlRecEntry* TqlStoreTab::_AddFromBuffer(int groupKey) {
   void* copy = nullptr;
   if (!desc_->GetRecBuffer(&copy, name_)) return nullptr;
   std::unique_ptr<uint8_t[]> owned(static_cast<uint8_t*>(copy));
-  return store_.Add(groupKey, owned.get());
+  return state_.store.Add(groupKey, owned.get());
 }
 
 bool TqlStoreTab::LoadSelection() {
@@ -305,18 +289,18 @@ bool TqlStoreTab::LoadSelection() {
   // a load filter refuses some: those never enter it. The engine's list is left empty.
   std::shared_ptr<DbRows> rows = desc_->TakeRows(name_);
   if (!loadFilter_) {
-    store_.AddRows(-1, std::move(rows));
+    state_.store.AddRows(-1, std::move(rows));
   } else {
     const size_t length = static_cast<size_t>(rows->RowLength());
     for (int i = 0; i < rows->Count(); ++i) {
       const uint8_t* row = rows->Data() + static_cast<size_t>(i) * length;
-      if (loadFilter_(row)) store_.Add(-1, row);
+      if (loadFilter_(row)) state_.store.Add(-1, row);
     }
   }
   TqlTable::ClearRecBuffer();
-  groupKey_ = -1;
+  state_.groupKey = -1;
   SetCursorPos(-1);
-  return store_.Size() > 0;
+  return state_.store.Size() > 0;
 }
 
 void TqlStoreTab::_AddSelected(int groupKey, bool filtered) {
@@ -325,15 +309,15 @@ void TqlStoreTab::_AddSelected(int groupKey, bool filtered) {
   const size_t length = static_cast<size_t>(recLen_);
   for (int i = 0; i < count; ++i) {
     const uint8_t* row = rows + static_cast<size_t>(i) * length;
-    if (filtered && !relFilter_.empty()) {
+    if (filtered && !state_.relFilter.empty()) {
       // The filter reads the record through the fields, as a fetched record is read.
       desc_->SetRecBuffer(row, name_);
       if (!_PassesFilter()) continue;
     }
-    store_.Add(groupKey, row);
+    state_.store.Add(groupKey, row);
   }
   // As after the last fetch: the work buffer holds no record.
-  if (filtered && !relFilter_.empty()) TqlTable::ClearRecBuffer();
+  if (filtered && !state_.relFilter.empty()) TqlTable::ClearRecBuffer();
 }
 
 void TqlStoreTab::LoadCurrent() {
@@ -341,25 +325,25 @@ void TqlStoreTab::LoadCurrent() {
   Validate(StorePos("TqlStoreTab::LoadCurrent", __LINE__));
   const TqlRecEntry* entry = _AddFromBuffer(-1);
   serverEntry_ = entry ? entry->id : -1;
-  groupKey_ = -1;
-  storePos_ = -1;
-  groupPos_ = -1;
+  state_.groupKey = -1;
+  state_.storePos = -1;
+  state_.groupPos = -1;
   SetCursorPos(-1);
 }
 
 // ---- clearing ----
 
 void TqlStoreTab::ClearStore() {
-  store_.Clear();
-  writeCache_.Clear();
-  deletedGroups_.clear();
-  keptImages_.clear();
+  state_.store.Clear();
+  state_.writeCache.Clear();
+  state_.deletedGroups.clear();
+  state_.keptImages.clear();
   serverEntry_ = -1;
-  dirty_ = false;
-  storePos_ = -1;
-  groupPos_ = -1;
-  groupKey_ = -1;
-  orderField_.clear();
+  state_.dirty = false;
+  state_.storePos = -1;
+  state_.groupPos = -1;
+  state_.groupKey = -1;
+  state_.orderField.clear();
 }
 
 void TqlStoreTab::ClearTree(bool self) {
@@ -379,8 +363,8 @@ void TqlStoreTab::ClearRecBufferTree() {
 }
 
 bool TqlStoreTab::ClearBuffer() {
-  if (groupMode_ && master_)
-    ClearGroup(groupKey_, true, true);
+  if (state_.groupMode && master_)
+    ClearGroup(state_.groupKey, true, true);
   else
     ClearAll();
   return true;
@@ -388,5 +372,5 @@ bool TqlStoreTab::ClearBuffer() {
 
 void TqlStoreTab::SetCachedWrites(bool on) {
   for (auto& [alias, detail] : details_) detail->SetCachedWrites(on);
-  cachedWrites_ = on;
+  state_.cachedWrites = on;
 }

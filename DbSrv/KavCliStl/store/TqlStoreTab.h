@@ -16,6 +16,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,14 +31,6 @@ inline constexpr char kTqlStoreTabModule[] = "TqlStoreTab";
 
 class TqlStoreTab : public TqlTable {
  public:
-  // Directions, typed so that Step(kBeforeFirst, kBeforeFirst) is a move by direction and not a
-  // move to position 5.
-  static constexpr unsigned char kFirst = 0;
-  static constexpr unsigned char kPrev = 1;
-  static constexpr unsigned char kNext = 2;
-  static constexpr unsigned char kLast = 3;
-  static constexpr unsigned char kBeforeFirst = 5;
-
   using Pairs = std::vector<std::pair<std::string, std::string>>;
   using DetailMap = std::map<std::string, TqlStoreTab*>;
   // Where a table stands: both positions and the group mode flag.
@@ -166,8 +159,8 @@ class TqlStoreTab : public TqlTable {
   bool SetAlias(std::string alias, std::string field) override;
 
   // ---- operations of store tables only ----
-  virtual bool GetGroupMode() { return groupMode_; }
-  virtual void SetGroupMode(bool on) { groupMode_ = on; }
+  virtual bool GetGroupMode() { return state_.groupMode; }
+  virtual void SetGroupMode(bool on) { state_.groupMode = on; }
   // Moves the server to the bookmark, reads the record there and loads it as Find does.
   virtual bool GotoBookmark(std::string bookmark, unsigned char detailDir);
   virtual bool GotoBookmarkAgain(std::string bookmark, unsigned char detailDir);
@@ -177,15 +170,15 @@ class TqlStoreTab : public TqlTable {
   virtual void LoadCurrent();
 
   const char* GetAlias() const { return alias_.c_str(); }
-  bool IsViewRoot() const { return viewRoot_; }
+  bool IsViewRoot() const { return state_.viewRoot; }
   TqlStoreTab* GetMaster() const { return master_; }
   const DetailMap& GetDetails() const { return details_; }
-  int GetGroupKey() const { return groupKey_; }
+  int GetGroupKey() const { return state_.groupKey; }
   int GetRecLen() const { return recLen_; }
-  const TqlRecCache& GetStore() const { return store_; }
-  const TqlWriteCache& GetWriteCache() const { return writeCache_; }
-  bool IsDirty() const { return dirty_; }
-  bool IsCachedWrites() const { return cachedWrites_; }
+  const TqlRecCache& GetStore() const { return state_.store; }
+  const TqlWriteCache& GetWriteCache() const { return state_.writeCache; }
+  bool IsDirty() const { return state_.dirty; }
+  bool IsCachedWrites() const { return state_.cachedWrites; }
 
   // A local field of the type letter and length (2006 for a type the client does not hold),
   // added to the table's fields (2003 when the name is taken).
@@ -194,7 +187,7 @@ class TqlStoreTab : public TqlTable {
   // Position lookups: the index of the first entry with the id, -1 when none or when the current
   // group is missing. GetCurrentList: the current list and its position, false when missing.
   static int IndexOfId(const TqlRecList& list, int id) { return TqlRecCache::IndexOfId(list, id); }
-  int IndexInStore(int id) const { return IndexOfId(store_.Entries(), id); }
+  int IndexInStore(int id) const { return IndexOfId(state_.store.Entries(), id); }
   int IndexInGroup(int id);
   bool GetCurrentList(TqlRecList** list, int** position);
 
@@ -213,9 +206,10 @@ class TqlStoreTab : public TqlTable {
   // ---- tree structure ----
   // Leaves the old master's map and files itself in the new one's.
   void SetMaster(TqlStoreTab* master);
-  // Files the detail under the alias ("" for its own); 2017 when taken.
+  // Files the detail under the alias ("" for its own); 2017 when taken. A detail that is no view
+  // root then belongs to this table.
   void AddDetail(TqlStoreTab* detail, std::string alias);
-  // 2015 when the alias is not filed; the detail object stays.
+  // 2015 when the alias is not filed; the detail object stays and belongs to the caller.
   void RemoveDetail(std::string alias);
   // 2015 for an unknown old alias, 2017 for a taken new one.
   void RenameDetail(std::string oldAlias, std::string newAlias);
@@ -235,19 +229,19 @@ class TqlStoreTab : public TqlTable {
   // ---- relations ----
   void AddRelation(std::string masterField, std::string detailField, std::string keyField);
   void SetRelations(const Pairs& pairs, std::string keyField);
-  const Pairs& GetRelations() const { return relPairs_; }
-  const std::string& GetRelKeyField() const { return relKeyField_; }
+  const Pairs& GetRelations() const { return state_.relPairs; }
+  const std::string& GetRelKeyField() const { return state_.relKeyField; }
   void RenameRelField(const std::string& alias, const std::string& field);
   void SetRelField(std::string field, std::string value);
   void RemoveRelField(std::string field);
-  const std::map<std::string, std::string>& GetRelFields() const { return relFields_; }
-  void SetRelFilter(const Pairs& filter) { relFilter_ = filter; }
-  const Pairs& GetRelFilter() const { return relFilter_; }
+  const std::map<std::string, std::string>& GetRelFields() const { return state_.relFields; }
+  void SetRelFilter(const Pairs& filter) { state_.relFilter = filter; }
+  const Pairs& GetRelFilter() const { return state_.relFilter; }
   Pairs::const_iterator FindRelFilter(const std::string& field) const;
   std::string GetRelFilterValue(const std::string& field) const;
   void SetRelFilterValue(const std::string& field, const std::string& value);
   void RemoveRelFilter(const std::string& field);
-  void ClearRelFilter() { relFilter_.clear(); }
+  void ClearRelFilter() { state_.relFilter.clear(); }
   // With own: whether the name is a master or detail field of a relation pair of this table;
   // without: the same question up the masters.
   bool IsRelField(const std::string& name, bool own) const;
@@ -408,31 +402,38 @@ class TqlStoreTab : public TqlTable {
   // Whether the work buffer passes the filter pairs.
   bool _PassesFilter();
 
+  // What a copy of the table takes over (CopyState), copied whole.
+  struct State {
+    TqlRecCache store;
+    TqlRecCache snapshot;
+    TqlWriteCache writeCache;
+    // Cached deletes: the group each record left -> their ids, in the order of deleting.
+    std::map<int, std::vector<int>> deletedGroups;
+    // Records updated in the cache: id -> the image they had before (the server still has it).
+    std::map<int, std::vector<uint8_t>> keptImages;
+    int storePos = -1;
+    int groupPos = -1;
+    std::string orderField;
+    int groupKey = -1;
+    Pairs relPairs;
+    std::string relKeyField;
+    std::map<std::string, std::string> relFields;
+    // The join filters go with the copy: a copied tree that searches again must keep them.
+    Pairs relFilter;
+    bool cachedWrites = false;
+    bool dirty = false;
+    bool groupMode = true;
+    bool viewRoot = false;
+  };
+
   int recLen_ = 0;
-  int storePos_ = -1;
-  int groupPos_ = -1;
-  int groupKey_ = -1;
-  bool groupMode_ = true;
-  TqlRecCache store_;
-  TqlRecCache snapshot_;
+  State state_;
   TqlStoreTab* master_ = nullptr;
-  DetailMap details_;
+  DetailMap details_;  // every detail by alias, view roots included
+  std::vector<std::unique_ptr<TqlStoreTab>> ownedDetails_;  // the details that are no view roots
   std::string alias_;
-  Pairs relPairs_;
-  std::string relKeyField_;
-  std::map<std::string, std::string> relFields_;
-  Pairs relFilter_;
   RowFilter loadFilter_;
-  std::string orderField_;
-  TqlWriteCache writeCache_;
-  bool cachedWrites_ = false;
-  bool dirty_ = false;
-  bool viewRoot_ = false;
   TqlRecList emptyList_;  // the current list of a root that found nothing yet
-  // Cached deletes: the group each record left -> their ids, in the order of deleting.
-  std::map<int, std::vector<int>> deletedGroups_;
-  // Records updated in the cache: id -> the image they had before (the server still has it).
-  std::map<int, std::vector<uint8_t>> keptImages_;
   // The entry whose record a find left current at the server; -1 when not known.
   int serverEntry_ = -1;
 };

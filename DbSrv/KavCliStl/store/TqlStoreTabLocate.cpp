@@ -64,7 +64,7 @@ bool TqlStoreTab::Locate(std::string field, std::string value, int start) {
   if (found < 0) return false;
   int* position;
   TqlRecList* list = _List(&position);
-  return _MoveTo(list, position, found, kFirst);
+  return _MoveTo(list, position, found, DbDescription::kStepFirst);
 }
 
 // ---- dropping ----
@@ -73,7 +73,7 @@ bool TqlStoreTab::Drop(int position) {
   int* current;
   TqlRecList* list = _List(&current);
   if (!list) return false;
-  if (!writeCache_.Empty()) _Raise(kDbErrWriteCacheNotEmpty, "TqlStoreTab::_Drop", 2260);
+  if (!state_.writeCache.Empty()) _Raise(kDbErrWriteCacheNotEmpty, "TqlStoreTab::_Drop", 2260);
   if (position < 0 || position >= static_cast<int>(list->size())) return false;
   _DropEntries({(*list)[static_cast<size_t>(position)]}, true);
   return true;
@@ -91,7 +91,7 @@ void TqlStoreTab::LocateAndDropAll(std::string field, std::string value, int sta
   if (!list) return;
   std::vector<TqlRecEntry*> found = _LocateAll(*list, field, value, start, false);
   if (found.empty()) return;
-  if (!writeCache_.Empty()) _Raise(kDbErrWriteCacheNotEmpty, "TqlStoreTab::_Drop", 2260);
+  if (!state_.writeCache.Empty()) _Raise(kDbErrWriteCacheNotEmpty, "TqlStoreTab::_Drop", 2260);
   _DropEntries(found, true);
 }
 
@@ -112,7 +112,7 @@ void TqlStoreTab::DropDetailRecords(int entryId) {
 void TqlStoreTab::_DropGroupsOf(const std::vector<int>& masterIds) {
   std::vector<TqlRecEntry*> victims;
   for (int key : masterIds) {
-    if (const TqlRecGroup* group = store_.FindGroup(key))
+    if (const TqlRecGroup* group = state_.store.FindGroup(key))
       victims.insert(victims.end(), group->entries.begin(), group->entries.end());
   }
   if (!victims.empty()) _DropEntries(victims, false);
@@ -177,15 +177,15 @@ void TqlStoreTab::_RemoveEntries(const std::vector<TqlRecEntry*>& victims, bool 
   for (const TqlRecEntry* entry : victims) {
     int atStore = -1;
     int atGroup = -1;
-    const bool currentGroup = entry->groupKey == groupKey_;
-    store_.Remove(entry, &atStore, &atGroup);
-    const bool storeLost = FollowRemoval(&storePos_, atStore, store_.Entries().size());
+    const bool currentGroup = entry->groupKey == state_.groupKey;
+    state_.store.Remove(entry, &atStore, &atGroup);
+    const bool storeLost = FollowRemoval(&state_.storePos, atStore, state_.store.Entries().size());
     bool groupLost = false;
     if (currentGroup) {
-      const TqlRecGroup* group = store_.FindGroup(groupKey_);
-      groupLost = group && FollowRemoval(&groupPos_, atGroup, group->entries.size());
+      const TqlRecGroup* group = state_.store.FindGroup(state_.groupKey);
+      groupLost = group && FollowRemoval(&state_.groupPos, atGroup, group->entries.size());
     }
-    lost = lost || (groupMode_ ? groupLost : storeLost);
+    lost = lost || (state_.groupMode ? groupLost : storeLost);
   }
   if (lost) _TakeTheNextRecord(moveActive);
 }
@@ -196,19 +196,19 @@ void TqlStoreTab::_TakeTheNextRecord(bool moveActive) {
   if (!list) return;
   // The current record left the store: the one now in its place becomes current.
   if (moveActive)
-    _MoveTo(list, position, *position, kBeforeFirst);
+    _MoveTo(list, position, *position, DbDescription::kStepBeforeFirst);
   else
     _SetPos(list, position, *position);
 }
 
 void TqlStoreTab::_RemoveMarkedFollowing(bool moveActive) {
-  const Follow inStore = FollowMarks(&store_.Entries(), storePos_);
-  TqlRecGroup* group = store_.FindGroup(groupKey_);
-  const Follow inGroup = FollowMarks(group ? &group->entries : nullptr, groupPos_);
-  store_.RemoveMarked();
-  storePos_ = inStore.position;
-  groupPos_ = group ? inGroup.position : groupPos_;
-  const Follow& active = groupMode_ ? inGroup : inStore;
+  const Follow inStore = FollowMarks(&state_.store.Entries(), state_.storePos);
+  TqlRecGroup* group = state_.store.FindGroup(state_.groupKey);
+  const Follow inGroup = FollowMarks(group ? &group->entries : nullptr, state_.groupPos);
+  state_.store.RemoveMarked();
+  state_.storePos = inStore.position;
+  state_.groupPos = group ? inGroup.position : state_.groupPos;
+  const Follow& active = state_.groupMode ? inGroup : inStore;
   if (active.lost) _TakeTheNextRecord(moveActive);
 }
 
@@ -237,15 +237,15 @@ void TqlStoreTab::_SortList(TqlRecList& list, const std::string& field, bool des
 void TqlStoreTab::OrderBy(std::string field, bool descending, bool allGroups) {
   field = DbUpper(field);
   TqlStorePos keeper(this);
-  if (!groupMode_) {
-    _SortList(store_.Entries(), field, descending);
-    orderField_ = field;
+  if (!state_.groupMode) {
+    _SortList(state_.store.Entries(), field, descending);
+    state_.orderField = field;
   } else if (allGroups) {
-    for (auto& [key, group] : store_.Groups()) {
+    for (auto& [key, group] : state_.store.Groups()) {
       _SortList(group->entries, field, descending);
       group->orderField = field;
     }
-  } else if (TqlRecGroup* group = store_.FindGroup(groupKey_)) {
+  } else if (TqlRecGroup* group = state_.store.FindGroup(state_.groupKey)) {
     _SortList(group->entries, field, descending);
     group->orderField = field;
   }
@@ -255,8 +255,8 @@ void TqlStoreTab::OrderBy(std::string field, bool descending, bool allGroups) {
 }
 
 std::string TqlStoreTab::Order() {
-  if (!groupMode_) return orderField_;
-  const TqlRecGroup* group = store_.FindGroup(groupKey_);
+  if (!state_.groupMode) return state_.orderField;
+  const TqlRecGroup* group = state_.store.FindGroup(state_.groupKey);
   return group ? group->orderField : std::string();
 }
 
@@ -312,7 +312,7 @@ bool TqlStoreTab::LocateByValues(const std::vector<std::string>& names,
   std::vector<_ImageField> fields;
   fields.reserve(names.size());
   for (const std::string& name : names) fields.push_back(_FieldOfImages(name));
-  const TqlRecList& entries = store_.Entries();
+  const TqlRecList& entries = state_.store.Entries();
   int match = -1;
   std::vector<std::string> texts(fields.size());
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -324,8 +324,8 @@ bool TqlStoreTab::LocateByValues(const std::vector<std::string>& names,
   }
   if (match < 0) return false;
   const TqlRecEntry* entry = entries[static_cast<size_t>(match)];
-  storePos_ = match;
-  groupPos_ = store_.PosInGroup(groupKey_, entry->id);
+  state_.storePos = match;
+  state_.groupPos = state_.store.PosInGroup(state_.groupKey, entry->id);
   _SetRecBuffer(entry);
   return true;
 }

@@ -1,9 +1,11 @@
 // The master-detail tree: structure, relations, filling details from their master, following
 // the master's current record, clearing groups, the row walk and the walks over the tree.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "DbText.h"
 #include "TqlStoreTab.h"
@@ -42,7 +44,10 @@ void TqlStoreTab::AddDetail(TqlStoreTab* detail, std::string alias) {
   if (details_.count(alias))
     throw DbDescError(kDbErrDuplicateField, StorePos("TqlStoreTab::AddDetail", 147),
                       StringVector(alias));
+  const bool owned = !detail->state_.viewRoot;
+  if (owned) ownedDetails_.reserve(ownedDetails_.size() + 1);  // nothing throws once it is filed
   details_[detail->alias_] = detail;
+  if (owned) ownedDetails_.emplace_back(detail);
 }
 
 void TqlStoreTab::RemoveDetail(std::string alias) {
@@ -50,7 +55,15 @@ void TqlStoreTab::RemoveDetail(std::string alias) {
   if (it == details_.end())
     throw DbDescError(kDbErrBadAlias, StorePos("TqlStoreTab::RemoveDetail", 155),
                       StringVector(alias));
+  const TqlStoreTab* detail = it->second;
   details_.erase(it);
+  // The caller holds the detail from now on.
+  auto owned = std::find_if(ownedDetails_.begin(), ownedDetails_.end(),
+                            [&](const auto& mine) { return mine.get() == detail; });
+  if (owned != ownedDetails_.end()) {
+    static_cast<void>(owned->release());
+    ownedDetails_.erase(owned);
+  }
 }
 
 void TqlStoreTab::RenameDetail(std::string oldAlias, std::string newAlias) {
@@ -80,7 +93,7 @@ TqlStoreTab* TqlStoreTab::FindTable(std::string alias, std::string prefix) {
 
 TqlStoreTab* TqlStoreTab::FindTableInDetails(const std::string& alias) {
   for (auto& [name, detail] : details_) {
-    if (detail->viewRoot_) continue;
+    if (detail->state_.viewRoot) continue;
     if (detail->alias_ == alias) return detail;
     if (TqlStoreTab* found = detail->FindTableInDetails(alias)) return found;
   }
@@ -90,31 +103,28 @@ TqlStoreTab* TqlStoreTab::FindTableInDetails(const std::string& alias) {
 void TqlStoreTab::DeleteDetails() {
   DetailMap details;
   details.swap(details_);
-  for (auto& [alias, detail] : details) {
-    if (detail->viewRoot_)
-      detail->master_ = nullptr;  // it belongs to its own view and outlives this table
-    else
-      delete detail;
+  std::vector<std::unique_ptr<TqlStoreTab>> owned;
+  owned.swap(ownedDetails_);
+  for (auto& entry : details) {
+    TqlStoreTab* detail = entry.second;
+    const bool mine = std::any_of(owned.begin(), owned.end(),
+                                  [&](const auto& table) { return table.get() == detail; });
+    if (!mine) detail->master_ = nullptr;  // it belongs to its own view and outlives this table
   }
 }
 
 void TqlStoreTab::CloneDetails(const TqlStoreTab& source, TqlStoreTab* parent,
                                KaMap<std::string, DbDescription*>& descriptions) {
   for (const auto& [alias, detail] : source.details_) {
-    if (detail->viewRoot_) continue;
+    if (detail->state_.viewRoot) continue;
     DbDescription* description = descriptions[detail->GetDescName()];
     auto clone = std::make_unique<TqlStoreTab>(nullptr, description, detail->GetName(),
                                                detail->alias_, false);
     clone->CopyState(*detail);
     clone->CopyFields(*detail);
     CloneDetails(*detail, clone.get(), descriptions);
-    TqlStoreTab* child = clone.release();
-    try {
-      parent->AddDetail(child, "");
-    } catch (...) {
-      delete child;
-      throw;
-    }
+    parent->AddDetail(clone.get(), "");
+    TqlStoreTab* child = clone.release();  // the parent owns it now
     child->master_ = parent;
   }
 }
@@ -147,64 +157,64 @@ bool TqlStoreTab::SetAlias(std::string alias, std::string field) {
 
 void TqlStoreTab::AddRelation(std::string masterField, std::string detailField,
                               std::string keyField) {
-  relPairs_.emplace_back(std::move(masterField), std::move(detailField));
-  relKeyField_ = std::move(keyField);
+  state_.relPairs.emplace_back(std::move(masterField), std::move(detailField));
+  state_.relKeyField = std::move(keyField);
 }
 
 void TqlStoreTab::SetRelations(const Pairs& pairs, std::string keyField) {
-  relPairs_ = pairs;
-  relKeyField_ = std::move(keyField);
+  state_.relPairs = pairs;
+  state_.relKeyField = std::move(keyField);
 }
 
 void TqlStoreTab::RenameRelField(const std::string& alias, const std::string& field) {
-  for (auto& pair : relPairs_)
+  for (auto& pair : state_.relPairs)
     if (pair.first == alias) pair.first = field;
 }
 
 void TqlStoreTab::SetRelField(std::string field, std::string value) {
-  relFields_[std::move(field)] = std::move(value);
+  state_.relFields[std::move(field)] = std::move(value);
 }
 
-void TqlStoreTab::RemoveRelField(std::string field) { relFields_.erase(field); }
+void TqlStoreTab::RemoveRelField(std::string field) { state_.relFields.erase(field); }
 
 TqlStoreTab::Pairs::const_iterator TqlStoreTab::FindRelFilter(const std::string& field) const {
-  for (auto it = relFilter_.begin(); it != relFilter_.end(); ++it)
+  for (auto it = state_.relFilter.begin(); it != state_.relFilter.end(); ++it)
     if (it->first == field) return it;
-  return relFilter_.end();
+  return state_.relFilter.end();
 }
 
 std::string TqlStoreTab::GetRelFilterValue(const std::string& field) const {
   auto it = FindRelFilter(field);
-  return it == relFilter_.end() ? std::string() : it->second;
+  return it == state_.relFilter.end() ? std::string() : it->second;
 }
 
 void TqlStoreTab::SetRelFilterValue(const std::string& field, const std::string& value) {
-  for (auto& pair : relFilter_) {
+  for (auto& pair : state_.relFilter) {
     if (pair.first == field) {
       pair.second = value;
       return;
     }
   }
-  relFilter_.emplace_back(field, value);
+  state_.relFilter.emplace_back(field, value);
 }
 
 void TqlStoreTab::RemoveRelFilter(const std::string& field) {
   auto it = FindRelFilter(field);
-  if (it != relFilter_.end()) relFilter_.erase(it);
+  if (it != state_.relFilter.end()) state_.relFilter.erase(it);
 }
 
 bool TqlStoreTab::IsRelField(const std::string& name, bool own) const {
-  for (const auto& [masterField, detailField] : relPairs_)
+  for (const auto& [masterField, detailField] : state_.relPairs)
     if (SameName(masterField, name) || SameName(detailField, name)) return true;
   return !own && master_ && master_->IsRelField(name, false);
 }
 
 void TqlStoreTab::FillRelFields() {
   if (!master_) return;
-  for (const auto& [masterField, detailField] : relPairs_)
+  for (const auto& [masterField, detailField] : state_.relPairs)
     (*this)[detailField] = static_cast<std::string>((*master_)[masterField]);
   // The same rule as the refill's, so that a record written here is found by the next refill.
-  for (const auto& [field, value] : relFields_)
+  for (const auto& [field, value] : state_.relFields)
     if (!IsRelField(field, true)) (*this)[field] = value;
 }
 
@@ -213,7 +223,7 @@ void TqlStoreTab::FillRelFields() {
 void TqlStoreTab::_CollectColumn(const std::string& field, std::vector<std::string>& values,
                                  std::vector<int>* ids) {
   _ImageField column = _FieldOfImages(field);
-  const TqlRecList& entries = store_.Entries();
+  const TqlRecList& entries = state_.store.Entries();
   values.reserve(values.size() + entries.size());
   for (const TqlRecEntry* entry : entries) {
     _Load(column, entry);
@@ -223,26 +233,27 @@ void TqlStoreTab::_CollectColumn(const std::string& field, std::vector<std::stri
 }
 
 int TqlStoreTab::_GatherMasterValues(RelValues& values, std::vector<int>& ids) {
-  for (const auto& pair : relPairs_) values[pair.second];
-  for (const auto& [field, value] : relFields_) values[field];
+  for (const auto& pair : state_.relPairs) values[pair.second];
+  for (const auto& [field, value] : state_.relFields) values[field];
   size_t n = 1;
-  for (size_t i = 0; i < relPairs_.size(); ++i) {
-    const auto& [masterField, detailField] = relPairs_[i];
+  for (size_t i = 0; i < state_.relPairs.size(); ++i) {
+    const auto& [masterField, detailField] = state_.relPairs[i];
     master_->_CollectColumn(masterField, values[detailField], i == 0 ? &ids : nullptr);
     if (i == 0) n = ids.size();
   }
-  for (const auto& [field, value] : relFields_) values[field].insert(values[field].end(), n, value);
+  for (const auto& [field, value] : state_.relFields)
+    values[field].insert(values[field].end(), n, value);
   return static_cast<int>(n);
 }
 
 void TqlStoreTab::_SetKeyFromValues(const RelValues& values, size_t i) {
-  for (const auto& pair : relPairs_) (*this)[pair.second] = values.at(pair.second).at(i);
-  for (const auto& [field, value] : relFields_)
+  for (const auto& pair : state_.relPairs) (*this)[pair.second] = values.at(pair.second).at(i);
+  for (const auto& [field, value] : state_.relFields)
     if (!IsRelField(field, true)) (*this)[field] = value;
 }
 
 bool TqlStoreTab::_PassesFilter() {
-  for (const auto& [field, value] : relFilter_) {
+  for (const auto& [field, value] : state_.relFilter) {
     const std::string text = static_cast<std::string>((*this)[field]);
     if (DbFoldCompare(text.c_str(), value.c_str()) != 0) return false;
   }
@@ -259,14 +270,15 @@ void TqlStoreTab::RefillDetails() {
 void TqlStoreTab::RefillFromMaster() {
   Validate(StorePos("TqlStoreTab::RefillFromMaster", __LINE__));
   ClearStore();
-  if (!master_ || relPairs_.empty()) return;  // without a relation there is no group to file into
+  if (!master_ || state_.relPairs.empty())
+    return;  // without a relation there is no group to file into
   RelValues values;
   std::vector<int> ids;
   const int n = _GatherMasterValues(values, ids);
   if (n < 2 || !desc_->HasSelectOrList() || !_RefillInOneSearch(values, ids)) {
     for (int i = 0; i < n; ++i) {
       _SetKeyFromValues(values, static_cast<size_t>(i));
-      if (TqlTable::Select(relKeyField_, kBeforeFirst))
+      if (TqlTable::Select(state_.relKeyField, DbDescription::kStepBeforeFirst))
         _AddSelected(ids[static_cast<size_t>(i)], true);
     }
   }
@@ -324,7 +336,7 @@ bool TqlStoreTab::_RefillInOneSearch(const RelValues& values, const std::vector<
   // One search over every distinct key value gives, key after key in the order asked, the records
   // that a search per master record would give; each master record takes the run of its key.
   std::vector<std::string> names;
-  FieldsInKey(relKeyField_, names);
+  FieldsInKey(state_.relKeyField, names);
   std::vector<KeyPart> parts;
   for (const std::string& name : names) {
     const FIELD_ENTRY_S entry = desc_->GetFldEntry(name_, DbUpper(name));
@@ -353,7 +365,8 @@ bool TqlStoreTab::_RefillInOneSearch(const RelValues& values, const std::vector<
     keyOf[i] = it->second;
   }
   desc_->GiveRows(name_, std::move(keyRows));
-  if (!TqlTable::SelectOr(relKeyField_, kBeforeFirst)) return true;  // nothing for any of them
+  if (!TqlTable::SelectOr(state_.relKeyField, DbDescription::kStepBeforeFirst))
+    return true;  // nothing for any of them
   int count = 0;
   const uint8_t* rows = desc_->RowsOf(name_, &count);
   std::vector<std::pair<size_t, size_t>> runOf(keys.size());
@@ -369,22 +382,22 @@ bool TqlStoreTab::_RefillInOneSearch(const RelValues& values, const std::vector<
   // A record that no key claims: the engine compared otherwise; search per master record.
   if (r != static_cast<size_t>(count)) return false;
   // Each key asked once and no filter: the engine's rows become the store as they lie.
-  if (keys.size() == n && relFilter_.empty()) {
+  if (keys.size() == n && state_.relFilter.empty()) {
     TqlRecCache::Runs runs;
     runs.reserve(n);
     for (size_t i = 0; i < n; ++i)
       runs.emplace_back(ids[i], runOf[keyOf[i]].second - runOf[keyOf[i]].first);
-    store_.AddRows(desc_->TakeRows(name_), runs);
+    state_.store.AddRows(desc_->TakeRows(name_), runs);
     return true;
   }
   for (size_t i = 0; i < n; ++i) {
     for (size_t at = runOf[keyOf[i]].first; at < runOf[keyOf[i]].second; ++at) {
       const uint8_t* row = rows + at * length;
-      if (!relFilter_.empty()) {
+      if (!state_.relFilter.empty()) {
         desc_->SetRecBuffer(row, name_);
         if (!_PassesFilter()) continue;
       }
-      store_.Add(ids[i], row);
+      state_.store.Add(ids[i], row);
     }
   }
   return true;
@@ -393,11 +406,11 @@ bool TqlStoreTab::_RefillInOneSearch(const RelValues& values, const std::vector<
 bool TqlStoreTab::RefillGroup(int masterId) {
   ClearGroup(masterId, true, true);
   FillRelFields();
-  if (!TqlTable::Select(relKeyField_, kBeforeFirst)) return false;
+  if (!TqlTable::Select(state_.relKeyField, DbDescription::kStepBeforeFirst)) return false;
   // Filtered as the full refill is, so a re-read group holds the same kind of records.
   _AddSelected(masterId, true);
   bool result = true;
-  if (TqlRecGroup* group = store_.FindGroup(masterId)) {
+  if (TqlRecGroup* group = state_.store.FindGroup(masterId)) {
     for (const TqlRecEntry* entry : group->entries) {
       _SetRecBuffer(entry);
       for (auto& [alias, detail] : details_) result = detail->RefillGroup(entry->id);
@@ -411,15 +424,15 @@ void TqlStoreTab::SyncDetails() {
   TqlTable::ClearBuffer();
   // Emptied as the other refill does: filling twice must not double the groups.
   ClearStore();
-  if (!master_ || relPairs_.empty()) return;
+  if (!master_ || state_.relPairs.empty()) return;
   RelValues values;
   std::vector<int> ids;
   const int n = _GatherMasterValues(values, ids);
   std::vector<std::string> keyNames;
-  if (IsCompoundKey(relKeyField_))
-    FieldsInKey(relKeyField_, keyNames);
+  if (IsCompoundKey(state_.relKeyField))
+    FieldsInKey(state_.relKeyField, keyNames);
   else
-    keyNames.push_back(relKeyField_);
+    keyNames.push_back(state_.relKeyField);
   // Exact texts, as the engine matches keys: a value asked by several masters is searched once
   // and every found record goes to each of them, however often the server returns the value.
   std::map<std::vector<std::string>, std::vector<int>> masters;
@@ -431,7 +444,7 @@ void TqlStoreTab::SyncDetails() {
     it->second.push_back(ids[static_cast<size_t>(i)]);
     if (added) TqlTable::AppendBuffer();
   }
-  if (!masters.empty() && TqlTable::SelectOr(relKeyField_, kBeforeFirst)) {
+  if (!masters.empty() && TqlTable::SelectOr(state_.relKeyField, DbDescription::kStepBeforeFirst)) {
     while (TqlTable::Fetch()) {
       if (!_PassesFilter()) continue;
       GetFieldValues(keyNames, key);
@@ -446,11 +459,12 @@ void TqlStoreTab::SyncDetails() {
 // ---- following the master ----
 
 bool TqlStoreTab::SetChilds(unsigned char dir, int masterId) {
-  if (dir != kFirst && dir != kBeforeFirst) _Raise(kDbErrDirection, "TqlStoreTab::SetChilds", 1076);
+  if (dir != DbDescription::kStepFirst && dir != DbDescription::kStepBeforeFirst)
+    _Raise(kDbErrDirection, "TqlStoreTab::SetChilds", 1076);
   for (auto& [alias, detail] : details_) {
-    if (!detail->groupMode_) continue;
-    detail->groupKey_ = masterId;
-    detail->groupPos_ = -1;
+    if (!detail->state_.groupMode) continue;
+    detail->state_.groupKey = masterId;
+    detail->state_.groupPos = -1;
     detail->Step(dir, dir);
   }
   return true;
@@ -459,11 +473,11 @@ bool TqlStoreTab::SetChilds(unsigned char dir, int masterId) {
 // ---- clearing groups ----
 
 void TqlStoreTab::ClearGroup(int masterId, bool remove, bool details) {
-  if (!groupMode_) return;
-  TqlRecGroup* group = store_.FindGroup(masterId);
+  if (!state_.groupMode) return;
+  TqlRecGroup* group = state_.store.FindGroup(masterId);
   if (!group) return;
   FClearByThisBuffer(group->entries, remove, details);
-  if (remove) store_.Groups().erase(masterId);
+  if (remove) state_.store.Groups().erase(masterId);
 }
 
 void TqlStoreTab::FClearByThisBuffer(TqlRecList& list, bool remove, bool details) {
@@ -491,25 +505,25 @@ void TqlStoreTab::ClearCurrentDetails() {
 
 void TqlStoreTab::FetchTree(int masterId, bool* done) {
   GroupModeGuard guard(this);
-  if (groupKey_ != masterId) {
-    groupKey_ = masterId;
-    groupPos_ = -1;
+  if (state_.groupKey != masterId) {
+    state_.groupKey = masterId;
+    state_.groupPos = -1;
   }
-  TqlRecGroup* group = store_.FindGroup(masterId);
+  TqlRecGroup* group = state_.store.FindGroup(masterId);
   if (!group) {
     *done = false;
     return;
   }
-  if (groupPos_ == -1) {
+  if (state_.groupPos == -1) {
     *done = FetchInGroup(group->entries);
     return;
   }
-  const int current = group->entries[static_cast<size_t>(groupPos_)]->id;
+  const int current = group->entries[static_cast<size_t>(state_.groupPos)]->id;
   *done = false;
   for (auto& [alias, detail] : details_) {
     detail->FetchTree(current, done);
     if (*done) return;
-    detail->Step(kFirst, kFirst);
+    detail->Step(DbDescription::kStepFirst, DbDescription::kStepFirst);
   }
   *done = FetchInGroup(group->entries);
 }
@@ -575,16 +589,18 @@ void TqlStoreTab::CollectTables(std::vector<TqlStoreTab*>& out) {
   for (auto& [alias, detail] : details_) detail->CollectTables(out);
 }
 
-TqlStoreTab::Position TqlStoreTab::GetPosition() { return {storePos_, groupPos_, groupMode_}; }
+TqlStoreTab::Position TqlStoreTab::GetPosition() {
+  return {state_.storePos, state_.groupPos, state_.groupMode};
+}
 
 void TqlStoreTab::SetPosition(const Position& position) {
-  groupMode_ = position.groupMode;
-  if (groupMode_) {
-    Step(position.groupPos, kBeforeFirst);
-    storePos_ = position.storePos;
+  state_.groupMode = position.groupMode;
+  if (state_.groupMode) {
+    Step(position.groupPos, DbDescription::kStepBeforeFirst);
+    state_.storePos = position.storePos;
   } else {
-    Step(position.storePos, kBeforeFirst);
-    groupPos_ = position.groupPos;
+    Step(position.storePos, DbDescription::kStepBeforeFirst);
+    state_.groupPos = position.groupPos;
   }
 }
 
@@ -602,7 +618,7 @@ void TqlStoreTab::RestorePositions(const std::map<std::string, Position>& positi
 void TqlStoreTab::GetFieldNamesTree(std::vector<std::string>& out) {
   out.insert(out.end(), fieldNames_.begin(), fieldNames_.end());
   for (auto& [alias, detail] : details_)
-    if (!detail->viewRoot_) detail->GetFieldNamesTree(out);
+    if (!detail->state_.viewRoot) detail->GetFieldNamesTree(out);
 }
 
 void TqlStoreTab::GetFieldEntriesTree(std::vector<FIELD_ENTRY_S>& out) {
@@ -610,25 +626,25 @@ void TqlStoreTab::GetFieldEntriesTree(std::vector<FIELD_ENTRY_S>& out) {
   GetFieldEntries(entries);
   out.insert(out.end(), entries.begin(), entries.end());
   for (auto& [alias, detail] : details_)
-    if (!detail->viewRoot_) detail->GetFieldEntriesTree(out);
+    if (!detail->state_.viewRoot) detail->GetFieldEntriesTree(out);
 }
 
 void TqlStoreTab::GetFldCountTree(int& n) {
   n += GetFldCount();
   for (auto& [alias, detail] : details_)
-    if (!detail->viewRoot_) detail->GetFldCountTree(n);
+    if (!detail->state_.viewRoot) detail->GetFldCountTree(n);
 }
 
 void TqlStoreTab::GetAliasesTree(KaMap<std::string, std::string>& out) {
   GetAliases(out);
   for (auto& [alias, detail] : details_)
-    if (!detail->viewRoot_) detail->GetAliasesTree(out);
+    if (!detail->state_.viewRoot) detail->GetAliasesTree(out);
 }
 
 void TqlStoreTab::CollectTableNames(std::map<std::string, std::string>& out) {
   out.emplace(name_, alias_);
   for (auto& [alias, detail] : details_)
-    if (!detail->viewRoot_) detail->CollectTableNames(out);
+    if (!detail->state_.viewRoot) detail->CollectTableNames(out);
 }
 
 bool TqlStoreTab::IsChangedTree() {

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr unsigned char kDirBeforeFirst = TqlStoreTab::kBeforeFirst;
-
 // Puts a table's index back (and option 0, when the write switched it off) when an operation
 // that switched them leaves by an exception; the normal path restores them itself so that its
 // errors are raised.
@@ -74,16 +72,16 @@ class TqlStoreTab::BufferRestore {
 };
 
 void TqlStoreTab::_MarkDirty() {
-  if (!cachedWrites_ || dirty_) return;
-  snapshot_ = store_;
-  dirty_ = true;
+  if (!state_.cachedWrites || state_.dirty) return;
+  state_.snapshot = state_.store;
+  state_.dirty = true;
 }
 
 void TqlStoreTab::_BufferToEntry(TqlRecEntry* entry) {
   void* copy = nullptr;
   if (!desc_->GetRecBuffer(&copy, name_)) return;
   std::unique_ptr<uint8_t[]> owned(static_cast<uint8_t*>(copy));
-  store_.SetImage(entry, owned.get());
+  state_.store.SetImage(entry, owned.get());
 }
 
 bool TqlStoreTab::_ServerWrite(const std::function<bool()>& write) {
@@ -126,7 +124,7 @@ bool TqlStoreTab::_ServerUpdate(const uint8_t* was, bool strict) {
   try {
     SetIndex(primary);
     desc_->SetRecBuffer(was, name_);
-    found = TqlTable::Find(kDirBeforeFirst);
+    found = TqlTable::Find(DbDescription::kStepBeforeFirst);
     desc_->SetRecBuffer(wanted.get(), name_);
     if (found) {
       // Option 0 would go by the primary key again, that is by the new value.
@@ -216,17 +214,18 @@ bool TqlStoreTab::_ServerDelete(const TqlRecEntry* entry, bool strict) {
 
 void TqlStoreTab::Append() {
   Validate(StorePos("TqlStoreTab::Append", __LINE__));
-  if (master_ && groupKey_ == -1) _Raise(kDbErrNoMaster, "TqlStoreTab::Append", 1542);
+  if (master_ && state_.groupKey == -1) _Raise(kDbErrNoMaster, "TqlStoreTab::Append", 1542);
   _MarkDirty();
   if (HasTableOption(ttoFillRelation)) FillRelFields();
   // The image is taken after the server has normalised the record.
-  if (!cachedWrites_) {
+  if (!state_.cachedWrites) {
     serverEntry_ = -1;
     TqlTable::Append();
   }
-  TqlRecEntry* entry = _AddFromBuffer(groupKey_);
-  if (cachedWrites_ && entry) writeCache_.Add(kWriteAppended, entry->id, entry->Image());
-  Step(Size() - 1, kDirBeforeFirst);
+  TqlRecEntry* entry = _AddFromBuffer(state_.groupKey);
+  if (state_.cachedWrites && entry)
+    state_.writeCache.Add(kWriteAppended, entry->id, entry->Image());
+  Step(Size() - 1, DbDescription::kStepBeforeFirst);
 }
 
 bool TqlStoreTab::Update(bool strict) {
@@ -245,17 +244,17 @@ bool TqlStoreTab::Update(bool strict) {
   TqlRecEntry* entry = (*list)[static_cast<size_t>(*position)];
   _MarkDirty();
   bool result = true;
-  if (!cachedWrites_) {
+  if (!state_.cachedWrites) {
     serverEntry_ = -1;
     result = _ServerUpdate(entry->Image(), strict);
-  } else if (!writeCache_.Contains(entry->id)) {
+  } else if (!state_.writeCache.Contains(entry->id)) {
     // The sending finds the record by the key it has at the server, which this update may change.
-    keptImages_[entry->id].assign(entry->Image(), entry->Image() + recLen_);
+    state_.keptImages[entry->id].assign(entry->Image(), entry->Image() + recLen_);
   }
   if (result) _BufferToEntry(entry);
-  if (cachedWrites_) {
-    if (!writeCache_.Merge(kWriteUpdated, entry->id, entry->Image()))
-      writeCache_.Add(kWriteUpdated, entry->id, entry->Image());
+  if (state_.cachedWrites) {
+    if (!state_.writeCache.Merge(kWriteUpdated, entry->id, entry->Image()))
+      state_.writeCache.Add(kWriteUpdated, entry->id, entry->Image());
   }
   return result;
 }
@@ -280,35 +279,35 @@ bool TqlStoreTab::Delete(bool strict) {
   const int id = entry->id;
   _MarkDirty();
   bool result = true;
-  if (!cachedWrites_) {
+  if (!state_.cachedWrites) {
     // By the key the record has at the server, not one typed into the work buffer.
     result = _ServerDelete(entry, strict);
   } else {
-    if (!writeCache_.Merge(kWriteDeleted, id, entry->Image()))
-      writeCache_.Add(kWriteDeleted, id, entry->Image());
+    if (!state_.writeCache.Merge(kWriteDeleted, id, entry->Image()))
+      state_.writeCache.Add(kWriteDeleted, id, entry->Image());
     // The record leaves the store: the sending finds its delete through its group.
-    deletedGroups_[entry->groupKey].push_back(id);
+    state_.deletedGroups[entry->groupKey].push_back(id);
   }
   if (!result) return false;
 
   const int was = *position;
-  store_.RemoveById(id);
+  state_.store.RemoveById(id);
   list = _List(&position);
   const int last = list ? static_cast<int>(list->size()) - 1 : -1;
   const int now = std::min(was, last);
   if (now == -1) {
-    storePos_ = -1;
-    groupPos_ = -1;
+    state_.storePos = -1;
+    state_.groupPos = -1;
     TqlTable::ClearRecBuffer();
     return true;
   }
   const TqlRecEntry* current = (*list)[static_cast<size_t>(now)];
   *position = now;
   // The other position follows the same record.
-  if (groupMode_)
-    storePos_ = IndexInStore(current->id);
+  if (state_.groupMode)
+    state_.storePos = IndexInStore(current->id);
   else
-    groupPos_ = store_.PosInGroup(groupKey_, current->id);
+    state_.groupPos = state_.store.PosInGroup(state_.groupKey, current->id);
   _SetRecBuffer(current);
   return true;
 }
@@ -316,21 +315,21 @@ bool TqlStoreTab::Delete(bool strict) {
 bool TqlStoreTab::CanModify() { return !(HasTableOption(ttoFillRelation) && RelKeyIsPrimary()); }
 
 bool TqlStoreTab::RelKeyIsPrimary() {
-  if (relKeyField_.empty()) return false;
+  if (state_.relKeyField.empty()) return false;
   const std::string primary = GetPrimaryIndex();
   if (primary.empty()) return false;
-  if (DbUpper(relKeyField_) == DbUpper(primary)) return true;
-  if (IsCompoundKey(relKeyField_)) return InCompoundKey(relKeyField_, primary);
+  if (DbUpper(state_.relKeyField) == DbUpper(primary)) return true;
+  if (IsCompoundKey(state_.relKeyField)) return InCompoundKey(state_.relKeyField, primary);
   return false;
 }
 
 bool TqlStoreTab::DetailKeyIsUnique() {
-  return !relKeyField_.empty() && IsUniqueIndex(relKeyField_);
+  return !state_.relKeyField.empty() && IsUniqueIndex(state_.relKeyField);
 }
 
 bool TqlStoreTab::HasBlockingDetail() {
   for (auto& [alias, detail] : details_) {
-    if (detail->groupMode_ && detail->Size() > 0 && !detail->DetailKeyIsUnique()) return true;
+    if (detail->state_.groupMode && detail->Size() > 0 && !detail->DetailKeyIsUnique()) return true;
   }
   return false;
 }
@@ -347,7 +346,7 @@ bool TqlStoreTab::WriteCache() {
                         StringVector(name_));
     }
   }
-  const bool result = ProcessCacheGroup(groupKey_);
+  const bool result = ProcessCacheGroup(state_.groupKey);
   if (restore) restore->Restore();
   if (result) EndChanges(true);
   return result;
@@ -355,33 +354,33 @@ bool TqlStoreTab::WriteCache() {
 
 bool TqlStoreTab::ProcessCacheGroup(int masterId) {
   TqlStorePos keeper(this);
-  const TqlRecGroup* group = store_.FindGroup(masterId);
+  const TqlRecGroup* group = state_.store.FindGroup(masterId);
   if (!group) return false;
   // The work buffer goes back to the current record also when a change fails.
   BufferRestore restore(*this);
   // Deletes first: a record appended in its place may reuse its unique key.
-  for (auto left = deletedGroups_.find(masterId);
-       left != deletedGroups_.end() && !left->second.empty();
-       left = deletedGroups_.find(masterId)) {
+  for (auto left = state_.deletedGroups.find(masterId);
+       left != state_.deletedGroups.end() && !left->second.empty();
+       left = state_.deletedGroups.find(masterId)) {
     const int id = left->second.front();
-    if (const TqlWriteEntry* change = writeCache_.Find(id)) {
+    if (const TqlWriteEntry* change = state_.writeCache.Find(id)) {
       ApplyCachedChange(*change);
-      writeCache_.Remove(id);
-      keptImages_.erase(id);
+      state_.writeCache.Remove(id);
+      state_.keptImages.erase(id);
     }
     left->second.erase(left->second.begin());
     ImplicitProcessCacheList(id);
   }
-  deletedGroups_.erase(masterId);
+  state_.deletedGroups.erase(masterId);
   // Sending does not change this store; the list is copied all the same.
   const TqlRecList entries = group->entries;
   for (TqlRecEntry* entry : entries) {
-    if (const TqlWriteEntry* change = writeCache_.Find(entry->id)) {
+    if (const TqlWriteEntry* change = state_.writeCache.Find(entry->id)) {
       ApplyCachedChange(*change);
       // The store keeps what the server stored (relation fields filled, texts normalised).
       if (!(change->flags & kWriteDeleted)) _BufferToEntry(entry);
-      writeCache_.Remove(entry->id);
-      keptImages_.erase(entry->id);
+      state_.writeCache.Remove(entry->id);
+      state_.keptImages.erase(entry->id);
     }
     // The details take their relation fields from this record.
     _SetRecBuffer(entry);
@@ -414,8 +413,8 @@ bool TqlStoreTab::ImplicitProcessCacheList(int entryId) {
 
 bool TqlStoreTab::ApplyCachedChange(const TqlWriteEntry& change) {
   // The image the server has of a record updated in the cache (null for the others).
-  const auto kept = keptImages_.find(change.id);
-  const uint8_t* was = kept == keptImages_.end() ? nullptr : kept->second.data();
+  const auto kept = state_.keptImages.find(change.id);
+  const uint8_t* was = kept == state_.keptImages.end() ? nullptr : kept->second.data();
   desc_->SetRecBuffer(change.image.data(), name_);
   const bool fill = HasTableOption(ttoFillRelation);
   if (change.flags & kWriteAppended) {
@@ -434,40 +433,40 @@ bool TqlStoreTab::ApplyCachedChange(const TqlWriteEntry& change) {
 }
 
 void TqlStoreTab::EndChanges(bool keep) {
-  if (dirty_) {
+  if (state_.dirty) {
     if (!keep) {
       TqlStorePos keeper(this);
-      store_ = snapshot_;
+      state_.store = state_.snapshot;
       if (!keeper.Restore()) _ClampPositions();
     }
-    snapshot_.Clear();
-    dirty_ = false;
+    state_.snapshot.Clear();
+    state_.dirty = false;
   }
   // Discarded changes must not be sent by a later WriteCache.
   if (!keep) {
-    writeCache_.Clear();
-    deletedGroups_.clear();
-    keptImages_.clear();
+    state_.writeCache.Clear();
+    state_.deletedGroups.clear();
+    state_.keptImages.clear();
   }
   for (auto& [alias, detail] : details_) detail->EndChanges(keep);
 }
 
 void TqlStoreTab::_ClampPositions() {
-  if (storePos_ >= static_cast<int>(store_.Entries().size())) storePos_ = -1;
-  const TqlRecGroup* group = store_.FindGroup(groupKey_);
-  if (!group || groupPos_ >= static_cast<int>(group->entries.size())) groupPos_ = -1;
+  if (state_.storePos >= static_cast<int>(state_.store.Entries().size())) state_.storePos = -1;
+  const TqlRecGroup* group = state_.store.FindGroup(state_.groupKey);
+  if (!group || state_.groupPos >= static_cast<int>(group->entries.size())) state_.groupPos = -1;
   _ReloadCurrent();
 }
 
 bool TqlStoreTab::ReRead(bool strict) {
   Validate(StorePos("TqlStoreTab::ReRead", __LINE__));
-  if (!writeCache_.Empty()) _Raise(kDbErrWriteCacheNotEmpty, "TqlStoreTab::ReRead", 1419);
+  if (!state_.writeCache.Empty()) _Raise(kDbErrWriteCacheNotEmpty, "TqlStoreTab::ReRead", 1419);
   TqlStorePos keeper(this);
   bool result = true;
   if (master_) {
-    if (groupKey_ != -1) {
-      ClearGroup(groupKey_, true, true);
-      RefillGroup(groupKey_);
+    if (state_.groupKey != -1) {
+      ClearGroup(state_.groupKey, true, true);
+      RefillGroup(state_.groupKey);
     }
   } else {
     ClearCurrentDetails();
@@ -489,7 +488,7 @@ bool TqlStoreTab::ReReadRecord(bool strict) {
   // Without a primary index the server would be asked to find with no key.
   if (primary.empty()) return false;
   const std::string orderBefore =
-      orderField_.empty() ? std::string() : std::string((*this)[orderField_]);
+      state_.orderField.empty() ? std::string() : std::string((*this)[state_.orderField]);
 
   const std::string remembered = GetIndex();
   const bool switched = DbUpper(remembered) != DbUpper(primary);
@@ -497,25 +496,25 @@ bool TqlStoreTab::ReReadRecord(bool strict) {
   if (switched) {
     IndexRestore restore(*this, remembered);
     SetIndex(primary);
-    found = TqlTable::Find(kDirBeforeFirst);
+    found = TqlTable::Find(DbDescription::kStepBeforeFirst);
     restore.Restore();
   } else {
-    found = TqlTable::Find(kDirBeforeFirst);
+    found = TqlTable::Find(DbDescription::kStepBeforeFirst);
   }
   if (!found) {
     _SetRecBuffer(entry);
     return false;
   }
   _BufferToEntry(entry);
-  if (!orderField_.empty() && std::string((*this)[orderField_]) != orderBefore)
-    OrderBy(orderField_, false, true);
+  if (!state_.orderField.empty() && std::string((*this)[state_.orderField]) != orderBefore)
+    OrderBy(state_.orderField, false, true);
   return ReReadDetails(strict, entry->id);
 }
 
 bool TqlStoreTab::ReReadDetails(bool strict, int entryId) {
   bool result = true;
   for (auto& [alias, detail] : details_) {
-    if (detail->groupKey_ == entryId) {
+    if (detail->state_.groupKey == entryId) {
       if (result) result = detail->ReRead(strict);
     } else {
       detail->RefillGroup(entryId);

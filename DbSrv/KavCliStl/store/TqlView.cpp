@@ -37,7 +37,7 @@ bool TqlView::Init(const DbDescMap& map, std::string name) {
   for (const auto& [key, description] : map.Descriptions()) {
     auto copy = std::make_unique<DbDescription>(description);
     const std::string tablespace = copy->GetName();
-    if (descriptions_.Insert(tablespace, copy.get())) copy.release();
+    descriptions_.try_emplace(tablespace, std::move(copy));
   }
   return true;
 }
@@ -56,11 +56,8 @@ void TqlView::_ReleaseLock() noexcept {
 void TqlView::_Clear() noexcept {
   // The tables refer to the copies: the root (with its details) goes first, then the sub-views
   // whose roots the tree no longer holds, then the copies.
-  delete root_;
-  root_ = nullptr;
-  for (auto& [name, view] : views_) delete view;
+  root_.reset();
   views_.clear();
-  for (auto& [name, description] : descriptions_) delete description;
   descriptions_.clear();
   tables_.clear();
   aliases_.clear();
@@ -79,22 +76,25 @@ void TqlView::_CopyFrom(const TqlView& other) {
   for (const auto& [tablespace, description] : other.descriptions_) {
     auto copy = std::make_unique<DbDescription>();
     *copy = *description;
-    if (descriptions_.Insert(tablespace, copy.get())) copy.release();
+    descriptions_.try_emplace(tablespace, std::move(copy));
   }
   if (other.root_) {
     const TqlStoreTab& source = *other.root_;
-    root_ =
-        new TqlStoreTab(nullptr, _Description(source.GetDescName(), Pos("TqlView::operator =", 0)),
-                        source.GetName(), source.GetAlias(), true);
+    root_ = std::make_unique<TqlStoreTab>(
+        nullptr, _Description(source.GetDescName(), Pos("TqlView::operator =", 0)),
+        source.GetName(), source.GetAlias(), true);
     root_->CopyFields(source);
     root_->CopyState(source);
-    TqlStoreTab::CloneDetails(source, root_, descriptions_);
+    KaMap<std::string, DbDescription*> copies;
+    for (const auto& [tablespace, description] : descriptions_)
+      copies.Insert(tablespace, description.get());
+    TqlStoreTab::CloneDetails(source, root_.get(), copies);
     root_->SetTableOptions(other.root_->GetTableOptions());
   }
   for (const auto& [name, view] : other.views_) {
     auto copy = std::make_unique<TqlView>(*view);
     TqlView* sub = copy.get();
-    views_.emplace(name, copy.release());
+    views_.emplace(name, std::move(copy));
     const TqlStoreTab* master = view->root_ ? view->root_->GetMaster() : nullptr;
     if (!master || !root_ || !sub->root_) continue;
     if (TqlStoreTab* mine = root_->FindTable(master->GetAlias(), "")) sub->root_->SetMaster(mine);
@@ -131,7 +131,7 @@ void TqlView::_Raise(int code, const KavErrPos& pos, const StringVector& more) c
 
 TqlStoreTab* TqlView::_Root(int code, const KavErrPos& pos) const {
   if (!root_) _Raise(code, pos);
-  return root_;
+  return root_.get();
 }
 
 TqlStoreTab* TqlView::_Table(const std::string& alias, const KavErrPos& pos) const {
@@ -143,7 +143,7 @@ TqlStoreTab* TqlView::_Table(const std::string& alias, const KavErrPos& pos) con
 DbDescription* TqlView::_Description(const std::string& tablespace, const KavErrPos& pos) const {
   auto it = descriptions_.find(DbUpper(tablespace));
   if (it == descriptions_.end()) throw DbDescError(kDbErrTablespace, pos, StringVector(tablespace));
-  return it->second;
+  return it->second.get();
 }
 
 // ---- building the tree ----
@@ -157,13 +157,15 @@ void TqlView::AddTable(std::string alias, std::string tablespace, std::string ta
   if (keyName.empty()) keyName = detailField;
   tablespace = DbUpper(tablespace);
   if (!root_) {
-    root_ = new TqlStoreTab(nullptr, _Description(tablespace, pos), table, alias, true);
+    root_ =
+        std::make_unique<TqlStoreTab>(nullptr, _Description(tablespace, pos), table, alias, true);
     dirty_ = true;
     return;
   }
   TqlStoreTab* master = root_->FindTable(masterAlias, "");
   if (!master) _Raise(kDbErrTable, pos, StringVector(masterAlias));
   if (root_->FindTable(alias, "")) _Raise(kDbErrTable, pos, StringVector(alias));
+  // Filed in its master, which owns it.
   auto* detail = new TqlStoreTab(master, _Description(tablespace, pos), table, alias, false);
   dirty_ = true;
   detail->AddRelation(masterField, detailField, keyName);
@@ -180,6 +182,7 @@ void TqlView::AddTable(std::string alias, std::string tablespace, std::string ta
   TqlStoreTab* master = root_->FindTable(masterAlias, "");
   if (!master) _Raise(kDbErrTable, pos, StringVector(masterAlias));
   if (root_->FindTable(alias, "")) _Raise(kDbErrTable, pos, StringVector(alias));
+  // Filed in its master, which owns it.
   auto* detail = new TqlStoreTab(master, _Description(tablespace, pos), table, alias, false);
   dirty_ = true;
   detail->SetRelations(pairs, keyName);
@@ -190,11 +193,11 @@ void TqlView::_HangView(const TqlView& view, TqlStoreTab* master, const std::str
   auto copy = std::make_unique<TqlView>(view);
   // Named before it is hung, so that the master checks the name the table will carry.
   copy->prefix_ = viewName;
-  TqlStoreTab* root = copy->root_;
+  TqlStoreTab* root = copy->root_.get();
   root->RenameAlias(viewName + root->GetAlias());
   root->SetRelations(pairs, keyName);
   root->SetMaster(master);
-  views_.emplace(viewName, copy.release());
+  views_.emplace(viewName, std::move(copy));
   dirty_ = true;
 }
 
@@ -312,7 +315,7 @@ std::string TqlView::AliasOfTable(std::string table, bool mustExist) const {
 
 TqlView* TqlView::FindView(std::string name) {
   auto it = views_.find(DbUpper(name));
-  return it == views_.end() ? nullptr : it->second;
+  return it == views_.end() ? nullptr : it->second.get();
 }
 
 TqlView& TqlView::ViewByName(std::string name) {

@@ -14,6 +14,7 @@
 // the tables of sub-views left out.
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +29,7 @@ inline constexpr char kTqlViewModule[] = "TqlView";
 class TqlView {
  public:
   using Pairs = std::vector<std::pair<std::string, std::string>>;
-  using Descriptions = KaMap<std::string, DbDescription*>;
+  using Descriptions = KaMap<std::string, std::unique_ptr<DbDescription>>;
   using OptionsMap = std::map<std::string, TqlTableOptions>;
 
   // Empty: no root, no copies, empty name, not opened, not editing, lock key -1.
@@ -242,14 +243,14 @@ class TqlView {
 
   std::string name_;
   std::string prefix_;
-  TqlStoreTab* root_ = nullptr;
+  std::unique_ptr<TqlStoreTab> root_;
   Descriptions descriptions_;
   OptionsMap savedOptions_;
   bool opened_ = false;
   bool editing_ = false;
   mutable bool dirty_ = true;
   int lockKey_ = -1;
-  KaMap<std::string, TqlView*> views_;
+  KaMap<std::string, std::unique_ptr<TqlView>> views_;
   // Caches, rebuilt on demand and never copied.
   mutable std::map<std::string, TqlFld*> columnMap_;
   mutable std::map<std::string, StringVector> ambiguous_;  // names two tables bring: 2017 args

@@ -9,7 +9,7 @@
 
 void TqlView::_OwnTables(std::vector<TqlStoreTab*>& out) const {
   // Pre-order, details in alias order; a view-root detail belongs to its sub-view.
-  std::vector<TqlStoreTab*> pending{root_};
+  std::vector<TqlStoreTab*> pending{root_.get()};
   while (!pending.empty()) {
     TqlStoreTab* table = pending.back();
     pending.pop_back();
@@ -156,13 +156,13 @@ void TqlView::Open() {
   if (opened_ || !root_) return;
   opened_ = true;
   SetGroupModeAll(true);
-  root_->Step(TqlStoreTab::kBeforeFirst, TqlStoreTab::kBeforeFirst);
+  root_->Step(DbDescription::kStepBeforeFirst, DbDescription::kStepBeforeFirst);
 }
 
 void TqlView::Close() {
   if (!opened_ || !root_) return;
   opened_ = false;
-  root_->Step(TqlStoreTab::kBeforeFirst, TqlStoreTab::kBeforeFirst);
+  root_->Step(DbDescription::kStepBeforeFirst, DbDescription::kStepBeforeFirst);
 }
 
 bool TqlView::Find(std::string keyField, unsigned char detailDir) {
@@ -222,7 +222,7 @@ void TqlView::SetGroupMode(std::string alias, bool on) {
 void TqlView::SetGroupModeAll(bool on) {
   TqlStoreTab* root = _Root(kDbErrNotInitialised, Pos("TqlView::SetGroupModeAll", 0));
   root->SetGroupModeTree(on);
-  root->Step(TqlStoreTab::kFirst, TqlStoreTab::kFirst);
+  root->Step(DbDescription::kStepFirst, DbDescription::kStepFirst);
 }
 
 // ---- relation settings of one table ----
@@ -290,11 +290,11 @@ void TqlView::CreateBookmark(std::string name) { GetRoot()->CreateBookmark(std::
 void TqlView::DropBookmark(std::string name) { GetRoot()->DropBookmark(std::move(name)); }
 
 bool TqlView::GotoBookmark(std::string name) {
-  return GetRoot()->GotoBookmark(std::move(name), TqlStoreTab::kFirst);
+  return GetRoot()->GotoBookmark(std::move(name), DbDescription::kStepFirst);
 }
 
 bool TqlView::GotoBookmarkAgain(std::string name) {
-  return GetRoot()->GotoBookmarkAgain(std::move(name), TqlStoreTab::kFirst);
+  return GetRoot()->GotoBookmarkAgain(std::move(name), DbDescription::kStepFirst);
 }
 
 bool TqlView::CreateCursor(std::string name, std::string index) {
@@ -304,7 +304,7 @@ bool TqlView::CreateCursor(std::string name, std::string index) {
 void TqlView::DropCursor(std::string name) { GetRoot()->DropCursor(std::move(name)); }
 
 bool TqlView::GoCursor(std::string name, unsigned char direction) {
-  return GetRoot()->GoCursor(std::move(name), direction, TqlStoreTab::kFirst);
+  return GetRoot()->GoCursor(std::move(name), direction, DbDescription::kStepFirst);
 }
 
 void TqlView::ClearBuffer() {

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint8_t kDirBeforeFirst = DbDescription::kStepBeforeFirst;
 constexpr char kTablespaceTable[] = "TABLESPACE";
 
 KavErrPos Pos(const char* procedure, int line) {
@@ -64,7 +63,7 @@ bool DbDescMap::OpenAllTablespaces() {
   if (!IsRegistered(kSysDbName) && !_OpenTablespace(kSysDbName, kSysDbId, 0, true)) return false;
   DbDescription sysdb = (*this)[std::string(kSysDbName)];
   TqlTable spaces(&sysdb, kTablespaceTable);
-  if (!spaces.Select("", kDirBeforeFirst)) return false;
+  if (!spaces.Select("", DbDescription::kStepBeforeFirst)) return false;
   while (spaces.Fetch()) {
     const std::string name = DbUpper(static_cast<std::string>(spaces["name"]));
     const int32_t id = static_cast<long>(spaces["dbid"]);
@@ -80,7 +79,7 @@ bool DbDescMap::OpenTablespace(const char* name, int32_t id, uint8_t mode, bool 
   if (wanted != kSysDbName) {
     DbDescription sysdb = (*this)[std::string(kSysDbName)];
     TqlTable spaces(&sysdb, kTablespaceTable);
-    if (spaces.Select("", kDirBeforeFirst)) {
+    if (spaces.Select("", DbDescription::kStepBeforeFirst)) {
       while (spaces.Fetch()) {
         if (DbUpper(static_cast<std::string>(spaces["name"])) == wanted) {
           id = static_cast<long>(spaces["dbid"]);
@@ -145,7 +144,7 @@ void DbDescMap::_ReadVersionRow(DbDescription& desc, const std::string& name) {
   }
   TqlTable spaces(sysdb, kTablespaceTable);
   spaces["name"] = name;
-  if (!spaces.Find("name", kDirBeforeFirst)) return;
+  if (!spaces.Find("name", DbDescription::kStepBeforeFirst)) return;
   const int32_t build = static_cast<long>(spaces["verbuild"]);
   const int32_t sub = static_cast<long>(spaces["versub"]);
   const int32_t minor = static_cast<long>(spaces["verminor"]);

@@ -94,7 +94,7 @@ class StoreDb : public enginetest::EngineDb {
     const char* key = table == "item" ? "ID" : "DID";
     std::vector<std::string> rows;
     t.ClearRecBuffer();
-    if (!t.SelectGe(key, TqlStoreTab::kBeforeFirst)) return rows;
+    if (!t.SelectGe(key, DbDescription::kStepBeforeFirst)) return rows;
     while (t.Fetch()) {
       std::string row = std::string(t[key]) + ":" + std::string(t["NAME"]);
       if (group) row += ":" + std::string(t["GRP"]);

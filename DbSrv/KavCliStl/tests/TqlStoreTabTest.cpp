@@ -12,7 +12,6 @@ namespace storetest {
 namespace {
 
 using enginetest::CodeOf;
-constexpr unsigned char kBefore = TqlStoreTab::kBeforeFirst;
 
 class StoreTabTest : public StoreDb {
  protected:
@@ -25,7 +24,7 @@ class StoreTabTest : public StoreDb {
       AddPart(static_cast<int>(i) + 1, items[i].first, 1, 0, items[i].second);
   }
   // A root over every item, loaded and standing before its first record.
-  void LoadAll(TqlStoreTab& t) { ASSERT_TRUE(t.Select("", kBefore)); }
+  void LoadAll(TqlStoreTab& t) { ASSERT_TRUE(t.Select("", DbDescription::kStepBeforeFirst)); }
   std::string Name(TqlStoreTab& t) { return static_cast<std::string>(t["NAME"]); }
 };
 
@@ -40,18 +39,21 @@ TEST_F(StoreTabTest, SelectLoadsTheStoreBeforeItsFirstRecordAndFetchWalksIt) {
   // The last record stays current.
   EXPECT_EQ(t.GetCursorPos(), 4);
   EXPECT_EQ(Name(t), "e");
-  EXPECT_FALSE(t.Step(TqlStoreTab::kNext, kBefore));
+  EXPECT_FALSE(t.Step(DbDescription::kStepNext, DbDescription::kStepBeforeFirst));
   EXPECT_EQ(t.GetCursorPos(), 4);
-  ASSERT_TRUE(t.Step(TqlStoreTab::kFirst, kBefore));
-  EXPECT_FALSE(t.Step(TqlStoreTab::kPrev, kBefore));
+  ASSERT_TRUE(t.Step(DbDescription::kStepFirst, DbDescription::kStepBeforeFirst));
+  EXPECT_FALSE(t.Step(DbDescription::kStepPrev, DbDescription::kStepBeforeFirst));
   EXPECT_EQ(Name(t), "d");
-  EXPECT_TRUE(t.Step(TqlStoreTab::kLast, kBefore));
+  EXPECT_TRUE(t.Step(DbDescription::kStepLast, DbDescription::kStepBeforeFirst));
   EXPECT_EQ(Name(t), "e");
   // An int position and a direction are two different moves.
-  EXPECT_TRUE(t.Step(2, kBefore));
+  EXPECT_TRUE(t.Step(2, DbDescription::kStepBeforeFirst));
   EXPECT_EQ(Name(t), "c");
-  EXPECT_FALSE(t.Step(5, kBefore));
+  EXPECT_FALSE(t.Step(5, DbDescription::kStepBeforeFirst));
   EXPECT_EQ(Name(t), "c");
+  // The direction constants pick the direction overload: position 5 would fail on five records.
+  EXPECT_TRUE(t.Step(DbDescription::kStepBeforeFirst, DbDescription::kStepBeforeFirst));
+  EXPECT_EQ(t.GetCursorPos(), -1);
 }
 
 TEST_F(StoreTabTest, UnknownDirectionRaisesOnAFullListOnly) {
@@ -64,7 +66,8 @@ TEST_F(StoreTabTest, UnknownDirectionRaisesOnAFullListOnly) {
   for (unsigned char dir : {4, 6}) {
     StringVector args;
     KavErrPos pos;
-    EXPECT_EQ(CodeOf([&] { t.Step(dir, kBefore); }, &args, &pos), kDbErrDirection);
+    EXPECT_EQ(CodeOf([&] { t.Step(dir, DbDescription::kStepBeforeFirst); }, &args, &pos),
+              kDbErrDirection);
     EXPECT_EQ(args, StringVector("IT"));
     EXPECT_EQ(pos.file, "TqlStoreTab");
     EXPECT_EQ(pos.procedure, "TqlStoreTab::_Step");
@@ -75,17 +78,17 @@ TEST_F(StoreTabTest, UnknownDirectionRaisesOnAFullListOnly) {
 TEST_F(StoreTabTest, FailedSearchKeepsStorePositionAndCurrentRecord) {
   TqlStoreTab t(nullptr, &db_, "item", "it", false);
   LoadAll(t);
-  ASSERT_TRUE(t.Step(1, kBefore));
+  ASSERT_TRUE(t.Step(1, DbDescription::kStepBeforeFirst));
   t["NAME"] = "zzz";  // a key nobody has
-  EXPECT_FALSE(t.Select("NAME", kBefore));
+  EXPECT_FALSE(t.Select("NAME", DbDescription::kStepBeforeFirst));
   EXPECT_EQ(t.Size(), 5);
   EXPECT_EQ(t.GetCursorPos(), 1);
   EXPECT_EQ(Name(t), "a");  // the buffer holds the current record again, not zeros
   t["ID"] = 99;
-  EXPECT_FALSE(t.Find("ID", kBefore));
+  EXPECT_FALSE(t.Find("ID", DbDescription::kStepBeforeFirst));
   EXPECT_EQ(Name(t), "a");
   // A server error leaves the same state.
-  EXPECT_NE(CodeOf([&] { t.Select("NOTE", kBefore); }), -1);
+  EXPECT_NE(CodeOf([&] { t.Select("NOTE", DbDescription::kStepBeforeFirst); }), -1);
   EXPECT_EQ(t.Size(), 5);
   EXPECT_EQ(Name(t), "a");
 }
@@ -94,7 +97,7 @@ TEST_F(StoreTabTest, FindLoadsTheOneRecordFoundAndStandsOnIt) {
   TqlStoreTab t(nullptr, &db_, "item", "it", false);
   LoadAll(t);
   t["ID"] = 4;
-  ASSERT_TRUE(t.Find("ID", kBefore));
+  ASSERT_TRUE(t.Find("ID", DbDescription::kStepBeforeFirst));
   EXPECT_EQ(t.Size(), 1);
   EXPECT_EQ(t.GetCursorPos(), 0);
   EXPECT_EQ(Name(t), "b");
@@ -103,13 +106,13 @@ TEST_F(StoreTabTest, FindLoadsTheOneRecordFoundAndStandsOnIt) {
 TEST_F(StoreTabTest, BookmarkSearchLoadsTheRecordAtTheBookmark) {
   TqlStoreTab t(nullptr, &db_, "item", "it", false);
   t.SetIndex("ID");
-  ASSERT_TRUE(t.Go(DbDescription::kGoFirst, kBefore));
-  ASSERT_TRUE(t.Go(DbDescription::kGoNext, kBefore));
+  ASSERT_TRUE(t.Go(DbDescription::kGoFirst, DbDescription::kStepBeforeFirst));
+  ASSERT_TRUE(t.Go(DbDescription::kGoNext, DbDescription::kStepBeforeFirst));
   EXPECT_EQ(Name(t), "a");
   t.CreateBookmark("m");
-  ASSERT_TRUE(t.Go(DbDescription::kGoLast, kBefore));
+  ASSERT_TRUE(t.Go(DbDescription::kGoLast, DbDescription::kStepBeforeFirst));
   EXPECT_EQ(Name(t), "e");
-  ASSERT_TRUE(t.GotoBookmark("m", kBefore));
+  ASSERT_TRUE(t.GotoBookmark("m", DbDescription::kStepBeforeFirst));
   EXPECT_EQ(t.Size(), 1);
   EXPECT_EQ(Name(t), "a");  // the server's record there, not the stale buffer
 }
@@ -119,8 +122,8 @@ TEST_F(StoreTabTest, NoClientCallAfterTheSearch) {
   LoadAll(t);
   NoClientCalls guard;
   while (t.Fetch()) {}
-  t.Step(TqlStoreTab::kFirst, kBefore);
-  t.Step(3, kBefore);
+  t.Step(DbDescription::kStepFirst, DbDescription::kStepBeforeFirst);
+  t.Step(3, DbDescription::kStepBeforeFirst);
   EXPECT_EQ(t.Size(), 5);
   EXPECT_EQ(t.LocatePos("NAME", "b", 0), 3);
   EXPECT_TRUE(t.Locate("NAME", "c", 0));
@@ -138,7 +141,7 @@ TEST_F(StoreTabTest, NoClientCallAfterTheSearch) {
 TEST_F(StoreTabTest, LocateComparesByTypeFromStartAndLeavesTheBuffer) {
   TqlStoreTab t(nullptr, &db_, "item", "it", false);
   LoadAll(t);
-  ASSERT_TRUE(t.Step(0, kBefore));
+  ASSERT_TRUE(t.Step(0, DbDescription::kStepBeforeFirst));
   EXPECT_EQ(t.LocatePos("SCORE", "5", 0), 0);
   EXPECT_EQ(t.LocatePos("SCORE", "5.0", 1), 2);  // numbers compare as numbers
   EXPECT_EQ(t.LocatePos("NAME", "C", 0), 2);     // texts without regard to case
@@ -171,7 +174,7 @@ TEST_F(StoreTabTest, DropKeepsFollowingTheCurrentRecord) {
   for (const Case& c : cases) {
     TqlStoreTab t(nullptr, &db_, "item", "it", false);
     LoadAll(t);
-    ASSERT_TRUE(t.Step(c.current, kBefore));
+    ASSERT_TRUE(t.Step(c.current, DbDescription::kStepBeforeFirst));
     ASSERT_TRUE(t.Drop(c.drop));
     EXPECT_EQ(t.Size(), 4);
     EXPECT_EQ(t.GetCursorPos(), c.position) << c.current << "/" << c.drop;
@@ -181,7 +184,7 @@ TEST_F(StoreTabTest, DropKeepsFollowingTheCurrentRecord) {
   LoadAll(t);
   EXPECT_FALSE(t.Drop(5));
   EXPECT_FALSE(t.Drop(-1));
-  ASSERT_TRUE(t.Step(0, kBefore));
+  ASSERT_TRUE(t.Step(0, DbDescription::kStepBeforeFirst));
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(t.Drop(0));
   EXPECT_EQ(t.GetCursorPos(), -1);
   EXPECT_EQ(Name(t), "");
@@ -191,7 +194,7 @@ TEST_F(StoreTabTest, DroppingAtEitherEndOrManyAtOnceFollowsTheCurrentRecord) {
   // Store: d a c b e, the current record c.
   TqlStoreTab t(nullptr, &db_, "item", "it", false);
   LoadAll(t);
-  ASSERT_TRUE(t.Step(2, kBefore));
+  ASSERT_TRUE(t.Step(2, DbDescription::kStepBeforeFirst));
   struct Step {
     bool last;  // the last record goes, else the first
     int position;
@@ -209,7 +212,8 @@ TEST_F(StoreTabTest, DroppingAtEitherEndOrManyAtOnceFollowsTheCurrentRecord) {
   for (int i = 0; i < 10; ++i) AddPart(10 + i, "z", 2, 0, 9);
   TqlStoreTab many(nullptr, &db_, "item", "it", false);
   LoadAll(many);
-  ASSERT_TRUE(many.Step(7, kBefore));  // the third z, with two more records of z before it
+  ASSERT_TRUE(many.Step(
+      7, DbDescription::kStepBeforeFirst));  // the third z, with two more records of z before it
   many.LocateAndDropAll("NAME", "z", 0);
   EXPECT_EQ(Column(many, "NAME"), (std::vector<std::string>{"d", "a", "c", "b", "e"}));
   EXPECT_EQ(many.GetCursorPos(), 4);  // the place of the records left: the new last one
@@ -236,7 +240,7 @@ TEST_F(StoreTabTest, LoadFilterKeepsOnlyTheRowsItPasses) {
 TEST_F(StoreTabTest, LocateAndDropAllDropsEveryMatchFromStart) {
   TqlStoreTab t(nullptr, &db_, "item", "it", false);
   LoadAll(t);
-  ASSERT_TRUE(t.Step(4, kBefore));  // on e
+  ASSERT_TRUE(t.Step(4, DbDescription::kStepBeforeFirst));  // on e
   t.LocateAndDropAll("SCORE", "5", 1);
   EXPECT_EQ(Column(t, "NAME"), (std::vector<std::string>{"d", "a", "b", "e"}));
   EXPECT_EQ(t.GetCursorPos(), 3);
@@ -265,7 +269,7 @@ TEST_F(StoreTabTest, OrderByKeepsTheRecordWithOptionTwoAndTheNumberWithout) {
     TqlStoreTab t(nullptr, &db_, "item", "it", false);
     if (keep) db_.AddTableOption("ITEM", ttoKeepPosition);
     LoadAll(t);
-    ASSERT_TRUE(t.Step(0, kBefore));  // on d
+    ASSERT_TRUE(t.Step(0, DbDescription::kStepBeforeFirst));  // on d
     t.OrderBy("NAME", false, true);
     EXPECT_EQ(Column(t, "NAME"), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
     // Without the option the position keeps its number and the buffer shows what is there now.
@@ -289,7 +293,7 @@ TEST_F(StoreTabTest, AggregatesOverTheCurrentList) {
   };
   for (const Case& c : cases) EXPECT_EQ(t.DoAggregate(c.field, c.operation), c.empty);
   LoadAll(t);
-  ASSERT_TRUE(t.Step(1, kBefore));
+  ASSERT_TRUE(t.Step(1, DbDescription::kStepBeforeFirst));
   for (const Case& c : cases) EXPECT_EQ(t.DoAggregate(c.field, c.operation), c.full);
   EXPECT_EQ(Name(t), "a");  // back on its record
   t.LocateAndDropAll("SCORE", "5", 0);

@@ -11,8 +11,6 @@ namespace storetest {
 namespace {
 
 using enginetest::CodeOf;
-constexpr unsigned char kBefore = TqlStoreTab::kBeforeFirst;
-constexpr unsigned char kFirst = TqlStoreTab::kFirst;
 
 // Documents A, B, C; items A1, A2 under A and C1 under C; plain rows under the items' codes.
 class StoreTreeTest : public StoreDb {
@@ -68,7 +66,7 @@ class StoreTreeTest : public StoreDb {
 
 TEST_F(StoreTreeTest, DetailsAreFilledPerMasterRecordAndFollowIt) {
   Build(false);
-  ASSERT_TRUE(root_->Select("", kBefore));
+  ASSERT_TRUE(root_->Select("", DbDescription::kStepBeforeFirst));
   const TqlRecCache& store = item_->GetStore();
   const int a = root_->GetStore().Entries()[0]->id;
   const int b = root_->GetStore().Entries()[1]->id;
@@ -78,19 +76,20 @@ TEST_F(StoreTreeTest, DetailsAreFilledPerMasterRecordAndFollowIt) {
   EXPECT_EQ(store.FindGroup(b), nullptr);
   EXPECT_EQ(store.FindGroup(c)->entries.size(), 1u);
 
-  ASSERT_TRUE(root_->Step(0, kFirst));
+  ASSERT_TRUE(root_->Step(0, DbDescription::kStepFirst));
   EXPECT_EQ(item_->Size(), 2);
   EXPECT_EQ(item_->GetCursorPos(), 0);  // detail direction 0: on the first record
   EXPECT_EQ(Text(*item_, "NAME"), "A1");
   ASSERT_TRUE(root_->Fetch());  // B: no detail group
   EXPECT_EQ(item_->Size(), 0);
   EXPECT_FALSE(item_->Fetch());
-  EXPECT_TRUE(item_->Step(kBefore, kBefore));
-  EXPECT_FALSE(item_->Step(kFirst, kBefore));
+  EXPECT_TRUE(item_->Step(DbDescription::kStepBeforeFirst, DbDescription::kStepBeforeFirst));
+  EXPECT_FALSE(item_->Step(DbDescription::kStepFirst, DbDescription::kStepBeforeFirst));
   TqlRecList* list;
   int* position;
   EXPECT_FALSE(item_->GetCurrentList(&list, &position));
-  ASSERT_TRUE(root_->Step(2, kBefore));  // C, details before their first record
+  ASSERT_TRUE(
+      root_->Step(2, DbDescription::kStepBeforeFirst));  // C, details before their first record
   EXPECT_EQ(item_->Size(), 1);
   EXPECT_EQ(item_->GetCursorPos(), -1);
   ASSERT_TRUE(item_->Fetch());
@@ -99,19 +98,19 @@ TEST_F(StoreTreeTest, DetailsAreFilledPerMasterRecordAndFollowIt) {
 
 TEST_F(StoreTreeTest, RowWalkSkipsMastersWithoutDetailRowsUnlessOptionFour) {
   Build(false);
-  ASSERT_TRUE(root_->Select("", kBefore));
+  ASSERT_TRUE(root_->Select("", DbDescription::kStepBeforeFirst));
   EXPECT_EQ(Walk(), (std::vector<std::string>{"A/A1", "A/A2", "C/C1"}));
   db_.AddTableOption("DOC", ttoKeepLonelyMasters);
-  ASSERT_TRUE(root_->Select("", kBefore));
+  ASSERT_TRUE(root_->Select("", DbDescription::kStepBeforeFirst));
   EXPECT_EQ(Walk(), (std::vector<std::string>{"A/A1", "A/A2", "B/", "C/C1"}));
 }
 
 TEST_F(StoreTreeTest, RowWalkRunsThroughEveryLevel) {
   Build(true);
-  ASSERT_TRUE(root_->Select("", kBefore));
+  ASSERT_TRUE(root_->Select("", DbDescription::kStepBeforeFirst));
   EXPECT_EQ(Walk(), (std::vector<std::string>{"A/A1/p10a", "A/A1/p10b", "C/C1/p30"}));
   db_.AddTableOption("ITEM", ttoKeepLonelyMasters);
-  ASSERT_TRUE(root_->Select("", kBefore));
+  ASSERT_TRUE(root_->Select("", DbDescription::kStepBeforeFirst));
   EXPECT_EQ(Walk(), (std::vector<std::string>{"A/A1/p10a", "A/A1/p10b", "A/A2/", "C/C1/p30"}));
 }
 
@@ -122,14 +121,14 @@ TEST_F(StoreTreeTest, SiblingDetailsMustAllHaveRowsWhateverTheirAliasOrder) {
     Build(false);
     auto* sibling = new TqlStoreTab(root_.get(), &db_, "plain", alias, false);
     sibling->AddRelation("DID", "CODE", "CODE");
-    ASSERT_TRUE(root_->Select("", kBefore));
+    ASSERT_TRUE(root_->Select("", DbDescription::kStepBeforeFirst));
     std::vector<std::string> rows = Walk();
     // Alias order decides the column order only.
     auto expected = std::string(alias) == "a" ? std::vector<std::string>{"A/pa/A1", "A/pa/A2"}
                                               : std::vector<std::string>{"A/A1/pa", "A/A2/pa"};
     EXPECT_EQ(rows, expected) << alias;
     db_.AddTableOption("DOC", ttoKeepLonelyMasters);
-    ASSERT_TRUE(root_->Select("", kBefore));
+    ASSERT_TRUE(root_->Select("", DbDescription::kStepBeforeFirst));
     EXPECT_EQ(Walk().size(), 4u) << alias;  // A twice, B with pb only, C with C1 only
     db_.DelTableOption("DOC", ttoKeepLonelyMasters);
   }
@@ -138,7 +137,7 @@ TEST_F(StoreTreeTest, SiblingDetailsMustAllHaveRowsWhateverTheirAliasOrder) {
 TEST_F(StoreTreeTest, FilterPairsKeepRecordsWhoseTextMatchesWithoutCase) {
   Build(false);
   item_->SetRelFilter({{"NAME", "a2"}});
-  ASSERT_TRUE(root_->Select("", kBefore));
+  ASSERT_TRUE(root_->Select("", DbDescription::kStepBeforeFirst));
   EXPECT_EQ(Walk(), (std::vector<std::string>{"A/A2"}));
   // A copied tree keeps its join filters when it searches again.
   TqlStoreTab copy(*item_);
@@ -147,30 +146,30 @@ TEST_F(StoreTreeTest, FilterPairsKeepRecordsWhoseTextMatchesWithoutCase) {
 
 TEST_F(StoreTreeTest, DroppingAMasterRecordDropsItsDetailsAtEveryDepthOnly) {
   Build(true);
-  ASSERT_TRUE(root_->Select("", kBefore));
+  ASSERT_TRUE(root_->Select("", DbDescription::kStepBeforeFirst));
   EXPECT_EQ(plain_->GetStore().Size(), 3);
-  ASSERT_TRUE(root_->Step(0, kBefore));
+  ASSERT_TRUE(root_->Step(0, DbDescription::kStepBeforeFirst));
   ASSERT_TRUE(root_->Drop(0));
   EXPECT_EQ(item_->GetStore().Size(), 1);
   ASSERT_EQ(plain_->GetStore().Size(), 1);
   // The master stands on B now; its details show B's (missing) group.
   EXPECT_EQ(Text(*root_, "NAME"), "B");
   EXPECT_EQ(item_->Size(), 0);
-  ASSERT_TRUE(root_->Step(1, kFirst));
+  ASSERT_TRUE(root_->Step(1, DbDescription::kStepFirst));
   EXPECT_EQ(Text(*item_, "NAME"), "C1");
   EXPECT_EQ(Text(*plain_, "TEXT"), "p30");
 }
 
 TEST_F(StoreTreeTest, ClearBufferOfADetailTakesItsGroupAndTheRecordsBelow) {
   Build(true);
-  ASSERT_TRUE(root_->Select("", kBefore));
-  ASSERT_TRUE(root_->Step(0, kFirst));
+  ASSERT_TRUE(root_->Select("", DbDescription::kStepBeforeFirst));
+  ASSERT_TRUE(root_->Step(0, DbDescription::kStepFirst));
   EXPECT_TRUE(item_->ClearBuffer());
   EXPECT_EQ(item_->Size(), 0);
   EXPECT_EQ(item_->GetStore().Size(), 1);
   EXPECT_EQ(plain_->GetStore().Size(), 1);
   // Removing without the detail records is refused and removes nothing.
-  ASSERT_TRUE(root_->Step(2, kFirst));
+  ASSERT_TRUE(root_->Step(2, DbDescription::kStepFirst));
   TqlRecList* list;
   int* position;
   ASSERT_TRUE(item_->GetCurrentList(&list, &position));
@@ -184,15 +183,16 @@ TEST_F(StoreTreeTest, ClearBufferOfADetailTakesItsGroupAndTheRecordsBelow) {
 
 TEST_F(StoreTreeTest, SetChildsTakesFirstOrBeforeFirstOnly) {
   Build(false);
-  ASSERT_TRUE(root_->Select("", kBefore));
+  ASSERT_TRUE(root_->Select("", DbDescription::kStepBeforeFirst));
   const int a = root_->GetStore().Entries()[0]->id;
-  EXPECT_TRUE(root_->SetChilds(kFirst, a));
+  EXPECT_TRUE(root_->SetChilds(DbDescription::kStepFirst, a));
   EXPECT_EQ(item_->GetCursorPos(), 0);
-  EXPECT_TRUE(root_->SetChilds(kBefore, a));
+  EXPECT_TRUE(root_->SetChilds(DbDescription::kStepBeforeFirst, a));
   EXPECT_EQ(item_->GetCursorPos(), -1);
   StringVector args;
   KavErrPos pos;
-  EXPECT_EQ(CodeOf([&] { root_->SetChilds(TqlStoreTab::kNext, a); }, &args, &pos), kDbErrDirection);
+  EXPECT_EQ(CodeOf([&] { root_->SetChilds(DbDescription::kStepNext, a); }, &args, &pos),
+            kDbErrDirection);
   EXPECT_EQ(args, StringVector("D"));
   EXPECT_EQ(pos.procedure, "TqlStoreTab::SetChilds");
   EXPECT_EQ(pos.line, 1076);
@@ -208,17 +208,23 @@ TEST_F(StoreTreeTest, DetailsAndDirtyTablesRefuseEverySearch) {
     std::function<void()> search;
   };
   const std::vector<Case> cases = {
-      {"TqlStoreTab::Go", 354, [&] { item_->Go(0, kBefore); }},
-      {"TqlStoreTab::_Find", 374, [&] { item_->Find("ID", kBefore); }},
-      {"TqlStoreTab::_Find", 392, [&] { item_->Find(kBefore); }},
-      {"TqlStoreTab::_FindNext", 410, [&] { item_->FindNext("ID", kBefore); }},
-      {"TqlStoreTab::_FindNext", 428, [&] { item_->FindNext(kBefore); }},
-      {"TqlStoreTab::_Select", 446, [&] { item_->Select("", kBefore); }},
-      {"TqlStoreTab::_SelectOr", 464, [&] { item_->SelectOr("", kBefore); }},
-      {"TqlStoreTab::_SelectGe", 482, [&] { item_->SelectGe("ID", kBefore); }},
-      {"TqlStoreTab::_SelectNe", 500, [&] { item_->SelectNe("ID", kBefore); }},
-      {"TqlStoreTab::GoCursor", 2656, [&] { item_->GoCursor("c", 0, kBefore); }},
-      {"TqlStoreTab::GotoBookmark", -1, [&] { item_->GotoBookmark("m", kBefore); }},
+      {"TqlStoreTab::Go", 354, [&] { item_->Go(0, DbDescription::kStepBeforeFirst); }},
+      {"TqlStoreTab::_Find", 374, [&] { item_->Find("ID", DbDescription::kStepBeforeFirst); }},
+      {"TqlStoreTab::_Find", 392, [&] { item_->Find(DbDescription::kStepBeforeFirst); }},
+      {"TqlStoreTab::_FindNext", 410,
+       [&] { item_->FindNext("ID", DbDescription::kStepBeforeFirst); }},
+      {"TqlStoreTab::_FindNext", 428, [&] { item_->FindNext(DbDescription::kStepBeforeFirst); }},
+      {"TqlStoreTab::_Select", 446, [&] { item_->Select("", DbDescription::kStepBeforeFirst); }},
+      {"TqlStoreTab::_SelectOr", 464,
+       [&] { item_->SelectOr("", DbDescription::kStepBeforeFirst); }},
+      {"TqlStoreTab::_SelectGe", 482,
+       [&] { item_->SelectGe("ID", DbDescription::kStepBeforeFirst); }},
+      {"TqlStoreTab::_SelectNe", 500,
+       [&] { item_->SelectNe("ID", DbDescription::kStepBeforeFirst); }},
+      {"TqlStoreTab::GoCursor", 2656,
+       [&] { item_->GoCursor("c", 0, DbDescription::kStepBeforeFirst); }},
+      {"TqlStoreTab::GotoBookmark", -1,
+       [&] { item_->GotoBookmark("m", DbDescription::kStepBeforeFirst); }},
   };
   for (const Case& c : cases) {
     StringVector args;
@@ -237,12 +243,12 @@ TEST_F(StoreTreeTest, AFreshRootThatFindsNothingHasAnEmptyList) {
   root_->SetIndex("DID");
   root_->ClearRecBuffer();
   (*root_)["DID"] = 42;
-  EXPECT_FALSE(root_->Select("DID", kBefore));
+  EXPECT_FALSE(root_->Select("DID", DbDescription::kStepBeforeFirst));
   TqlRecList* list;
   int* position;
   EXPECT_TRUE(root_->GetCurrentList(&list, &position));
   EXPECT_EQ(root_->Size(), 0);
-  EXPECT_TRUE(root_->Step(kBefore, kBefore));
+  EXPECT_TRUE(root_->Step(DbDescription::kStepBeforeFirst, DbDescription::kStepBeforeFirst));
   EXPECT_EQ(root_->DoAggregate("DID", DbDescription::kAggCount), "0");
 }
 
@@ -278,8 +284,8 @@ TEST_F(StoreTreeTest, FixedKeyValuesFollowOneRuleWhenFilledAndWhenWritten) {
   Build(false);
   // NAME is also a field of the master; the fixed value still applies, as the refill does.
   item_->SetRelField("NAME", "A2");
-  ASSERT_TRUE(root_->Select("", kBefore));
-  ASSERT_TRUE(root_->Step(0, kFirst));
+  ASSERT_TRUE(root_->Select("", DbDescription::kStepBeforeFirst));
+  ASSERT_TRUE(root_->Step(0, DbDescription::kStepFirst));
   item_->ClearRecBuffer();
   item_->FillRelFields();
   EXPECT_EQ(Text(*item_, "GRP"), "1");
@@ -298,18 +304,18 @@ TEST_F(StoreTreeTest, SetAliasOnTheMasterRenamesDetailPairsWrittenExactlySo) {
 TEST_F(StoreTreeTest, PositionKeeperRestoresByPrimaryKeyAndItsDestructorNeverRaises) {
   Build(false);
   db_.AddTableOption("DOC", ttoKeepPosition);
-  ASSERT_TRUE(root_->Select("", kBefore));
-  ASSERT_TRUE(root_->Step(1, kBefore));  // B
+  ASSERT_TRUE(root_->Select("", DbDescription::kStepBeforeFirst));
+  ASSERT_TRUE(root_->Step(1, DbDescription::kStepBeforeFirst));  // B
   {
     TqlStorePos keeper(root_.get());
     EXPECT_TRUE(keeper.IsActive());
     root_->OrderBy("NAME", true, true);  // C B A: B stays in place anyway
-    ASSERT_TRUE(root_->Step(0, kBefore));
+    ASSERT_TRUE(root_->Step(0, DbDescription::kStepBeforeFirst));
   }  // the destructor restores
   EXPECT_EQ(root_->GetCursorPos(), 1);
   EXPECT_EQ(Text(*root_, "NAME"), "B");
   // A keeper of a table before its first record does nothing.
-  ASSERT_TRUE(root_->Step(-1, kBefore));
+  ASSERT_TRUE(root_->Step(-1, DbDescription::kStepBeforeFirst));
   TqlStorePos idle(root_.get());
   EXPECT_FALSE(idle.IsActive());
   EXPECT_FALSE(idle.Restore());
@@ -319,8 +325,8 @@ TEST_F(StoreTreeTest, KeeperErrorsReachAnExplicitRestoreAndNeverTheDestructor) {
   db_.AddTableOption("DOC", ttoKeepPosition);
   auto onB = [&] {
     Build(false);
-    ASSERT_TRUE(root_->Select("", kBefore));
-    ASSERT_TRUE(root_->Step(1, kBefore));
+    ASSERT_TRUE(root_->Select("", DbDescription::kStepBeforeFirst));
+    ASSERT_TRUE(root_->Step(1, DbDescription::kStepBeforeFirst));
   };
   onB();
   {
@@ -338,15 +344,15 @@ TEST_F(StoreTreeTest, KeeperErrorsReachAnExplicitRestoreAndNeverTheDestructor) {
   EXPECT_EQ(CodeOf([&] {
               TqlStorePos keeper(root_.get());
               root_->SetAlias("KEY", "DID");
-              root_->Step(static_cast<unsigned char>(9), kBefore);
+              root_->Step(static_cast<unsigned char>(9), DbDescription::kStepBeforeFirst);
             }),
             kDbErrDirection);
 }
 
 TEST_F(StoreTreeTest, RefillGroupReadsOneMasterRecordsDetailsAgainWithTheirOwn) {
   Build(true);
-  ASSERT_TRUE(root_->Select("", kBefore));
-  ASSERT_TRUE(root_->Step(0, kFirst));  // A
+  ASSERT_TRUE(root_->Select("", DbDescription::kStepBeforeFirst));
+  ASSERT_TRUE(root_->Step(0, DbDescription::kStepFirst));  // A
   AddPart(4, "A3", 1, 30);
   const int a = root_->GetStore().Entries()[0]->id;
   EXPECT_TRUE(item_->RefillGroup(a));
@@ -381,7 +387,7 @@ TEST_F(StoreTreeTest, ColumnAliasMetTwiceInTheTreeIsRefusedWithBothTables) {
 TEST_F(StoreTreeTest, CloneDetailsCopiesTheTreeOntoOtherDescriptions) {
   Build(true);
   item_->SetRelFilter({{"NAME", "a1"}});
-  ASSERT_TRUE(root_->Select("", kBefore));
+  ASSERT_TRUE(root_->Select("", DbDescription::kStepBeforeFirst));
   DbDescription copy(db_);
   KaMap<std::string, DbDescription*> descriptions;
   descriptions.Insert("ENGINE", &copy);
@@ -394,7 +400,7 @@ TEST_F(StoreTreeTest, CloneDetailsCopiesTheTreeOntoOtherDescriptions) {
   EXPECT_EQ(item->GetRelations(), item_->GetRelations());
   EXPECT_EQ(item->GetRelFilter(), item_->GetRelFilter());
   ASSERT_NE(clone.FindTable("P", ""), nullptr);
-  ASSERT_TRUE(clone.Step(0, kFirst));
+  ASSERT_TRUE(clone.Step(0, DbDescription::kStepFirst));
   EXPECT_EQ(Text(*item, "NAME"), "A1");
   // The clone reads and writes its own description's buffers.
   (*item)["NAME"] = "other";
@@ -407,12 +413,12 @@ TEST_F(StoreTreeTest, CloneDetailsCopiesTheTreeOntoOtherDescriptions) {
 
 TEST_F(StoreTreeTest, SavedPositionsComeBackForEveryTable) {
   Build(false);
-  ASSERT_TRUE(root_->Select("", kBefore));
-  ASSERT_TRUE(root_->Step(0, kFirst));
-  ASSERT_TRUE(item_->Step(1, kBefore));
+  ASSERT_TRUE(root_->Select("", DbDescription::kStepBeforeFirst));
+  ASSERT_TRUE(root_->Step(0, DbDescription::kStepFirst));
+  ASSERT_TRUE(item_->Step(1, DbDescription::kStepBeforeFirst));
   std::map<std::string, TqlStoreTab::Position> saved;
   root_->SavePositions(saved);
-  ASSERT_TRUE(root_->Step(2, kFirst));
+  ASSERT_TRUE(root_->Step(2, DbDescription::kStepFirst));
   root_->RestorePositions(saved);
   EXPECT_EQ(Text(*root_, "NAME"), "A");
   EXPECT_EQ(item_->GetCursorPos(), 1);
@@ -424,9 +430,10 @@ std::map<std::string, std::vector<std::string>> GroupsByMaster(TqlStoreTab& mast
                                                                TqlStoreTab& detail) {
   std::map<std::string, std::vector<std::string>> out;
   for (int i = 0; i < master.Size(); ++i) {
-    master.Step(i, TqlStoreTab::kFirst);
+    master.Step(i, DbDescription::kStepFirst);
     std::vector<std::string>& texts = out[static_cast<std::string>(master["NAME"])];
-    for (bool more = detail.Step(TqlStoreTab::kFirst, kBefore); more; more = detail.Fetch())
+    for (bool more = detail.Step(DbDescription::kStepFirst, DbDescription::kStepBeforeFirst); more;
+         more = detail.Fetch())
       texts.push_back(static_cast<std::string>(detail["TEXT"]));
   }
   return out;
@@ -437,7 +444,7 @@ TEST_F(StoreTreeTest, SyncDetailsFillsEveryMasterOfARepeatedKeyAndFilters) {
   TqlStoreTab items(nullptr, &db_, "item", "i", false);
   auto* plain = new TqlStoreTab(&items, &db_, "plain", "p", false);
   plain->AddRelation("CODE", "CODE", "CODE");
-  ASSERT_TRUE(items.Select("", kBefore));
+  ASSERT_TRUE(items.Select("", DbDescription::kStepBeforeFirst));
   const auto refilled = GroupsByMaster(items, *plain);
   const std::map<std::string, std::vector<std::string>> expected = {
       {"A1", {"p10a", "p10b"}}, {"A2", {}}, {"C1", {"p30"}}, {"B1", {"p10a", "p10b"}}};

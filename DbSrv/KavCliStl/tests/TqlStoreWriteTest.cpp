@@ -11,8 +11,6 @@ namespace storetest {
 namespace {
 
 using enginetest::CodeOf;
-constexpr unsigned char kBefore = TqlStoreTab::kBeforeFirst;
-constexpr unsigned char kFirst = TqlStoreTab::kFirst;
 
 // Documents 1 A, 2 B, 3 C; items 1 A1 and 2 A2 under A, 3 B1 under B.
 class StoreWriteTest : public StoreDb {
@@ -54,7 +52,7 @@ class StoreWriteTest : public StoreDb {
   // Every record, in the order of the key, which the server keeps as its current key.
   static bool LoadAll(TqlStoreTab& t, const char* key) {
     t.ClearRecBuffer();
-    return t.SelectGe(key, kBefore);
+    return t.SelectGe(key, DbDescription::kStepBeforeFirst);
   }
   // The server's items back to A1, A2 and B1.
   void ResetItems() {
@@ -62,7 +60,7 @@ class StoreWriteTest : public StoreDb {
     for (const std::string& row : Server("item")) {
       t.ClearRecBuffer();
       t["ID"] = std::stol(row);
-      ASSERT_TRUE(t.Find("ID", kBefore));
+      ASSERT_TRUE(t.Find("ID", DbDescription::kStepBeforeFirst));
       ASSERT_TRUE(t.Delete(true));
     }
     AddPart(1, "A1", 1);
@@ -74,7 +72,7 @@ class StoreWriteTest : public StoreDb {
     TqlTable t(&other_, "plain");
     std::vector<std::string> rows;
     t.ClearRecBuffer();
-    if (!t.SelectGe("CODE", kBefore)) return rows;
+    if (!t.SelectGe("CODE", DbDescription::kStepBeforeFirst)) return rows;
     while (t.Fetch()) rows.push_back(std::string(t["CODE"]) + ":" + std::string(t["TEXT"]));
     return rows;
   }
@@ -82,7 +80,7 @@ class StoreWriteTest : public StoreDb {
   int GiveBlob(int did, const char* text) {
     TqlTable doc(&db_, "doc");
     doc["DID"] = static_cast<long>(did);
-    EXPECT_TRUE(doc.Find("DID", kBefore));
+    EXPECT_TRUE(doc.Find("DID", DbDescription::kStepBeforeFirst));
     EXPECT_TRUE(db_.WriteLob("DOC", "BODY", text, static_cast<int>(std::strlen(text)), true));
     EXPECT_TRUE(doc.Update(true));
     return static_cast<int>(static_cast<long>(doc["BODY"]));
@@ -113,7 +111,7 @@ TEST_F(StoreWriteTest, DirectWritesGoToTheRecordOfThePrimaryKey) {
   // record is not the one the store stands on.
   ASSERT_TRUE(LoadAll(items, "GRP"));
   items.SetIndex("GRP");
-  ASSERT_TRUE(items.Step(1, kBefore));
+  ASSERT_TRUE(items.Step(1, DbDescription::kStepBeforeFirst));
   ASSERT_EQ(Text(items, "NAME"), "A2");
   items["NAME"] = "Masik";
   EXPECT_TRUE(items.Update(true));
@@ -121,12 +119,12 @@ TEST_F(StoreWriteTest, DirectWritesGoToTheRecordOfThePrimaryKey) {
   EXPECT_EQ(Column(items, "NAME"), (std::vector<std::string>{"A1", "Masik", "B1"}));
   EXPECT_EQ(items.GetIndex(), "GRP");  // the key of the search is back
 
-  ASSERT_TRUE(items.Step(0, kBefore));
+  ASSERT_TRUE(items.Step(0, DbDescription::kStepBeforeFirst));
   EXPECT_TRUE(items.Delete(true));
   EXPECT_EQ(Server("item"), (std::vector<std::string>{"2:Masik:1", "3:B1:2"}));
   EXPECT_EQ(Text(items, "NAME"), "Masik");  // the record now at the position is current
   EXPECT_EQ(items.GetCursorPos(), 0);
-  ASSERT_TRUE(items.Step(1, kBefore));
+  ASSERT_TRUE(items.Step(1, DbDescription::kStepBeforeFirst));
   EXPECT_TRUE(items.Delete(true));  // the last: the previous one becomes current
   EXPECT_EQ(items.GetCursorPos(), 0);
   EXPECT_EQ(Text(items, "NAME"), "Masik");
@@ -155,7 +153,7 @@ TEST_F(StoreWriteTest, DirectWritesGoToTheRecordOfThePrimaryKey) {
   EXPECT_EQ(items.GetCursorPos(), 0);
   TqlTable check(&other_, "item");
   check["ID"] = 7L;
-  ASSERT_TRUE(check.Find("ID", kBefore));
+  ASSERT_TRUE(check.Find("ID", DbDescription::kStepBeforeFirst));
   void* stored = nullptr;
   ASSERT_TRUE(other_.GetRecBuffer(&stored, "ITEM"));
   std::unique_ptr<uint8_t[]> server(static_cast<uint8_t*>(stored));
@@ -170,23 +168,24 @@ TEST_F(StoreWriteTest, CachedChangesAreSentMasterFirstAndOnlyOnce) {
   EXPECT_TRUE(item_->IsCachedWrites());
   // Details under two existing masters, the masters themselves unchanged: each detail must get
   // its own master's id when sent.
-  ASSERT_TRUE(root_->Step(0, kBefore));
+  ASSERT_TRUE(root_->Step(0, DbDescription::kStepBeforeFirst));
   AppendItem(*item_, 10, "A3");
-  ASSERT_TRUE(root_->Step(1, kBefore));
+  ASSERT_TRUE(root_->Step(1, DbDescription::kStepBeforeFirst));
   AppendItem(*item_, 11, "B2");
-  ASSERT_TRUE(item_->Step(0, kBefore));
+  ASSERT_TRUE(item_->Step(0, DbDescription::kStepBeforeFirst));
   EXPECT_TRUE(item_->Delete(true));  // B1 leaves the store; its delete must still be sent
   // Three new documents, the second updated, the third appended and deleted.
   for (int id : {5, 6, 7}) AppendDoc(*root_, id, "N" + std::to_string(id));
   EXPECT_TRUE(root_->Delete(true));  // N7
-  ASSERT_TRUE(root_->Step(4, kBefore));
+  ASSERT_TRUE(root_->Step(4, DbDescription::kStepBeforeFirst));
   (*root_)["NAME"] = "N6b";
   EXPECT_TRUE(root_->Update(true));
   EXPECT_TRUE(root_->IsDirty());
   EXPECT_EQ(root_->GetWriteCache().Size(), 3);  // N5, N6 (appended and updated), N7
   EXPECT_EQ(Server("doc"), (std::vector<std::string>{"1:A", "2:B", "3:C"}));  // nothing sent
   EXPECT_EQ(CodeOf([&] { root_->ReRead(true); }), kDbErrWriteCacheNotEmpty);
-  EXPECT_EQ(CodeOf([&] { root_->Select("DID", kBefore); }), kDbErrNotAllowed);
+  EXPECT_EQ(CodeOf([&] { root_->Select("DID", DbDescription::kStepBeforeFirst); }),
+            kDbErrNotAllowed);
 
   item_->SetIndex("GRP");
   EXPECT_TRUE(root_->WriteCache());
@@ -198,7 +197,7 @@ TEST_F(StoreWriteTest, CachedChangesAreSentMasterFirstAndOnlyOnce) {
   EXPECT_TRUE(item_->GetWriteCache().Empty());
   EXPECT_EQ(item_->GetIndex(), "GRP");     // without option 0 the detail's index is not touched
   EXPECT_EQ(Text(*root_, "NAME"), "N6b");  // the work buffer is on the current record again
-  ASSERT_TRUE(root_->Step(1, kFirst));
+  ASSERT_TRUE(root_->Step(1, DbDescription::kStepFirst));
   EXPECT_EQ(Column(*item_, "GRP"), (std::vector<std::string>{"2"}));  // the store as sent
   EXPECT_TRUE(LoadAll(*root_, "DID"));                                // searches are allowed again
   EXPECT_EQ(root_->Size(), 5);
@@ -207,17 +206,17 @@ TEST_F(StoreWriteTest, CachedChangesAreSentMasterFirstAndOnlyOnce) {
 TEST_F(StoreWriteTest, ACancelRestoresIdsAndRowsAndSendsNothingLater) {
   Build();
   ASSERT_TRUE(LoadAll(*root_, "DID"));
-  ASSERT_TRUE(root_->Step(0, kFirst));
+  ASSERT_TRUE(root_->Step(0, DbDescription::kStepFirst));
   const std::vector<int> rootIds = Ids(root_->GetStore());
   const std::vector<int> itemIds = Ids(item_->GetStore());
   root_->SetCachedWrites(true);
   AppendItem(*item_, 12, "A9");
-  ASSERT_TRUE(item_->Step(0, kBefore));
+  ASSERT_TRUE(item_->Step(0, DbDescription::kStepBeforeFirst));
   (*item_)["NAME"] = "valtozott";
   EXPECT_TRUE(item_->Update(true));
   EXPECT_FALSE(root_->Delete(false));  // a detail tied by a key that is not unique blocks it
   EXPECT_EQ(CodeOf([&] { root_->Delete(true); }), kDbErrNotAllowed);
-  ASSERT_TRUE(root_->Step(2, kFirst));  // C has no items
+  ASSERT_TRUE(root_->Step(2, DbDescription::kStepFirst));  // C has no items
   EXPECT_TRUE(root_->Delete(true));
   AppendDoc(*root_, 8, "uj");
   EXPECT_FALSE(root_->GetWriteCache().Empty());
@@ -229,7 +228,7 @@ TEST_F(StoreWriteTest, ACancelRestoresIdsAndRowsAndSendsNothingLater) {
   EXPECT_FALSE(root_->IsDirty());
   EXPECT_TRUE(root_->GetWriteCache().Empty());
   EXPECT_TRUE(item_->GetWriteCache().Empty());
-  ASSERT_TRUE(root_->Step(0, kFirst));
+  ASSERT_TRUE(root_->Step(0, DbDescription::kStepFirst));
   EXPECT_EQ(Column(*root_, "NAME"), (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(Column(*item_, "NAME"), (std::vector<std::string>{"A1", "A2"}));
   EXPECT_TRUE(root_->WriteCache());  // nothing is left to send
@@ -247,7 +246,7 @@ TEST_F(StoreWriteTest, RefusalsOfTheWritePath) {
   TqlStoreTab* byId = new TqlStoreTab(&docs, &db_, "item", "k", false);
   byId->AddRelation("DID", "ID", "ID");
   ASSERT_TRUE(LoadAll(docs, "DID"));
-  ASSERT_TRUE(docs.Step(0, kFirst));
+  ASSERT_TRUE(docs.Step(0, DbDescription::kStepFirst));
   ASSERT_EQ(byId->Size(), 1);
   EXPECT_FALSE(byId->CanModify());
   EXPECT_FALSE(byId->Update(false));
@@ -288,7 +287,7 @@ TEST_F(StoreWriteTest, AFailureHalfwayLeavesTheRestCached) {
   EXPECT_EQ(Text(items, "NAME"), "utana");  // the work buffer is back on the current record
 
   // The failing record mended in place, the rest goes on the next send.
-  ASSERT_TRUE(items.Step(4, kBefore));
+  ASSERT_TRUE(items.Step(4, DbDescription::kStepBeforeFirst));
   items["ID"] = 32L;
   EXPECT_TRUE(items.Update(true));
   EXPECT_TRUE(items.WriteCache());
@@ -304,7 +303,7 @@ TEST_F(StoreWriteTest, AFailedDetailSendPutsTheDetailsIndexBack) {
   db_.AddTableOption("DOC", ttoPrimaryKeyWrite);
   ASSERT_TRUE(LoadAll(*root_, "DID"));
   root_->SetCachedWrites(true);
-  ASSERT_TRUE(root_->Step(0, kBefore));
+  ASSERT_TRUE(root_->Step(0, DbDescription::kStepBeforeFirst));
   AppendItem(*item_, 2, "dupla");  // the id exists at the server
   item_->SetIndex("GRP");
   EXPECT_EQ(CodeOf([&] { root_->WriteCache(); }), kDbLibUniqueExists);
@@ -347,7 +346,7 @@ TEST_F(StoreWriteTest, AnUpdateFindsTheRecordByItsOldKey) {
       ASSERT_TRUE(LoadAll(items, "GRP"));
       items.SetIndex("GRP");
       items.SetCachedWrites(c.cached);
-      ASSERT_TRUE(items.Step(1, kBefore));
+      ASSERT_TRUE(items.Step(1, DbDescription::kStepBeforeFirst));
       items["ID"] = c.id;
       items["NAME"] = "uj";
       const int code = CodeOf([&] {
@@ -375,13 +374,13 @@ TEST_F(StoreWriteTest, ACachedDeleteAfterAKeyChangeTakesTheOldKey) {
   TqlStoreTab items(nullptr, &db_, "item", "i", false);
   ASSERT_TRUE(LoadAll(items, "ID"));
   items.SetCachedWrites(true);
-  ASSERT_TRUE(items.Step(1, kBefore));
+  ASSERT_TRUE(items.Step(1, DbDescription::kStepBeforeFirst));
   items["ID"] = 9L;
   EXPECT_TRUE(items.Update(true));
-  ASSERT_TRUE(items.Step(0, kBefore));
+  ASSERT_TRUE(items.Step(0, DbDescription::kStepBeforeFirst));
   items["ID"] = 5L;
   EXPECT_TRUE(items.Update(true));
-  ASSERT_TRUE(items.Step(1, kBefore));
+  ASSERT_TRUE(items.Step(1, DbDescription::kStepBeforeFirst));
   EXPECT_TRUE(items.Delete(true));
   EXPECT_TRUE(items.WriteCache());
   EXPECT_EQ(Server("item"), (std::vector<std::string>{"3:B1:2", "5:A1:1"}));
@@ -421,7 +420,7 @@ TEST_F(StoreWriteTest, ADirectDeleteTakesTheRecordItWasReadAs) {
     const char* by = item ? "GRP" : "CODE";
     ASSERT_TRUE(LoadAll(t, by));
     t.SetIndex(by);
-    ASSERT_TRUE(t.Step(1, kBefore));
+    ASSERT_TRUE(t.Step(1, DbDescription::kStepBeforeFirst));
     t[c.key] = 3L;
     EXPECT_TRUE(t.Delete(true));
     EXPECT_EQ(server(), c.after);
@@ -431,9 +430,9 @@ TEST_F(StoreWriteTest, ADirectDeleteTakesTheRecordItWasReadAs) {
 
     TqlTable outside(&other_, c.table);
     outside[c.key] = 1L;
-    ASSERT_TRUE(outside.Find(c.key, kBefore));
+    ASSERT_TRUE(outside.Find(c.key, DbDescription::kStepBeforeFirst));
     ASSERT_TRUE(outside.Delete(true));
-    ASSERT_TRUE(t.Step(0, kBefore));
+    ASSERT_TRUE(t.Step(0, DbDescription::kStepBeforeFirst));
     t[c.key] = 3L;
     EXPECT_FALSE(t.Delete(false));
     EXPECT_EQ(CodeOf([&] { t.Delete(true); }), kDbLibNotFound);
@@ -454,7 +453,7 @@ TEST_F(StoreWriteTest, ADirectDeleteKeepsTheBlobsRight) {
     TqlTable outside(&other_, "doc");
     for (const std::string& row : Server("doc")) {
       outside["DID"] = std::stol(row);
-      ASSERT_TRUE(outside.Find("DID", kBefore));
+      ASSERT_TRUE(outside.Find("DID", DbDescription::kStepBeforeFirst));
       ASSERT_TRUE(outside.Delete(true));
     }
     AddDoc(1, "A");
@@ -467,7 +466,7 @@ TEST_F(StoreWriteTest, ADirectDeleteKeepsTheBlobsRight) {
     TqlStoreTab docs(nullptr, &db_, "doc", "d", false);
     ASSERT_TRUE(LoadAll(docs, "NAME"));
     docs.SetIndex("NAME");
-    ASSERT_TRUE(docs.Step(1, kBefore));
+    ASSERT_TRUE(docs.Step(1, DbDescription::kStepBeforeFirst));
     ASSERT_EQ(Text(docs, "NAME"), "B");
     docs["DID"] = 3L;
     ASSERT_TRUE(db_.WriteLob("DOC", "BODY", "uj", 2, true));
@@ -476,7 +475,7 @@ TEST_F(StoreWriteTest, ADirectDeleteKeepsTheBlobsRight) {
     EXPECT_EQ(Blob(old), "<none>");
     EXPECT_EQ(Blob(kept), "c");
     outside["DID"] = 3L;
-    ASSERT_TRUE(outside.Find("DID", kBefore));
+    ASSERT_TRUE(outside.Find("DID", DbDescription::kStepBeforeFirst));
     EXPECT_EQ(static_cast<long>(outside["BODY"]), kept);
   }
 }
@@ -484,10 +483,10 @@ TEST_F(StoreWriteTest, ADirectDeleteKeepsTheBlobsRight) {
 TEST_F(StoreWriteTest, ReReadTakesTheServersRecord) {
   TqlStoreTab items(nullptr, &db_, "item", "i", false);
   ASSERT_TRUE(LoadAll(items, "ID"));
-  ASSERT_TRUE(items.Step(1, kBefore));
+  ASSERT_TRUE(items.Step(1, DbDescription::kStepBeforeFirst));
   TqlTable outside(&other_, "item");
   outside["ID"] = 2L;
-  ASSERT_TRUE(outside.Find("ID", kBefore));
+  ASSERT_TRUE(outside.Find("ID", DbDescription::kStepBeforeFirst));
   outside["NAME"] = "kivul";
   ASSERT_TRUE(outside.Update(true));
   EXPECT_TRUE(items.ReRead(true));
@@ -500,7 +499,7 @@ TEST_F(StoreWriteTest, ReReadTakesTheServersRecord) {
   // A root reads its details again too.
   Build();
   ASSERT_TRUE(LoadAll(*root_, "DID"));
-  ASSERT_TRUE(root_->Step(kFirst, kFirst));
+  ASSERT_TRUE(root_->Step(DbDescription::kStepFirst, DbDescription::kStepFirst));
   ASSERT_EQ(item_->Size(), 1);  // A2 was deleted above
   TqlTable added(&other_, "item");
   added.ClearRecBuffer();
@@ -509,14 +508,14 @@ TEST_F(StoreWriteTest, ReReadTakesTheServersRecord) {
   added["NAME"] = "A4";
   added.Append();
   EXPECT_TRUE(root_->ReRead(true));
-  ASSERT_TRUE(item_->Step(kFirst, kBefore));
+  ASSERT_TRUE(item_->Step(DbDescription::kStepFirst, DbDescription::kStepBeforeFirst));
   EXPECT_EQ(Column(*item_, "NAME"), (std::vector<std::string>{"A1", "A4"}));
 
   // Without a primary index the server cannot be asked for the same record.
   TqlStoreTab plain(nullptr, &db_, "plain", "p", false);
   AddPlain(5, "p5");
   ASSERT_TRUE(LoadAll(plain, "CODE"));
-  ASSERT_TRUE(plain.Step(0, kBefore));
+  ASSERT_TRUE(plain.Step(0, DbDescription::kStepBeforeFirst));
   EXPECT_FALSE(plain.ReRead(true));
   EXPECT_EQ(Text(plain, "TEXT"), "p5");
 }

@@ -38,8 +38,8 @@ class ViewEditTest : public StoreDb {
   static void Build(TqlView& view) {
     view.AddTable("D", "engine", "doc", "", "", "", "");
     view.AddTable("I", "engine", "item", "GRP", "D", "DID", "");
-    ASSERT_TRUE(view.TableByName("D")->Select("", TqlStoreTab::kBeforeFirst));
-    ASSERT_TRUE(view.TableByName("D")->Step(TqlStoreTab::kFirst, TqlStoreTab::kFirst));
+    ASSERT_TRUE(view.TableByName("D")->Select("", DbDescription::kStepBeforeFirst));
+    ASSERT_TRUE(view.TableByName("D")->Step(DbDescription::kStepFirst, DbDescription::kStepFirst));
   }
 
   // Every entry of the store: id, group key and image.
@@ -116,7 +116,7 @@ TEST_F(ViewEditTest, AnEditOfACopyNeverReachesTheViewItWasCopiedFrom) {
   ASSERT_TRUE(copy.BeginEdit(-1, &holder, {}));
   (*doc)["NAME"] = "A-masolat";
   EXPECT_TRUE(doc->Update(true));
-  ASSERT_TRUE(item->Step(TqlStoreTab::kFirst, TqlStoreTab::kBeforeFirst));
+  ASSERT_TRUE(item->Step(DbDescription::kStepFirst, DbDescription::kStepBeforeFirst));
   (*item)["NAME"] = "A1-masolat";
   EXPECT_TRUE(item->Update(true));
   EXPECT_TRUE(copy.EndEdit());
@@ -128,7 +128,7 @@ TEST_F(ViewEditTest, AnEditOfACopyNeverReachesTheViewItWasCopiedFrom) {
   const Entries copied = Store(*item);
   ASSERT_TRUE(view.BeginEdit(-1, &holder, {}));
   TqlStoreTab* mine = view.TableByName("I");
-  ASSERT_TRUE(mine->Step(1, TqlStoreTab::kBeforeFirst));
+  ASSERT_TRUE(mine->Step(1, DbDescription::kStepBeforeFirst));
   (*mine)["NAME"] = "A2-nezet";
   EXPECT_TRUE(mine->Update(true));
   EXPECT_FALSE(view.CancelEdit());
@@ -147,14 +147,14 @@ TEST_F(ViewEditTest, ACancelRestoresIdsAndRowsExactlyAndSendsNothingLater) {
   const Entries docs = Store(*doc);
   const Entries items = Store(*item);
   EXPECT_TRUE(doc->GetTableOptions().count(ttoFillRelation));
-  ASSERT_TRUE(item->Step(TqlStoreTab::kFirst, TqlStoreTab::kBeforeFirst));
+  ASSERT_TRUE(item->Step(DbDescription::kStepFirst, DbDescription::kStepBeforeFirst));
   (*item)["NAME"] = "valtozott";
   EXPECT_TRUE(item->Update(true));
   item->ClearRecBuffer();
   (*item)["ID"] = 21L;
   (*item)["NAME"] = "uj";
   item->Append();
-  ASSERT_TRUE(doc->Step(2, TqlStoreTab::kBeforeFirst));  // C, without items
+  ASSERT_TRUE(doc->Step(2, DbDescription::kStepBeforeFirst));  // C, without items
   EXPECT_TRUE(doc->Delete(true));
   doc->ClearRecBuffer();
   (*doc)["DID"] = 9L;
@@ -172,7 +172,7 @@ TEST_F(ViewEditTest, ACancelRestoresIdsAndRowsExactlyAndSendsNothingLater) {
   EXPECT_EQ(CodeOf([&] { view.EndEdit(); }), kDbErrNotAllowed);
 
   // A later edit that changes nothing sends nothing.
-  ASSERT_TRUE(doc->Step(TqlStoreTab::kFirst, TqlStoreTab::kFirst));
+  ASSERT_TRUE(doc->Step(DbDescription::kStepFirst, DbDescription::kStepFirst));
   ASSERT_TRUE(view.BeginEdit(-1, &holder, {}));
   EXPECT_TRUE(view.EndEdit());
   EXPECT_EQ(Server("doc"), (std::vector<std::string>{"1:A", "2:B", "3:C"}));
@@ -198,9 +198,9 @@ TEST_F(ViewEditTest, AFailedBeginIsUndoneAndAFailedEndStaysOpen) {
   // The record is gone at the server: the re-read answers false and nothing stays behind.
   TqlTable gone(&db2_, "doc");
   gone["DID"] = 3L;
-  ASSERT_TRUE(gone.Find("DID", TqlStoreTab::kBeforeFirst));
+  ASSERT_TRUE(gone.Find("DID", DbDescription::kStepBeforeFirst));
   ASSERT_TRUE(gone.Delete(true));
-  ASSERT_TRUE(doc->Step(2, TqlStoreTab::kBeforeFirst));
+  ASSERT_TRUE(doc->Step(2, DbDescription::kStepBeforeFirst));
   EXPECT_FALSE(view.BeginEdit(3, &holder, {ttoKeepPosition}));
   EXPECT_FALSE(view.IsEditing());
   EXPECT_EQ(view.GetLockKey(), -1);
@@ -210,7 +210,7 @@ TEST_F(ViewEditTest, AFailedBeginIsUndoneAndAFailedEndStaysOpen) {
   EXPECT_TRUE(gone.UnlockRecord(3));
 
   // A change the server refuses: the edit stays open with its lock and the change cached.
-  ASSERT_TRUE(doc->Step(TqlStoreTab::kFirst, TqlStoreTab::kBeforeFirst));
+  ASSERT_TRUE(doc->Step(DbDescription::kStepFirst, DbDescription::kStepBeforeFirst));
   ASSERT_TRUE(view.BeginEdit(1, &holder, {}));
   doc->ClearRecBuffer();
   (*doc)["DID"] = 2L;  // taken

@@ -15,7 +15,6 @@
 namespace {
 
 using enginetest::CodeOf;
-constexpr unsigned char kBefore = TqlStoreTab::kBeforeFirst;
 
 // Certificates (root), their owners and their measurements (compound key certificate + kind).
 constexpr char kViewSchema[] = R"(
@@ -101,7 +100,7 @@ class ViewTest : public enginetest::EngineDb {
   void Query(TqlView& view) {
     TqlStoreTab* root = view.TableByName("C");
     (*root)["MAKE"] = "SKODA";
-    ASSERT_TRUE(view.Select("MAKE", kBefore));
+    ASSERT_TRUE(view.Select("MAKE", DbDescription::kStepBeforeFirst));
     root->OrderBy("PLATE", false, false);
   }
 
@@ -210,7 +209,7 @@ TEST_F(ViewTest, AViewWorksOnItsOwnCopiesOfTheRegistrysDescriptions) {
   Build(view);
   Query(view);
   EXPECT_NE(view.TableByName("C")->GetDescription(), &registry_["VIEWDB"]);
-  EXPECT_EQ(view.TableByName("C")->GetDescription(), view.GetDescriptions().at("VIEWDB"));
+  EXPECT_EQ(view.TableByName("C")->GetDescription(), view.GetDescriptions().at("VIEWDB").get());
   EXPECT_EQ(registry_["VIEWDB"].Size("CERT"), 0);  // the registry's engine was not moved
   EXPECT_EQ(view.AliasOfTable("meas", true), "M");
   EXPECT_EQ(view.TableByPos(1)->GetAlias(), std::string("M"));
@@ -303,7 +302,7 @@ TEST_F(ViewTest, AViewWithoutTablesRefusesOrAnswersEmpty) {
        kDbErrMissingItem},
       {"FldByPos", [&] { fresh.FldByPos(0); }, kDbErrNotInitialised},
       {"TableByName", [&] { fresh.TableByName("C"); }, kDbErrNotInitialised},
-      {"Select", [&] { fresh.Select("CID", kBefore); }, kDbErrMissingItem},
+      {"Select", [&] { fresh.Select("CID", DbDescription::kStepBeforeFirst); }, kDbErrMissingItem},
       {"Go", [&] { fresh.Go(0, 0); }, kDbErrMissingItem},
       {"GetRoot", [&] { fresh.GetRoot(); }, kDbErrNotInitialised},
       {"AddTableOption", [&] { fresh.AddTableOption(ttoKeepLonelyMasters); }, kDbErrNotInitialised},
