@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "DataField.h"
+#include "NullTextLayout.h"
 #include "RichFormats.h"
 #include "RichImages.h"
 #include "RtfModel.h"
@@ -48,23 +49,6 @@ class NoUndo {
   bool was_;
 };
 
-// Holds the text while it is built: no layout work per insertion (a document's own layout lays
-// out every change at once, which makes big tables quadratic). The result moves to its target in
-// one fragment, laid out once there.
-class NullLayout : public QAbstractTextDocumentLayout {
- public:
-  explicit NullLayout(QTextDocument* document) : QAbstractTextDocumentLayout(document) {}
-  void draw(QPainter*, const PaintContext&) override {}
-  int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
-  int pageCount() const override { return 1; }
-  QSizeF documentSize() const override { return QSizeF(); }
-  QRectF frameBoundingRect(QTextFrame*) const override { return QRectF(); }
-  QRectF blockBoundingRect(const QTextBlock&) const override { return QRectF(); }
-
- protected:
-  void documentChanged(int, int, int) override {}
-};
-
 // Gives `document` the page background the model names, or none.
 void SetPageBackground(const rtf::Document& model, QTextDocument* document) {
   QTextFrameFormat root = document->rootFrame()->frameFormat();
@@ -94,7 +78,7 @@ RtfFragment::RtfFragment(QByteArrayView rtf) : impl_(std::make_unique<Impl>()) {
   impl_->model = rtf::Parse(rtf);
   QTextDocument& doc = impl_->doc;
   doc.setUndoRedoEnabled(false);
-  doc.setDocumentLayout(new NullLayout(&doc));
+  doc.setDocumentLayout(new NullTextLayout(&doc));
   EnableDataFields(&doc);
   QTextCursor cursor(&doc);
   impl_->pictures = rtf::Build(impl_->model, cursor);

@@ -13,12 +13,13 @@
 #include <map>
 #include <tuple>
 
-#include "../../platform/richtext/tests/RichTestSupport.h"
 #include "Cp1250.h"
 #include "DocTemplateStore.h"
 #include "MasodikRowBuilder.h"
+#include "NullTextLayout.h"
 #include "PdfText.h"
 #include "QtText.h"
+#include "RichTestSupport.h"
 #include "RtfWriter.h"
 #include "TerravDb.h"
 #include "TfrmEditor.h"
@@ -97,20 +98,6 @@ TEST(KavMailMergeLetters, LetterTextsKeepValuesAndMarkersInLinesOf160) {
   EXPECT_EQ(kavrich::testing::FieldCount(letters), 2) << "<<ISMERETLEN>> once per letter";
 }
 
-class NoLayout : public QAbstractTextDocumentLayout {
- public:
-  explicit NoLayout(QTextDocument* document) : QAbstractTextDocumentLayout(document) {}
-  void draw(QPainter*, const PaintContext&) override {}
-  int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
-  int pageCount() const override { return 1; }
-  QSizeF documentSize() const override { return QSizeF(); }
-  QRectF frameBoundingRect(QTextFrame*) const override { return QRectF(); }
-  QRectF blockBoundingRect(const QTextBlock&) const override { return QRectF(); }
-
- protected:
-  void documentChanged(int, int, int) override {}
-};
-
 // Appending a letter costs what the letter costs, whatever the document already holds: a merge
 // that walked the whole document per letter (for its pictures) does not finish appending these
 // letters to a document of 200,000 pictures within the test's time limit.
@@ -129,7 +116,7 @@ TEST(KavMailMergeLetters, AppendingALetterDoesNotWalkTheDocument) {
   // Two pictures in turn, so that each is a fragment of its own; a layout that lays out nothing,
   // so that the time goes to the appends.
   QTextDocument letters;
-  letters.setDocumentLayout(new NoLayout(&letters));
+  letters.setDocumentLayout(new kavrich::NullTextLayout(&letters));
   QTextCursor fill(&letters);
   QTextImageFormat dots[2];
   for (int k = 0; k < 2; ++k) {
