@@ -1,8 +1,9 @@
 # kav_check_sources()
-# Targets name their sources in lists. When the tests and benchmarks are configured too, every
-# C/C++ file of the tree (outside build directories) must then belong to some target, so a file that
-# a merge or a new folder leaves out of its list stops the configure instead of going unbuilt.
-# Headers and the fuzz seed files are not sources; a .cpp included into another names no target.
+# Targets name their sources in lists. When the tests are configured too, every C/C++ file of the
+# tree (outside build directories) must then belong to some target, so a file that a merge or a new
+# folder leaves out of its list stops the configure instead of going unbuilt; without the
+# benchmarks, the files of the bench/ folders are left out of the check. Headers and the fuzz seed
+# files are not sources; a .cpp included into another names no target.
 
 # The targets of a directory and of all directories under it.
 function(_kav_targets_under dir out)
@@ -16,7 +17,7 @@ function(_kav_targets_under dir out)
 endfunction()
 
 function(kav_check_sources)
-  if(NOT KAV_BUILD_TESTS OR NOT KAV_BUILD_BENCHMARKS)
+  if(NOT KAV_BUILD_TESTS)
     return()
   endif()
   _kav_targets_under(${PROJECT_SOURCE_DIR} targets)
@@ -42,6 +43,9 @@ function(kav_check_sources)
   set(missing)
   foreach(f IN LISTS files)
     if(f MATCHES "^build" OR f MATCHES "(^|/)\\." OR f MATCHES "^${binary}/")
+      continue()
+    endif()
+    if(NOT KAV_BUILD_BENCHMARKS AND f MATCHES "(^|/)bench/")
       continue()
     endif()
     if(NOT ${PROJECT_SOURCE_DIR}/${f} IN_LIST built)

@@ -12,6 +12,15 @@ if(KAV_BUILD_TESTS)
   target_link_libraries(kav_test_support INTERFACE GTest::gtest)
 endif()
 
+# kav_test_program_flags(target): test code is compiled without optimisation (the code under test
+# keeps the build's own flags): a test file full of assertion macros costs a third of the time at
+# -O0, and the sanitizers check it the same. GoogleTest's header, the heaviest include of every
+# test file, is precompiled once per program.
+function(kav_test_program_flags target)
+  target_compile_options(${target} PRIVATE -O0)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+endfunction()
+
 function(kav_add_test)
   if(NOT KAV_BUILD_TESTS)
     return()
@@ -22,6 +31,7 @@ function(kav_add_test)
     GTest::gtest_main)
   # The tests assign objects to themselves on purpose.
   target_compile_options(${T_NAME} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wno-self-assign-overloaded>)
+  kav_test_program_flags(${T_NAME})
   set(env
     "QT_QPA_PLATFORM=offscreen"
     "KAV_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp"
