@@ -1,5 +1,6 @@
-# kav_add_test(NAME name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...])
-# One GoogleTest executable; each of its tests becomes a CTest test.
+# kav_add_test(NAME name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...] [QT])
+# One GoogleTest executable; each of its tests becomes a CTest test. QT: its files include the Qt
+# widgets, whose headers are precompiled as well.
 # Every test runs with QT_QPA_PLATFORM=offscreen, a private registry file and data directory,
 # and KAV_DBCLI pointing at the built client library.
 if(KAV_BUILD_TESTS)
@@ -25,13 +26,16 @@ function(kav_add_test)
   if(NOT KAV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} kav_test_support GTest::gtest GTest::gmock
     GTest::gtest_main)
   # The tests assign objects to themselves on purpose.
   target_compile_options(${T_NAME} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wno-self-assign-overloaded>)
   kav_test_program_flags(${T_NAME})
+  if(T_QT)
+    kav_precompile_qt(${T_NAME})
+  endif()
   set(env
     "QT_QPA_PLATFORM=offscreen"
     "KAV_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp"
