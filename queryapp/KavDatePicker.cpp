@@ -11,10 +11,12 @@ namespace {
 
 constexpr char kFormat[] = "yyyy.MM.dd.";
 
-bool IsDateKey(const QKeyEvent* event) {
-  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+// The character a key types; the null character for a key that types none (a shortcut, a
+// movement, a control character).
+QChar TypedChar(const QKeyEvent* event) {
+  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return {};
   const QString text = event->text();
-  return text.size() == 1 && KavDateTyping::IsDateChar(text[0]);
+  return text.size() == 1 && text[0].isPrint() ? text[0] : QChar();
 }
 
 }  // namespace
@@ -63,9 +65,11 @@ QDate KavDatePicker::ShownDate() const {
 }
 
 void KavDatePicker::keyPressEvent(QKeyEvent* event) {
-  if (IsDateKey(event)) {
-    if (!typing_) typing_.emplace(date(), StartSection());
-    typing_->Add(event->text()[0]);
+  const QChar typed = TypedChar(event);
+  if (!typing_ && KavDateTyping::IsDateChar(typed)) typing_.emplace(date(), StartSection());
+  // While a typing goes on, every character typed belongs to it (a blank after a dot above
+  // all): none ends it half-way.
+  if (typing_ && typing_->Add(typed)) {
     ShowText(typing_->Shown());
     emit shownDateChanged();
     // A whole date is taken at once; one that names no day stays as typed, to be mended, and

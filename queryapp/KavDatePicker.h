@@ -1,6 +1,7 @@
 // The date field of the query panels: a date edit in the one short form ("yyyy.MM.dd.") with a
 // drop-down calendar. Digits and separators typed into it give exactly the date typed, whatever
-// was selected when the typing began (KavDateTyping): the typed text stays as typed until the
+// was selected when the typing began (KavDateTyping); every character typed after the first,
+// blanks included, belongs to that typing. The typed text stays as typed until the
 // typing ends (the closing separator of a whole date, Enter, Tab, leaving the field, a click, or
 // an action that reads the date), and then becomes that date or, when it names no day, is
 // refused with a message and the previous date is kept. Tab leaves the field, as in every other

@@ -1,6 +1,7 @@
 #include "KavDateTyping.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -30,8 +31,8 @@ bool KavDateTyping::IsDateChar(QChar c) {
 }
 
 bool KavDateTyping::Add(QChar c) {
-  if (!IsDateChar(c)) return false;
-  if (typed_.size() < kMaxTyped) typed_ += c.isDigit() ? c : kSeparator;
+  if (!c.isPrint()) return false;
+  if (typed_.size() < kMaxTyped) typed_ += IsDateChar(c) && !c.isDigit() ? kSeparator : c;
   return true;
 }
 
@@ -43,8 +44,7 @@ bool KavDateTyping::Backspace() {
 
 bool KavDateTyping::WholeDate() const {
   if (section_ == kYear) return false;
-  const qsizetype end = typed_.indexOf(kSeparator);
-  return (end < 0 ? typed_.size() : end) > kMaxDigits;
+  return typed_.section(kSeparator, 0, 0).trimmed().size() > kMaxDigits;
 }
 
 QString KavDateTyping::Shown() const {
@@ -66,6 +66,7 @@ QDate KavDateTyping::Result() const {
   if (typed_.isEmpty()) return current_;
   const int start = WholeDate() ? kYear : section_;
   QStringList parts = typed_.split(kSeparator);
+  for (QString& part : parts) part = part.trimmed();  // the blanks around a section
   if (parts.size() > 1 && parts.back().isEmpty()) parts.removeLast();  // the closing separator
   if (start + parts.size() > kSections) return QDate();
   int values[kSections] = {current_.year(), current_.month(), current_.day()};
@@ -74,6 +75,7 @@ QDate KavDateTyping::Result() const {
     const int section = start + i;
     if (part.isEmpty()) continue;  // a separator alone moves on and keeps the section
     if (section == kYear ? part.size() != kYearDigits : part.size() > kMaxDigits) return QDate();
+    if (!std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); })) return QDate();
     values[section] = part.toInt();
   }
   const QDate day(values[kYear], values[kMonth], values[kDay]);

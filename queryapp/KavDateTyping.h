@@ -1,6 +1,8 @@
 // What a clerk types into a date field ("yyyy.MM.dd."), from the section where the typing began,
 // and the day it names. Typing replaces that section; a separator moves to the next one; a whole
 // date typed from any section is that date. Sections not reached keep the day the field held.
+// Blanks around a section are part of the typing ("2027. 01. 20."); every other character typed
+// belongs to it too, so the typing ends only as a whole (a text naming no day is refused whole).
 // A plain value; the date picker owns one while the user types.
 #pragma once
 #include <QChar>
@@ -14,10 +16,12 @@ class KavDateTyping {
   // Typing over `current` (the field's day) that began in `section`.
   KavDateTyping(QDate current, Section section);
 
-  // True for the characters a date is typed with: digits and the separator.
+  // True for the characters a typing begins with: digits and the separators.
   static bool IsDateChar(QChar c);
 
-  // Adds a digit or a separator; returns false (and takes nothing) for any other character.
+  // Adds a character typed: digits, separators and blanks make the date, any other printable
+  // character makes the text name no day. Returns false (and takes nothing) for a character
+  // that is no text (a control character).
   bool Add(QChar c);
   // Takes back the last character; false when nothing was typed.
   bool Backspace();
@@ -29,7 +33,8 @@ class KavDateTyping {
   // True once a separator has closed the day section: nothing more belongs to this date.
   bool Complete() const;
   // The day the typing names; the day the field held when nothing was typed; the null date
-  // when the text names no day (a section too long or empty, too many sections, no such day).
+  // when the text names no day (a section too long or empty, too many sections, a character
+  // other than a digit in a section, a blank inside a number, no such day).
   QDate Result() const;
 
  private:

@@ -13,8 +13,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Cp1250.h"
 #include "KavDatePicker.h"
@@ -114,6 +116,16 @@ void Focus(KavDatePicker* field, Start start) {
   }
 }
 
+// Types `keys` one by one into whatever has the focus, as a keyboard does; a box that took the
+// focus away half-way fails the test instead of typing into nothing.
+void TypeKeys(const char* keys) {
+  for (const char* k = keys; *k; ++k) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr) << "the focus was lost before '" << *k << "' of \"" << keys << "\"";
+    QTest::keyClick(focused, *k);
+  }
+}
+
 // Closes a modal window the handler got, whatever its checks found, so a fault never hangs the
 // test in the window's loop.
 struct Dismiss {
@@ -172,7 +184,8 @@ class DateTypingFlow : public terravtest::TerravFixture {
     EXPECT_TRUE(QTest::qWaitForWindowActive(main_.get()));
     Focus(field, start);
     if (::testing::Test::HasFatalFailure()) return outcome;
-    QTest::keyClicks(QApplication::focusWidget(), typing.keys);
+    TypeKeys(typing.keys);
+    if (::testing::Test::HasFatalFailure()) return outcome;
     EXPECT_TRUE(field->hasFocus());
     if (typing.day.isValid() && QString::fromLatin1(typing.keys).endsWith('.')) {
       EXPECT_EQ(field->date(), typing.day);  // a whole date is taken at its closing dot
@@ -229,6 +242,22 @@ const FieldCase kFieldCases[] = {
     {false, {"2090.04.31", QDate()}},
 };
 
+// Dates written with a blank after (or around) each separator, as Hungarian dates commonly are:
+// every blank belongs to the one typing, and a refusal quotes all of it.
+const FieldCase kBlankCases[] = {
+    {true, {"2090. 03. 06.", QDate(2090, 3, 6)}},
+    {true, {"2090. 3. 6", QDate(2090, 3, 6)}},
+    {false, {"2090 . 03 . 20", QDate(2090, 3, 20)}},
+    {false, {"2090. 04. 31.", QDate()}},
+};
+
+// Both tables, for the actions that run the blank cases too.
+std::vector<FieldCase> AllFieldCases(bool blanks) {
+  std::vector<FieldCase> cases(std::begin(kFieldCases), std::end(kFieldCases));
+  if (blanks) cases.insert(cases.end(), std::begin(kBlankCases), std::end(kBlankCases));
+  return cases;
+}
+
 std::string Label(const char* action, const FieldCase& c, Start start) {
   return std::string(action) + ", " + (c.begin ? "begin" : "end") + ", " + Name(start) + ", \"" +
          c.typing.keys + "\"";
@@ -237,7 +266,7 @@ std::string Label(const char* action, const FieldCase& c, Start start) {
 TEST_F(DateTypingFlow, RegisterStartUsesTheTypedDateOrRunsNothing) {
   TfraElso& panel = *fraElso;
   panel.cbHasznalat->setCurrentIndex(panel.cbHasznalat->findText("Teszt A"));
-  for (const FieldCase& c : kFieldCases) {
+  for (const FieldCase& c : AllFieldCases(true)) {
     for (Start start : kStarts) {
       const std::string label = Label("register start", c, start);
       panel.dtmBegin->setDate(Begin());
@@ -314,16 +343,19 @@ TEST_F(DateTypingFlow, GreenCardActionsUseTheTypedDateOrRunNothing) {
   struct Action {
     const char* name;
     QAction* action;
+    // The blank cases too: blanks are the field's own matter, so the start action alone shows
+    // that they reach a query.
+    bool blanks;
     // Sets up what the action opens, when it opens something; returns whether it ran.
     std::function<std::function<bool()>(const FieldCase&, const std::string&)> expect;
   };
   const Action actions[] = {
-      {"start", panel.aStart,
+      {"start", panel.aStart, true,
        [&](const FieldCase&, const std::string&) {
          return std::function<bool()>(
              [&] { return panel.Customers().size() == static_cast<size_t>(kAllRows - 1); });
        }},
-      {"list", panel.aPrintList,
+      {"list", panel.aPrintList, false,
        [&](const FieldCase& c, const std::string& label) {
          auto opened = std::make_shared<bool>(false);
          if (c.typing.day.isValid()) {
@@ -342,12 +374,12 @@ TEST_F(DateTypingFlow, GreenCardActionsUseTheTypedDateOrRunNothing) {
          }
          return std::function<bool()>([opened] { return *opened; });
        }},
-      {"letters", panel.aPrintDoc, editorOpens(true)},
-      {"editor", panel.aDocEdit, editorOpens(false)},
+      {"letters", panel.aPrintDoc, false, editorOpens(true)},
+      {"editor", panel.aDocEdit, false, editorOpens(false)},
   };
 
   for (const Action& action : actions) {
-    for (const FieldCase& c : kFieldCases) {
+    for (const FieldCase& c : AllFieldCases(action.blanks)) {
       for (Start start : kStarts) {
         const std::string label = Label(action.name, c, start);
         prepare();
@@ -415,6 +447,13 @@ TEST(DateTypingSections, APartTypedReplacesItsSectionOnly) {
       {Start::kDaySection, "2", Qt::Key_Tab, QDate(2024, 1, 2)},
       {Start::kDaySection, "45", Qt::Key_Return, QDate()},
       {Start::kWholeText, "2025.03.0", Qt::Key_Escape, before},
+      // Blanks belong to the typing, and so does any other character typed: no key ends a
+      // typing half-way and takes its first part.
+      {Start::kWholeText, "2025. 3. ", Qt::Key_Return, QDate(2025, 3, 15)},
+      {Start::kAfterClick, "3. 6", Qt::Key_Tab, QDate(2024, 3, 6)},
+      {Start::kDaySection, "2025. 3. 6.", Qt::Key_unknown, QDate(2025, 3, 6)},
+      {Start::kWholeText, "2025.O3.06.", Qt::Key_Return, QDate()},
+      {Start::kWholeText, "2025. 3. 6. ", Qt::Key_Return, QDate(2025, 3, 6)},
   };
   for (const auto& c : cases) {
     const std::string label = std::string(Name(c.start)) + ", \"" + c.keys + "\"";
@@ -424,8 +463,12 @@ TEST(DateTypingSections, APartTypedReplacesItsSectionOnly) {
     if (!c.expected.isValid()) driver.ThenAccept();
     Focus(panel.dtmBegin, c.start);
     if (HasFatalFailure()) return;
-    QTest::keyClicks(QApplication::focusWidget(), c.keys);
-    if (c.end != Qt::Key_unknown) QTest::keyClick(QApplication::focusWidget(), c.end);
+    TypeKeys(c.keys);
+    if (HasFatalFailure()) return;
+    if (c.end != Qt::Key_unknown) {
+      ASSERT_NE(QApplication::focusWidget(), nullptr) << label << ": the focus was lost";
+      QTest::keyClick(QApplication::focusWidget(), c.end);
+    }
     const QDate shown = c.expected.isValid() ? c.expected : before;
     EXPECT_EQ(panel.dtmBegin->date(), shown) << label;
     EXPECT_EQ(panel.dtmBegin->text().toStdString(), shown.toString(kFormat).toStdString()) << label;

@@ -44,6 +44,18 @@ TEST(KavDateTyping, TypedTextNamesTheDayTypedFromWhereverItBegan) {
       {KavDateTyping::kDay, "5.3", QDate(), true, "2024.01.5.3"},
       {KavDateTyping::kDay, "2025.03.06", QDate(2025, 3, 6), false, "2025.03.06"},
       {KavDateTyping::kDay, "2025.03.06.", QDate(2025, 3, 6), true, "2025.03.06."},
+      // Blanks after or around the separators are part of the date, and shown as typed.
+      {KavDateTyping::kYear, "2025. 03. 06.", QDate(2025, 3, 6), true, "2025. 03. 06."},
+      {KavDateTyping::kYear, "2025 . 03 . 06", QDate(2025, 3, 6), false, "2025 . 03 . 06"},
+      {KavDateTyping::kYear, "2025. 3. 6. ", QDate(2025, 3, 6), true, "2025. 3. 6. "},
+      {KavDateTyping::kYear, "2025. 3. ", QDate(2025, 3, 15), false, "2025. 3. "},
+      {KavDateTyping::kMonth, "3. 6", QDate(2024, 3, 6), false, "2024.3. 6"},
+      {KavDateTyping::kDay, "2025. 3. 6.", QDate(2025, 3, 6), true, "2025. 3. 6."},
+      {KavDateTyping::kDay, "5 ", QDate(2024, 1, 5), false, "2024.01.5 "},
+      // A blank inside a number, or any other character, names no day.
+      {KavDateTyping::kYear, "20 25.03.06.", QDate(), true, "20 25.03.06."},
+      {KavDateTyping::kYear, "2025.O3.06.", QDate(), true, "2025.O3.06."},
+      {KavDateTyping::kYear, "2025.03.06+", QDate(), false, "2025.03.06+"},
   };
   for (const auto& c : cases) {
     const KavDateTyping typing = Typed(c.section, c.keys);
@@ -53,11 +65,14 @@ TEST(KavDateTyping, TypedTextNamesTheDayTypedFromWhereverItBegan) {
   }
 }
 
-TEST(KavDateTyping, OnlyDigitsAndSeparatorsAreTakenAndBackspaceTakesBack) {
+TEST(KavDateTyping, OnlyDigitsAndSeparatorsStartATypingAndBackspaceTakesBack) {
+  for (char c : {'a', ' ', '+'}) EXPECT_FALSE(KavDateTyping::IsDateChar(QChar::fromLatin1(c))) << c;
+  for (char c : {'0', '9', '.', ',', '-', '/'})
+    EXPECT_TRUE(KavDateTyping::IsDateChar(QChar::fromLatin1(c))) << c;
   KavDateTyping typing(QDate(2024, 1, 15), KavDateTyping::kYear);
   EXPECT_EQ(typing.Result(), QDate(2024, 1, 15));  // nothing typed: the day stays
   EXPECT_FALSE(typing.Backspace());
-  for (char c : {'a', ' ', '+'}) EXPECT_FALSE(typing.Add(QChar::fromLatin1(c)));
+  for (QChar c : {QChar(u'\t'), QChar(u'\r'), QChar(0x7f)}) EXPECT_FALSE(typing.Add(c));  // no text
   for (char c : std::string("2025.03.077")) typing.Add(QChar::fromLatin1(c));
   EXPECT_FALSE(typing.Result().isValid());
   EXPECT_TRUE(typing.Backspace());
