@@ -193,10 +193,12 @@ void BuildService(const std::string& dataDir, const std::string& service,
                       KAVDB_NO_DIRECTORY);
   cleanup.dbdDir = dbdDir;
   for (const TablespaceSchema& s : schemas) {
-    if (!WriteNewFile((fs::path(dbdDir) / (s.name + ".dbd")).string(), CompileDictionary(s)))
+    if (!WriteNewFile((fs::path(dbdDir) / (s.name + ".dbd")).string(), CompileDictionary(s))) {
+      const int error = errno;
       throw DbToolError("cannot write the description of " + s.name + " into " + dbdDir + ": " +
-                            std::strerror(errno),
+                            std::strerror(error),
                         KAVDB_WRITE_ERROR);
+    }
   }
 
   DbSession::CreateService(dataDir, building);
