@@ -1,8 +1,12 @@
 #include "XmlParamStore.h"
 
+#include <cstdio>
+#include <memory>
+
 #include "FileReplace.h"
 #include "SrvConfCodes.h"
 #include "SrvText.h"
+#include "XmlDepth.h"
 #include "XmlLayout.h"
 
 namespace {
@@ -18,6 +22,18 @@ bool IsNameStart(unsigned char c) {
 
 bool IsNameChar(unsigned char c) {
   return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+}
+
+struct CloseFile {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, CloseFile>;
+
+bool ReadWhole(FILE* f, std::string& text) {
+  char buf[65536];
+  size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  return std::ferror(f) == 0;
 }
 
 }  // namespace
@@ -38,7 +54,17 @@ int32_t XmlParamStore::Load() {
   loaded_ = false;
   kavsrv_ = databases_ = nullptr;
   doc_.Clear();
-  if (!doc_.LoadFile(filePath_.c_str(), TIXML_ENCODING_LEGACY)) return kStoreMissing;
+  std::string text;
+  {
+    File file(std::fopen(filePath_.c_str(), "rb"));
+    if (!file || !ReadWhole(file.get(), text) || text.empty()) return kStoreMissing;
+  }
+  // The parser recurses once per level of nesting: a file nested deeper than any configuration
+  // would end the process on its stack, so it counts as damaged and is never parsed.
+  if (!XmlDepthWithin(text, kMaxXmlDepth)) return kStoreMissing;
+  // Parsed from the very bytes scanned, as TinyXML parses a file (line ends made plain).
+  File scanned(fmemopen(text.data(), text.size(), "rb"));
+  if (!scanned || !doc_.LoadFile(scanned.get(), TIXML_ENCODING_LEGACY)) return kStoreMissing;
   TiXmlElement* root = doc_.FirstChildElement(kRootName);
   if (root == nullptr) return kStoreMissing;
   kavsrv_ = root->FirstChildElement(kServerNode);

@@ -27,8 +27,8 @@ class XmlParamStore {
 
   const std::string& FilePath() const { return filePath_; }
 
-  // Parses the file; kStoreMissing when it is unreadable, damaged or lacks serverparams,
-  // kavsrv or databases.
+  // Parses the file; kStoreMissing when it is unreadable, damaged, nested deeper than
+  // kMaxXmlDepth (XmlDepth.h) or lacks serverparams, kavsrv or databases.
   int32_t Load();
   // Writes the document in the layout of XmlLayout.h through a temporary file renamed over the
   // old one; kStoreSaveFailed when that fails or the new text would not read back as this very

@@ -66,6 +66,8 @@ int FlagsOfMode(const char* mode, bool& wantsWrite) {
     case Rule::kAlwaysCreate: flags |= O_CREAT | O_TRUNC; break;
     default: break;
   }
+  // What may create a file never goes through a link planted at its name.
+  if (flags & O_CREAT) flags |= O_NOFOLLOW;
   return flags;
 }
 
@@ -133,7 +135,9 @@ bool Files::Open(const char* path, char mode) {
   Close();
   if (!path || std::strlen(path) > kMaxPath) return false;
   path_ = path;
-  if (mode == 'w') return OpenFd(path, O_RDWR | O_CREAT | O_EXCL) || OpenFd(path, O_RDWR);
+  if (mode == 'w')
+    return OpenFd(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW) ||
+           OpenFd(path, O_RDWR | O_NOFOLLOW);
   return OpenFd(path, O_RDONLY);
 }
 
@@ -258,7 +262,7 @@ int16_t Files::Truncate() {
   Close();
   path_ = path;
   if (path.empty()) return 0;
-  return OpenFd(path.c_str(), O_RDWR | O_CREAT | O_TRUNC) ? 1 : 0;
+  return OpenFd(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW) ? 1 : 0;
 }
 
 // ---- File times ----------------------------------------------------------------------------

@@ -65,6 +65,9 @@ class Files {
 
   // Mode 'w': created new for reading and writing, or the existing file opened so; any other
   // character: the existing file for reading. The path is stored either way; true when open.
+  // In both forms a mode that may create the file never follows a symbolic link at the path (the
+  // open fails, ELOOP or EEXIST): a link planted there neither takes the writes nor gets its
+  // target made.
   bool Open(const char* path, char mode);
   // Opens by the letters r, R, w, W, s, each optionally followed by '+' (see FILE.cpp). With
   // makeDir and write access the missing directory is created (raises 709). On failure the

@@ -145,7 +145,8 @@ int CopyOne(const std::string& src, const std::string& dst, bool exclusive) {
     ::close(in);
     return error;
   }
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+  // The target was cleared before; a link planted there since is refused, never written through.
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
   const int out = ::open(dst.c_str(), flags, S_IRUSR | S_IWUSR);
   if (out < 0) {
     const int error = errno;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "NewFile.h"
 #include "RegFormat.h"
 
 namespace kav {
@@ -120,7 +121,7 @@ int32_t Registry::Load(RegTree& tree) {
 // Writes the whole file: a temporary file beside it, flushed to disk, renamed over it.
 int32_t Registry::Save(const RegTree& tree) {
   std::string tmp = path_ + ".tmp." + std::to_string(::getpid());
-  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  Fd fd(CreateFreshFile(tmp, 0666));
   if (fd.get() < 0) {
     lastError_ = ErrnoText(tmp, errno);
     return kRegIoFailed;
@@ -159,7 +160,8 @@ int32_t Registry::Modify(const std::function<int32_t(RegTree&, bool&)>& change) 
     return kRegIoFailed;
   }
   std::string lockPath = path_ + ".lock";
-  Fd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  // Never through a link: a dangling one would have its target created.
+  Fd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (lock.get() < 0) {
     lastError_ = ErrnoText(lockPath, errno);
     return kRegIoFailed;

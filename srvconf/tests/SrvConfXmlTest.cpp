@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "SrvConfFixture.h"
+#include "XmlDepth.h"
 
 namespace fs = std::filesystem;
 
@@ -186,6 +187,66 @@ TEST_F(XmlParamTest, FailedSaveLeavesTheOldFile) {
   EXPECT_EQ(WEXITSTATUS(status), 6);
   EXPECT_EQ(ReadFile(file_), before);
   ExpectNoStrayFiles();
+}
+
+std::string Repeat(const std::string& unit, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+// Nesting as the parser reads it, not as the text looks: deeper than the limit is a damaged file
+// (5 to read, 6 to write) and never reaches the parser, which would overflow its stack at 50,000
+// levels; nesting that only looks deep stays readable. Each case runs in a child, so a crash fails
+// only its case.
+TEST_F(XmlParamTest, FileNestedDeeperThanAnyConfigurationIsDamaged) {
+  const int deep = 50000;
+  const int looksDeep = 4 * kMaxXmlDepth;
+  const std::string nested = Repeat("<a>", deep) + Repeat("</a>", deep);
+  struct Case {
+    const char* what;
+    std::string inDatabases;  // serverparams and databases are levels 1 and 2
+    bool refused;
+  };
+  const Case cases[] = {
+      {"at the limit", Repeat("<a>", kMaxXmlDepth - 2) + Repeat("</a>", kMaxXmlDepth - 2), false},
+      {"one level more", Repeat("<a>", kMaxXmlDepth - 1) + Repeat("</a>", kMaxXmlDepth - 1), true},
+      {"50,000 levels", nested, true},
+      {"self-closing siblings", Repeat("<a />", looksDeep), false},
+      {"in a comment", "<!--" + Repeat("<a>", looksDeep) + "-->", false},
+      {"in a CDATA section", "<x><![CDATA[" + Repeat("<a>", looksDeep) + "]]></x>", false},
+      {"in a quoted value", "<x v='" + Repeat("<a>", looksDeep) + "' />", false},
+      {"after the first '>' of other markup", "<?pi " + nested + " ?>", true},
+      {"past a quote a declaration does not read", "<?xml other=\"" + nested + "\" ?>", true},
+      {"hidden by a declaration's quoted value", Repeat("<a><?xml version=\"></a></a>\" ?>", deep),
+       true},
+      {"end tags in a numeric entity of a value", Repeat("<a v=\"&#x\"></a></a>x1;\">", deep),
+       true},
+      {"end tags in a numeric entity of a text", Repeat("<a>&#</a></a>#1;", deep), true},
+  };
+  Install("kavsrv-in.xml");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(file_,
+              "<?xml version=\"1.0\" ?>\n<serverparams>\n    <kavsrv port=\"7001\" />\n"
+              "    <databases>" +
+                  c.inDatabases + "</databases>\n</serverparams>\n");
+    const std::string before = ReadFile(file_);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      char buf[kTqlSrvValueBufSize];
+      const int32_t read = api_.ReadSrvParam("port", buf);
+      _exit(read * 10 + api_.WriteSrvParam("port", "7002"));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), c.refused ? 56 : 0);
+    if (c.refused) {
+      EXPECT_EQ(ReadFile(file_), before);
+    }
+  }
 }
 
 TEST_F(XmlParamTest, FileThatIsALinkIsWrittenThroughTheLink) {

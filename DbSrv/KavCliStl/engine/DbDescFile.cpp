@@ -1,6 +1,5 @@
 // DbDescription: the dictionary as a description file (".dbd"), read into a dictionary of the
 // description's own and written whole through a temporary file.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include "DbDesc.h"
 #include "DbText.h"
 #include "FILE.h"
+#include "NewFile.h"
 
 int DbDescription::ReadDescriptionFile(const char* path, const char* name, int dbId) {
   Files file;
@@ -63,7 +63,7 @@ int DbDescription::WriteDescriptionFile(const char* directory) {
 
   const std::string path = std::string(directory) + name + ".dbd";
   const std::string tmp = path + ".tmp." + std::to_string(::getpid());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = kav::CreateFreshFile(tmp, 0666);
   if (fd < 0) return kDbLibFileWrite;
   bool ok = WriteAll(fd, block) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;

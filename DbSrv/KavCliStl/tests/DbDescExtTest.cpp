@@ -1,6 +1,7 @@
 // The record engine's lookups by table name, raw field bytes, row blocks and description files,
 // on a dictionary built in memory (no server involved).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -210,6 +211,29 @@ TEST_F(DescriptionFileTest, ANameThatCannotBeAFileIsNotWritten) {
   }
   EXPECT_EQ(desc_.WriteDescriptionFile((dir_ + "nincs/").c_str()), 10006);
   EXPECT_TRUE(std::filesystem::is_empty(dir_));
+}
+
+// A link planted at the temporary name: the write fails, the link stays, and nothing is written
+// or created where it points.
+TEST_F(DescriptionFileTest, APlantedLinkIsNeverWrittenThrough) {
+  const std::string tmp = dir_ + "ZKK.dbd.tmp." + std::to_string(::getpid());
+  for (bool targetExists : {true, false}) {
+    SCOPED_TRACE(targetExists ? "link to a file" : "dangling link");
+    const std::string victim = kavtest::FreshTestDir("dbdvictim/").string() + "/victim";
+    if (targetExists) std::ofstream(victim) << "keep";
+    std::filesystem::remove(tmp);
+    std::filesystem::create_symlink(victim, tmp);
+    EXPECT_EQ(desc_.WriteDescriptionFile(dir_.c_str()), 10006);
+    EXPECT_TRUE(std::filesystem::is_symlink(tmp));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "ZKK.dbd"));
+    if (targetExists) {
+      std::ifstream in(victim);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(text, "keep");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(victim)));
+    }
+  }
 }
 
 }  // namespace

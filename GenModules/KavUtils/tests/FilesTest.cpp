@@ -108,6 +108,52 @@ TEST_F(FilesTest, OpenModes) {
   EXPECT_TRUE(Has("a/b/c.txt"));
 }
 
+// A link planted at the path: a mode that may create the file refuses it, so its target is neither
+// written nor made; opening an existing file ("r", "r+") still follows links.
+TEST_F(FilesTest, ModesThatMayCreateNeverFollowALink) {
+  struct Case {
+    const char* mode;
+    bool charMode;  // Open(path, char); "T" stands for Truncate after opening "r"
+    bool opens;
+  } cases[] = {
+      {"w", true, false},   {"w", false, false}, {"W", false, false},
+      {"W+", false, false}, {"R", false, false}, {"R+", false, false},
+      {"T", false, false},  {"r", false, true},  {"r+", false, true},
+  };
+  for (const auto& c : cases) {
+    for (bool dangling : {false, true}) {
+      const std::string label =
+          std::string(c.mode) + (c.charMode ? " (char)" : "") + (dangling ? ", dangling" : "");
+      fs::remove_all(root_);
+      fs::create_directories(root_);
+      if (!dangling) Put("victim", "keep");
+      fs::create_symlink(P("victim"), P("link"));
+      Files f;
+      bool opened = false;
+      if (c.charMode) {
+        opened = f.Open(P("link").c_str(), c.mode[0]);
+      } else if (std::string(c.mode) == "T") {
+        Put("plain", "x");
+        ASSERT_TRUE(f.Open(P("plain").c_str(), "r", false));
+        fs::remove(P("plain"));
+        fs::create_symlink(P("victim"), P("plain"));
+        opened = f.Truncate() == 1;
+      } else {
+        opened = f.Open(P("link").c_str(), c.mode, false);
+      }
+      EXPECT_EQ(opened, c.opens && !dangling) << label;
+      if (opened) f.Write("+", 1, nullptr, false);
+      f.Close();
+      if (dangling) {
+        EXPECT_FALSE(Has("victim")) << label;
+      } else {
+        EXPECT_EQ(Get("victim"), std::string("keep") + (c.opens && c.mode[1] == '+' ? "+" : ""))
+            << label;
+      }
+    }
+  }
+}
+
 TEST_F(FilesTest, LockedReadsAndAppendsBetweenTwoDescriptors) {
   const std::string path = P("data.bin");
   Files writer(path.c_str(), 'w');

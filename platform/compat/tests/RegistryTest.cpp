@@ -406,6 +406,55 @@ TEST_F(RegistryTest, FileSystemFailuresAreReportedWithThePath) {
   EXPECT_TRUE(fs::is_directory(path_));
 }
 
+// Links planted at the names the writer makes for itself: the write fails with the system's
+// error, the links stay, and nothing is written or created where they point.
+TEST_F(RegistryTest, PlantedLinksAreNeverWrittenThrough) {
+  struct Case {
+    const char* what;
+    std::string suffix;  // the name beside the registry file
+    bool targetExists;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"temporary file, link to a file", ".tmp." + std::to_string(::getpid()), true, "File exists"},
+      {"temporary file, dangling link", ".tmp." + std::to_string(::getpid()), false, "File exists"},
+      {"lock file, link to a file", ".lock", true, "symbolic links"},
+      {"lock file, dangling link", ".lock", false, "symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    Registry reg(path_.string());
+    ASSERT_EQ(reg.SetValue(kKey, "v", RegValue::Dword(1)), kRegOk);
+    const std::string before = Text();
+    const fs::path victim = dir_ / "victim";
+    if (c.targetExists) WriteFile(victim, "keep");
+    const fs::path link = path_.string() + c.suffix;
+    fs::remove(link);
+    fs::create_symlink(victim, link);
+
+    EXPECT_EQ(reg.SetValue(kKey, "v", RegValue::Dword(2)), kRegIoFailed);
+    EXPECT_NE(reg.LastError().find(c.error), std::string::npos) << reg.LastError();
+    EXPECT_TRUE(fs::is_symlink(link));
+    if (c.targetExists) {
+      EXPECT_EQ(ReadFile(victim), "keep");
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(victim)));
+    }
+    EXPECT_EQ(Text(), before);
+  }
+
+  // A writer killed before its rename leaves a plain temporary file: a later writer with the same
+  // process id takes the name over instead of failing for good.
+  fs::remove_all(dir_);
+  Registry reg(path_.string());
+  const fs::path tmp = path_.string() + ".tmp." + std::to_string(::getpid());
+  WriteFile(tmp, "half a file, longer than the one that replaces it");
+  ASSERT_EQ(reg.SetValue(kKey, "v", RegValue::Dword(2)), kRegOk) << reg.LastError();
+  EXPECT_NE(Text().find("\"v\"=dword:00000002"), std::string::npos);
+  EXPECT_FALSE(fs::exists(tmp));
+}
+
 TEST_F(RegistryTest, RewriteKeepsTheFilePermissions) {
   Registry reg(path_.string());
   ASSERT_EQ(reg.SetValue(kKey, "v", RegValue::Dword(1)), kRegOk);

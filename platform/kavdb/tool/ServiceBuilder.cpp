@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,13 +11,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "DictionaryBlock.h"
 #include "KaCode.h"
 #include "KaPassword.h"
 #include "KavUtils.h"
+#include "NewFile.h"
 #include "TqlLogin.h"
 
 namespace kav {
@@ -54,6 +55,25 @@ void RemoveServiceFiles(const std::string& file) {
   std::error_code ec;
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(file + suffix, ec);
   fs::remove(CounterFile(file), ec);
+}
+
+// Writes bytes into a file made new, never through a link; false with errno set when that fails.
+bool WriteNewFile(const std::string& path, const std::string& bytes) {
+  const int fd = CreateFreshFile(path, 0666);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : EIO;
+      close(fd);
+      errno = error;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return close(fd) == 0;
 }
 
 // Removes the temporary service and description files unless the build completed, and the data
@@ -162,17 +182,23 @@ void BuildService(const std::string& dataDir, const std::string& service,
   std::string building = kBuildPrefix + std::to_string(getpid());
   cleanup.serviceFile = ServiceFile(dataDir, building);
   RemoveServiceFiles(cleanup.serviceFile);
-  cleanup.dbdDir = (fs::path(dataDir) / (building + ".dbd")).string();
-  fs::create_directories(cleanup.dbdDir, ec);
-  if (ec)
-    throw DbToolError("cannot write into the data directory " + dataDir + ": " + ec.message(),
+  // The descriptions go into a directory made new: a link planted at its name is refused, never
+  // followed; a directory left by a killed build with this process id goes first.
+  const std::string dbdDir = (fs::path(dataDir) / (building + ".dbd")).string();
+  struct stat st {};
+  if (lstat(dbdDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) fs::remove_all(dbdDir, ec);
+  if (!fs::create_directory(dbdDir, ec))
+    throw DbToolError("cannot write into the data directory " + dataDir + ": " +
+                          (ec ? ec.message() : dbdDir + ": " + std::strerror(EEXIST)),
                       KAVDB_NO_DIRECTORY);
+  cleanup.dbdDir = dbdDir;
   for (const TablespaceSchema& s : schemas) {
-    std::ofstream out(fs::path(cleanup.dbdDir) / (s.name + ".dbd"), std::ios::binary);
-    out << CompileDictionary(s);
-    if (!out.flush())
-      throw DbToolError("cannot write the description of " + s.name + " into " + cleanup.dbdDir,
+    if (!WriteNewFile((fs::path(dbdDir) / (s.name + ".dbd")).string(), CompileDictionary(s))) {
+      const int error = errno;
+      throw DbToolError("cannot write the description of " + s.name + " into " + dbdDir + ": " +
+                            std::strerror(error),
                         KAVDB_WRITE_ERROR);
+    }
   }
 
   DbSession::CreateService(dataDir, building);

@@ -448,6 +448,41 @@ TEST_F(KavDbTool, FailedBuildLeavesNoFileAndKeepsTheOldService) {
   EXPECT_EQ(ReadAll(data_ / "svc.kdb"), before);
 }
 
+// A link planted at the name of this build's description directory: the build fails, the link
+// stays, and nothing is written or made where it points. A directory a killed build of the same
+// process id left is taken over.
+TEST_F(KavDbTool, PlantedLinkAtTheBuildsDescriptionsIsNeverFollowed) {
+  std::vector<TablespaceSchema> schemas =
+      LoadSchemaDir(std::string(std::getenv("KAV_SOURCE_DIR")) + "/schema");
+  const fs::path dbd = data_ / ("kavdb-new" + std::to_string(getpid()) + ".dbd");
+  const fs::path elsewhere = kavtest::FreshTestDir("kavdb-victim.");
+  fs::create_directories(data_);
+  for (bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling link" : "link to a directory");
+    fs::remove_all(elsewhere);
+    if (!dangling) {
+      fs::create_directories(elsewhere);
+      std::ofstream(elsewhere / "SYSDB.dbd") << "keep";
+    }
+    fs::remove(dbd);
+    fs::create_directory_symlink(elsewhere, dbd);
+    EXPECT_THROW(BuildService(data_.string(), "svc", schemas, false, nullptr), DbToolError);
+    EXPECT_TRUE(fs::is_symlink(dbd));
+    EXPECT_FALSE(fs::exists(data_ / "svc.kdb"));
+    if (dangling) {
+      EXPECT_FALSE(fs::exists(elsewhere));
+    } else {
+      EXPECT_EQ(ReadAll(elsewhere / "SYSDB.dbd"), "keep");
+      EXPECT_EQ(FilesIn(elsewhere), std::vector<std::string>{"SYSDB.dbd"});
+    }
+  }
+  fs::remove(dbd);
+  fs::create_directories(dbd);
+  std::ofstream(dbd / "SYSDB.dbd") << "half";
+  BuildService(data_.string(), "svc", schemas, false, nullptr);
+  EXPECT_EQ(FilesIn(data_), std::vector<std::string>{"svc.kdb"});
+}
+
 TEST_F(KavDbTool, LeftoversOfAKilledBuildAreRemoved) {
   pid_t gone = fork();
   if (gone == 0) _exit(0);
