@@ -13,6 +13,19 @@ namespace {
 // The log index (the "-shm" file beside a file in WAL mode) is mapped by every connection of every
 // process in regions of this size; its header opens the first one.
 constexpr int kLogIndexRegion = 32768;
+// In the log index, as SQLite lays it out (native byte order): the number of frames in the log,
+// in the header, and the number of them copied into the database file, after the header's two
+// copies.
+constexpr size_t kFramesAt = 16, kCheckpointedAt = 96;
+// A writer checkpoints the log once it holds this many frames (SQLite's default, which the engine
+// keeps); a log that has been checkpointed whole is started afresh by the next writer.
+constexpr uint32_t kCheckpointFrames = 1000;
+
+uint32_t U32At(const unsigned char* p, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, p + at, sizeof v);
+  return v;
+}
 
 constexpr const char* kControlSql[] = {"BEGIN", "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
 
@@ -196,9 +209,25 @@ bool Connection::Refresh() {
   // Read before the snapshot begins: a commit that lands after this read may or may not be in the
   // snapshot, and either way the next call finds the header moved and begins a new one.
   ReadMark(seen_);
+  wholeAtStart_ = CheckpointedFrames() >= U32At(seen_.data(), kFramesAt);
   Run(Control::kBegin);
   reading_ = true;
   return true;
+}
+
+uint32_t Connection::CheckpointedFrames() const {
+  __atomic_thread_fence(__ATOMIC_ACQUIRE);
+  return U32At(logIndex_, kCheckpointedAt);
+}
+
+void Connection::Settle() {
+  if (!reading_) return;
+  CommitMark now;
+  ReadMark(now);
+  const uint32_t frames = U32At(seen_.data(), kFramesAt);
+  const bool holdsBack = CheckpointedFrames() >= frames ? !wholeAtStart_  // the log may restart
+                                                        : frames >= kCheckpointFrames;
+  if (now != seen_ || holdsBack) EndRead();
 }
 
 void Connection::EndRead() {

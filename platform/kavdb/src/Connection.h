@@ -1,7 +1,7 @@
 // Connection: one SQLite connection with a cache of prepared statements. Every statement the engine
 // runs goes through Prepare with bound parameters; Stmt resets its statement when it goes out of
 // scope. A connection may keep its read snapshot (an open read transaction) from one call to the
-// next, so a run of reads costs no lock round trip; see Refresh for when it is used.
+// next, so a run of reads costs no lock round trip; see Refresh and Settle for when it is used.
 #pragma once
 #include <sqlite3.h>
 
@@ -74,6 +74,13 @@ class Connection {
   // call's statements.
   // Returns true when it began a snapshot.
   bool Refresh();
+  // Called at the end of every call of the connection's handle. A snapshot is kept past the call
+  // only while it holds the log back from nothing due: no commit was made since it began (a
+  // stale snapshot pins frames a checkpoint could copy), the log is shorter than a checkpoint
+  // waits for, or it was checkpointed whole before the snapshot began (then the snapshot reads
+  // the database file alone and a writer may start the log afresh beside it). Otherwise the
+  // snapshot ends here, so a reader calling often never keeps the log growing.
+  void Settle();
   // Ends a kept snapshot: running statements are reset and the read transaction closed.
   void EndRead();
   // BEGIN, BEGIN IMMEDIATE, COMMIT and ROLLBACK, each prepared once. Run fails like Exec; Try
@@ -105,13 +112,15 @@ class Connection {
   explicit Connection(sqlite3* db) : db_(db) {}
   void Writing();  // a writing statement is about to run
   void ReadMark(CommitMark& out) const;
-  int Step(Control what);  // SQLITE_OK or the extended error code
+  uint32_t CheckpointedFrames() const;  // frames of the log copied into the database file
+  int Step(Control what);               // SQLITE_OK or the extended error code
   sqlite3* db_;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
   std::array<sqlite3_stmt*, 4> control_{};   // by Control
   const unsigned char* logIndex_ = nullptr;  // SQLite's shared mapping; null: no snapshots
   bool reading_ = false;                     // a kept snapshot is open (BEGIN without a write)
   CommitMark seen_{};                        // the header read before that snapshot began
+  bool wholeAtStart_ = false;                // the log was checkpointed whole when it began
   uint64_t epoch_ = 0;
   int64_t lastChanged_ = 0;
   std::chrono::steady_clock::time_point lastUse_;

@@ -248,6 +248,13 @@ bool HandleRegistry::EndIdleSnapshots(std::chrono::steady_clock::duration idle) 
   return kept;
 }
 
+void HandleRegistry::EndCall() noexcept {
+  const int32_t id = called_;
+  called_ = 0;
+  auto it = id ? handles_.find(id) : handles_.end();
+  if (it != handles_.end() && it->second->HasService()) it->second->Conn().Settle();
+}
+
 void HandleRegistry::Free(int32_t id) {
   auto it = handles_.find(id);
   if (it == handles_.end()) Fail(KAVDB_NO_USER);

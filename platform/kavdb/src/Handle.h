@@ -60,7 +60,8 @@ class Handle {
   Connection& Conn();  // 10015 unless bound to a service
   bool HasService() const { return conn_ != nullptr; }
   // At the start of every call: the kept read snapshot is ended when out of date, or begun
-  // (Connection::Refresh); a snapshot left idle is ended by a background thread of the library.
+  // (Connection::Refresh); at its end the snapshot is settled (Connection::Settle); a snapshot
+  // left idle is ended by a background thread of the library.
   void Refresh();
   void SetCode(std::string code) { code_ = std::move(code); }
 
@@ -118,10 +119,15 @@ class HandleRegistry {
   void Free(int32_t id);    // 10014 when unknown
   // Ends the snapshots of handles idle at least `idle`; true while some handle still keeps one.
   bool EndIdleSnapshots(std::chrono::steady_clock::duration idle);
+  // The handle a call works on is noted (Called) and its snapshot settled when the call ends
+  // (EndCall, Connection::Settle), whatever the call's outcome.
+  void Called(int32_t id) { called_ = id; }
+  void EndCall() noexcept;
 
  private:
   std::map<int32_t, std::unique_ptr<Handle>> handles_;
   int32_t next_ = 1;
+  int32_t called_ = 0;  // 0: no handle in this call
 };
 
 // The rows of a sequence table live in SYSDB; advancing one is a write of the handle.

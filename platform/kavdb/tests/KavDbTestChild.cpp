@@ -5,10 +5,17 @@
 //                                     prints the lock's code on stdout and waits to be killed
 //   kavdb_test_child one <dbId> [id]  appends record id (25) on its own (no transaction), exits 0
 //                                     when it worked
+//   kavdb_test_child commits <dbId> <n>  appends n records after those there are (ids from their
+//                                     count + 1), each on its own; after each commit prints
+//                                     "c <id>", at the end "wal <bytes>": the largest size the
+//                                     service's log file had after a commit
 // The data directory comes from $KAV_DATA_DIR, like the tests' own handles.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "KavDbTestSupport.h"
@@ -52,6 +59,25 @@ int main(int argc, char** argv) {
     Image p = Row(argc == 4 ? std::stoi(argv[3]) : 25);
     void* ptr = p.Ptr();
     if (api.NewRec(h, db, kPersonType, kPersonRow, &ptr)) return 5;
+    return api.FreeDbHandler(h) ? 7 : 0;
+  }
+  if (mode == "commits") {
+    const std::string log = std::string(std::getenv("KAV_DATA_DIR")) + "/svc.kdb-wal";
+    const int32_t n = argc == 4 ? std::stoi(argv[3]) : 0;
+    int32_t there = 0;
+    if (int32_t rc = api.GetCount(h, db, kPersonType, &there); rc != 0 && rc != KAVDB_NOT_FOUND)
+      return 8;
+    long long largest = 0;
+    for (int32_t id = there + 1; id <= there + n; ++id) {
+      Image p = Row(id);
+      void* ptr = p.Ptr();
+      if (api.NewRec(h, db, kPersonType, kPersonRow, &ptr)) return 5;
+      struct stat st;
+      if (stat(log.c_str(), &st) == 0) largest = std::max<long long>(largest, st.st_size);
+      std::printf("c %d\n", id);
+      std::fflush(stdout);
+    }
+    std::printf("wal %lld\n", largest);
     return api.FreeDbHandler(h) ? 7 : 0;
   }
   if (mode == "hold") {

@@ -1,4 +1,5 @@
 // Transactions, blobs, sequences, and two handles or two processes on one service.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <random>
 #include <thread>
 
 #include "KavDbTestSupport.h"
@@ -429,6 +431,51 @@ TEST_F(ProcessTest, AServiceOutsideWalModeKeepsNoSnapshot) {
   EXPECT_EQ(Count(h), 2);
   struct stat st;
   EXPECT_NE(stat((dir + "/svc.kdb-shm").c_str(), &st), 0);
+}
+
+// One process commits a row at a time, first alone, then beside a reader that calls every few
+// milliseconds: each find sees the last commit that had returned before it began, and the reader
+// never keeps the write-ahead log from being checkpointed and started afresh: the log stays
+// within twice the size it reaches with no reader.
+TEST_F(ProcessTest, ABusyReaderSeesEveryCommitAndLetsTheLogRestart) {
+  constexpr int32_t kCommits = 400;
+  ASSERT_EQ(api.FreeDbHandler(h), 0);  // no reader at all in the first run
+  handles.erase(handles.begin());
+  auto run = [&](bool reading) {
+    int out = -1;
+    const pid_t child = Start("commits", &out, kCommits);
+    if (child <= 0) return int64_t(-1);
+    fcntl(out, F_SETFL, O_NONBLOCK);
+    std::minstd_rand random(33);
+    std::string lines;
+    int32_t committed = 0, stale = 0;
+    int64_t log = -1;
+    for (bool open = true; open;) {
+      char chunk[4096];
+      ssize_t n;
+      while ((n = read(out, chunk, sizeof chunk)) > 0) lines.append(chunk, size_t(n));
+      open = n < 0 && errno == EAGAIN;
+      for (size_t end; (end = lines.find('\n')) != std::string::npos; lines.erase(0, end + 1)) {
+        if (lines[0] == 'c') committed = std::atoi(lines.c_str() + 2);
+        if (lines[0] == 'w') log = std::atoll(lines.c_str() + 4);
+      }
+      if (reading && committed > 0 && FindPerson(h, committed) != 0) ++stale;
+      std::this_thread::sleep_for(std::chrono::milliseconds(reading ? 1 + random() % 4 : 1));
+    }
+    close(out);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(stale, 0) << "finds that missed a commit made before they began";
+    return log;
+  };
+  const int64_t alone = run(false);
+  h = NewHandle();
+  OpenAll(h);
+  ASSERT_EQ(api.DefineKey(h, appId, kPersonType, kKeyId), 0);
+  const int64_t beside = run(true);
+  ASSERT_GT(alone, 0);
+  EXPECT_LE(beside, 2 * alone) << "log bytes with a busy reader; alone " << alone;
 }
 
 TEST_F(ProcessTest, AProcessKilledInATransactionLosesOnlyThatTransaction) {

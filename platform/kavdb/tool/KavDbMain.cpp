@@ -17,6 +17,7 @@
 #include "Cp1250.h"
 #include "DemoData.h"
 #include "DynLoad.h"
+#include "FileCheck.h"
 #include "KaCode.h"
 #include "KaPassword.h"
 #include "Registry.h"
@@ -46,7 +47,7 @@ const char* const kUsage =
     "  dump    [--data-dir DIR] [--service NAME | --connection NAME] TABLESPACE TABLE\n"
     "          every row of a table, tab-separated (a damaged table is refused)\n"
     "  check   [--data-dir DIR] [--service NAME | --connection NAME]\n"
-    "          the integrity check of the whole service file\n"
+    "          the full integrity check of the whole service file: every page, table and index\n"
     "  connection [--data-dir DIR] [--service NAME] NAME\n"
     "          the registry connection NAME to an existing service, for the programs' login\n"
     "  demo    [--data-dir DIR] [--service NAME] [--schema DIR] [--certificates N] "
@@ -319,13 +320,22 @@ int CmdDump(const Args& a) {
   return kExitOk;
 }
 
+// The full integrity check first, in its own words; then the engine's, which also knows whether
+// the file holds a service of this library at all.
 int CmdCheck(const Args& a) {
   if (!a.words.empty()) throw UsageError("check takes no words");
   Target t = Resolve(a);
   RequireExistingService(t);
+  const std::string file = ServiceFile(t.dataDir, t.service);
+  const std::vector<std::string> faults = IntegrityFaults(file);
+  if (!faults.empty()) {
+    std::cerr << "kavdb: the service " << EscapeControls(file)
+              << " is damaged; its integrity check reports:\n";
+    for (const std::string& fault : faults) std::cerr << "  " << EscapeControls(fault) << "\n";
+    return kExitFailed;
+  }
   DbSession::CheckService(t.dataDir, t.service);
-  std::cout << "The service " << EscapeControls(ServiceFile(t.dataDir, t.service))
-            << " passes its check.\n";
+  std::cout << "The service " << EscapeControls(file) << " passes its check.\n";
   return kExitOk;
 }
 

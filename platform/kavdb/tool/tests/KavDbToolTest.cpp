@@ -565,6 +565,49 @@ TEST_F(KavDbTool, CheckPassesASoundService) {
   EXPECT_NE(r.out.find("passes its check"), std::string::npos) << r.out;
 }
 
+// A stale entry left in a unique index (the index hidden from SQLite while a row of its table was
+// deleted, then put back) passes the quick check, which leaves indexes out, but not the full one:
+// kavdb check fails with the check's own words. The entry would refuse a key no row holds.
+TEST_F(KavDbTool, CheckFindsAStaleEntryInAUniqueIndex) {
+  ASSERT_EQ(Kavdb("create " + DataArg()).exit, 0);
+  const std::string svc = "--service vimorka " + DataArg();
+  ASSERT_EQ(Kavdb("adduser " + svc + " anna", "Jelszo1\n").exit, 0);
+  const fs::path file = data_ / "vimorka.kdb";
+  const std::string index = "x19_DBUSER_NAME";
+  std::string root, create;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage, sql FROM sqlite_schema WHERE name=?1", -1,
+                                 &s, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(s, 1, index.c_str(), -1, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    root = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    create = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+  }
+  auto quoted = [](std::string text) {
+    for (size_t at = 0; (at = text.find('\'', at)) != std::string::npos; at += 2)
+      text.insert(at, 1, '\'');
+    return "'" + text + "'";
+  };
+  Sql(file, "PRAGMA writable_schema=ON; DELETE FROM sqlite_schema WHERE name='" + index + "'");
+  Sql(file, "DELETE FROM \"t19_DBUSER\"");
+  Sql(file, "PRAGMA writable_schema=ON; INSERT INTO sqlite_schema VALUES('index', '" + index +
+                "', 't19_DBUSER', " + root + ", " + quoted(create) + ")");
+
+  Outcome check = Kavdb("check " + svc);
+  EXPECT_EQ(check.exit, 1);
+  EXPECT_EQ(check.out, "");
+  EXPECT_NE(check.err.find("is damaged"), std::string::npos) << check.err;
+  EXPECT_NE(check.err.find("\n  wrong # of entries in index " + index + "\n"), std::string::npos)
+      << check.err;
+  EXPECT_EQ(Kavdb("adduser " + svc + " anna", "Jelszo1\n").exit, 1);
+}
+
 // Damage that leaves a sound database file: each failure says what it means, and a dump prints
 // nothing before it.
 TEST_F(KavDbTool, DamagedServiceContentIsExplainedInWords) {
