@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -84,6 +85,14 @@ KavRichEdit::KavRichEdit(QWidget* parent) : QTextEdit(parent) {
   connect(this, &QTextEdit::currentCharFormatChanged, this, &KavRichEdit::KeepInsertFormatPlain);
   // Loading, clearing and undo change the page's background as well as the actions do.
   connect(doc, &QTextDocument::contentsChanged, this, &KavRichEdit::ShowPageBackground);
+  connect(doc, &QTextDocument::contentsChanged, this, [this] {
+    if (selectedCell_.first >= 0) {
+      selectedCell_ = {};
+      viewport()->update();
+    }
+  });
+  connect(this, &QTextEdit::cursorPositionChanged, this, &KavRichEdit::ForgetSelectedCell);
+  connect(this, &QTextEdit::selectionChanged, this, &KavRichEdit::ForgetSelectedCell);
   SetPageLayout(page_);
 }
 
@@ -160,10 +169,41 @@ void KavRichEdit::InsertPageBreak() {
 }
 
 void KavRichEdit::RemovePageBreak() {
-  QTextCursor cursor = textCursor();
+  // A cursor without a selection: a selection would give its format to every paragraph in it.
+  QTextCursor cursor(textCursor().block());
   QTextBlockFormat format = cursor.blockFormat();
   format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
   cursor.setBlockFormat(format);
+}
+
+void KavRichEdit::SplitParagraph() {
+  QTextCursor cursor = textCursor();
+  cursor.beginEditBlock();
+  cursor.removeSelectedText();
+  const QTextBlockFormat format = cursor.blockFormat();
+  QTextFormat::PageBreakFlags policy = format.pageBreakPolicy();
+  policy.setFlag(QTextFormat::PageBreak_AlwaysBefore, false);
+  QTextBlockFormat unbroken = format;
+  unbroken.setPageBreakPolicy(policy);
+  const bool atStart = cursor.atBlockStart();
+  cursor.insertBlock(unbroken, cursor.charFormat());
+  // Both halves set: the half after the caret keeps the break only when it holds all the text.
+  QTextCursor(cursor.block().previous()).setBlockFormat(atStart ? unbroken : format);
+  cursor.setBlockFormat(atStart ? format : unbroken);
+  cursor.endEditBlock();
+  setTextCursor(cursor);
+  ensureCursorVisible();
+}
+
+// Enter splits the paragraph as word processors do (Qt's own Enter also drops the formats of an
+// empty paragraph instead of making a new one, and hands a page break on to the new paragraph).
+void KavRichEdit::keyPressEvent(QKeyEvent* event) {
+  if (!isReadOnly() && event->matches(QKeySequence::InsertParagraphSeparator)) {
+    SplitParagraph();
+    event->accept();
+    return;
+  }
+  QTextEdit::keyPressEvent(event);
 }
 
 QTextTable* KavRichEdit::InsertTable(int rows, int columns) {

@@ -69,8 +69,12 @@ class KavRichEdit : public QTextEdit {
   bool InsertImage(const QByteArray& encoded);
   // The paragraph at the caret starts a new page (split at the caret when inside a paragraph).
   void InsertPageBreak();
-  // The paragraph at the caret no longer starts a new page.
+  // The paragraph at the caret (that one only) no longer starts a new page.
   void RemovePageBreak();
+  // Enter: the paragraph is split at the caret (the selection removed first), as one undo step.
+  // The paragraph made never takes a page break over: the break stays with the text that had it,
+  // so at the very start of a paragraph the empty one goes before it, on the page before.
+  void SplitParagraph();
   // A table with thin borders across the text width, the caret in its first cell; returns it
   // (owned by the document).
   QTextTable* InsertTable(int rows, int columns);
@@ -143,6 +147,8 @@ class KavRichEdit : public QTextEdit {
   void SetCellVerticalAlignment(QTextCharFormat::VerticalAlignment alignment);
   QTextCharFormat::VerticalAlignment CellVerticalAlignment() const;
   // Selects the whole table, the caret's cell, or whole columns or rows across the selection.
+  // The caret's cell is selected as a cell: its text is selected and the cell is shown selected
+  // (an empty one too) until the caret moves or the document changes.
   void SelectTable();
   void SelectCell();
   void SelectColumns();
@@ -192,6 +198,7 @@ class KavRichEdit : public QTextEdit {
 
  protected:
   bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   QMimeData* createMimeDataFromSelection() const override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
@@ -213,6 +220,13 @@ class KavRichEdit : public QTextEdit {
   QColor defaultPaper_;    // the page without a colour of its own
   QString pageImageName_;  // the page picture shown, by its resource name
   QPixmap pagePicture_;
+  // The cell SelectCell selected, by its first position, and the caret it left (anchor and
+  // position); -1 when no cell is selected so.
+  struct {
+    int first = -1, anchor = -1, position = -1;
+  } selectedCell_;
+  void ForgetSelectedCell();
+  void PaintSelectedCell();
 };
 
 }  // namespace kavrich

@@ -188,6 +188,7 @@ void KavRichEdit::PaintPagePicture(QWidget* on, const QRegion& region) {
 void KavRichEdit::paintEvent(QPaintEvent* event) {
   QTextEdit::paintEvent(event);
   PaintPagePicture(viewport(), event->region());
+  PaintSelectedCell();
 }
 
 bool KavRichEdit::event(QEvent* event) {

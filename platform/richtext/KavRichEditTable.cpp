@@ -1,4 +1,8 @@
 // KavRichEdit's table operations: the table at the caret, its selected cells, rows and columns.
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextTable>
 #include <algorithm>
 
@@ -245,6 +249,44 @@ void KavRichEdit::SelectCell() {
   cursor.setPosition(cell.firstPosition());
   cursor.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
   setTextCursor(cursor);
+  // A text cursor selects one cell's text at most, none of an empty cell: the cell itself is
+  // painted selected.
+  selectedCell_ = {cell.firstPosition(), cursor.anchor(), cursor.position()};
+  viewport()->update();
+}
+
+void KavRichEdit::ForgetSelectedCell() {
+  if (selectedCell_.first < 0) return;
+  const QTextCursor caret = textCursor();
+  if (caret.anchor() == selectedCell_.anchor && caret.position() == selectedCell_.position) return;
+  selectedCell_ = {};
+  viewport()->update();
+}
+
+void KavRichEdit::PaintSelectedCell() {
+  if (selectedCell_.first < 0) return;
+  QTextCursor at(document());
+  at.setPosition(std::min(selectedCell_.first, document()->characterCount() - 1));
+  QTextTable* table = at.currentTable();
+  if (!table) return;
+  const QTextTableCell cell = table->cellAt(at);
+  // The cell's paragraphs as laid out, widened by the cell's padding.
+  QRectF area;
+  for (QTextBlock block = cell.firstCursorPosition().block();
+       block.isValid() && block.position() <= cell.lastPosition(); block = block.next()) {
+    area |= document()->documentLayout()->blockBoundingRect(block);
+  }
+  const QTextCharFormat format = cell.format();
+  const double padding = table->format().cellPadding();
+  const auto side = [&](int property) {
+    return format.hasProperty(property) ? format.doubleProperty(property) : padding;
+  };
+  area.adjust(-side(QTextFormat::TableCellLeftPadding), -side(QTextFormat::TableCellTopPadding),
+              side(QTextFormat::TableCellRightPadding), side(QTextFormat::TableCellBottomPadding));
+  area.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+  QColor color = palette().color(QPalette::Highlight);
+  color.setAlphaF(0.4);
+  QPainter(viewport()).fillRect(area, color);
 }
 
 void KavRichEdit::SelectColumns() {

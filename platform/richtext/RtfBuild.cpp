@@ -23,8 +23,11 @@ double Px(int twips) { return TwipsToPx(twips); }
 // so the edges of one row never fall together.
 constexpr int kEdgeSnapTwips = 20;
 constexpr int kMinCellTwips = 2 * kEdgeSnapTwips + 1;
-// Each merge makes the table rebuild its grid: more merges than this stay separate cells.
-constexpr int kMaxMerges = 1000;
+// Qt sizes a table's columns by laying each cell out once for every row it spans, so a merged
+// cell costs its rows times its paragraphs: a vertical merge that would pass this stops, and the
+// rows below begin a merged cell of their own (their text stays). A tall cell of little text, or a
+// short one of much, stays whole.
+constexpr size_t kMaxSpanWork = 256;
 
 class Builder {
  public:
@@ -296,7 +299,10 @@ class Builder {
           const int above = grid[static_cast<size_t>(r - 1) * columnCount + nextColumn];
           if (above >= 0 && owners[above].column == nextColumn &&
               owners[above].column + owners[above].columnSpan - 1 == end &&
-              owners[above].row + owners[above].rowSpan == r) {
+              owners[above].row + owners[above].rowSpan == r &&
+              static_cast<size_t>(owners[above].rowSpan + 1) *
+                      (owners[above].paras.size() + Joined(owners[above], paras)) <=
+                  kMaxSpanWork) {
             owners[above].rowSpan++;
             for (int k = nextColumn; k <= end; ++k)
               grid[static_cast<size_t>(r) * columnCount + k] = above;
@@ -333,9 +339,9 @@ class Builder {
     const bool inheritBorders =
         std::any_of(rowBorders.begin(), rowBorders.end(), [](const Border& b) { return b.set; });
 
-    int merges = 0;
+    // Merging leaves the table's grid up to date: merges cost as the cells they join, unlimited.
     for (const Owner& owner : owners) {
-      if ((owner.rowSpan > 1 || owner.columnSpan > 1) && merges++ < kMaxMerges) {
+      if (owner.rowSpan > 1 || owner.columnSpan > 1) {
         qtable->mergeCells(owner.row, owner.column, owner.rowSpan, owner.columnSpan);
       }
     }
@@ -455,6 +461,19 @@ class Builder {
     }
     if (const QColor color = Color(def.shading); color.isValid()) format.setBackground(color);
     cell.setFormat(format);
+  }
+
+  // How many of `paras` AddParas(owner, paras, true) would add.
+  static size_t Joined(const Owner& owner, const std::vector<Para>* paras) {
+    if (paras == nullptr) return 0;
+    size_t count = 0;
+    bool any = !owner.paras.empty();
+    for (const Para& para : *paras) {
+      if (any && para.runs.empty()) continue;
+      ++count;
+      any = true;
+    }
+    return count;
   }
 
   // `joining`: the paragraphs of a cell merged into `owner`, whose empty ones add nothing.

@@ -35,28 +35,89 @@ struct State {
   int uc = 1;
 };
 
-// Destinations whose content is no text of the document.
-constexpr const char* kSkipped[] = {"annotation",   "atnauthor",    "atnid",
-                                    "author",       "buptim",       "comment",
-                                    "creatim",      "datastore",    "docvar",
-                                    "doccomm",      "falt",         "fldinst",
-                                    "footer",       "footerf",      "footerl",
-                                    "footerr",      "footnote",     "ftncn",
-                                    "ftnsep",       "ftnsepc",      "header",
-                                    "headerf",      "headerl",      "headerr",
-                                    "info",         "keywords",     "listoverridetable",
-                                    "listtable",    "nonshppict",   "operator",
-                                    "panose",       "pn",           "printim",
-                                    "private",      "revtbl",       "revtim",
-                                    "rsidtbl",      "stylesheet",   "subject",
-                                    "tc",           "title",        "txe",
-                                    "upr",          "xe",           "xmlnstbl",
-                                    "filetbl",      "themedata",    "colorschememapping",
-                                    "latentstyles", "generator",    "pgdsctbl",
-                                    "objdata",      "objclass",     "bkmkstart",
-                                    "bkmkend",      "shpinst",      "template",
-                                    "userprops",    "fchars",       "lchars",
-                                    "mmathPr",      "wgrffmtfilter"};
+// The destination groups the reader knows by their first word, and what each is read as: the one
+// place that decides which groups are read and which are skipped (each word is named once).
+constexpr struct {
+  std::string_view word;
+  Dest dest;
+} kDestinations[] = {
+    {"fonttbl", Dest::kFontTable},
+    {"stylesheet", Dest::kStyleSheet},
+    {"colortbl", Dest::kColorTable},
+    {"pict", Dest::kPicture},
+    // Groups whose content is no text of the document.
+    {"annotation", Dest::kSkip},
+    {"atnauthor", Dest::kSkip},
+    {"atnid", Dest::kSkip},
+    {"author", Dest::kSkip},
+    {"buptim", Dest::kSkip},
+    {"comment", Dest::kSkip},
+    {"creatim", Dest::kSkip},
+    {"datastore", Dest::kSkip},
+    {"docvar", Dest::kSkip},
+    {"doccomm", Dest::kSkip},
+    {"falt", Dest::kSkip},
+    {"fldinst", Dest::kSkip},
+    {"footer", Dest::kSkip},
+    {"footerf", Dest::kSkip},
+    {"footerl", Dest::kSkip},
+    {"footerr", Dest::kSkip},
+    {"footnote", Dest::kSkip},
+    {"ftncn", Dest::kSkip},
+    {"ftnsep", Dest::kSkip},
+    {"ftnsepc", Dest::kSkip},
+    {"header", Dest::kSkip},
+    {"headerf", Dest::kSkip},
+    {"headerl", Dest::kSkip},
+    {"headerr", Dest::kSkip},
+    {"info", Dest::kSkip},
+    {"keywords", Dest::kSkip},
+    {"listoverridetable", Dest::kSkip},
+    {"listtable", Dest::kSkip},
+    {"nonshppict", Dest::kSkip},
+    {"operator", Dest::kSkip},
+    {"panose", Dest::kSkip},
+    {"pn", Dest::kSkip},
+    {"printim", Dest::kSkip},
+    {"private", Dest::kSkip},
+    {"revtbl", Dest::kSkip},
+    {"revtim", Dest::kSkip},
+    {"rsidtbl", Dest::kSkip},
+    {"subject", Dest::kSkip},
+    {"tc", Dest::kSkip},
+    {"title", Dest::kSkip},
+    {"txe", Dest::kSkip},
+    {"upr", Dest::kSkip},
+    {"xe", Dest::kSkip},
+    {"xmlnstbl", Dest::kSkip},
+    {"filetbl", Dest::kSkip},
+    {"themedata", Dest::kSkip},
+    {"colorschememapping", Dest::kSkip},
+    {"latentstyles", Dest::kSkip},
+    {"generator", Dest::kSkip},
+    {"pgdsctbl", Dest::kSkip},
+    {"objdata", Dest::kSkip},
+    {"objclass", Dest::kSkip},
+    {"bkmkstart", Dest::kSkip},
+    {"bkmkend", Dest::kSkip},
+    {"shpinst", Dest::kSkip},
+    {"template", Dest::kSkip},
+    {"userprops", Dest::kSkip},
+    {"fchars", Dest::kSkip},
+    {"lchars", Dest::kSkip},
+    {"mmathPr", Dest::kSkip},
+    {"wgrffmtfilter", Dest::kSkip},
+};
+
+constexpr bool EachDestinationNamedOnce() {
+  for (size_t i = 0; i < std::size(kDestinations); ++i) {
+    for (size_t j = i + 1; j < std::size(kDestinations); ++j) {
+      if (kDestinations[i].word == kDestinations[j].word) return false;
+    }
+  }
+  return true;
+}
+static_assert(EachDestinationNamedOnce(), "a destination word is named twice in kDestinations");
 
 int CodePageOfCharset(int charset, int documentCodePage) {
   switch (charset) {
@@ -429,7 +490,15 @@ class Parser {
     const int unit = a.Clamped(0, 3);
     return static_cast<WidthUnit>(unit);
   }
-  static void SkipDestination(Parser& p, Param) { p.Top().dest = Dest::kSkip; }
+  template <size_t Index>
+  static void DestinationAt(Parser& p, Param) {
+    p.EnterDestination(kDestinations[Index].dest);
+  }
+  template <size_t... Index>
+  static void AddDestinations(std::unordered_map<std::string_view, Action>& words,
+                              std::index_sequence<Index...>) {
+    (words.emplace(kDestinations[Index].word, &DestinationAt<Index>), ...);
+  }
   template <size_t Index>
   static void BorderStyleAt(Parser& p, Param) {
     p.BorderStyle(kBorderStyles[Index].style);
@@ -440,29 +509,11 @@ class Parser {
     (words.emplace(kBorderStyles[Index].word, &BorderStyleAt<Index>), ...);
   }
 
-  // Every control word of the text and its destinations, by name. Words not here are ignored
-  // (those starting with "brdr" are border styles without a closer match).
+  // Every control word of the text and its destinations (kDestinations), by name. Words not here
+  // are ignored (those starting with "brdr" are border styles without a closer match).
   static const std::unordered_map<std::string_view, Action>& Words() {
     static const std::unordered_map<std::string_view, Action> words = [] {
       std::unordered_map<std::string_view, Action> w = {
-          // Destinations.
-          {"fonttbl", [](Parser& p, Param) { p.Top().dest = Dest::kFontTable; }},
-          {"stylesheet",
-           [](Parser& p, Param) {
-             p.Top().dest = Dest::kStyleSheet;
-             p.styleSheetDepth_ = p.stack_.size();
-           }},
-          {"colortbl",
-           [](Parser& p, Param) {
-             p.Top().dest = Dest::kColorTable;
-             p.colorRed_ = p.colorGreen_ = p.colorBlue_ = -1;
-           }},
-          {"pict",
-           [](Parser& p, Param) {
-             p.FlushBytes();
-             p.Top().dest = Dest::kPicture;
-             p.picture_ = Picture();
-           }},
           // Document-wide settings.
           {"ansicpg", [](Parser& p, Param a) { p.codePage_ = a.Clamped(0, 65535); }},
           {"deff", [](Parser& p, Param a) { p.doc_.defaultFont = a.Or(1); }},
@@ -627,11 +678,25 @@ class Parser {
              p.border_ = nullptr;
            }},
       };
-      for (const char* skipped : kSkipped) w.emplace(skipped, &SkipDestination);
+      AddDestinations(w, std::make_index_sequence<std::size(kDestinations)>());
       AddBorderStyles(w, std::make_index_sequence<std::size(kBorderStyles)>());
       return w;
     }();
     return words;
+  }
+
+  // A destination group begins: its words and its text are read as `dest` until it closes.
+  void EnterDestination(Dest dest) {
+    switch (dest) {
+      case Dest::kStyleSheet: styleSheetDepth_ = stack_.size(); break;
+      case Dest::kColorTable: colorRed_ = colorGreen_ = colorBlue_ = -1; break;
+      case Dest::kPicture:
+        FlushBytes();
+        picture_ = Picture();
+        break;
+      default: break;
+    }
+    Top().dest = dest;
   }
 
   // A border style word for the side being defined.

@@ -4,6 +4,7 @@
 // stored RTF.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
@@ -30,6 +31,7 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <QToolBar>
+#include <algorithm>
 #include <functional>
 
 #include "DataField.h"
@@ -110,6 +112,24 @@ class TfrmEditorActions : public terravtest::EditorFixture {
       }
     }
     action->trigger();
+  }
+
+  // Chooses an item of the menu bar through its menus ("&Táblázat", "Kijelölés", "Cella").
+  void Choose(std::initializer_list<const char*> path) {
+    QList<QAction*> items = E().menuBar()->actions();
+    for (const char* name : path) {
+      const auto it = std::find_if(items.begin(), items.end(),
+                                   [&](QAction* a) { return a->text() == U(name); });
+      ASSERT_NE(it, items.end()) << name;
+      if ((*it)->menu()) {
+        items = (*it)->menu()->actions();
+        continue;
+      }
+      ASSERT_TRUE((*it)->isEnabled()) << name;
+      (*it)->trigger();
+      return;
+    }
+    FAIL() << "no command at the end of the path";
   }
 
   // A plain paragraph of its own holding `word`, selected.
@@ -616,6 +636,95 @@ TEST_F(TfrmEditorActions, PageBreaksFieldsEditingAndPrinting) {
   const UnrtfReading peer = Unrtf(rtf, dir_ + "/unrtf");
   EXPECT_TRUE(peer.text.contains("Kedves <<UGYFEL_NEV>>!")) << peer.html.toStdString();
   EXPECT_TRUE(peer.text.contains("masodik oldal"));
+  ExpectNoSurprises();
+}
+
+// Page breaks typed as a clerk types them: a paragraph made by Enter never takes over the break
+// of the one it was split from; Enter at the start of a paragraph with a break leaves the break
+// before that paragraph's text (the empty paragraph goes onto the page before); removing a break
+// removes that one only. Keys: text is typed; '\n' Enter; '<' Home; '[' Left; '^' Up; '#' and
+// '~' are "Beszúrás › Oldaltörés beszúrása" and "› Oldaltörés eltávolítása" chosen in the menu.
+TEST_F(TfrmEditorActions, EnterNeverMovesOrMultipliesAPageBreak) {
+  const auto type = [&](const char* keys) {
+    for (const char* k = keys; *k; ++k) {
+      switch (*k) {
+        case '\n': QTest::keyClick(&R(), Qt::Key_Return); break;
+        case '<': QTest::keyClick(&R(), Qt::Key_Home); break;
+        case '[': QTest::keyClick(&R(), Qt::Key_Left); break;
+        case '^': QTest::keyClick(&R(), Qt::Key_Up); break;
+        case '#': Choose({"&Beszúrás", "Oldaltörés beszúrása"}); break;
+        case '~': Choose({"&Beszúrás", "Oldaltörés eltávolítása"}); break;
+        default: QTest::keyClicks(&R(), QString(QChar(*k))); break;
+      }
+    }
+  };
+  const auto breaks = [&] {
+    int count = 0;
+    for (QTextBlock b = R().document()->begin(); b.isValid(); b = b.next())
+      count += (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) ? 1 : 0;
+    return count;
+  };
+  const auto pages = [&] { return R().PagedCopy()->PageCount(); };
+  const struct {
+    const char* keys;
+    int pages, breaks;
+  } cases[] = {
+      {"a#b\nc\nd\ne", 2, 1}, {"Masodik oldal#\nB", 2, 1}, {"a#\n\nb", 2, 1},  {"a#b<\n", 2, 1},
+      {"a#bc[\n", 2, 1},      {"a#b#c\nd\ne", 3, 2},       {"a#b\nc^~", 1, 0},
+  };
+  for (const auto& c : cases) {
+    if (R().IsModified()) ThenAnswer(QMessageBox::No, "Mentsük a változásokat?");
+    E().aNew->trigger();
+    type(c.keys);
+    EXPECT_EQ(pages(), c.pages) << c.keys;
+    EXPECT_EQ(breaks(), c.breaks) << c.keys;
+  }
+
+  // The letters print what the editor shows: the stored template read back keeps its breaks.
+  ThenAnswer(QMessageBox::No, "Mentsük a változásokat?");
+  E().aNew->trigger();
+  type("elso#b\nc\nd#\nB");
+  ASSERT_EQ(pages(), 3);
+  ASSERT_EQ(breaks(), 2);
+  const std::string rtf = SaveAndReopen("Oldaltörések");
+  EXPECT_EQ(pages(), 3);
+  EXPECT_EQ(breaks(), 2);
+  QTextDocument read;
+  kavrich::ReadRtf(QByteArray::fromStdString(rtf), &read);
+  EXPECT_EQ(kavrich::RichPages(read, R().GetPageLayout()).PageCount(), 3);
+  ExpectNoSurprises();
+}
+
+// "Táblázat › Kijelölés › Cella" selects the caret's cell as a cell: its text is selected, and
+// the cell is shown selected, an empty one too, until the caret moves on.
+TEST_F(TfrmEditorActions, SelectingACellShowsItSelectedEvenWhenEmpty) {
+  ThenDialog<TfrmTableInsert>([](TfrmTableInsert& d) {
+    d.seRows->setValue(2);
+    d.seColumns->setValue(2);
+  });
+  Press(E().aTableInsert);
+  QTextTable* table = R().CurrentTable();
+  ASSERT_NE(table, nullptr);
+  table->cellAt(0, 0).firstCursorPosition().insertText("tele");
+  // The colour shown in the middle of a cell's first line.
+  const auto shown = [&](int row, int column) {
+    const QTextBlock block = table->cellAt(row, column).firstCursorPosition().block();
+    const QRectF line = R().document()->documentLayout()->blockBoundingRect(block);
+    const QPointF scrolled(R().horizontalScrollBar()->value(), R().verticalScrollBar()->value());
+    return R().viewport()->grab().toImage().pixelColor((line.center() - scrolled).toPoint());
+  };
+  const QColor paper = shown(1, 1);
+
+  R().setTextCursor(table->cellAt(1, 1).firstCursorPosition());
+  Choose({"&Táblázat", "Kijelölés", "Cella"});
+  EXPECT_NE(shown(1, 1), paper) << "the empty cell is shown selected";
+  EXPECT_EQ(shown(1, 0), paper);
+  QTest::keyClick(&R(), Qt::Key_Left);  // into the cell before
+  EXPECT_EQ(shown(1, 1), paper) << "no longer selected";
+
+  R().setTextCursor(table->cellAt(0, 0).firstCursorPosition());
+  Choose({"&Táblázat", "Kijelölés", "Cella"});
+  EXPECT_EQ(R().textCursor().selectedText(), "tele");
   ExpectNoSurprises();
 }
 

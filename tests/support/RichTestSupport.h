@@ -58,6 +58,34 @@ inline QByteArray Fixture(const char* name) {
   return file.readAll();
 }
 
+// RTF of one table of `rows` rows of four cells with a line of text each. Merged: in every row
+// the first two cells are one (\clmgf, \clmrg), and the third cells of all rows are one cell
+// (\clvmgf, then \clvmrg), each row's text kept in it.
+inline QByteArray TableRtf(int rows, bool merged) {
+  QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0 Arial;}}\r\n";
+  for (int r = 0; r < rows; ++r) {
+    rtf += "\\trowd\\trgaph108";
+    const char* merges[4] = {"", "", "", ""};
+    if (merged) {
+      merges[0] = "\\clmgf";
+      merges[1] = "\\clmrg";
+      merges[2] = r == 0 ? "\\clvmgf" : "\\clvmrg";
+    }
+    for (int c = 0; c < 4; ++c) {
+      rtf += merges[c];
+      rtf += "\\cellx" + QByteArray::number(2000 * (c + 1));
+    }
+    rtf += "\r\n";
+    for (int c = 0; c < 4; ++c) {
+      rtf += "\\pard\\intbl sor " + QByteArray::number(r) + " cella " + QByteArray::number(c) +
+             "\\cell ";
+    }
+    rtf += "\\row\r\n";
+  }
+  rtf += "\\pard vege\\par}";
+  return rtf;
+}
+
 // What EveryKindOfContent puts where, for the checks of its readers.
 struct EveryKind {
   static constexpr int kPictures = 3;  // PNG logo, JPEG in a cell, BMP at the end

@@ -22,6 +22,7 @@ namespace {
 using testing::EnsureApp;
 using testing::FieldCount;
 using testing::Fixture;
+using testing::TableRtf;
 
 struct Read {
   QTextDocument doc;
@@ -357,6 +358,48 @@ TEST_F(RtfReader, AnEmptyLastParagraphStartsNoPage) {
     Read read(c.rtf);
     EXPECT_EQ(RichPages(read.doc, PageLayout()).PageCount(), c.pages) << c.name;
   }
+}
+
+// The paragraphs Qt lays out to size a table's columns: each cell's paragraphs once for every row
+// the cell spans. Reading time grows with it.
+long ColumnSizingWork(const QTextTable& table) {
+  long work = 0;
+  for (int r = 0; r < table.rows(); ++r) {
+    for (int c = 0; c < table.columns(); ++c) {
+      const QTextTableCell cell = table.cellAt(r, c);
+      if (cell.column() != c) continue;
+      work +=
+          cell.lastCursorPosition().blockNumber() - cell.firstCursorPosition().blockNumber() + 1;
+    }
+  }
+  return work;
+}
+
+// A table whose third column is one merged cell down all its rows, each row's text kept in it:
+// as one cell, its rows times its paragraphs grow with the square of the rows. The reader cuts it
+// into merged cells of a few rows each, so the work per row stays the same at any length (the
+// work is counted, not timed: the benchmark rtf_reader_bench times it) and no text is lost.
+TEST_F(RtfReader, AMergedTableCostsTheSameWorkPerRowAtAnyLength) {
+  const Read shortRead(TableRtf(40, true));
+  constexpr int kRows = 160;
+  const Read read(TableRtf(kRows, true));
+  QTextTable* shortTable = FirstTable(shortRead.doc);
+  QTextTable* table = FirstTable(read.doc);
+  ASSERT_TRUE(shortTable && table);
+  const double shortWork = static_cast<double>(ColumnSizingWork(*shortTable)) / 40;
+  const double longWork = static_cast<double>(ColumnSizingWork(*table)) / kRows;
+  EXPECT_LT(longWork, 1.5 * shortWork) << "work per row: " << shortWork << ", " << longWork;
+
+  EXPECT_TRUE(read.result.complete);
+  EXPECT_EQ(table->rows(), kRows);
+  EXPECT_EQ(table->columns(), 4);
+  EXPECT_EQ(table->cellAt(kRows - 1, 0).columnSpan(), 2);
+  EXPECT_GT(table->cellAt(0, 2).rowSpan(), 1) << "still merged, in parts";
+  const QTextTableCell last = table->cellAt(kRows - 1, 2);
+  EXPECT_GT(last.rowSpan(), 1);
+  EXPECT_EQ(last.row() + last.rowSpan(), kRows);
+  EXPECT_EQ(read.Text().count("cella"), 4 * kRows) << "no row's text is lost";
+  EXPECT_TRUE(read.Text().contains("sor 159 cella 2"));
 }
 
 // Work per paragraph stays the same however long the document is: a reader that is quadratic
