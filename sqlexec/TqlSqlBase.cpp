@@ -316,17 +316,30 @@ std::vector<TqlSqlRowFilter> TqlSqlBase::MainFilters() {
   return out;
 }
 
-double TqlSqlBase::StoredNumber(const DbDescription& description, const TqlSqlRowFilter& filter) {
+void TqlSqlBase::StoreNumber(const DbDescription& description, const FIELD_ENTRY_S& entry,
+                             int field, const std::string& value, uint8_t* bytes) {
   // SYSDATE and a sequence's value have no check of their own before this.
-  if (!DbNumberFits(filter.entry.type, filter.entry.IsUnsigned(), filter.value.c_str()))
-    Raise(kDbErrBadConditionValue, "TqlSqlBase::ApplyCondition", __LINE__, filter.value);
-  // The value written as an INSERT writes it, so that 0.1 is the float nearest 0.1, and read
-  // back as every stored value is.
+  if (!DbNumberFits(entry.type, entry.IsUnsigned(), value.c_str()))
+    Raise(kDbErrBadConditionValue, "TqlSqlBase::ApplyCondition", __LINE__, value);
+  description.Str2Tql(value, entry, bytes, field);
+}
+
+double TqlSqlBase::StoredNumber(const DbDescription& description, const TqlSqlRowFilter& filter) {
   uint8_t bytes[sizeof(double)] = {};
-  description.Str2Tql(filter.value, filter.entry, bytes, filter.field);
+  StoreNumber(description, filter.entry, filter.field, filter.value, bytes);
   double number = 0;
   DbDescription::FieldNumber(filter.entry, bytes, number);
   return number;
+}
+
+std::string TqlSqlBase::StoredText(const std::string& tablespace, const std::string& table,
+                                   const std::string& field, const std::string& value) {
+  const DbDescription& description = Description(tablespace);
+  const FIELD_ENTRY_S entry = description.GetFldEntry(table, field);
+  if (!IsNumericType(entry.type)) return value;
+  uint8_t bytes[sizeof(double)] = {};
+  StoreNumber(description, entry, description.GetFieldNumber(table, field), value, bytes);
+  return description.Tql2Str(entry, bytes);
 }
 
 bool TqlSqlRowFilter::Passes(const DbDescription& description, const uint8_t* row) const {

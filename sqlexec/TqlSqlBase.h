@@ -132,9 +132,17 @@ class TqlSqlBase {
   // The filter conditions on the main table, ready for rows; 2024 (operator) for an operator
   // other than "=", "<>" and "LIKE", before any value is worked out.
   std::vector<TqlSqlRowFilter> MainFilters();
-  // The value of a numeric filter as its field holds it once written (0.1 in a float field is
-  // the float nearest 0.1): 2022 (the value) for a number the field cannot hold.
+  // A number value written into bytes of the field as an INSERT writes it (0.1 into a float
+  // field: the float nearest 0.1); 2022 (the value) for a number the field cannot hold.
+  static void StoreNumber(const DbDescription& description, const FIELD_ENTRY_S& entry, int field,
+                          const std::string& value, uint8_t* bytes);
+  // The value of a numeric filter as its field holds it once written; 2022 as StoreNumber.
   static double StoredNumber(const DbDescription& description, const TqlSqlRowFilter& filter);
+  // The text a field gives back after the value is written into it: for a number field the
+  // stored number's text, which a text comparison can match; any other value unchanged. 2022 as
+  // StoreNumber.
+  std::string StoredText(const std::string& tablespace, const std::string& table,
+                         const std::string& field, const std::string& value);
   // Whether a row image of the main table passes every filter.
   static bool RowPassesMainFilters(const DbDescription& description, const uint8_t* row,
                                    const std::vector<TqlSqlRowFilter>& filters);

@@ -1,7 +1,8 @@
 // What a script's values become, as a user runs the program and a second process (kavdb dump)
 // reads the rows back: text the code page cannot hold, SYSDATE wherever a value stands, numbers
-// that a field cannot hold or that go on with other characters, and the transaction a failed
-// statement leaves.
+// that a field cannot hold or that go on with other characters, the rows a condition on a number
+// finds, and the transaction a failed statement leaves.
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ const char* const kShop =
     "  field ws     s\n"
     "  field wus    s     unsigned\n"
     "  field wi     i\n"
-    "  field wl     l\n"
+    "  field wl     l     key\n"
     "  field wul    l     unsigned\n"
     "  field wdd    d\n"
     "  field wk     f     key\n"
@@ -185,9 +186,9 @@ TEST_F(TqlSqlValues, AConditionMatchesTheRowsAnInsertOfItsValueWrote) {
   for (int i = 0; i < rows; ++i)
     script += "INSERT INTO meas (wid, " + std::string(cases[i].field) + ") VALUES ('R" +
               std::to_string(i) + "', " + cases[i].stored + ");\n";
-  script += "COMMIT;\n";
+  script += "INSERT INTO city VALUES (0, 'z');\nCOMMIT;\n";
   std::string expected;
-  for (int i = 0; i < rows; ++i) expected += "1 record inserted.\n";
+  for (int i = 0; i <= rows; ++i) expected += "1 record inserted.\n";
   expected += "Transaction commited.\n";
   const auto count = [](int n, const char* text) { return std::to_string(n) + text; };
   for (int i = 0; i < rows; ++i) {
@@ -205,6 +206,17 @@ TEST_F(TqlSqlValues, AConditionMatchesTheRowsAnInsertOfItsValueWrote) {
                 count(rows - hit, " record deleted.\n") + count(hit, " record deleted.\n") +
                 "Transaction aborted.\n";
   }
+  // In a join the store compares a detail's value as text: the stored number's text.
+  script +=
+      "SELECT wid FROM city, meas WHERE wl = cid AND wf = 0.1;\n"
+      "SELECT wid FROM city, meas WHERE wl = cid AND wd = 0.30000000000000004;\n"
+      "SELECT wid FROM city, meas WHERE wl = cid AND wus = 65535;\n"
+      "SELECT wid FROM city, meas WHERE wl = cid AND wf = 0.2500001;\n";
+  expected +=
+      "1 row selected.\nWID   \nR0    \n"
+      "1 row selected.\nWID   \nR7    \n"
+      "1 row selected.\nWID   \nR12   \n"
+      "0 row selected.\nWID   \n";
   const Outcome r = RunScript(script);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, expected);
