@@ -1,8 +1,6 @@
 #include "TqlSqlBase.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
 
 #include "DbDescError.h"
 #include "DbDescMap.h"
