@@ -1,8 +1,6 @@
 #include "TqlSqlBase.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
 
 #include "DbDescError.h"
 #include "DbDescMap.h"
@@ -30,30 +28,6 @@ StringVector Args(std::initializer_list<std::string> texts) {
 bool IsNumericType(char type) {
   return type == kFldShort || type == kFldInt || type == kFldLong || type == kFldUnsigned ||
          type == kFldFloat || type == kFldDouble;
-}
-
-// An integer field's value as its text would read back as a number; false for other types.
-bool IntegerValue(const FIELD_ENTRY_S& entry, const uint8_t* bytes, double& out) {
-  switch (entry.type) {
-    case kFldUnsigned: out = DbGetU32(bytes); return true;
-    case kFldInt: out = static_cast<int32_t>(DbGetU32(bytes)); return true;
-    case kFldLong:
-      out = entry.IsUnsigned() ? double(DbGetU32(bytes)) : double(int32_t(DbGetU32(bytes)));
-      return true;
-    case kFldShort:
-      out = entry.IsUnsigned() ? double(DbGetU16(bytes)) : double(int16_t(DbGetU16(bytes)));
-      return true;
-    default: return false;
-  }
-}
-
-// A field's text read as a number, as DbStrtod reads it; an integer's text without strtod.
-double NumberOfText(const std::string& text) {
-  int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error == std::errc() && stop == end) return static_cast<double>(value);
-  return DbStrtod(text.c_str());
 }
 
 // Whether the text is a number as written for a field of the type: an optional sign and
@@ -334,16 +308,52 @@ std::vector<TqlSqlRowFilter> TqlSqlBase::MainFilters() {
         (filter.offset < 0 || filter.offset + width > description.GetRowLength(mainTable_)))
       Raise(kDbErrField, kProc, __LINE__, field);
     filter.value = GetSpecialValue(filter.condition->right.token);
-    filter.numeric = IsNumericType(filter.entry.type);
-    if (filter.numeric) filter.number = DbStrtod(filter.value.c_str());
+    filter.numeric = IsNumericType(filter.entry.type) && filter.op != TqlSqlRowFilter::Op::kLike;
+    if (filter.numeric) filter.number = StoredNumber(description, filter);
   }
   return out;
 }
 
-bool TqlSqlRowFilter::Passes(const std::string& stored) const {
-  if (op == Op::kLike) return LikeMatch(stored, value);
-  const bool equal = numeric ? NumberOfText(stored) == number : stored == value;
-  return op == Op::kEqual ? equal : !equal;
+void TqlSqlBase::StoreNumber(const DbDescription& description, const FIELD_ENTRY_S& entry,
+                             int field, const std::string& value, uint8_t* bytes) {
+  // SYSDATE and a sequence's value have no check of their own before this.
+  if (!DbNumberFits(entry.type, entry.IsUnsigned(), value.c_str()))
+    Raise(kDbErrBadConditionValue, "TqlSqlBase::ApplyCondition", __LINE__, value);
+  description.Str2Tql(value, entry, bytes, field);
+}
+
+double TqlSqlBase::StoredNumber(const DbDescription& description, const TqlSqlRowFilter& filter) {
+  uint8_t bytes[sizeof(double)] = {};
+  StoreNumber(description, filter.entry, filter.field, filter.value, bytes);
+  double number = 0;
+  DbDescription::FieldNumber(filter.entry, bytes, number);
+  return number;
+}
+
+std::string TqlSqlBase::StoredText(const std::string& tablespace, const std::string& table,
+                                   const std::string& field, const std::string& value) {
+  const DbDescription& description = Description(tablespace);
+  const FIELD_ENTRY_S entry = description.GetFldEntry(table, field);
+  if (!IsNumericType(entry.type)) return value;
+  uint8_t bytes[sizeof(double)] = {};
+  StoreNumber(description, entry, description.GetFieldNumber(table, field), value, bytes);
+  return description.Tql2Str(entry, bytes);
+}
+
+bool TqlSqlRowFilter::Passes(const DbDescription& description, const uint8_t* row) const {
+  const uint8_t* field = row + offset;
+  bool equal = false;
+  if (numeric) {
+    double stored = 0;
+    DbDescription::FieldNumber(entry, field, stored);
+    equal = stored == number;
+  } else {
+    const std::string stored =
+        DbDescription::FieldWidth(entry) == 0 ? std::string() : description.Tql2Str(entry, field);
+    if (op == Op::kLike) return LikeMatch(stored, value);
+    equal = stored == value;
+  }
+  return equal == (op == Op::kEqual);
 }
 
 bool TqlSqlBase::SelectMain(TqlTable& table, const std::vector<TqlSqlRowFilter>& filters,
@@ -405,19 +415,8 @@ void TqlSqlBase::CheckMainConditions() const {
 
 bool TqlSqlBase::RowPassesMainFilters(const DbDescription& description, const uint8_t* row,
                                       const std::vector<TqlSqlRowFilter>& filters) {
-  for (const TqlSqlRowFilter& filter : filters) {
-    double number = 0;
-    if (filter.numeric && filter.op != TqlSqlRowFilter::Op::kLike &&
-        IntegerValue(filter.entry, row + filter.offset, number)) {
-      // Integers skip the text: it would read back as the same number.
-      if ((number == filter.number) != (filter.op == TqlSqlRowFilter::Op::kEqual)) return false;
-      continue;
-    }
-    const std::string stored = DbDescription::FieldWidth(filter.entry) == 0
-                                   ? std::string()
-                                   : description.Tql2Str(filter.entry, row + filter.offset);
-    if (!filter.Passes(stored)) return false;
-  }
+  for (const TqlSqlRowFilter& filter : filters)
+    if (!filter.Passes(description, row)) return false;
   return true;
 }
 

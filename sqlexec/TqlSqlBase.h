@@ -51,11 +51,12 @@ struct TqlSqlRowFilter {
   FIELD_ENTRY_S entry{};
   int field = -1;        // the field's number
   int offset = 0;        // of the field's bytes in a row image
-  bool numeric = false;  // compared as numbers, so that "1.0" equals 1
+  bool numeric = false;  // "=" or "<>" on a number field: compared as the numbers stored
   std::string value;     // the condition's value (a pattern for LIKE)
-  double number = 0;     // the value as a number field reads it
-  // Whether a field holding this text (as the record engine gives it) passes.
-  bool Passes(const std::string& stored) const;
+  double number = 0;     // numeric: the value as the field holds it once written
+  // Whether a row image of the table passes; a field compared as text is read through the
+  // description.
+  bool Passes(const DbDescription& description, const uint8_t* row) const;
 };
 
 // The literal start of an SQL pattern: the text before its first "%" or "_".
@@ -131,9 +132,20 @@ class TqlSqlBase {
   // The filter conditions on the main table, ready for rows; 2024 (operator) for an operator
   // other than "=", "<>" and "LIKE", before any value is worked out.
   std::vector<TqlSqlRowFilter> MainFilters();
+  // A number value written into bytes of the field as an INSERT writes it (0.1 into a float
+  // field: the float nearest 0.1); 2022 (the value) for a number the field cannot hold.
+  static void StoreNumber(const DbDescription& description, const FIELD_ENTRY_S& entry, int field,
+                          const std::string& value, uint8_t* bytes);
+  // The value of a numeric filter as its field holds it once written; 2022 as StoreNumber.
+  static double StoredNumber(const DbDescription& description, const TqlSqlRowFilter& filter);
+  // The text a field gives back after the value is written into it: for a number field the
+  // stored number's text, which a text comparison can match; any other value unchanged. 2022 as
+  // StoreNumber.
+  std::string StoredText(const std::string& tablespace, const std::string& table,
+                         const std::string& field, const std::string& value);
   // Whether a row image of the main table passes every filter.
-  bool RowPassesMainFilters(const DbDescription& description, const uint8_t* row,
-                            const std::vector<TqlSqlRowFilter>& filters);
+  static bool RowPassesMainFilters(const DbDescription& description, const uint8_t* row,
+                                   const std::vector<TqlSqlRowFilter>& filters);
   // Restricts the table by the first filter condition on a key of the main table (every record
   // without one); tells whether the rows still need the filters, and tells beforeSelect the
   // same before the engine is asked.

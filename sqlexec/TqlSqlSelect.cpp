@@ -177,6 +177,9 @@ void TqlSqlSelect::SetJoinFields(const TablePair& detail, const std::string& ind
     if (!SameName(component, detailField)) table->SetRelField(component, column->second);
     columns.erase(column);
   }
+  // The store compares each value left with the text of a record's field.
+  for (Column& column : columns)
+    column.second = StoredText(detail.first, detail.second, column.first, column.second);
   table->SetRelFilter(TqlStoreTab::Pairs(columns.begin(), columns.end()));
 }
 

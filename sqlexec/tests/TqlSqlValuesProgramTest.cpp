@@ -1,7 +1,8 @@
 // What a script's values become, as a user runs the program and a second process (kavdb dump)
 // reads the rows back: text the code page cannot hold, SYSDATE wherever a value stands, numbers
-// that a field cannot hold or that go on with other characters, and the transaction a failed
-// statement leaves.
+// that a field cannot hold or that go on with other characters, the rows a condition on a number
+// finds, and the transaction a failed statement leaves.
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,19 @@ const char* const kShop =
     "  field ni     i\n"
     "  field nd     d\n"
     "  field nf     f\n"
-    "  field nbig   F\n";
+    "  field nbig   F\n"
+    "table meas\n"
+    "  field wid    c 4   unique\n"
+    "  field wf     f\n"
+    "  field wd     F\n"
+    "  field ws     s\n"
+    "  field wus    s     unsigned\n"
+    "  field wi     i\n"
+    "  field wl     l     key\n"
+    "  field wul    l     unsigned\n"
+    "  field wdd    d\n"
+    "  field wk     f     key\n"
+    "  field wtag   c 4\n";
 
 class TqlSqlValues : public tqlsqltest::TqlSqlAdminProgram {
  protected:
@@ -107,6 +120,14 @@ TEST_F(TqlSqlValues, NumbersAreStoredAsWrittenOrRefused) {
       {"INSERT INTO nums (nid, nbig) VALUES (1, '2.5e')", "(NUMS, NBIG, 2.5e)"},
       {"INSERT INTO nums VALUES (1, -32768, -2147483648, 4294967295, 1.5, -2.5e-3)", ""},
       {"INSERT INTO nums VALUES (2, '32767', +7, 0, .5, 1E+300)", ""},
+      // A float field would hold these only as 0 or as infinity; mere rounding is kept.
+      {"INSERT INTO nums (nid, nf) VALUES (5, 1e-50)", "(NUMS, NF, 1e-50)"},
+      {"INSERT INTO nums (nid, nf) VALUES (5, -1e-50)", "(NUMS, NF, -1e-50)"},
+      {"INSERT INTO nums (nid, nf) VALUES (5, 1e300)", "(NUMS, NF, 1e300)"},
+      {"INSERT INTO nums (nid, nbig) VALUES (5, 1e-400)", "(NUMS, NBIG, 1e-400)"},
+      {"UPDATE nums SET nf = 1e-50 WHERE nid = 2", "(NUMS, NF, 1e-50)"},
+      {"INSERT INTO nums VALUES (3, 0, 0, 0, 1e-40, 4.9e-324)", ""},
+      {"INSERT INTO nums VALUES (4, 0, 0, 0, 0.1, 0e-400)", ""},
   };
   std::string script, expected;
   for (const Case& c : cases) {
@@ -114,15 +135,91 @@ TEST_F(TqlSqlValues, NumbersAreStoredAsWrittenOrRefused) {
     expected += *c.out ? "Hibás mezőérték!\n " + std::string(c.out) + "\n"
                        : std::string("1 record inserted.\n");
   }
-  script += "DELETE FROM city WHERE cid = 12abc;\nDELETE FROM city WHERE cid = 4294967299;\n";
+  script +=
+      "DELETE FROM city WHERE cid = 12abc;\nDELETE FROM city WHERE cid = 4294967299;\n"
+      "DELETE FROM nums WHERE nf = 1e-50;\nSELECT nid FROM nums WHERE nbig <> -1e-400;\n";
   expected +=
-      "A feltételben adott érték hibás: 12abc\nA feltételben adott érték hibás: 4294967299\n";
+      "A feltételben adott érték hibás: 12abc\nA feltételben adott érték hibás: 4294967299\n"
+      "A feltételben adott érték hibás: 1e-50\nA feltételben adott érték hibás: -1e-400\n";
   const Outcome r = RunScript(script + "COMMIT;\n");
   EXPECT_EQ(r.out, expected + "Transaction commited.\n");
   EXPECT_EQ(Rows("city"), "3\tc\n");
   EXPECT_EQ(Rows("nums"),
             "1\t-32768\t-2147483648\t4294967295\t1.5\t-0.0025\n"
-            "2\t32767\t7\t0\t0.5\t1e+300\n");
+            "2\t32767\t7\t0\t0.5\t1e+300\n"
+            "3\t0\t0\t0\t9.99994610111476e-41\t4.940656458412465e-324\n"
+            "4\t0\t0\t0\t0.1000000014901161\t0\n");
+}
+
+// A condition on a numeric field matches exactly the rows an INSERT of the same literal wrote:
+// the literal is held as the field holds it, so 0.1 finds the float 0.1 an INSERT stored, and
+// a double is told from its neighbours.
+TEST_F(TqlSqlValues, AConditionMatchesTheRowsAnInsertOfItsValueWrote) {
+  struct Case {
+    const char* field;
+    const char* stored;  // written into the case's own row; the other rows hold 0 there
+    const char* probe;   // the value of the conditions
+    bool matches;
+  } cases[] = {
+      {"wf", "0.1", "0.1", true},
+      {"wf", "-0.1", "-0.1", true},
+      {"wf", "0.2", "0.2000000001", true},   // the same float
+      {"wf", "0.25", "0.2500001", false},    // three floats away
+      {"wf", "16777216", "16777217", true},  // past a float's 24 bits
+      {"wf", "1e-40", "1e-40", true},        // below the normal floats
+      {"wd", "0.1", "0.1", true},
+      {"wd", "0.30000000000000004", "0.30000000000000004", true},  // 17 digits
+      {"wd", "1.0000000000000002", "1", false},
+      {"wd", "-2.5e-3", "-0.0025", true},
+      {"ws", "-32768", "-32768", true},
+      {"ws", "-5", "-5", true},
+      {"wus", "65535", "65535", true},
+      {"wi", "-2147483648", "-2147483648", true},
+      {"wl", "-7", "-7", true},
+      {"wul", "4294967295", "4294967295", true},
+      {"wdd", "20261215", "20261215", true},
+      {"wk", "0.1", "0.1", true},  // a key: the record engine selects by it
+      {"wk", "-1.5", "-1.5", true},
+  };
+  const int rows = static_cast<int>(std::size(cases));
+  std::string script;
+  for (int i = 0; i < rows; ++i)
+    script += "INSERT INTO meas (wid, " + std::string(cases[i].field) + ") VALUES ('R" +
+              std::to_string(i) + "', " + cases[i].stored + ");\n";
+  script += "INSERT INTO city VALUES (0, 'z');\nCOMMIT;\n";
+  std::string expected;
+  for (int i = 0; i <= rows; ++i) expected += "1 record inserted.\n";
+  expected += "Transaction commited.\n";
+  const auto count = [](int n, const char* text) { return std::to_string(n) + text; };
+  for (int i = 0; i < rows; ++i) {
+    const Case& c = cases[i];
+    const std::string equal = std::string(" WHERE ") + c.field + " = " + c.probe + ";\n";
+    const std::string unequal = std::string(" WHERE ") + c.field + " <> " + c.probe + ";\n";
+    script += "SELECT wid FROM meas" + equal + "UPDATE meas SET wtag = 'x'" + equal +
+              "UPDATE meas SET wtag = 'y'" + unequal + "DELETE FROM meas" + unequal +
+              "DELETE FROM meas" + equal + "ROLLBACK;\n";
+    const int hit = c.matches ? 1 : 0;
+    std::string row = "R" + std::to_string(i);
+    row.resize(6, ' ');
+    expected += count(hit, " row selected.\nWID   \n") + (c.matches ? row + "\n" : "") +
+                count(hit, " record updated.\n") + count(rows - hit, " record updated.\n") +
+                count(rows - hit, " record deleted.\n") + count(hit, " record deleted.\n") +
+                "Transaction aborted.\n";
+  }
+  // In a join the store compares a detail's value as text: the stored number's text.
+  script +=
+      "SELECT wid FROM city, meas WHERE wl = cid AND wf = 0.1;\n"
+      "SELECT wid FROM city, meas WHERE wl = cid AND wd = 0.30000000000000004;\n"
+      "SELECT wid FROM city, meas WHERE wl = cid AND wus = 65535;\n"
+      "SELECT wid FROM city, meas WHERE wl = cid AND wf = 0.2500001;\n";
+  expected +=
+      "1 row selected.\nWID   \nR0    \n"
+      "1 row selected.\nWID   \nR7    \n"
+      "1 row selected.\nWID   \nR12   \n"
+      "0 row selected.\nWID   \n";
+  const Outcome r = RunScript(script);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, expected);
 }
 
 // INSERT, DELETE and UPDATE open the script's transaction as soon as their table is known, also

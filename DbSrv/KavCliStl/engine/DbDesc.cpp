@@ -205,30 +205,37 @@ bool DbDescription::SetFieldValue(const std::string& text, int fieldNumber) {
   return Str2Tql(text, entry, recBuffers_[table].data() + offset, fieldNumber);
 }
 
-std::string DbDescription::Tql2Str(const FIELD_ENTRY_S& entry, const uint8_t* field) const {
+bool DbDescription::FieldNumber(const FIELD_ENTRY_S& entry, const uint8_t* field, double& out) {
   switch (entry.type) {
-    case kFldDouble: return DbDoubleText(std::bit_cast<double>(DbGetU64(field)));
-    case kFldFloat: return DbDoubleText(static_cast<double>(std::bit_cast<float>(DbGetU32(field))));
-    case kFldText:
-      if (entry.length < 1) return {};
-      if (entry.length == 1) {
-        if (field[0] != 0 || entry.IsUnsigned()) return std::string(1, static_cast<char>(field[0]));
-        return {};
-      }
-      // A text that fills the whole field has no terminator inside it: stop at the field's end.
-      return std::string(
-          reinterpret_cast<const char*>(field),
-          strnlen(reinterpret_cast<const char*>(field), static_cast<size_t>(entry.length)));
-    case kFldUnsigned: return DbUIntText(DbGetU32(field));
-    case kFldInt: return DbIntText(static_cast<int32_t>(DbGetU32(field)));
+    case kFldDouble: out = std::bit_cast<double>(DbGetU64(field)); return true;
+    case kFldFloat: out = std::bit_cast<float>(DbGetU32(field)); return true;
+    case kFldUnsigned: out = DbGetU32(field); return true;
+    case kFldInt: out = static_cast<int32_t>(DbGetU32(field)); return true;
     case kFldLong:
-      return entry.IsUnsigned() ? DbUIntText(DbGetU32(field))
-                                : DbIntText(static_cast<int32_t>(DbGetU32(field)));
+      out = entry.IsUnsigned() ? double(DbGetU32(field)) : double(int32_t(DbGetU32(field)));
+      return true;
     case kFldShort:
-      return entry.IsUnsigned() ? DbUIntText(DbGetU16(field))
-                                : DbIntText(static_cast<int16_t>(DbGetU16(field)));
-    default: return {};
+      out = entry.IsUnsigned() ? double(DbGetU16(field)) : double(int16_t(DbGetU16(field)));
+      return true;
+    default: return false;
   }
+}
+
+std::string DbDescription::Tql2Str(const FIELD_ENTRY_S& entry, const uint8_t* field) const {
+  double number = 0;
+  if (FieldNumber(entry, field, number)) {
+    if (entry.type == kFldFloat || entry.type == kFldDouble) return DbDoubleText(number);
+    return std::to_string(static_cast<int64_t>(number));
+  }
+  if (entry.type != kFldText || entry.length < 1) return {};
+  if (entry.length == 1) {
+    if (field[0] != 0 || entry.IsUnsigned()) return std::string(1, static_cast<char>(field[0]));
+    return {};
+  }
+  // A text that fills the whole field has no terminator inside it: stop at the field's end.
+  return std::string(
+      reinterpret_cast<const char*>(field),
+      strnlen(reinterpret_cast<const char*>(field), static_cast<size_t>(entry.length)));
 }
 
 bool DbDescription::Str2Tql(const std::string& text, const FIELD_ENTRY_S& entry, uint8_t* field,

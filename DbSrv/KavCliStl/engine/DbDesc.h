@@ -186,6 +186,10 @@ class DbDescription {
   std::string Tql2Str(const FIELD_ENTRY_S& entry, const uint8_t* field) const;
   bool Str2Tql(const std::string& text, const FIELD_ENTRY_S& entry, uint8_t* field,
                int fieldNumber) const;
+  // The number a field of a number type (s, i, l, d, f, F) holds, read from its bytes as the
+  // type and the unsigned flag say; every such value is exact in a double. False, out untouched,
+  // for the other types. Every reader of a stored number goes through here.
+  static bool FieldNumber(const FIELD_ENTRY_S& entry, const uint8_t* field, double& out);
   // "" 0; one character itself; "hh" or "0xhh" (any case) the byte; anything else 2004.
   static uint8_t Hex2Char(const std::string& text);
   // Bytes a field occupies in a row: its length for text, the number's width, 0 for group and

@@ -44,13 +44,17 @@ int64_t WideAtol(const char* text) {
 
 bool InRange(int64_t value, int64_t low, int64_t high) { return value >= low && value <= high; }
 
-// Whether the text reads as a finite number beyond the largest of the type.
-bool FloatOverflows(const char* text, double largest) {
+// Whether the text reads as a number that the floating-point type would hold only as infinity
+// (a finite number beyond its largest) or only as 0 (a number too small for even its smallest
+// denormal). Rounding to a nearby value is no reason.
+bool FloatOutOfRange(const char* text, bool single) {
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
   errno = 0;
   const double value = strtod_l(text, nullptr, cLocale);
   if (std::isinf(value)) return errno == ERANGE;  // "inf" itself is written as such
-  return std::fabs(value) > largest;
+  if (value == 0) return errno == ERANGE;         // "0e-400" is 0 as written
+  if (!single) return false;
+  return std::fabs(value) > std::numeric_limits<float>::max() || static_cast<float>(value) == 0;
 }
 
 }  // namespace
@@ -66,8 +70,8 @@ bool DbNumberFits(char type, bool isUnsigned, const char* text) {
       return InRange(WideAtol(text), INT32_MIN, INT32_MAX);
     case kFldInt: return InRange(WideAtol(text), INT32_MIN, INT32_MAX);
     case kFldUnsigned: return InRange(WideAtol(text), 0, UINT32_MAX);
-    case kFldFloat: return !FloatOverflows(text, std::numeric_limits<float>::max());
-    case kFldDouble: return !FloatOverflows(text, std::numeric_limits<double>::max());
+    case kFldFloat: return !FloatOutOfRange(text, true);
+    case kFldDouble: return !FloatOutOfRange(text, false);
     default: return true;
   }
 }

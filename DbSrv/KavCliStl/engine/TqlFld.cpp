@@ -1,6 +1,5 @@
 #include "TqlFld.h"
 
-#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -227,20 +226,14 @@ TqlFld& TqlFld::operator=(const void* raw) {
     args << table_ << field_;
     return DbDescError(kDbErrFieldOperation, KavErrPos(kModule, "TqlFld::operator =", line), args);
   };
+  // An unsigned field gets the unsigned number its bytes hold: the text it takes back whole
+  // (a signed reading of the same bytes would be out of its range).
+  double number = 0;
+  if (DbDescription::FieldNumber(entry_, p, number)) {
+    if (entry_.type == kFldFloat || entry_.type == kFldDouble) return *this = number;
+    return *this = static_cast<long>(number);
+  }
   switch (entry_.type) {
-    case kFldDouble: return *this = std::bit_cast<double>(DbGetU64(p));
-    case kFldFloat: return *this = std::bit_cast<float>(DbGetU32(p));
-    // An unsigned field gets the unsigned number its bytes hold: the text it takes back whole
-    // (a signed reading of the same bytes would be out of its range).
-    case kFldLong:
-    case kFldUnsigned:
-      if (entry_.type == kFldUnsigned || entry_.IsUnsigned())
-        return *this = static_cast<long>(DbGetU32(p));
-      return *this = static_cast<long>(static_cast<int32_t>(DbGetU32(p)));
-    case kFldInt: return *this = static_cast<int>(static_cast<int32_t>(DbGetU32(p)));
-    case kFldShort:
-      if (entry_.IsUnsigned()) return *this = static_cast<long>(DbGetU16(p));
-      return *this = static_cast<short>(static_cast<int16_t>(DbGetU16(p)));
     case kFldText:
       if (entry_.IsUnsigned()) throw refuse(334);
       if (entry_.length < 2) return *this = static_cast<char>(p[0]);

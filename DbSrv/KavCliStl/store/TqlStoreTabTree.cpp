@@ -291,8 +291,7 @@ namespace {
 struct KeyPart {
   int offset;
   int width;
-  char type;
-  bool isUnsigned;
+  FIELD_ENTRY_S entry;
 };
 
 // The key value of an image as bytes that are equal exactly when the engine takes the two keys
@@ -301,7 +300,7 @@ void KeyOfImage(const std::vector<KeyPart>& parts, const uint8_t* image, std::st
   out.clear();
   for (const KeyPart& part : parts) {
     const uint8_t* p = image + part.offset;
-    if (part.type == kFldText) {
+    if (part.entry.type == kFldText) {
       const void* end = std::memchr(p, 0, static_cast<size_t>(part.width));
       const size_t n = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - p)
                            : static_cast<size_t>(part.width);
@@ -310,21 +309,7 @@ void KeyOfImage(const std::vector<KeyPart>& parts, const uint8_t* image, std::st
       continue;
     }
     double value = 0;
-    if (part.type == kFldFloat) {
-      float f;
-      std::memcpy(&f, p, sizeof f);
-      value = f;
-    } else if (part.type == kFldDouble) {
-      std::memcpy(&value, p, sizeof value);
-    } else if (part.type == kFldShort) {
-      const uint16_t v = DbGetU16(p);
-      value = part.isUnsigned ? v : static_cast<int16_t>(v);
-    } else {
-      const uint32_t v = DbGetU32(p);
-      const bool isUnsigned =
-          part.type == kFldUnsigned || (part.type == kFldLong && part.isUnsigned);
-      value = isUnsigned ? static_cast<double>(v) : static_cast<double>(static_cast<int32_t>(v));
-    }
+    DbDescription::FieldNumber(part.entry, p, value);
     if (value == 0) value = 0;  // -0 and 0 are one key
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
   }
@@ -342,7 +327,7 @@ bool TqlStoreTab::_RefillInOneSearch(const RelValues& values, const std::vector<
     const FIELD_ENTRY_S entry = desc_->GetFldEntry(name_, DbUpper(name));
     const int width = DbDescription::FieldWidth(entry);
     if (width <= 0) return false;
-    parts.push_back({desc_->GetFldOffset(name_, name), width, entry.type, entry.IsUnsigned()});
+    parts.push_back({desc_->GetFldOffset(name_, name), width, entry});
   }
   const size_t n = ids.size();
   const size_t length = static_cast<size_t>(recLen_);

@@ -231,7 +231,8 @@ TEST_F(DbDescTest, TooLongTextAndBadCharacterLeaveTheBufferUnchanged) {
 }
 
 // Every numeric put checks the number against what the field's bytes give back; a number
-// outside that range is refused and the buffer keeps what it held.
+// outside that range (for floating-point fields also one not 0 that would be 0 there) is refused
+// and the buffer keeps what it held.
 TEST_F(DbDescTest, NumbersTheFieldCannotHoldAreRefused) {
   struct Case {
     const char* field;
@@ -243,6 +244,7 @@ TEST_F(DbDescTest, NumbersTheFieldCannotHoldAreRefused) {
       {"lo", "-2147483649"}, {"lo", "4294967295"}, {"ul", "-1"},
       {"ul", "4294967296"},  {"du", "-2"},         {"fl", "1e39"},
       {"fl", "-3.5e38"},     {"db", "1e400"},      {"lo", "123456789012345678901234"},
+      {"fl", "1e-50"},       {"fl", "-7e-46"},     {"db", "1e-400"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " <- " + c.text);
@@ -255,9 +257,19 @@ TEST_F(DbDescTest, NumbersTheFieldCannotHoldAreRefused) {
     EXPECT_EQ(pos.procedure, "DbDescription::Str2Tql");
     EXPECT_EQ(desc_.GetFieldValue("mind", c.field), "7");
   }
-  // Infinity written as such is a value of a floating-point field.
-  ASSERT_TRUE(desc_.SetFieldValue("-inf", Num("mind", "db")));
-  EXPECT_EQ(desc_.GetFieldValue("mind", "db"), "-inf");
+  // Infinity written as such is a value of a floating-point field, and rounding to the nearest
+  // value the field holds is no reason to refuse a number.
+  const char* const kept[][3] = {
+      {"db", "-inf", "-inf"},
+      {"fl", "0.1", "0.1000000014901161"},
+      {"fl", "1e-45", "1.401298464324817e-45"},
+      {"db", "4.9e-324", "4.940656458412465e-324"},
+      {"fl", "0e-99", "0"},
+  };
+  for (const auto& [field, text, stored] : kept) {
+    ASSERT_TRUE(desc_.SetFieldValue(text, Num("mind", field))) << text;
+    EXPECT_EQ(desc_.GetFieldValue("mind", field), stored);
+  }
 }
 
 TEST(DbDescription, Hex2Char) {
