@@ -16,10 +16,12 @@ endif()
 # kav_test_program_flags(target): test code is compiled without optimisation (the code under test
 # keeps the build's own flags): a test file full of assertion macros costs a third of the time at
 # -O0, and the sanitizers check it the same. GoogleTest's header, the heaviest include of every
-# test file, is precompiled once per program.
+# test file, is precompiled once per program, and the files of a program are compiled a few at a
+# time as one unit; so names in a test file's unnamed namespace must not repeat another file's.
 function(kav_test_program_flags target)
   target_compile_options(${target} PRIVATE -O0)
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
 endfunction()
 
 function(kav_add_test)

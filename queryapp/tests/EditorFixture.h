@@ -25,7 +25,7 @@ namespace terravtest {
 
 using State = TfrmEditor::DocState;
 
-inline QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using kavreport::testing::U;
 inline std::string Cp(const char* utf8) { return kav::Utf8ToCp1250(utf8); }
 
 // A merge row in the panel's field order.

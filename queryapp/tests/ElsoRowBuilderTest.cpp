@@ -61,8 +61,8 @@ TEST(ElsoCoValues, CellsCombineBaseAndRaisedValues) {
 
 // Certificates far from the demo's dates, in usage modes of their own, so that the demo's data
 // never mixes in: March 2090, modes 98 and 99.
-const std::string kModeA = Id(99);
-const std::string kModeB = Id(98);
+const std::string kRowsModeA = Id(99);
+const std::string kRowsModeB = Id(98);
 const QDate kBegin(2090, 3, 1);
 const QDate kEnd(2090, 3, 31);
 
@@ -70,10 +70,10 @@ class ElsoRowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     db_.Open();
-    db_.Add("ZKKNAPLO", "szolg_hasz", {{"szh_id", kModeA}, {"szh_nev", "Teszt A"}});
-    db_.Add("ZKKNAPLO", "szolg_hasz", {{"szh_id", kModeB}, {"szh_nev", "Teszt B"}});
+    db_.Add("ZKKNAPLO", "szolg_hasz", {{"szh_id", kRowsModeA}, {"szh_nev", "Teszt A"}});
+    db_.Add("ZKKNAPLO", "szolg_hasz", {{"szh_id", kRowsModeB}, {"szh_nev", "Teszt B"}});
     // On the begin day: base and raised on petrol, both with factory data.
-    db_.AddCertificate(900001, 20900301, kModeA, "AAA-001");
+    db_.AddCertificate(900001, 20900301, kRowsModeA, "AAA-001");
     db_.AddMeasurement(910001, 900001, kMtipBase, 1, 0, "1.5");
     db_.AddFactory(920001, 910001, kAdfFactory, "1.4");
     db_.AddFactory(920002, 910001, kAdfRegulatory, "3.5");
@@ -81,15 +81,15 @@ class ElsoRowsTest : public ::testing::Test {
     db_.AddFactory(920003, 910002, kAdfFactory, "0.2");
     db_.AddFactory(920004, 910002, kAdfRegulatory, "0.5");
     // On the end day: the base measurement failed, the raised one on gas succeeded.
-    db_.AddCertificate(900002, 20900331, kModeA, "AAA-002");
+    db_.AddCertificate(900002, 20900331, kRowsModeA, "AAA-002");
     db_.AddMeasurement(910003, 900002, kMtipBase, 0, 1, "9.9");
     db_.AddMeasurement(910004, 900002, kMtipRaised, 1, 1, "0.8");
     // A day after the interval, another certificate type, another mode.
-    db_.AddCertificate(900003, 20900401, kModeA, "AAA-003");
-    db_.AddCertificate(900004, 20900315, kModeA, "AAA-004", Id(2));
-    db_.AddCertificate(900005, 20900310, kModeB, "BBB-005");
+    db_.AddCertificate(900003, 20900401, kRowsModeA, "AAA-003");
+    db_.AddCertificate(900004, 20900315, kRowsModeA, "AAA-004", Id(2));
+    db_.AddCertificate(900005, 20900310, kRowsModeB, "BBB-005");
     // Before the interval: not even selected.
-    db_.AddCertificate(900006, 20900228, kModeA, "AAA-006");
+    db_.AddCertificate(900006, 20900228, kRowsModeA, "AAA-006");
 
     desc_ = db_.Registry()["zkknaplo"];
     cert_ = std::make_unique<TqlTable>(&desc_, "tanusitvany");
@@ -121,7 +121,7 @@ class ElsoRowsTest : public ::testing::Test {
 TEST_F(ElsoRowsTest, ListsBothEndsOfTheIntervalWithTheirCoValuesAndStepsForEveryCertificate) {
   Select(kBegin);
   int steps = 0;
-  const std::vector<ElsoRow> rows = Build(kBegin, kEnd, kModeA, &steps);
+  const std::vector<ElsoRow> rows = Build(kBegin, kEnd, kRowsModeA, &steps);
   EXPECT_EQ(steps, cert_->Size());
   EXPECT_EQ(steps, 5);  // the certificates from the begin day on, listed or not
   ASSERT_EQ(rows.size(), 2u);
@@ -148,9 +148,9 @@ TEST_F(ElsoRowsTest, ListsBothEndsOfTheIntervalWithTheirCoValuesAndStepsForEvery
 
 TEST_F(ElsoRowsTest, EveryModeInTurnReadsEverySelectedCertificate) {
   Select(kBegin);
-  const std::vector<ElsoRow> a = Build(kBegin, kEnd, kModeA);
+  const std::vector<ElsoRow> a = Build(kBegin, kEnd, kRowsModeA);
   cert_->SetCursorPos(-1);
-  const std::vector<ElsoRow> b = Build(kBegin, kEnd, kModeB);
+  const std::vector<ElsoRow> b = Build(kBegin, kEnd, kRowsModeB);
   ASSERT_EQ(a.size(), 2u);
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(b[0].rendszam, "BBB-005");
@@ -160,7 +160,7 @@ TEST_F(ElsoRowsTest, EveryModeInTurnReadsEverySelectedCertificate) {
 TEST_F(ElsoRowsTest, AnIntervalWithoutCertificatesGivesOneNumberedEmptyLine) {
   Select(QDate(2091, 1, 1));
   int steps = 0;
-  const std::vector<ElsoRow> rows = Build(QDate(2091, 1, 1), QDate(2091, 2, 1), kModeA, &steps);
+  const std::vector<ElsoRow> rows = Build(QDate(2091, 1, 1), QDate(2091, 2, 1), kRowsModeA, &steps);
   EXPECT_TRUE(rows.empty());
   EXPECT_EQ(steps, 0);
   TfrmElsoPrint form;
@@ -173,10 +173,10 @@ TEST_F(ElsoRowsTest, AnIntervalWithoutCertificatesGivesOneNumberedEmptyLine) {
 }
 
 TEST_F(ElsoRowsTest, BadDatesInARecordAreReportedByCertificateFieldAndValue) {
-  db_.AddCertificate(900007, 20900345, kModeA, "BAD-001");
+  db_.AddCertificate(900007, 20900345, kRowsModeA, "BAD-001");
   Select(kBegin);
   try {
-    Build(kBegin, QDate(2090, 4, 30), kModeA);
+    Build(kBegin, QDate(2090, 4, 30), kRowsModeA);
     ADD_FAILURE() << "no error";
   } catch (const KavConvertError& e) {
     const std::string message = e.what();
@@ -186,13 +186,13 @@ TEST_F(ElsoRowsTest, BadDatesInARecordAreReportedByCertificateFieldAndValue) {
   }
   // Outside the interval the damaged row is skipped.
   Select(kBegin);
-  EXPECT_EQ(Build(kBegin, kEnd, kModeA).size(), 2u);
+  EXPECT_EQ(Build(kBegin, kEnd, kRowsModeA).size(), 2u);
 }
 
 TEST_F(ElsoRowsTest, PrintedRegisterReadsBackFromThePdf) {
   kavreport::testing::EnsureApp();
   Select(kBegin);
-  const std::vector<ElsoRow> rows = Build(kBegin, kEnd, kModeA);
+  const std::vector<ElsoRow> rows = Build(kBegin, kEnd, kRowsModeA);
   TfrmElsoPrint form;
   form.SetInterval(kBegin, kEnd);
   form.SetModeName("Teszt A");

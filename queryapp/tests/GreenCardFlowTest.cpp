@@ -36,7 +36,7 @@ using terravtest::ModalDriver;
 using terravtest::TerravDb;
 using terravtest::ThenLogIn;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using kavreport::testing::U;
 
 using GreenCardFlow = terravtest::TerravFixture;
 

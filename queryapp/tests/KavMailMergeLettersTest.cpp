@@ -18,6 +18,7 @@
 #include "MasodikRowBuilder.h"
 #include "NullTextLayout.h"
 #include "PdfText.h"
+#include "QtApp.h"
 #include "QtText.h"
 #include "RichTestSupport.h"
 #include "RtfWriter.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using kavreport::testing::U;
 std::string Cp(const char* utf8) { return kav::Utf8ToCp1250(utf8); }
 
 std::string TemplateOf(const QTextDocument& doc) {

@@ -38,7 +38,7 @@ using terravtest::kModeA;
 using terravtest::ModalDriver;
 using terravtest::TerravDb;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using kavreport::testing::U;
 
 class TerravFlow : public terravtest::TerravFixture {
  protected:

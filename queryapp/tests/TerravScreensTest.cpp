@@ -44,7 +44,7 @@ namespace {
 using terravtest::ModalDriver;
 using terravtest::TerravDb;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using kavreport::testing::U;
 
 // The caption the window system shows for a window: under X the server's _NET_WM_NAME, elsewhere
 // the title Qt holds.

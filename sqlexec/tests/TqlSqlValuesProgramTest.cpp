@@ -12,7 +12,7 @@ namespace {
 
 using tqlsqltest::Outcome;
 
-const char* const kShop =
+const char* const kValuesShop =
     "tablespace SHOP 30\n"
     "version 1 0 0 1\n"
     "table note\n"
@@ -45,7 +45,7 @@ class TqlSqlValues : public tqlsqltest::TqlSqlAdminProgram {
  protected:
   void SetUp() override {
     TqlSqlAdminProgram::SetUp();
-    MakeService(kShop);
+    MakeService(kValuesShop);
   }
   // The table's committed rows as another process reads them, without the header line.
   std::string Rows(const std::string& table) {

@@ -1,8 +1,12 @@
-// Test helper: the one application object a test process needs for painting and widgets.
+// Test helpers: the one application object a test process needs for painting and widgets, and
+// Qt text from the UTF-8 of the test sources.
 #pragma once
 #include <QApplication>
+#include <QString>
 
 namespace kavreport::testing {
+
+inline QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 inline void EnsureApp() {
   if (QCoreApplication::instance()) return;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "DataField.h"
+#include "QtApp.h"
 #include "RichFormats.h"
 #include "RichImages.h"
 #include "RichPages.h"
@@ -22,7 +23,7 @@ namespace {
 
 using testing::EnsureApp;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using kavreport::testing::U;
 
 class RtfRoundTrip : public ::testing::Test {
  protected:
