@@ -24,6 +24,9 @@ inline constexpr int kMaxTableCells = 5'000;  // grid positions per table
 inline constexpr int kMaxTabStops = 64;
 inline constexpr int kMaxTableEntries = 4096;  // fonts, colours, styles
 inline constexpr int kMaxTwips = 31680 * 2;    // 44 inches: larger lengths are clamped
+// A cell's right edge (\cellx) may lie further: LibreOffice writes edges past 65,000 twips for a
+// table as wide as the text. A row of cells at their least width still ends below kMaxTwips * 2.
+inline constexpr int kMaxCellEdgeTwips = kMaxTwips * 3 / 2;
 
 enum class Script { kNormal, kSuper, kSub };
 enum class TabKind { kLeft, kRight, kCenter, kDecimal };

@@ -668,7 +668,7 @@ class Parser {
            }},
           {"cellx",
            [](Parser& p, Param a) {
-             p.cellDef_.right = a.Clamped(0, kMaxTwips);
+             p.cellDef_.right = a.Clamped(0, kMaxCellEdgeTwips);
              if (p.rowDefs_.size() < kMaxColumns) {
                p.rowDefs_.push_back(p.cellDef_);
              } else {

@@ -8,6 +8,10 @@
 // ends the input (stored templates carry a closing zero).
 //
 // Each "<<NAME>>" whose name is a field name (DataField.h) becomes a data-field object.
+//
+// A table wider than the text of the page the RTF names (a new template's page where it names
+// none) would run off the paper: its columns become shares of the text width in their
+// proportions, so it fits any page. A table that fits keeps the widths it was written with.
 #pragma once
 #include <QByteArray>
 #include <QByteArrayView>

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPrintDialog>
 #include <QProcess>
 #include <QRadioButton>
@@ -41,6 +42,7 @@
 #include "RichFormats.h"
 #include "RichPage.h"
 #include "RichStyles.h"
+#include "RichTestSupport.h"
 #include "RtfReader.h"
 #include "TfrmEditorDialogs.h"
 
@@ -552,6 +554,78 @@ TEST_F(TfrmEditorActions, TablesSurviveSaving) {
   EXPECT_TRUE(peer.html.contains(QRegularExpression("c11.{0,80}#c8ffc8"))) << "the filled cell";
   for (const char* text : {"c00", "c11", "c22", "apart", "tablazat elott", "tablazat utan"})
     EXPECT_TRUE(peer.text.contains(text)) << text;
+  ExpectNoSurprises();
+}
+
+// A table far wider than the paper, as LibreOffice writes one (cell edges up to 115 cm), pasted:
+// every column inside the page on screen, every column's text printed, saved as shown. Stored as
+// LibreOffice wrote it and merged, every letter holds every column's text.
+TEST_F(TfrmEditorActions, AWideTableFromAWordProcessorFitsThePage) {
+  const std::vector<int> written = {13151, 27970, 49045, 65533};
+  const QByteArray wide = kavrich::testing::WideTableRtf(
+      written, {{"Alfa egy", "Beta ketto", "Gamma harom", "<<UGYFEL_NEV>>"},
+                {"a2", "b2", "c2", "Delta negy"}});
+  NewWord("Kedves ugyfelunk");
+  R().moveCursor(QTextCursor::EndOfBlock);
+  auto* data = new QMimeData;
+  data->setData("text/rtf", wide);
+  QApplication::clipboard()->setMimeData(data);
+  Press(E().aPaste);
+
+  const auto expectOnPage = [&](const char* when) {
+    SCOPED_TRACE(when);
+    QApplication::processEvents();
+    QTextTable* table = nullptr;
+    for (QTextFrame* frame : R().document()->rootFrame()->childFrames())
+      if (!table) table = qobject_cast<QTextTable*>(frame);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->columns(), 4);
+    const double text = kavrich::MmToPx(R().GetPageLayout().TextWidthMm());
+    for (int row = 0; row < table->rows(); ++row) {
+      for (int column = 0; column < 4; ++column) {
+        const QRectF rect = R().document()->documentLayout()->blockBoundingRect(
+            table->cellAt(row, column).firstCursorPosition().block());
+        EXPECT_GE(rect.left(), 0) << row << "," << column;
+        EXPECT_LE(rect.right(), text + 1) << row << "," << column;
+      }
+    }
+    EXPECT_EQ(R().horizontalScrollBar()->maximum(), 0) << "nothing beside the page";
+  };
+  expectOnPage("pasted");
+  const QString printed = kavreport::testing::PdfText(PrintToPdf("pasted.pdf"));
+  for (const char* text : {"Alfa egy", "Beta ketto", "Gamma harom", "<<UGYFEL_NEV>>", "Delta negy"})
+    EXPECT_TRUE(printed.contains(text)) << text << "\n" << printed.toStdString();
+
+  // Stored as shown: the edges inside the text width, in the proportions written.
+  const std::string rtf = SaveAndReopen("Széles táblázat");
+  expectOnPage("reopened");
+  static const QRegularExpression kEdge("\\\\cellx(\\d+)");
+  std::vector<int> edges;
+  for (auto it = kEdge.globalMatch(QString::fromStdString(rtf)); it.hasNext() && edges.size() < 4;)
+    edges.push_back(it.next().captured(1).toInt());
+  ASSERT_EQ(edges.size(), 4u);
+  EXPECT_LE(edges[3], kavrich::MmToTwips(R().GetPageLayout().TextWidthMm()) + 1);
+  for (int column = 0; column < 4; ++column)
+    EXPECT_NEAR(edges[column] * 1.0 / edges[3], written[column] * 1.0 / written[3], 0.001);
+
+  DocTemplate stored;
+  stored.name = "Irodai";
+  stored.rtf = std::string(wide.constData(), static_cast<size_t>(wide.size()));
+  DocTemplateStore(db_.Registry()["appright"]).SaveNew(stored);
+  ThenChoose("Irodai");
+  E().aOpen->trigger();
+  expectOnPage("opened as written");
+  MergeAll();
+  ASSERT_EQ(E().Letters().size(), 3u);
+  const QString letters = PrintToPdf("letters.pdf");
+  ASSERT_EQ(kavreport::testing::PdfInfo(letters, "Pages"), "3");
+  const char* names[] = {"Kiss Ödön", "Nagy {B}\\A", "Tóth Éva"};
+  for (int page = 1; page <= 3; ++page) {
+    const QString text = kavreport::testing::PdfText(letters, page, page);
+    for (const char* cell : {"Alfa egy", "Beta ketto", "Gamma harom", "Delta negy"})
+      EXPECT_TRUE(text.contains(cell)) << page << ": " << cell << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(U(names[page - 1]))) << page << "\n" << text.toStdString();
+  }
   ExpectNoSurprises();
 }
 

@@ -10,6 +10,7 @@
 #include <QTextFragment>
 #include <QTextFrame>
 #include <QTextTable>
+#include <vector>
 
 #include "DataField.h"
 #include "QtApp.h"
@@ -241,6 +242,42 @@ inline void EveryKindOfContent(QTextDocument* doc) {
   tile.setPixel(0, 0, qRgb(230, 230, 230));
   root.setProperty(kPageBackgroundImageProperty, AddImage(doc, Encoded(tile, "PNG")));
   doc->rootFrame()->setFrameFormat(root);
+}
+
+// RTF as LibreOffice writes a table 100 % wide (from HTML): an A4 page with 180 mm of text
+// (\margl1134, \margr567) and rows of cells whose right edges are `edges` (twips; LibreOffice
+// writes 13151, 27970, 49045 and 65533 for four cells, far past the paper), with double borders
+// and padding in its words. `rows` holds each row's cell texts (RTF text).
+inline QByteArray WideTableRtf(const std::vector<int>& edges,
+                               const std::vector<std::vector<QByteArray>>& rows) {
+  QByteArray rtf =
+      "{\\rtf1\\ansi\\deff4\\adeflang1025\r\n"
+      "{\\fonttbl{\\f0\\froman\\fprq2\\fcharset0 Times New Roman;}{\\f4\\fswiss\\fprq2\\fcharset0 "
+      "Liberation Sans;}}\r\n{\\colortbl;\\red0\\green0\\blue0;\\red128\\green128\\blue128;}\r\n"
+      "{\\stylesheet{\\s0\\snext0\\ql\\widctlpar\\hyphpar0\\ltrpar\\loch\\f4\\fs24 Normal;}}\r\n"
+      "\\formshade\\paperh16838\\paperw11906\\margl1134\\margr567\\margt567\\margb567\\sectd"
+      "\\sbknone\\pgwsxn11906\\pghsxn16838\\marglsxn1134\\margrsxn567\\margtsxn567\\margbsxn567"
+      "\\pgndec\\pard\\plain \\s0\\ql\\ltrpar{\\loch Elotte}\r\n\\par ";
+  for (const auto& texts : rows) {
+    rtf +=
+        "\\trowd\\trql\\ltrrow\\trpaddft3\\trpaddt0\\trpaddfl3\\trpaddl0\\trpaddfb3\\trpaddb0"
+        "\\trpaddfr3\\trpaddr0";
+    for (int edge : edges) {
+      rtf +=
+          "\\clbrdrt\\brdrdb\\brdrw5\\brdrcf2\\clpadfl3\\clpadl28\\clbrdrl\\brdrdb\\brdrw5"
+          "\\brdrcf2\\clbrdrb\\brdrdb\\brdrw1\\brdrcf2\\clbrdrr\\brdrdb\\brdrw5\\brdrcf2"
+          "\\clvertalc\\cellx" +
+          QByteArray::number(edge);
+    }
+    rtf += "\r\n";
+    for (const QByteArray& text : texts) {
+      rtf +=
+          "\\pard\\plain \\s0\\loch\\nowidctlpar\\intbl\\ql\\ltrpar{\\loch\r\n" + text + "}\\cell";
+    }
+    rtf += "\\row\\pard";
+  }
+  rtf += "\\pard\\plain \\s0\\ql\\ltrpar{\\loch Utana}\r\n\\par }";
+  return rtf;
 }
 
 }  // namespace kavrich::testing

@@ -3,6 +3,7 @@
 // background, and printing a paginated copy to PDF.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -292,6 +294,82 @@ TEST_F(KavRichEditTest, TablePropertiesGridBordersAlignmentAndFillsGoToTheirForm
   EXPECT_EQ(edit_->CurrentTable(), nullptr);
   edit_->ApplyFillColor(QColor(0, 255, 255));
   EXPECT_EQ(edit_->textCursor().blockFormat().background().color(), QColor(0, 255, 255));
+}
+
+// The right edges (\cellx) of the first row of the first table in `rtf`.
+std::vector<int> FirstRowEdges(const QByteArray& rtf, int columns) {
+  std::vector<int> edges;
+  static const QRegularExpression kEdge("\\\\cellx(-?\\d+)");
+  for (auto it = kEdge.globalMatch(QString::fromLatin1(rtf)); it.hasNext();) {
+    edges.push_back(it.next().captured(1).toInt());
+    if (static_cast<int>(edges.size()) == columns) break;
+  }
+  return edges;
+}
+
+// A table far wider than the paper, as LibreOffice writes one: on screen every column lies inside
+// the text, whatever the page; every column's text is printed; it is saved as shown and reads back
+// the same. A table that fits keeps its widths.
+TEST_F(KavRichEditTest, AWideTableIsShownPrintedAndSavedInsideTheText) {
+  const std::vector<int> written = {13151, 27970, 49045, 65533};
+  const std::vector<QByteArray> texts = {"Alfa egy", "Beta ketto", "Gamma harom", "Delta negy"};
+  edit_->LoadRtf(testing::WideTableRtf(written, {texts, {"a2", "b2", "c2", "d2"}}));
+  auto* table = qobject_cast<QTextTable*>(edit_->document()->rootFrame()->childFrames().value(0));
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->columns(), 4);
+  QAbstractTextDocumentLayout* layout = edit_->document()->documentLayout();
+  const auto cellRect = [&](int row, int column) {
+    return layout->blockBoundingRect(table->cellAt(row, column).firstCursorPosition().block());
+  };
+  const auto expectInside = [&](const char* when) {
+    SCOPED_TRACE(when);
+    QApplication::processEvents();
+    const double text = MmToPx(edit_->GetPageLayout().TextWidthMm());
+    for (int row = 0; row < 2; ++row) {
+      for (int column = 0; column < 4; ++column) {
+        const QRectF rect = cellRect(row, column);
+        EXPECT_GT(rect.width(), 20) << row << "," << column;
+        EXPECT_GE(rect.left(), 0) << row << "," << column;
+        EXPECT_LE(rect.right(), text + 1) << row << "," << column;
+      }
+    }
+    EXPECT_EQ(edit_->horizontalScrollBar()->maximum(), 0) << "nothing beside the page";
+  };
+  expectInside("loaded");
+
+  const QString dir = QString::fromStdString(kavtest::FreshTestDir("rich").string());
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir + "/wide.pdf");
+  ASSERT_TRUE(edit_->Print(&printer));
+  QProcess pdftotext;
+  pdftotext.start("pdftotext", {dir + "/wide.pdf", "-"});
+  ASSERT_TRUE(pdftotext.waitForFinished(30000));
+  const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+  for (const char* text : {"Alfa egy", "Beta ketto", "Gamma harom", "Delta negy", "a2", "d2"})
+    EXPECT_TRUE(printed.contains(text)) << text << "\n" << printed.toStdString();
+
+  // Saved as shown: each edge where its column ends on screen, in the written proportions.
+  const QByteArray saved = edit_->SaveRtf();
+  const std::vector<int> edges = FirstRowEdges(saved, 4);
+  ASSERT_EQ(edges.size(), 4u) << saved.toStdString();
+  for (int column = 0; column < 4; ++column) {
+    EXPECT_NEAR(edges[column] / kTwipsPerPx, cellRect(0, column).right(), 3) << column;
+    EXPECT_NEAR(edges[column] * 1.0 / edges[3], written[column] * 1.0 / written[3], 0.001);
+  }
+  edit_->LoadRtf(saved);
+  table = qobject_cast<QTextTable*>(edit_->document()->rootFrame()->childFrames().value(0));
+  ASSERT_NE(table, nullptr);
+  expectInside("read back");
+  EXPECT_EQ(edit_->SaveRtf(), saved);
+
+  PageLayout narrow;
+  narrow.leftMm = narrow.rightMm = 50;
+  edit_->SetPageLayout(narrow);
+  expectInside("on a narrower page");
+
+  edit_->LoadRtf(testing::TableRtf(1, false));
+  EXPECT_EQ(FirstRowEdges(edit_->SaveRtf(), 4), (std::vector<int>{2000, 4000, 6000, 8000}));
 }
 
 TEST_F(KavRichEditTest, StylesGiveTheirLookAndNameAndFieldsStayFields) {

@@ -2,10 +2,12 @@
 // which gives what could be read and never crashes (the sanitizers watch these).
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <ostream>
 #include <random>
 
 #include "DataField.h"
@@ -15,6 +17,11 @@
 #include "RichTestSupport.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
+
+// A width as a failed check shows it: its kind (0 open, 1 fixed, 2 percent) and its value.
+void PrintTo(const QTextLength& length, std::ostream* out) {
+  *out << "QTextLength(" << length.type() << ", " << length.rawValue() << ")";
+}
 
 namespace kavrich {
 namespace {
@@ -195,6 +202,81 @@ TEST_F(RtfReader, OfficeSuiteFixture) {
   EXPECT_GE(FormatAt(read.doc, "Oldal").fontWeight(), QFont::Bold);
   EXPECT_TRUE(read.doc.findBlockByNumber(2).blockFormat().pageBreakPolicy() &
               QTextFormat::PageBreak_AlwaysBefore);
+}
+
+// A table wider than the page's text (the page the RTF names, else a new template's: 170 mm)
+// becomes as wide as the text, its columns shares of it in their proportions, in fiftieths of a
+// percent as RTF keeps them; a table that fits keeps the widths it was written with.
+TEST_F(RtfReader, ATableWiderThanTheTextFitsItInProportion) {
+  const auto share = [](double percent) {
+    return QTextLength(QTextLength::PercentageLength, percent);
+  };
+  const QTextLength open;  // no width given
+  const auto twips = [](int width) { return QTextLength(QTextLength::FixedLength, width / 15.0); };
+  const auto row = [](const QByteArray& words) {
+    return "{\\rtf1\\ansi " + words +
+           "\\pard\\intbl a\\cell\\pard\\intbl b\\cell\\row\\pard x\\par}";
+  };
+  const struct {
+    const char* name;
+    QByteArray rtf;
+    QList<QTextLength> columns;
+    QTextLength width;
+  } cases[] = {
+      {"LibreOffice's 115 cm on 180 mm",
+       testing::WideTableRtf({13151, 27970, 49045, 65533}, {{"a", "b", "c", "d"}}),
+       {share(20.06), share(22.62), share(32.16), share(25.16)},
+       open},
+      {"fits: as written", row("\\trowd\\cellx2000\\cellx9000"), {twips(2000), twips(7000)}, open},
+      {"wider by a writer's rounding: as written",
+       row("\\trowd\\cellx4819\\cellx9650"),
+       {twips(4819), twips(4831)},
+       open},
+      {"fits a page of its own",
+       row("\\paperw16838\\paperh11906\\trowd\\cellx4000\\cellx14000"),
+       {twips(4000), twips(10000)},
+       open},
+      {"no page named: 170 mm",
+       row("\\trowd\\cellx5000\\cellx12000"),
+       {share(41.66), share(58.34)},
+       open},
+      {"the page's margins count",
+       row("\\margl3000\\margr3000\\trowd\\cellx3000\\cellx6000"),
+       {share(50), share(50)},
+       open},
+      {"cells' own widths in twips",
+       row("\\trowd\\clftsWidth3\\clwWidth30000\\cellx2000\\clftsWidth3\\clwWidth10000\\cellx4000"),
+       {share(75), share(25)},
+       open},
+      {"cells' own widths past 100 %",
+       row("\\trowd\\clftsWidth2\\clwWidth10000\\cellx2000\\clftsWidth2\\clwWidth5000\\cellx4000"),
+       {share(66.66), share(33.34)},
+       open},
+      {"the table's own width past the text",
+       row("\\trowd\\trftsWidth3\\trwWidth20000\\cellx2000\\cellx4000"),
+       {twips(2000), twips(2000)},
+       share(100)},
+      {"an open column stays open",
+       row("\\trowd\\cellx12000\\clftsWidth1\\cellx13000"),
+       {share(100), open},
+       open},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Read read(c.rtf);
+    QTextTable* table = FirstTable(read.doc);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->format().columnWidthConstraints(), c.columns);
+    EXPECT_EQ(table->format().width(), c.width);
+    // Laid out on the text width, every cell's text stays inside it.
+    read.doc.setDocumentMargin(0);
+    const double text = MmToPx(read.result.page.TextWidthMm());
+    read.doc.setTextWidth(text);
+    for (int column = 0; column < table->columns(); ++column) {
+      const QTextBlock block = table->cellAt(0, column).firstCursorPosition().block();
+      EXPECT_LE(read.doc.documentLayout()->blockBoundingRect(block).right(), text + 1) << column;
+    }
+  }
 }
 
 // Inputs that end early, nest too deep, overflow numbers or tables, or carry junk.
