@@ -330,14 +330,13 @@ double TqlSqlBase::StoredNumber(const DbDescription& description, const TqlSqlRo
   return number;
 }
 
-std::string TqlSqlBase::StoredText(const std::string& tablespace, const std::string& table,
-                                   const std::string& field, const std::string& value) {
+void TqlSqlBase::CheckStoredValue(const std::string& tablespace, const std::string& table,
+                                  const std::string& field, const std::string& value) {
   const DbDescription& description = Description(tablespace);
   const FIELD_ENTRY_S entry = description.GetFldEntry(table, field);
-  if (!IsNumericType(entry.type)) return value;
+  if (!IsNumericType(entry.type)) return;
   uint8_t bytes[sizeof(double)] = {};
   StoreNumber(description, entry, description.GetFieldNumber(table, field), value, bytes);
-  return description.Tql2Str(entry, bytes);
 }
 
 bool TqlSqlRowFilter::Passes(const DbDescription& description, const uint8_t* row) const {
@@ -361,8 +360,12 @@ bool TqlSqlBase::SelectMain(TqlTable& table, const std::vector<TqlSqlRowFilter>&
   // The record engine restricts by one key; a condition on a field that is no key, and every
   // further one, is matched on the rows it gives.
   const TqlSqlCondition* condition = KeyFilter();
-  const auto key = std::find_if(filters.begin(), filters.end(),
-                                [&](const TqlSqlRowFilter& f) { return f.condition == condition; });
+  auto key = std::find_if(filters.begin(), filters.end(),
+                          [&](const TqlSqlRowFilter& f) { return f.condition == condition; });
+  // The engine's "<>" compares the values' texts, which a double's 16 digits do not tell apart:
+  // a number key takes every record, in the same order, and is matched by the number stored.
+  if (key != filters.end() && key->op == TqlSqlRowFilter::Op::kNotEqual && key->numeric)
+    key = filters.end();
   const bool rest = key == filters.end()
                         ? !filters.empty()
                         : filters.size() > 1 || key->op == TqlSqlRowFilter::Op::kLike;

@@ -138,17 +138,16 @@ class TqlSqlBase {
                           const std::string& value, uint8_t* bytes);
   // The value of a numeric filter as its field holds it once written; 2022 as StoreNumber.
   static double StoredNumber(const DbDescription& description, const TqlSqlRowFilter& filter);
-  // The text a field gives back after the value is written into it: for a number field the
-  // stored number's text, which a text comparison can match; any other value unchanged. 2022 as
-  // StoreNumber.
-  std::string StoredText(const std::string& tablespace, const std::string& table,
-                         const std::string& field, const std::string& value);
+  // A value for a number field must be one the field can hold: 2022 as StoreNumber (SYSDATE
+  // and a sequence's value included). Any other field takes any value.
+  void CheckStoredValue(const std::string& tablespace, const std::string& table,
+                        const std::string& field, const std::string& value);
   // Whether a row image of the main table passes every filter.
   static bool RowPassesMainFilters(const DbDescription& description, const uint8_t* row,
                                    const std::vector<TqlSqlRowFilter>& filters);
   // Restricts the table by the first filter condition on a key of the main table (every record
-  // without one); tells whether the rows still need the filters, and tells beforeSelect the
-  // same before the engine is asked.
+  // without one, or when it is "<>" on a number key); tells whether the rows still need the
+  // filters, and tells beforeSelect the same before the engine is asked.
   bool SelectMain(TqlTable& table, const std::vector<TqlSqlRowFilter>& filters,
                   const std::function<void(bool)>& beforeSelect = {});
   // The first filter condition on a key field of the main table, or null.

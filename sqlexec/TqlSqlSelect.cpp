@@ -177,9 +177,10 @@ void TqlSqlSelect::SetJoinFields(const TablePair& detail, const std::string& ind
     if (!SameName(component, detailField)) table->SetRelField(component, column->second);
     columns.erase(column);
   }
-  // The store compares each value left with the text of a record's field.
-  for (Column& column : columns)
-    column.second = StoredText(detail.first, detail.second, column.first, column.second);
+  // The store compares each value left with a record's field, a number as the field holds it
+  // once written.
+  for (const Column& column : columns)
+    CheckStoredValue(detail.first, detail.second, column.first, column.second);
   table->SetRelFilter(TqlStoreTab::Pairs(columns.begin(), columns.end()));
 }
 

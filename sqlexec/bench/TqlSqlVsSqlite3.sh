@@ -55,11 +55,12 @@ CREATE TABLE rec (id INTEGER NOT NULL UNIQUE, name TEXT, city INTEGER, amount IN
 CREATE INDEX rec_city ON rec (city);
 CREATE INDEX rec_amount ON rec (amount);"
 
-cases=(insert select select_field join update_key update_field delete_key delete_field)
+cases=(insert select select_field select_ne join update_key update_field delete_key delete_field)
 declare -A title=(
   [insert]="insert, one transaction"
   [select]="select, every row printed"
   [select_field]="select 10% by a field, printed"
+  [select_ne]="select 10% by key <> and a field"
   [join]="join 997 cities x rows, printed"
   [update_key]="update 10% by key, one each"
   [update_field]="update 10% by a field, one stmt"
@@ -85,6 +86,7 @@ write_scripts() {
   echo "DELETE FROM rec WHERE grp = 7;" > "$dir/delete_field.sql"
   echo "SELECT id, name, city, amount, grp FROM rec;" > "$dir/select.sql"
   echo "SELECT id, name FROM rec WHERE grp = 3;" > "$dir/select_field.sql"
+  echo "SELECT id, name FROM rec WHERE amount <> 0 AND grp = 3;" > "$dir/select_ne.sql"
   echo "SELECT rec.id, rec.name, city.cname FROM rec, city WHERE rec.city = city.cid;" \
     > "$dir/join.sql"
   echo "SELECT id, name FROM rec WHERE id = 1;" > "$dir/fixed.sql"
@@ -94,7 +96,7 @@ write_scripts() {
     { [ "$c" != city ] || echo "$sqlite_schema"
       printf '.changes on\nBEGIN;\n'; cat "$dir/$c.sql"; echo "COMMIT;"; } > "$dir/sqlite_$c.sql"
   done
-  for c in select select_field join fixed; do
+  for c in select select_field select_ne join fixed; do
     cp "$dir/$c.sql" "$dir/tqlsql_$c.sql"
     { echo ".mode column"; cat "$dir/$c.sql"; } > "$dir/sqlite_$c.sql"
   done
@@ -107,7 +109,7 @@ expect_tqlsql() {
   case $2 in
     insert) echo "$n|^1 record inserted\.\$" ;;
     select) echo "$n|Nev " ;;
-    select_field) echo "$tenth|Nev " ;;
+    select_field | select_ne) echo "$tenth|Nev " ;;
     join) echo "$n|Varos " ;;
     update_key) echo "$tenth|^1 record updated\.\$" ;;
     update_field) echo "1|^$tenth record updated\.\$" ;;
@@ -121,7 +123,7 @@ expect_sqlite() {
   case $2 in
     insert) echo "changes|$n" ;;
     select) echo "rows|$n|Nev " ;;
-    select_field) echo "rows|$tenth|Nev " ;;
+    select_field | select_ne) echo "rows|$tenth|Nev " ;;
     join) echo "rows|$n|Varos " ;;
     update_key | update_field | delete_key | delete_field) echo "changes|$tenth" ;;
     fixed) echo "rows|1|Nev 1\\b" ;;

@@ -39,7 +39,13 @@ const char* const kValuesShop =
     "  field wul    l     unsigned\n"
     "  field wdd    d\n"
     "  field wk     f     key\n"
-    "  field wtag   c 4\n";
+    "  field wtag   c 4\n"
+    "  field wkd    F     key\n"
+    "  field wks    s     key\n"
+    "  field wki    i     key\n"
+    "  field wkul   l     key unsigned\n"
+    "  field wkdd   d     key\n"
+    "  field wc     l     key\n";
 
 class TqlSqlValues : public tqlsqltest::TqlSqlAdminProgram {
  protected:
@@ -125,6 +131,10 @@ TEST_F(TqlSqlValues, NumbersAreStoredAsWrittenOrRefused) {
       {"INSERT INTO nums (nid, nf) VALUES (5, -1e-50)", "(NUMS, NF, -1e-50)"},
       {"INSERT INTO nums (nid, nf) VALUES (5, 1e300)", "(NUMS, NF, 1e300)"},
       {"INSERT INTO nums (nid, nbig) VALUES (5, 1e-400)", "(NUMS, NBIG, 1e-400)"},
+      {"INSERT INTO nums (nid, nf) VALUES (5, 3.4028236e38)", "(NUMS, NF, 3.4028236e38)"},
+      // The largest double shown in 16 digits lies beyond it.
+      {"INSERT INTO nums (nid, nbig) VALUES (5, 1.797693134862316e+308)",
+       "(NUMS, NBIG, 1.797693134862316e+308)"},
       {"UPDATE nums SET nf = 1e-50 WHERE nid = 2", "(NUMS, NF, 1e-50)"},
       {"INSERT INTO nums VALUES (3, 0, 0, 0, 1e-40, 4.9e-324)", ""},
       {"INSERT INTO nums VALUES (4, 0, 0, 0, 0.1, 0e-400)", ""},
@@ -153,7 +163,9 @@ TEST_F(TqlSqlValues, NumbersAreStoredAsWrittenOrRefused) {
 
 // A condition on a numeric field matches exactly the rows an INSERT of the same literal wrote:
 // the literal is held as the field holds it, so 0.1 finds the float 0.1 an INSERT stored, and
-// a double is told from its neighbours.
+// a double is told from its neighbours. "=" and "<>" agree on a key (the record engine selects
+// by it) and on any other field, alone, in UPDATE and DELETE, on a joined table and on the main
+// table of a join; "<>" keeps the table's row order.
 TEST_F(TqlSqlValues, AConditionMatchesTheRowsAnInsertOfItsValueWrote) {
   struct Case {
     const char* field;
@@ -180,6 +192,19 @@ TEST_F(TqlSqlValues, AConditionMatchesTheRowsAnInsertOfItsValueWrote) {
       {"wdd", "20261215", "20261215", true},
       {"wk", "0.1", "0.1", true},  // a key: the record engine selects by it
       {"wk", "-1.5", "-1.5", true},
+      {"wk", "0.2", "0.2000000001", true},
+      {"wk", "0.25", "0.2500001", false},
+      {"wkd", "0.1", "0.1", true},
+      {"wkd", "-2.5e-3", "-0.0025", true},
+      {"wkd", "0.30000000000000004", "0.30000000000000004", true},
+      {"wkd", "1.0000000000000002", "1", false},  // alike in 16 digits
+      {"wkd", "3", "3.0000000000000004", false},
+      {"wkd", "2.0000000000000004", "2", false},
+      {"wks", "-32768", "-32768", true},
+      {"wki", "-2147483648", "-2147483648", true},
+      {"wl", "5", "6", false},
+      {"wkul", "4294967295", "4294967295", true},
+      {"wkdd", "20261215", "20261215", true},
   };
   const int rows = static_cast<int>(std::size(cases));
   std::string script;
@@ -191,22 +216,34 @@ TEST_F(TqlSqlValues, AConditionMatchesTheRowsAnInsertOfItsValueWrote) {
   for (int i = 0; i <= rows; ++i) expected += "1 record inserted.\n";
   expected += "Transaction commited.\n";
   const auto count = [](int n, const char* text) { return std::to_string(n) + text; };
+  const auto row = [](int i) {
+    std::string text = "R" + std::to_string(i);
+    text.resize(6, ' ');
+    return text + "\n";
+  };
   for (int i = 0; i < rows; ++i) {
     const Case& c = cases[i];
-    const std::string equal = std::string(" WHERE ") + c.field + " = " + c.probe + ";\n";
-    const std::string unequal = std::string(" WHERE ") + c.field + " <> " + c.probe + ";\n";
-    script += "SELECT wid FROM meas" + equal + "UPDATE meas SET wtag = 'x'" + equal +
-              "UPDATE meas SET wtag = 'y'" + unequal + "DELETE FROM meas" + unequal +
-              "DELETE FROM meas" + equal + "ROLLBACK;\n";
+    const std::string is = std::string(" ") + c.field + " = " + c.probe + ";\n";
+    const std::string isNot = std::string(" ") + c.field + " <> " + c.probe + ";\n";
+    const std::string equal = " WHERE" + is, unequal = " WHERE" + isNot;
+    // Joined: meas as the detail of city, whose filter joins as an equal value, and as the
+    // main table of the join.
+    script += "SELECT wid FROM meas" + equal + "SELECT wid FROM meas" + unequal +
+              "SELECT wid FROM city, meas WHERE wc = cid AND" + is +
+              "SELECT wid FROM meas, city WHERE cid = wc AND" + isNot +
+              "UPDATE meas SET wtag = 'x'" + equal + "UPDATE meas SET wtag = 'y'" + unequal +
+              "DELETE FROM meas" + unequal + "DELETE FROM meas" + equal + "ROLLBACK;\n";
     const int hit = c.matches ? 1 : 0;
-    std::string row = "R" + std::to_string(i);
-    row.resize(6, ' ');
-    expected += count(hit, " row selected.\nWID   \n") + (c.matches ? row + "\n" : "") +
-                count(hit, " record updated.\n") + count(rows - hit, " record updated.\n") +
-                count(rows - hit, " record deleted.\n") + count(hit, " record deleted.\n") +
-                "Transaction aborted.\n";
+    std::string others;
+    for (int j = 0; j < rows; ++j)
+      if (j != i || !c.matches) others += row(j);
+    const std::string found = count(hit, " row selected.\nWID   \n") + (c.matches ? row(i) : "");
+    const std::string rest = count(rows - hit, " row selected.\nWID   \n") + others;
+    expected += found + rest + found + rest + count(hit, " record updated.\n") +
+                count(rows - hit, " record updated.\n") + count(rows - hit, " record deleted.\n") +
+                count(hit, " record deleted.\n") + "Transaction aborted.\n";
   }
-  // In a join the store compares a detail's value as text: the stored number's text.
+  // Joined by another key field.
   script +=
       "SELECT wid FROM city, meas WHERE wl = cid AND wf = 0.1;\n"
       "SELECT wid FROM city, meas WHERE wl = cid AND wd = 0.30000000000000004;\n"
@@ -220,6 +257,57 @@ TEST_F(TqlSqlValues, AConditionMatchesTheRowsAnInsertOfItsValueWrote) {
   const Outcome r = RunScript(script);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, expected);
+}
+
+// The text shown for a float field's value, typed back, finds its row (by a key too) and is
+// stored as the same float, the largest and the smallest floats included.
+TEST_F(TqlSqlValues, AFloatIsFoundAndStoredAsItIsShown) {
+  struct Case {
+    const char* written;
+    const char* shown;
+  } cases[] = {
+      {"3.4028235e38", "3.402823466385289e+38"},   {"-3.4028235e38", "-3.402823466385289e+38"},
+      {"1.17549435e-38", "1.175494350822288e-38"}, {"1e-45", "1.401298464324817e-45"},
+      {"-1e-45", "-1.401298464324817e-45"},        {"0.1", "0.1000000014901161"},
+  };
+  std::string script, expected, rows;
+  for (size_t i = 1; i <= std::size(cases); ++i) {
+    const std::string id = std::to_string(i), written = cases[i - 1].written;
+    script += "INSERT INTO nums (nid, nf) VALUES (" + id + ", " + written +
+              ");\nINSERT INTO meas (wid, wk) VALUES ('F" + id + "', " + written + ");\n";
+    expected += "1 record inserted.\n1 record inserted.\n";
+  }
+  script += "COMMIT;\n";
+  expected += "Transaction commited.\n";
+  // One row of one column as the console prints it: the column as wide as its type, a longer
+  // value whole.
+  const auto column = [](const std::string& name, const std::string& value, size_t width) {
+    const auto pad = [&](std::string text) {
+      if (text.size() < width) text.resize(width, ' ');
+      return text + " \n";
+    };
+    return "1 row selected.\n" + pad(name) + pad(value);
+  };
+  for (size_t i = 1; i <= std::size(cases); ++i) {
+    const std::string id = std::to_string(i), shown = cases[i - 1].shown;
+    script += "SELECT nf FROM nums WHERE nid = " + id +
+              ";\nSELECT nid FROM nums WHERE nf = " + shown +
+              ";\nSELECT wid FROM meas WHERE wk = " + shown + ";\nUPDATE nums SET nf = " + shown +
+              " WHERE nf = " + shown + ";\nINSERT INTO nums (nid, nf) VALUES (1" + id + ", " +
+              shown + ");\n";
+    expected += column("NF", shown, 16) + column("NID", id, 12) + column("WID", "F" + id, 5) +
+                "1 record updated.\n1 record inserted.\n";
+    rows += id + "\t0\t0\t0\t" + shown + "\t0\n";
+  }
+  script += "COMMIT;\n";
+  expected += "Transaction commited.\n";
+  const Outcome r = RunScript(script);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, expected);
+  std::string again;
+  for (size_t i = 1; i <= std::size(cases); ++i)
+    again += "1" + std::to_string(i) + "\t0\t0\t0\t" + cases[i - 1].shown + "\t0\n";
+  EXPECT_EQ(Rows("nums"), rows + again);
 }
 
 // INSERT, DELETE and UPDATE open the script's transaction as soon as their table is known, also

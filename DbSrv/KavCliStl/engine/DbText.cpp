@@ -6,7 +6,6 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 #include "DbStruct.h"
 #include "KavUtils.h"
@@ -45,16 +44,20 @@ int64_t WideAtol(const char* text) {
 bool InRange(int64_t value, int64_t low, int64_t high) { return value >= low && value <= high; }
 
 // Whether the text reads as a number that the floating-point type would hold only as infinity
-// (a finite number beyond its largest) or only as 0 (a number too small for even its smallest
-// denormal). Rounding to a nearby value is no reason.
+// (a finite number that rounds beyond its largest) or only as 0 (a number too small for even
+// its smallest denormal). Rounding to a nearby value is no reason.
 bool FloatOutOfRange(const char* text, bool single) {
+  // Halfway between the largest float and the next power of two: a double from there on (a
+  // tie goes to the even side) becomes infinity as a float, one below it the largest float.
+  // Compared before any conversion, which would be undefined for a value beyond the float range.
+  constexpr double kFloatInfinite = 0x1.ffffffp+127;
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
   errno = 0;
   const double value = strtod_l(text, nullptr, cLocale);
   if (std::isinf(value)) return errno == ERANGE;  // "inf" itself is written as such
   if (value == 0) return errno == ERANGE;         // "0e-400" is 0 as written
   if (!single) return false;
-  return std::fabs(value) > std::numeric_limits<float>::max() || static_cast<float>(value) == 0;
+  return std::fabs(value) >= kFloatInfinite || static_cast<float>(value) == 0;
 }
 
 }  // namespace

@@ -20,9 +20,10 @@ int32_t DbAtol(const char* text);
 // other character) but without wrap-around, and hold what their bytes give back (s 16 bits,
 // unsigned with the flag; i 32 bits signed; l 32 bits, unsigned with the flag; d 32 bits
 // unsigned); f and F read it as DbStrtod does and refuse a number the type would hold only as
-// infinity (finite, beyond the type's largest) or only as 0 (not 0, below the type's smallest
-// denormal): 1e39 and 1e-50 for f, 1e400 and 1e-400 for F. A number rounded to a nearby value of
-// the type fits, as do "inf" and 0 as written. Any other type letter: true.
+// infinity (finite, rounding beyond the type's largest) or only as 0 (not 0, rounding below the
+// type's smallest denormal): 1e39 and 1e-50 for f, 1e400 and 1e-400 for F. A number rounded to a
+// nearby value of the type fits (3.4028235e38 is the largest float), as do "inf" and 0 as
+// written. Any other type letter: true.
 bool DbNumberFits(char type, bool isUnsigned, const char* text);
 
 // Leading white space, sign, digits, fraction, exponent (also "inf", "nan", hex floats): the

@@ -235,6 +235,9 @@ class TqlStoreTab : public TqlTable {
   void SetRelField(std::string field, std::string value);
   void RemoveRelField(std::string field);
   const std::map<std::string, std::string>& GetRelFields() const { return state_.relFields; }
+  // Filter pairs: a detail record is kept when each field holds its value: a text field as text
+  // without regard to case, a number field as the number the value becomes once written there
+  // (2004 (table, field, value) for a number the field cannot hold, when a record is tested).
   void SetRelFilter(const Pairs& filter) { state_.relFilter = filter; }
   const Pairs& GetRelFilter() const { return state_.relFilter; }
   Pairs::const_iterator FindRelFilter(const std::string& field) const;

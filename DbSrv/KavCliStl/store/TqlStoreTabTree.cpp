@@ -254,7 +254,22 @@ void TqlStoreTab::_SetKeyFromValues(const RelValues& values, size_t i) {
 
 bool TqlStoreTab::_PassesFilter() {
   for (const auto& [field, value] : state_.relFilter) {
-    const std::string text = static_cast<std::string>((*this)[field]);
+    TqlFld& column = (*this)[field];
+    // A number field holds the value when it holds the number the value becomes once written
+    // there: the texts of two doubles can be alike in their 16 digits.
+    const FIELD_ENTRY_S entry = column.GetFieldEntry();
+    const std::string name = column.GetFldName();
+    double stored = 0;
+    if (DbDescription::FieldNumber(
+            entry, desc_->RecBuffer(name_) + desc_->GetFldOffset(name_, name), stored)) {
+      uint8_t bytes[sizeof(double)] = {};
+      desc_->Str2Tql(value, entry, bytes, desc_->GetFieldNumber(name_, DbUpper(name)));
+      double wanted = 0;
+      DbDescription::FieldNumber(entry, bytes, wanted);
+      if (stored != wanted) return false;
+      continue;
+    }
+    const std::string text = static_cast<std::string>(column);
     if (DbFoldCompare(text.c_str(), value.c_str()) != 0) return false;
   }
   return true;

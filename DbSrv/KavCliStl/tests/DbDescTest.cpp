@@ -257,6 +257,14 @@ TEST_F(DbDescTest, NumbersTheFieldCannotHoldAreRefused) {
     EXPECT_EQ(pos.procedure, "DbDescription::Str2Tql");
     EXPECT_EQ(desc_.GetFieldValue("mind", c.field), "7");
   }
+  // Halfway between the largest float and the next power of two, and half the smallest
+  // denormal: a tie goes to the even side, infinity and 0.
+  for (const char* text : {"3.4028235677973366e38", "-3.4028235677973366e38", "3.4028236e38",
+                           "7.006492321624085e-46", "-7.006492321624085e-46"}) {
+    ASSERT_TRUE(desc_.SetFieldValue("7", Num("mind", "fl")));
+    EXPECT_EQ(CodeOf([&] { desc_.SetFieldValue(text, Num("mind", "fl")); }), 2004) << text;
+    EXPECT_EQ(desc_.GetFieldValue("mind", "fl"), "7");
+  }
   // Infinity written as such is a value of a floating-point field, and rounding to the nearest
   // value the field holds is no reason to refuse a number.
   const char* const kept[][3] = {
@@ -265,6 +273,11 @@ TEST_F(DbDescTest, NumbersTheFieldCannotHoldAreRefused) {
       {"fl", "1e-45", "1.401298464324817e-45"},
       {"db", "4.9e-324", "4.940656458412465e-324"},
       {"fl", "0e-99", "0"},
+      // Just inside those bounds, and the largest float as it is shown.
+      {"fl", "3.4028235677973362e38", "3.402823466385289e+38"},
+      {"fl", "-3.4028235e38", "-3.402823466385289e+38"},
+      {"fl", "3.402823466385289e+38", "3.402823466385289e+38"},
+      {"fl", "-7.006492321624087e-46", "-1.401298464324817e-45"},
   };
   for (const auto& [field, text, stored] : kept) {
     ASSERT_TRUE(desc_.SetFieldValue(text, Num("mind", field))) << text;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "StoreFixture.h"
 
@@ -142,6 +143,34 @@ TEST_F(StoreTreeTest, FilterPairsKeepRecordsWhoseTextMatchesWithoutCase) {
   // A copied tree keeps its join filters when it searches again.
   TqlStoreTab copy(*item_);
   EXPECT_EQ(copy.GetRelFilter(), item_->GetRelFilter());
+}
+
+// A number field holds a filter pair's value when it holds the number the value becomes once
+// written there, so doubles alike in their 16 digits are told apart.
+TEST_F(StoreTreeTest, FilterPairsOnANumberFieldCompareTheNumberStored) {
+  AddPart(4, "A3", 1);
+  AddPart(5, "A4", 1);
+  for (const auto& [id, amount] : {std::pair{4, "1"}, {5, "1.0000000000000002"}}) {
+    Set("ITEM", "ID", id);
+    ASSERT_TRUE(db_.Find("ITEM", "ID"));
+    Set("ITEM", "AMOUNT", amount);
+    ASSERT_TRUE(db_.Update("ITEM", true));
+  }
+  Build(false);
+  struct Case {
+    const char* value;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"1", {"A/A3"}},
+      {"1.0", {"A/A3"}},
+      {"1.0000000000000002", {"A/A4"}},
+      {"0", {"A/A1", "A/A2", "C/C1"}},
+  };
+  for (const Case& c : cases) {
+    item_->SetRelFilter({{"AMOUNT", c.value}});
+    ASSERT_TRUE(root_->Select("", DbDescription::kStepBeforeFirst));
+    EXPECT_EQ(Walk(), c.rows) << c.value;
+  }
 }
 
 TEST_F(StoreTreeTest, DroppingAMasterRecordDropsItsDetailsAtEveryDepthOnly) {
