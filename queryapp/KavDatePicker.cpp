@@ -1,5 +1,6 @@
 #include "KavDatePicker.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,6 +18,30 @@ QChar TypedChar(const QKeyEvent* event) {
   if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return {};
   const QString text = event->text();
   return text.size() == 1 && text[0].isPrint() ? text[0] : QChar();
+}
+
+// True for a key that types nothing by itself but changes or composes what the next key types
+// (Shift, AltGr, a lock, a dead key), or that the system holds for its own use (Ctrl, Alt,
+// Super): the keyboard sends its press as a key of its own before the character or shortcut.
+bool TypesNothingAlone(const QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Multi_key: return true;
+    default:
+      return event->key() >= Qt::Key_Dead_Grave && event->key() <= Qt::Key_Dead_Longsolidusoverlay;
+  }
 }
 
 }  // namespace
@@ -65,16 +90,13 @@ QDate KavDatePicker::ShownDate() const {
 }
 
 void KavDatePicker::keyPressEvent(QKeyEvent* event) {
-  const QChar typed = TypedChar(event);
-  if (!typing_ && KavDateTyping::IsDateChar(typed)) typing_.emplace(date(), StartSection());
-  // While a typing goes on, every character typed belongs to it (a blank after a dot above
-  // all): none ends it half-way.
-  if (typing_ && typing_->Add(typed)) {
-    ShowText(typing_->Shown());
-    emit shownDateChanged();
-    // A whole date is taken at once; one that names no day stays as typed, to be mended, and
-    // is refused only when the typing ends.
-    if (typing_->Complete() && Takes(typing_->Result())) CommitTyping();
+  // A typing goes on through Shift, AltGr and the like: only the key after them types (or
+  // ends the typing).
+  if (typing_ && TypesNothingAlone(event)) {
+    event->accept();
+    return;
+  }
+  if (Type(TypedChar(event))) {
     event->accept();
     return;
   }
@@ -109,6 +131,21 @@ void KavDatePicker::keyPressEvent(QKeyEvent* event) {
   QDateEdit::keyPressEvent(event);
 }
 
+bool KavDatePicker::event(QEvent* event) {
+  // A character composed by an input method (a dead key, then a letter) comes as text, not as
+  // a key: it is typed as a key's character is. A composition still going on shows nothing
+  // while a typing owns the text.
+  if (event->type() == QEvent::InputMethod) {
+    const QString text = static_cast<QInputMethodEvent*>(event)->commitString();
+    if (typing_ || (!text.isEmpty() && KavDateTyping::IsDateChar(text[0]))) {
+      for (QChar c : text) Type(c);
+      event->accept();
+      return true;
+    }
+  }
+  return QDateEdit::event(event);
+}
+
 void KavDatePicker::focusOutEvent(QFocusEvent* event) {
   CommitTyping();
   QDateEdit::focusOutEvent(event);
@@ -138,6 +175,19 @@ bool KavDatePicker::eventFilter(QObject* watched, QEvent* event) {
     if (!CommitTyping()) return true;
   }
   return QDateEdit::eventFilter(watched, event);
+}
+
+bool KavDatePicker::Type(QChar c) {
+  if (!typing_ && KavDateTyping::IsDateChar(c)) typing_.emplace(date(), StartSection());
+  // While a typing goes on, every character typed belongs to it (a blank after a dot above
+  // all): none ends it half-way.
+  if (!typing_ || !typing_->Add(c)) return false;
+  ShowText(typing_->Shown());
+  emit shownDateChanged();
+  // A whole date is taken at once; one that names no day stays as typed, to be mended, and
+  // is refused only when the typing ends.
+  if (typing_->Complete() && Takes(typing_->Result())) CommitTyping();
+  return true;
 }
 
 bool KavDatePicker::Takes(QDate day) const {

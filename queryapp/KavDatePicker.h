@@ -1,11 +1,13 @@
 // The date field of the query panels: a date edit in the one short form ("yyyy.MM.dd.") with a
 // drop-down calendar. Digits and separators typed into it give exactly the date typed, whatever
 // was selected when the typing began (KavDateTyping); every character typed after the first,
-// blanks included, belongs to that typing. The typed text stays as typed until the
-// typing ends (the closing separator of a whole date, Enter, Tab, leaving the field, a click, or
-// an action that reads the date), and then becomes that date or, when it names no day, is
-// refused with a message and the previous date is kept. Tab leaves the field, as in every other
-// field. GUI thread only.
+// blanks, characters typed with Shift or AltGr and those an input method composes included,
+// belongs to that typing, and keys that type nothing by themselves (Shift, AltGr, Ctrl, a lock,
+// a dead key) leave it alone. The typed text stays as typed until the typing ends (the closing
+// separator of a whole date, Enter, Tab, any other key that types nothing, leaving the field, a
+// click, or an action that reads the date), and then becomes that date or, when it names no
+// day, is refused whole with a message and the previous date is kept. Tab leaves the field, as
+// in every other field. GUI thread only.
 #pragma once
 #include <QDate>
 #include <QDateEdit>
@@ -32,6 +34,7 @@ class KavDatePicker : public QDateEdit {
   void shownDateChanged();
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -40,6 +43,8 @@ class KavDatePicker : public QDateEdit {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Types `c`, beginning a typing when it is a date character: true when a typing took it.
+  bool Type(QChar c);
   // True when `day` is one the field can hold.
   bool Takes(QDate day) const;
   // The section a typing starting now begins in: the first when the whole text is selected,

@@ -21,6 +21,7 @@
 #include "Cp1250.h"
 #include "KavDatePicker.h"
 #include "KavToolBar.h"
+#include "KeyboardScript.h"
 #include "ModalDriver.h"
 #include "QtApp.h"
 #include "QtText.h"
@@ -39,6 +40,9 @@
 
 namespace {
 
+using kavreport::testing::U;
+using terravtest::KeyboardScript;
+using terravtest::KeyReport;
 using terravtest::kModeA;
 using terravtest::ModalDriver;
 
@@ -116,14 +120,20 @@ void Focus(KavDatePicker* field, Start start) {
   }
 }
 
-// Types `keys` one by one into whatever has the focus, as a keyboard does; a box that took the
-// focus away half-way fails the test instead of typing into nothing.
-void TypeKeys(const char* keys) {
-  for (const char* k = keys; *k; ++k) {
-    QWidget* focused = QApplication::focusWidget();
-    ASSERT_NE(focused, nullptr) << "the focus was lost before '" << *k << "' of \"" << keys << "\"";
-    QTest::keyClick(focused, *k);
-  }
+// Types `keys` into whatever has the focus, as a keyboard with the Hungarian layout sends them
+// (Shift pressed as a key of its own before "/" and a capital); a box that took the focus away
+// half-way fails the test instead of typing into nothing.
+void TypeKeys(const char* keys, KeyReport report) { KeyboardScript(report).Type(keys); }
+
+// Both ways a window system reports modifier keys, spread over the starts so that every case
+// meets each.
+KeyReport ReportFor(Start start) {
+  return static_cast<int>(start) % 2 == 0 ? KeyReport::kX11 : KeyReport::kOther;
+}
+
+bool EndsWithSeparator(const char* keys) {
+  const QString text = QString::fromLatin1(keys);
+  return text.endsWith(u'.') || text.endsWith(u'/');
 }
 
 // Closes a modal window the handler got, whatever its checks found, so a fault never hangs the
@@ -184,11 +194,11 @@ class DateTypingFlow : public terravtest::TerravFixture {
     EXPECT_TRUE(QTest::qWaitForWindowActive(main_.get()));
     Focus(field, start);
     if (::testing::Test::HasFatalFailure()) return outcome;
-    TypeKeys(typing.keys);
+    TypeKeys(typing.keys, ReportFor(start));
     if (::testing::Test::HasFatalFailure()) return outcome;
     EXPECT_TRUE(field->hasFocus());
-    if (typing.day.isValid() && QString::fromLatin1(typing.keys).endsWith('.')) {
-      EXPECT_EQ(field->date(), typing.day);  // a whole date is taken at its closing dot
+    if (typing.day.isValid() && EndsWithSeparator(typing.keys)) {
+      EXPECT_EQ(field->date(), typing.day);  // a whole date is taken at its closing separator
     }
     if (!typing.day.isValid()) {
       driver_.Then([&outcome](QWidget* w) {
@@ -251,10 +261,23 @@ const FieldCase kBlankCases[] = {
     {false, {"2090. 04. 31.", QDate()}},
 };
 
-// Both tables, for the actions that run the blank cases too.
+// Characters typed with a modifier: "/" is Shift+6 on the Hungarian layout, a capital O typed
+// for a zero needs Shift, ";" AltGr. The modifier's own press comes first and belongs to the
+// typing: it never ends it half-way, taking the part typed so far.
+const FieldCase kModifierCases[] = {
+    {true, {"2090/03/06", QDate(2090, 3, 6)}},
+    {false, {"2090/03/20/", QDate(2090, 3, 20)}},
+    {true, {"2090. 03. 0O", QDate()}},
+    {false, {"2090.04.2;", QDate()}},
+};
+
+// All tables, for the actions that run the blank and modifier cases too.
 std::vector<FieldCase> AllFieldCases(bool blanks) {
   std::vector<FieldCase> cases(std::begin(kFieldCases), std::end(kFieldCases));
-  if (blanks) cases.insert(cases.end(), std::begin(kBlankCases), std::end(kBlankCases));
+  if (blanks) {
+    cases.insert(cases.end(), std::begin(kBlankCases), std::end(kBlankCases));
+    cases.insert(cases.end(), std::begin(kModifierCases), std::end(kModifierCases));
+  }
   return cases;
 }
 
@@ -343,8 +366,8 @@ TEST_F(DateTypingFlow, GreenCardActionsUseTheTypedDateOrRunNothing) {
   struct Action {
     const char* name;
     QAction* action;
-    // The blank cases too: blanks are the field's own matter, so the start action alone shows
-    // that they reach a query.
+    // The blank and modifier cases too: they are the field's own matter, so the start action
+    // alone shows that they reach a query.
     bool blanks;
     // Sets up what the action opens, when it opens something; returns whether it ran.
     std::function<std::function<bool()>(const FieldCase&, const std::string&)> expect;
@@ -463,7 +486,7 @@ TEST(DateTypingSections, APartTypedReplacesItsSectionOnly) {
     if (!c.expected.isValid()) driver.ThenAccept();
     Focus(panel.dtmBegin, c.start);
     if (HasFatalFailure()) return;
-    TypeKeys(c.keys);
+    TypeKeys(c.keys, ReportFor(c.start));
     if (HasFatalFailure()) return;
     if (c.end != Qt::Key_unknown) {
       ASSERT_NE(QApplication::focusWidget(), nullptr) << label << ": the focus was lost";
@@ -480,6 +503,106 @@ TEST(DateTypingSections, APartTypedReplacesItsSectionOnly) {
     }
     panel.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+  }
+}
+
+// Keys and events a keyboard and an input method send in the middle of a typing, into both
+// panels' fields, from the whole text selected: a key that types nothing by itself (a modifier,
+// a lock, a dead key) or a release never ends the typing; a character typed with a modifier or
+// composed by an input method belongs to it; the act that ends it (Tab, Enter, an arrow, a
+// shortcut, a click elsewhere) takes all of it, or refuses all of it with one box quoting the
+// whole text and keeps the date before.
+TEST(DateTypingKeys, OnlyAnEndingActEndsATypingAndTakesOrRefusesItWhole) {
+  kavreport::testing::EnsureApp();
+  InitTerrav(*qApp);
+  TfraElso elso(nullptr, nullptr);
+  TfraMasodik masodik(nullptr, nullptr);
+  const struct {
+    const char* name;
+    QWidget* panel;
+    KavDatePicker* field;
+    KavDatePicker* other;
+  } fields[] = {
+      {"register begin", &elso, elso.dtmBegin, elso.dtmEnd},
+      {"green-card end", &masodik, masodik.dtmEnd, masodik.dtmBegin},
+  };
+  const QDate before(2026, 10, 17);
+  const QDate typed(2027, 1, 20);
+  const struct {
+    const char* keys;         // KeyboardScript, ending with the key that ends the typing, if any
+    bool click;               // then a click into the other date field
+    QDate expected;           // null: refused, the date before stays
+    const char* quoted = "";  // what the refusal quotes
+  } cases[] = {
+      // "/" is Shift+6, a capital O needs Shift.
+      {"2027/01/20{Tab}", false, typed},
+      {"2027. 01. 2O{Tab}", false, QDate(), "2027. 01. 2O"},
+      {"2027.01.2{CapsLock}O{CapsLock}{Return}", false, QDate(), "2027.01.2O"},
+      {"2027.01.20;{Return}", false, QDate(), "2027.01.20;"},  // AltGr+,
+      // Keys that type nothing by themselves, and releases, half-way: the part typed so far
+      // ("2027.0") names no day, and would be refused if they ended the typing.
+      {"2027.0{Shift}1.20{Tab}", false, typed},
+      {"2027.0{Ctrl}1.20{Tab}", false, typed},
+      {"2027.0{Alt}1.20{Tab}", false, typed},
+      {"2027.0{AltGr}1.20{Tab}", false, typed},
+      {"2027.0{Meta}1.20{Tab}", false, typed},
+      {"2027.0{Super}1.20{Tab}", false, typed},
+      {"2027.0{CapsLock}1.20{CapsLock}{Tab}", false, typed},
+      {"2027.0{NumLock}1.20{NumLock}{Tab}", false, typed},
+      {"2027.0{Compose}{DeadAcute}{AltGr+DeadCaron}1.20{Tab}", false, typed},
+      {"2027.0{release Tab}{release Return}{release Right}{release Escape}{release x}1.20{Tab}",
+       false, typed},
+      // An input method's composition and its committed text.
+      {"2027.0{preedit ´}{commit 1}.20{Tab}", false, typed},
+      {"{commit 2}027.01.20{Tab}", false, typed},
+      {"2027.0{DeadAcute}{preedit ´}{commit ó}1.20{Tab}", false, QDate(), "2027.0ó1.20"},
+      // Each act that ends a typing takes the whole, or refuses the whole.
+      {"2027/01/20{Return}", false, typed},
+      {"2027/01/20{Right}", false, typed},
+      {"2027.01.2O{Right}", false, QDate(), "2027.01.2O"},
+      {"2027/01/20{Ctrl+A}", false, typed},
+      {"2027.01.2O{Ctrl+A}", false, QDate(), "2027.01.2O"},
+      {"2027/01/20", true, typed},
+      {"2027.01.2O", true, QDate(), "2027.01.2O"},
+  };
+  for (const auto& f : fields) {
+    f.panel->show();
+    f.panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.panel));
+    for (KeyReport report : {KeyReport::kX11, KeyReport::kOther}) {
+      for (const auto& c : cases) {
+        const std::string label = std::string(f.name) + ", " +
+                                  (report == KeyReport::kX11 ? "X11" : "other") + ", \"" + c.keys +
+                                  "\"";
+        f.field->setDate(before);
+        f.other->setDate(f.field == elso.dtmBegin ? QDate(2099, 1, 1) : QDate(2000, 1, 1));
+        ModalDriver driver;
+        QString refusal;
+        if (!c.expected.isValid()) {
+          driver.Then([&refusal](QWidget* w) {
+            refusal = static_cast<QMessageBox*>(w)->text();
+            static_cast<QDialog*>(w)->accept();
+          });
+        }
+        Focus(f.field, Start::kWholeText);
+        if (HasFatalFailure()) return;
+        KeyboardScript(report).Type(c.keys);
+        if (HasFatalFailure()) return;
+        if (c.click) QTest::mouseClick(EditOf(f.other), Qt::LeftButton, {}, CharAt(f.other, 2));
+        const QDate shown = c.expected.isValid() ? c.expected : before;
+        EXPECT_EQ(f.field->date(), shown) << label;
+        EXPECT_EQ(f.field->text().toStdString(), shown.toString(kFormat).toStdString()) << label;
+        EXPECT_TRUE(driver.AllHandled()) << label << ": no refusal shown";
+        for (const auto& seen : driver.SeenWindows()) EXPECT_FALSE(seen.unexpected) << label;
+        if (!c.expected.isValid()) {
+          EXPECT_TRUE(refusal.startsWith(U("A beírt dátum nem érvényes: ") + U(c.quoted) + u'\n'))
+              << label << ": " << refusal.toStdString();
+        }
+        f.panel->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.panel));
+      }
+    }
+    f.panel->hide();
   }
 }
 
