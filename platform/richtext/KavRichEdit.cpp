@@ -91,6 +91,12 @@ KavRichEdit::KavRichEdit(QWidget* parent) : QTextEdit(parent) {
       viewport()->update();
     }
   });
+  // Whatever edit makes a paragraph the first one (Ctrl+A Delete, a cut, typing over the text)
+  // takes its page break away in the same undo step. Undo and redo only go back to states that
+  // kept this, so they are left alone (a fix there would end the redo history).
+  connect(doc, &QTextDocument::contentsChanged, this, [doc] {
+    if (!doc->isRedoAvailable()) DropLeadingPageBreak(doc);
+  });
   connect(this, &QTextEdit::cursorPositionChanged, this, &KavRichEdit::ForgetSelectedCell);
   connect(this, &QTextEdit::selectionChanged, this, &KavRichEdit::ForgetSelectedCell);
   SetPageLayout(page_);
@@ -161,9 +167,12 @@ void KavRichEdit::InsertPageBreak() {
   cursor.beginEditBlock();
   if (cursor.hasSelection()) cursor.removeSelectedText();
   if (!cursor.atBlockStart()) cursor.insertBlock();
-  QTextBlockFormat format = cursor.blockFormat();
-  format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-  cursor.setBlockFormat(format);
+  // Before the first paragraph a break would start no page (RichPages.h): nothing to do there.
+  if (cursor.block() != document()->firstBlock()) {
+    QTextBlockFormat format = cursor.blockFormat();
+    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    cursor.setBlockFormat(format);
+  }
   cursor.endEditBlock();
   setTextCursor(cursor);
 }
@@ -198,9 +207,28 @@ void KavRichEdit::SplitParagraph() {
 // Enter splits the paragraph as word processors do (Qt's own Enter also drops the formats of an
 // empty paragraph instead of making a new one, and hands a page break on to the new paragraph).
 void KavRichEdit::keyPressEvent(QKeyEvent* event) {
-  if (!isReadOnly() && event->matches(QKeySequence::InsertParagraphSeparator)) {
+  if (isReadOnly()) {
+    QTextEdit::keyPressEvent(event);
+    return;
+  }
+  if (event->matches(QKeySequence::InsertParagraphSeparator)) {
     SplitParagraph();
     event->accept();
+    return;
+  }
+  // Delete at the end of the first paragraph or Backspace at the start of the second joins the
+  // two, and the joined one may take the second's page break. Qt records a single character's
+  // deletion outside any edit block, where the break's removal could not join it: give it one.
+  const QTextCursor caret = textCursor();
+  const QTextBlock first = document()->firstBlock();
+  const bool deletion = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+  if (deletion && !caret.hasSelection() &&
+      ((caret.block() == first && caret.atBlockEnd()) ||
+       (caret.block().previous() == first && caret.atBlockStart()))) {
+    QTextCursor edit(document());
+    edit.beginEditBlock();
+    QTextEdit::keyPressEvent(event);
+    edit.endEditBlock();
     return;
   }
   QTextEdit::keyPressEvent(event);

@@ -68,6 +68,9 @@ class KavRichEdit : public QTextEdit {
   // False when the bytes are no picture or too large.
   bool InsertImage(const QByteArray& encoded);
   // The paragraph at the caret starts a new page (split at the caret when inside a paragraph).
+  // The document's first paragraph never takes a break (RichPages.h): there this only removes
+  // the selection. An edit that makes another paragraph the first (deleting everything before
+  // it) takes its break away in the same undo step.
   void InsertPageBreak();
   // The paragraph at the caret (that one only) no longer starts a new page.
   void RemovePageBreak();

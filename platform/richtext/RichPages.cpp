@@ -5,6 +5,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <algorithm>
@@ -15,10 +17,30 @@
 
 namespace kavrich {
 
+bool StartsNewPage(const QTextBlock& block) {
+  return (block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) &&
+         block != block.document()->firstBlock();
+}
+
+bool DropLeadingPageBreak(QTextDocument* document) {
+  const QTextBlock first = document->firstBlock();
+  QTextBlockFormat format = first.blockFormat();
+  QTextFormat::PageBreakFlags policy = format.pageBreakPolicy();
+  if (!(policy & QTextFormat::PageBreak_AlwaysBefore)) return false;
+  policy.setFlag(QTextFormat::PageBreak_AlwaysBefore, false);
+  format.setPageBreakPolicy(policy);
+  QTextCursor cursor(first);
+  cursor.joinPreviousEditBlock();
+  cursor.setBlockFormat(format);
+  cursor.endEditBlock();
+  return true;
+}
+
 RichPages::RichPages(const QTextDocument& source, const PageLayout& page)
     : page_(page), copy_(source.clone()) {
   copy_->setUndoRedoEnabled(false);
   EnableDataFields(copy_.get());
+  DropLeadingPageBreak(copy_.get());
   QTextFrameFormat root = copy_->rootFrame()->frameFormat();
   // The background is painted on the whole paper, not left to the root frame's text area.
   if (root.background().style() != Qt::NoBrush) pageColor_ = root.background().color();

@@ -16,9 +16,19 @@
 
 class QPainter;
 class QPrinter;
+class QTextBlock;
 class QTextDocument;
 
 namespace kavrich {
+
+// A page break asked before a document's first paragraph starts no page (no blank first page):
+// the paging, the RTF written and read, and the editor all keep to this one rule.
+// True when `block` starts a new page: it asks for a break and is not the document's first.
+bool StartsNewPage(const QTextBlock& block);
+// Clears the break asked before the document's first paragraph, as part of the document's last
+// edit block (so one undo step undoes it with the edit that made that paragraph the first).
+// False when there was none.
+bool DropLeadingPageBreak(QTextDocument* document);
 
 class RichPages {
  public:

@@ -12,6 +12,7 @@
 #include "NullTextLayout.h"
 #include "RichFormats.h"
 #include "RichImages.h"
+#include "RichPages.h"
 #include "RtfModel.h"
 
 namespace kavrich {
@@ -108,7 +109,9 @@ void RtfFragment::AppendTo(QTextDocument* document, bool pageBreakBefore) const 
   }
   const int start = cursor.block().blockNumber();
   InsertAt(cursor);
-  if (pageBreakBefore) {
+  if (start == 0) {
+    DropLeadingPageBreak(document);  // what the text asks before its first paragraph
+  } else if (pageBreakBefore) {
     QTextCursor begin(document->findBlockByNumber(start));
     QTextBlockFormat format = begin.blockFormat();
     format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
@@ -126,6 +129,7 @@ RtfReadResult ReadRtf(QByteArrayView rtf, QTextDocument* document) {
   cursor.beginEditBlock();
   rtf::Build(model, cursor);
   cursor.endEditBlock();
+  DropLeadingPageBreak(document);
   SetPageBackground(model, document);
   return ResultOf(model);
 }

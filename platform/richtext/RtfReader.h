@@ -51,7 +51,7 @@ class RtfFragment {
   void InsertAt(QTextCursor& cursor) const;
   // Adds the text after the document's content, starting in a new paragraph unless the document
   // is empty; with `pageBreakBefore` that paragraph starts a new page. An empty document also
-  // takes the page background. No undo step.
+  // takes the page background, and its first paragraph no page break (RichPages.h). No undo step.
   void AppendTo(QTextDocument* document, bool pageBreakBefore) const;
 
  private:
@@ -61,7 +61,8 @@ class RtfFragment {
 };
 
 // Replaces the document's content (and its resources) with the RTF, without an undo step; the
-// page background (RichFormats.h) becomes the RTF's, or none.
+// page background (RichFormats.h) becomes the RTF's, or none. A page break asked before the
+// first paragraph is left out (RichPages.h).
 RtfReadResult ReadRtf(QByteArrayView rtf, QTextDocument* document);
 
 // Adds the RTF after the document's content, starting in a new paragraph unless the document is

@@ -13,6 +13,7 @@
 #include "DataField.h"
 #include "RichFormats.h"
 #include "RichImages.h"
+#include "RichPages.h"
 #include "RtfModel.h"
 
 namespace kavrich {
@@ -76,10 +77,7 @@ class Writer {
 
   // Paragraphs end with \par except the document's last one, so N blocks read back as N.
   void WriteParagraph(const QTextBlock& block, bool inTable) {
-    if (!inTable && block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore &&
-        block.blockNumber() > 0) {
-      body_ += "\\page";
-    }
+    if (!inTable && StartsNewPage(block)) body_ += "\\page";
     body_ += "\\pard";
     if (inTable) body_ += "\\intbl";
     body_ += ParagraphProps(block.blockFormat());

@@ -45,6 +45,7 @@
 #include "RichTestSupport.h"
 #include "RtfReader.h"
 #include "TfrmEditorDialogs.h"
+#include "TfrmKavPreview.h"
 
 namespace {
 
@@ -132,6 +133,39 @@ class TfrmEditorActions : public terravtest::EditorFixture {
       return;
     }
     FAIL() << "no command at the end of the path";
+  }
+
+  // Keys as a clerk presses them: text is typed; '\n' Enter; '<' Home; '[' Left; '^' Up; '&'
+  // Ctrl+Home; '>' Shift+Down; '*' Ctrl+A; '!' Delete; '%' Backspace. Menu commands: '#' and '~'
+  // are "Beszúrás › Oldaltörés beszúrása" and "› Oldaltörés eltávolítása"; '@', '$' and '+' are
+  // "Szerkesztés › Kivágás", "› Visszavonás" and "› Mégis".
+  void Type(const char* keys) {
+    for (const char* k = keys; *k; ++k) {
+      switch (*k) {
+        case '\n': QTest::keyClick(&R(), Qt::Key_Return); break;
+        case '<': QTest::keyClick(&R(), Qt::Key_Home); break;
+        case '[': QTest::keyClick(&R(), Qt::Key_Left); break;
+        case '^': QTest::keyClick(&R(), Qt::Key_Up); break;
+        case '&': QTest::keyClick(&R(), Qt::Key_Home, Qt::ControlModifier); break;
+        case '>': QTest::keyClick(&R(), Qt::Key_Down, Qt::ShiftModifier); break;
+        case '*': QTest::keyClick(&R(), Qt::Key_A, Qt::ControlModifier); break;
+        case '!': QTest::keyClick(&R(), Qt::Key_Delete); break;
+        case '%': QTest::keyClick(&R(), Qt::Key_Backspace); break;
+        case '#': Choose({"&Beszúrás", "Oldaltörés beszúrása"}); break;
+        case '~': Choose({"&Beszúrás", "Oldaltörés eltávolítása"}); break;
+        case '@': Choose({"&Szerkesztés", "Kivágás"}); break;
+        case '$': Choose({"&Szerkesztés", "Visszavonás"}); break;
+        case '+': Choose({"&Szerkesztés", "Mégis"}); break;
+        default: QTest::keyClicks(&R(), QString(QChar(*k))); break;
+      }
+    }
+  }
+  // Paragraphs of the document shown that start a new page.
+  int Breaks() {
+    int count = 0;
+    for (QTextBlock b = R().document()->begin(); b.isValid(); b = b.next())
+      count += (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) ? 1 : 0;
+    return count;
   }
 
   // A plain paragraph of its own holding `word`, selected.
@@ -716,28 +750,8 @@ TEST_F(TfrmEditorActions, PageBreaksFieldsEditingAndPrinting) {
 // Page breaks typed as a clerk types them: a paragraph made by Enter never takes over the break
 // of the one it was split from; Enter at the start of a paragraph with a break leaves the break
 // before that paragraph's text (the empty paragraph goes onto the page before); removing a break
-// removes that one only. Keys: text is typed; '\n' Enter; '<' Home; '[' Left; '^' Up; '#' and
-// '~' are "Beszúrás › Oldaltörés beszúrása" and "› Oldaltörés eltávolítása" chosen in the menu.
+// removes that one only. Keys as Type reads them.
 TEST_F(TfrmEditorActions, EnterNeverMovesOrMultipliesAPageBreak) {
-  const auto type = [&](const char* keys) {
-    for (const char* k = keys; *k; ++k) {
-      switch (*k) {
-        case '\n': QTest::keyClick(&R(), Qt::Key_Return); break;
-        case '<': QTest::keyClick(&R(), Qt::Key_Home); break;
-        case '[': QTest::keyClick(&R(), Qt::Key_Left); break;
-        case '^': QTest::keyClick(&R(), Qt::Key_Up); break;
-        case '#': Choose({"&Beszúrás", "Oldaltörés beszúrása"}); break;
-        case '~': Choose({"&Beszúrás", "Oldaltörés eltávolítása"}); break;
-        default: QTest::keyClicks(&R(), QString(QChar(*k))); break;
-      }
-    }
-  };
-  const auto breaks = [&] {
-    int count = 0;
-    for (QTextBlock b = R().document()->begin(); b.isValid(); b = b.next())
-      count += (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) ? 1 : 0;
-    return count;
-  };
   const auto pages = [&] { return R().PagedCopy()->PageCount(); };
   const struct {
     const char* keys;
@@ -749,23 +763,74 @@ TEST_F(TfrmEditorActions, EnterNeverMovesOrMultipliesAPageBreak) {
   for (const auto& c : cases) {
     if (R().IsModified()) ThenAnswer(QMessageBox::No, "Mentsük a változásokat?");
     E().aNew->trigger();
-    type(c.keys);
+    Type(c.keys);
     EXPECT_EQ(pages(), c.pages) << c.keys;
-    EXPECT_EQ(breaks(), c.breaks) << c.keys;
+    EXPECT_EQ(Breaks(), c.breaks) << c.keys;
   }
 
   // The letters print what the editor shows: the stored template read back keeps its breaks.
   ThenAnswer(QMessageBox::No, "Mentsük a változásokat?");
   E().aNew->trigger();
-  type("elso#b\nc\nd#\nB");
+  Type("elso#b\nc\nd#\nB");
   ASSERT_EQ(pages(), 3);
-  ASSERT_EQ(breaks(), 2);
+  ASSERT_EQ(Breaks(), 2);
   const std::string rtf = SaveAndReopen("Oldaltörések");
   EXPECT_EQ(pages(), 3);
-  EXPECT_EQ(breaks(), 2);
+  EXPECT_EQ(Breaks(), 2);
   QTextDocument read;
   kavrich::ReadRtf(QByteArray::fromStdString(rtf), &read);
   EXPECT_EQ(kavrich::RichPages(read, R().GetPageLayout()).PageCount(), 3);
+  ExpectNoSurprises();
+}
+
+// What the editor shows, what it prints and what the stored template gives when opened again
+// agree page for page. A break before the document's first paragraph starts no page (as in word
+// processors: no blank first page), so inserting one there does nothing; an edit that leaves
+// another paragraph first (Ctrl+A then Delete, Backspace, typing or "Kivágás"; deleting the first
+// paragraph; Delete or Backspace joining an empty first paragraph with the next) takes its break
+// away, in the same undo step. Each case is previewed, printed, saved and opened again.
+TEST_F(TfrmEditorActions, PagesShownPrintedAndReopenedAgree) {
+  const struct {
+    const char* keys;
+    int pages, breaks;
+  } cases[] = {
+      {"#elso", 1, 0},
+      {"a#b\nc#d*!x", 1, 0},
+      {"a#b\nc#d*%x", 1, 0},
+      {"a#b\nc#d*x", 1, 0},
+      {"a#b\nc#d*@x", 1, 0},
+      {"a#b\nc#d&>!", 2, 1},
+      {"\n#b&!", 1, 0},
+      {"\n#b<%", 1, 0},
+      // Neighbours: a break before the second paragraph; undo and redo of those deletions.
+      {"a#b", 2, 1},
+      {"a#b\nc#d*!$", 3, 2},
+      {"a#b\nc#d*!$+x", 1, 0},
+      {"\n#b&!$", 2, 1},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    if (R().IsModified()) ThenAnswer(QMessageBox::No, "Mentsük a változásokat?");
+    E().aNew->trigger();
+    Type(c.keys);
+    EXPECT_EQ(Breaks(), c.breaks);
+    QString shown;
+    driver_.Then([&shown](QWidget* w) {
+      auto* preview = qobject_cast<TfrmKavPreview*>(w);
+      ASSERT_NE(preview, nullptr);
+      shown = preview->StatusPanel1->text();
+      preview->aExit->trigger();
+    });
+    E().aPreview->trigger();
+    EXPECT_EQ(shown.toStdString(), "Oldalak száma: " + std::to_string(c.pages));
+    const std::string name = "Lapok " + std::to_string(++n);
+    const QString pdf = PrintToPdf((name + ".pdf").c_str());
+    EXPECT_EQ(kavreport::testing::PdfInfo(pdf, "Pages").toStdString(), std::to_string(c.pages));
+    SaveAndReopen(name.c_str());
+    EXPECT_EQ(R().PagedCopy()->PageCount(), c.pages) << "reopened";
+    EXPECT_EQ(Breaks(), c.breaks) << "reopened";
+  }
   ExpectNoSurprises();
 }
 

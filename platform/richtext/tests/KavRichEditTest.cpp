@@ -178,6 +178,46 @@ TEST_F(KavRichEditTest, PrintsAPaginatedCopyOnThePagesPaper) {
   EXPECT_TRUE(printed.contains("second letter"));
 }
 
+// A paragraph made the first one loses its page break. Delete in an empty first paragraph is one
+// undo step with it; an edit from code (a cursor of its own) takes the break in a step of its
+// own. Either way undo walks back to the break and redo forth again, never stuck.
+TEST_F(KavRichEditTest, AParagraphMadeFirstLosesItsBreakInStepsUndoWalksBack) {
+  QTextDocument* doc = edit_->document();
+  const auto state = [doc] {
+    std::string s;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+      const bool broken = b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+      s += "[" + std::string(broken ? "#" : "") + b.text().toStdString() + "]";
+    }
+    return s;
+  };
+  for (const bool byKey : {true, false}) {
+    SCOPED_TRACE(byKey ? "Delete key" : "a cursor's deleteChar");
+    edit_->ClearDocument();
+    QTextBlockFormat breakBefore;
+    breakBefore.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    QTextCursor cursor(doc);
+    cursor.insertBlock(breakBefore);
+    cursor.insertText("b");
+    doc->clearUndoRedoStacks();
+    ASSERT_EQ(state(), "[][#b]");
+    edit_->moveCursor(QTextCursor::Start);
+    if (byKey) {
+      QTest::keyClick(edit_.get(), Qt::Key_Delete);
+    } else {
+      QTextCursor(doc).deleteChar();
+    }
+    EXPECT_EQ(state(), "[b]");
+    EXPECT_EQ(edit_->PagedCopy()->PageCount(), 1);
+    int undos = 0;
+    for (; doc->isUndoAvailable() && undos < 5; ++undos) edit_->undo();
+    EXPECT_EQ(undos, byKey ? 1 : 2);
+    EXPECT_EQ(state(), "[][#b]");
+    for (int i = 0; doc->isRedoAvailable() && i < 5; ++i) edit_->redo();
+    EXPECT_EQ(state(), "[b]");
+  }
+}
+
 // The caret into cell (row, column) of `table`; with `toRow`/`toColumn` a cell range selected.
 void SelectCells(KavRichEdit& edit, QTextTable* table, int row, int column, int toRow = -1,
                  int toColumn = -1) {

@@ -3,9 +3,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <vector>
 
 #include "RichFormats.h"
 #include "RichImages.h"
@@ -55,6 +57,39 @@ TEST(RichPages, EveryPageShowsThePageBackground) {
     EXPECT_EQ(image.pixel(1, 0), qRgb(255, 255, 0)) << "white times yellow";
     EXPECT_EQ(image.pixel(201, 301), qRgb(255, 0, 0));
     EXPECT_EQ(image.pixel(792, 1121), qRgb(255, 255, 0)) << "in the bottom margin";
+  }
+}
+
+// A break asked before the first paragraph starts no page (no blank first page); later breaks
+// do. The copy is paged so, the source keeps what it holds.
+TEST(RichPages, ABreakBeforeTheFirstParagraphStartsNoPage) {
+  testing::EnsureApp();
+  const struct {
+    std::vector<bool> breaks;  // per paragraph: a break asked before it
+    int pages;
+  } cases[] = {
+      {{true}, 1},        {{true, false}, 1},       {{true, true}, 2},
+      {{false, true}, 2}, {{true, false, true}, 2},
+  };
+  for (const auto& c : cases) {
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    for (size_t i = 0; i < c.breaks.size(); ++i) {
+      QTextBlockFormat format;
+      if (c.breaks[i]) format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+      if (i > 0) cursor.insertBlock();
+      cursor.setBlockFormat(format);
+      cursor.insertText(QString("paragraph %1").arg(i));
+    }
+    const RichPages pages(doc, PageLayout());
+    EXPECT_EQ(pages.PageCount(), c.pages) << c.breaks.size();
+    int i = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next(), ++i) {
+      EXPECT_EQ(StartsNewPage(b), c.breaks[i] && i > 0) << i;
+      EXPECT_EQ(bool(b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore),
+                bool(c.breaks[i]))
+          << "the source keeps its formats";
+    }
   }
 }
 

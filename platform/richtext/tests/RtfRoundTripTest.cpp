@@ -249,6 +249,24 @@ TEST_F(RtfRoundTrip, PageBreaksAndPageLayoutSurvive) {
   EXPECT_EQ(RichPages(read_, page).PageCount(), 2);
 }
 
+// A break asked before the first paragraph (as a document can hold one) starts no page, neither
+// in the document nor in what is written and read back; the break before the second one does.
+TEST_F(RtfRoundTrip, ABreakBeforeTheFirstParagraphIsNoPageBeforeOrAfter) {
+  QTextBlockFormat breakBefore;
+  breakBefore.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  QTextCursor cursor(&source_);
+  cursor.setBlockFormat(breakBefore);
+  cursor.insertText("first page");
+  cursor.insertBlock(breakBefore);
+  cursor.insertText("second page");
+  const QByteArray rtf = RoundTrip();
+  EXPECT_EQ(rtf.count("\\page"), 1) << rtf.toStdString();
+  EXPECT_EQ(RichPages(source_, PageLayout()).PageCount(), 2);
+  EXPECT_EQ(RichPages(read_, PageLayout()).PageCount(), 2);
+  EXPECT_FALSE(StartsNewPage(read_.firstBlock()));
+  EXPECT_TRUE(StartsNewPage(read_.lastBlock()));
+}
+
 TEST_F(RtfRoundTrip, TablesKeepMergesBordersAndVerticalAlignment) {
   QTextCursor cursor(&source_);
   cursor.insertText("before");
