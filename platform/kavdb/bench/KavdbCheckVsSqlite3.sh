@@ -2,7 +2,7 @@
 # "kavdb check" beside the sqlite3 shell's "pragma integrity_check" on the same demo service file,
 # at two sizes (certificates and what hangs on them). Both sides read the whole file once with
 # SQLite's full integrity check; kavdb then reads its small catalogue. Each side is a process of
-# its own, the file in the page cache; five rounds, the two sides interleaved (the order
+# its own, the file in the page cache; nine rounds ($ROUNDS), the two sides interleaved (the order
 # alternates), medians of wall and of CPU time (user + system) compared. Each side's verdict is
 # checked once before timing, so a run that did less work fails instead of looking fast.
 # Usage: kavdb_check_bench [small large]   (certificates; run from the build's bin directory or
@@ -11,7 +11,7 @@ set -euo pipefail
 
 small=${1:-10000}
 large=${2:-100000}
-rounds=5
+rounds=${ROUNDS:-9}
 bin=${KAV_BIN_DIR:-$(cd "$(dirname "$0")" && pwd)}
 sqlite=${SQLITE3:-/usr/bin/sqlite3}
 for f in "$bin/kavdb" "$sqlite"; do
