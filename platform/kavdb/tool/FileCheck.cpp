@@ -1,6 +1,7 @@
 #include "FileCheck.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -10,6 +11,8 @@ namespace kav {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
+// The engine's catalogue marks a service file with its format.
+constexpr const char* kServiceFormat = "kavdb-1";
 
 using Db = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
@@ -20,29 +23,59 @@ bool IsDamage(int rc) {
   return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB || rc == SQLITE_FORMAT;
 }
 
+// Why a read-only connection could not read the file, for an error after the file itself was
+// opened; null for any other error.
+const char* WritingNeeded(int rc) {
+  if (rc == SQLITE_READONLY_ROLLBACK)
+    return "an unfinished transaction in its -journal would first be rolled back into it";
+  if ((rc & 0xff) == SQLITE_READONLY || (rc & 0xff) == SQLITE_CANTOPEN)
+    return "it is read through its -wal and -shm beside it, which this user cannot open or make "
+           "(a read-only directory or files)";
+  return nullptr;
+}
+
+DbToolError CannotCheck(const std::string& file, const std::string& why) {
+  return DbToolError("the service " + file + " cannot be checked without writing: " + why +
+                         "; nothing was changed",
+                     KAVDB_READ_ERROR);
+}
+
 }  // namespace
 
-std::vector<std::string> IntegrityFaults(const std::string& file) {
+ServiceFileCheck CheckServiceFile(const std::string& file) {
+  // SQLite deletes the -wal of an empty file on opening it, even read-only; that log may hold
+  // every commit the file has.
+  struct stat st;
+  if (stat(file.c_str(), &st) == 0 && st.st_size == 0 && stat((file + "-wal").c_str(), &st) == 0)
+    throw CannotCheck(file, "the file is empty and its -wal would be deleted");
   sqlite3* raw = nullptr;
-  // Opened as the engine opens a service (never created); query_only keeps the check from writing.
-  const int opened = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  // Read-only, never created: such a connection never copies the log into the file and never
+  // deletes it, and a hot journal it would have to roll back stops it.
+  const int opened = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
   Db db(raw, &sqlite3_close);
   auto fail = [&](int rc) -> std::vector<std::string> {
     const std::string message = db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc);
     if (IsDamage(rc)) return {message};
+    if (const char* why = opened == SQLITE_OK ? WritingNeeded(rc) : nullptr)
+      throw CannotCheck(file, std::string(why) + " (" + message + ")");
     throw DbToolError("the service " + file + " could not be checked: " + message,
                       KAVDB_READ_ERROR);
   };
-  if (opened != SQLITE_OK) return fail(opened);
+  ServiceFileCheck result;
+  if (opened != SQLITE_OK) {
+    result.faults = fail(opened);
+    return result;
+  }
   sqlite3_extended_result_codes(db.get(), 1);
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-  int rc = sqlite3_exec(db.get(), "PRAGMA query_only=ON", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return fail(rc);
   sqlite3_stmt* s = nullptr;
-  rc = sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check", -1, &s, nullptr);
+  int rc = sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check", -1, &s, nullptr);
   Statement check(s, &sqlite3_finalize);
-  if (rc != SQLITE_OK) return fail(rc);
-  std::vector<std::string> faults;
+  if (rc != SQLITE_OK) {
+    result.faults = fail(rc);
+    return result;
+  }
+  std::vector<std::string>& faults = result.faults;
   while ((rc = sqlite3_step(check.get())) == SQLITE_ROW) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
     const std::string row = text ? text : "";
@@ -57,7 +90,21 @@ std::vector<std::string> IntegrityFaults(const std::string& file) {
     std::vector<std::string> more = fail(rc);
     faults.insert(faults.end(), more.begin(), more.end());
   }
-  return faults;
+  if (!faults.empty()) return result;
+
+  // A sound database of another program has no catalogue.
+  rc = sqlite3_prepare_v2(db.get(), "SELECT value FROM kav_meta WHERE key='format'", -1, &s,
+                          nullptr);
+  Statement format(s, &sqlite3_finalize);
+  if ((rc & 0xff) == SQLITE_ERROR) return result;  // no such table
+  if (rc == SQLITE_OK) rc = sqlite3_step(format.get());
+  if (rc == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(format.get(), 0));
+    result.holdsService = text != nullptr && std::string(text) == kServiceFormat;
+  } else if (rc != SQLITE_DONE) {
+    faults = fail(rc);
+  }
+  return result;
 }
 
 }  // namespace kav

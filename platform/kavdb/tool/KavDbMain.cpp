@@ -47,7 +47,8 @@ const char* const kUsage =
     "  dump    [--data-dir DIR] [--service NAME | --connection NAME] TABLESPACE TABLE\n"
     "          every row of a table, tab-separated (a damaged table is refused)\n"
     "  check   [--data-dir DIR] [--service NAME | --connection NAME]\n"
-    "          the full integrity check of the whole service file: every page, table and index\n"
+    "          the full integrity check of the whole service file and its log (every page, table\n"
+    "          and index); writes into neither\n"
     "  connection [--data-dir DIR] [--service NAME] NAME\n"
     "          the registry connection NAME to an existing service, for the programs' login\n"
     "  demo    [--data-dir DIR] [--service NAME] [--schema DIR] [--certificates N] "
@@ -320,21 +321,26 @@ int CmdDump(const Args& a) {
   return kExitOk;
 }
 
-// The full integrity check first, in its own words; then the engine's, which also knows whether
-// the file holds a service of this library at all.
+// One read of the whole file, which writes nothing into it or its log: the full integrity check,
+// its faults in its own words; then whether the file holds a service of this library at all.
 int CmdCheck(const Args& a) {
   if (!a.words.empty()) throw UsageError("check takes no words");
   Target t = Resolve(a);
   RequireExistingService(t);
   const std::string file = ServiceFile(t.dataDir, t.service);
-  const std::vector<std::string> faults = IntegrityFaults(file);
-  if (!faults.empty()) {
+  const ServiceFileCheck result = CheckServiceFile(file);
+  if (!result.faults.empty()) {
     std::cerr << "kavdb: the service " << EscapeControls(file)
               << " is damaged; its integrity check reports:\n";
-    for (const std::string& fault : faults) std::cerr << "  " << EscapeControls(fault) << "\n";
+    for (const std::string& fault : result.faults)
+      std::cerr << "  " << EscapeControls(fault) << "\n";
     return kExitFailed;
   }
-  DbSession::CheckService(t.dataDir, t.service);
+  if (!result.holdsService)
+    throw DbToolError("the service " + file +
+                          " passes the integrity check but holds no service of this library (no "
+                          "catalogue of its format: an empty file, or another program's database)",
+                      KAVDB_DAMAGED);
   std::cout << "The service " << EscapeControls(file) << " passes its check.\n";
   return kExitOk;
 }

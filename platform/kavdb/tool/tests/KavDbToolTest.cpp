@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -96,6 +99,36 @@ class KavDbTool : public ::testing::Test {
         << (error ? error : "");
     sqlite3_free(error);
     sqlite3_close(db);
+  }
+
+  // Runs each text on a connection of its own in a child process that then dies without closing
+  // any, as a program killed mid-work: what they committed stays in the service's log (a
+  // connection still open keeps the others from copying it into the file), an open transaction
+  // stays unfinished.
+  void SqlLeftUnclosed(const fs::path& file, const std::vector<std::string>& texts) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (const std::string& sql : texts) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+          _exit(1);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the statements failed";
+  }
+
+  // Every file of the data directory with its bytes, but a -shm: the index of the log, which any
+  // reader of the log may make or rebuild.
+  std::map<std::string, std::string> Snapshot() {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : FilesIn(data_))
+      if (!name.ends_with("-shm")) files[name] = ReadAll(data_ / name);
+    return files;
   }
 
   std::string runAs_;  // a prefix of the command line: runs kavdb as another user
@@ -565,6 +598,31 @@ TEST_F(KavDbTool, CheckPassesASoundService) {
   EXPECT_NE(r.out.find("passes its check"), std::string::npos) << r.out;
 }
 
+// The statements that leave a stale entry in the unique index of user names: the index hidden
+// from SQLite while the rows of its table are deleted, then put back. Run on one connection each.
+std::vector<std::string> StaleUserNameEntry(const fs::path& file) {
+  const std::string index = "x19_DBUSER_NAME";
+  std::string root, create;
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage, quote(sql) FROM sqlite_schema WHERE name=?1",
+                               -1, &s, nullptr),
+            SQLITE_OK);
+  sqlite3_bind_text(s, 1, index.c_str(), -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(s) == SQLITE_ROW) {
+    root = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    create = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  EXPECT_FALSE(root.empty()) << "no index " << index;
+  return {"PRAGMA writable_schema=ON; DELETE FROM sqlite_schema WHERE name='" + index + "'",
+          "DELETE FROM \"t19_DBUSER\"",
+          "PRAGMA writable_schema=ON; INSERT INTO sqlite_schema VALUES('index', '" + index +
+              "', 't19_DBUSER', " + root + ", " + create + ")"};
+}
+
 // A stale entry left in a unique index (the index hidden from SQLite while a row of its table was
 // deleted, then put back) passes the quick check, which leaves indexes out, but not the full one:
 // kavdb check fails with the check's own words. The entry would refuse a key no row holds.
@@ -573,39 +631,113 @@ TEST_F(KavDbTool, CheckFindsAStaleEntryInAUniqueIndex) {
   const std::string svc = "--service vimorka " + DataArg();
   ASSERT_EQ(Kavdb("adduser " + svc + " anna", "Jelszo1\n").exit, 0);
   const fs::path file = data_ / "vimorka.kdb";
-  const std::string index = "x19_DBUSER_NAME";
-  std::string root, create;
-  {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage, sql FROM sqlite_schema WHERE name=?1", -1,
-                                 &s, nullptr),
-              SQLITE_OK);
-    sqlite3_bind_text(s, 1, index.c_str(), -1, SQLITE_TRANSIENT);
-    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-    root = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-    create = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-  }
-  auto quoted = [](std::string text) {
-    for (size_t at = 0; (at = text.find('\'', at)) != std::string::npos; at += 2)
-      text.insert(at, 1, '\'');
-    return "'" + text + "'";
-  };
-  Sql(file, "PRAGMA writable_schema=ON; DELETE FROM sqlite_schema WHERE name='" + index + "'");
-  Sql(file, "DELETE FROM \"t19_DBUSER\"");
-  Sql(file, "PRAGMA writable_schema=ON; INSERT INTO sqlite_schema VALUES('index', '" + index +
-                "', 't19_DBUSER', " + root + ", " + quoted(create) + ")");
+  for (const std::string& sql : StaleUserNameEntry(file)) Sql(file, sql);
 
   Outcome check = Kavdb("check " + svc);
   EXPECT_EQ(check.exit, 1);
   EXPECT_EQ(check.out, "");
   EXPECT_NE(check.err.find("is damaged"), std::string::npos) << check.err;
-  EXPECT_NE(check.err.find("\n  wrong # of entries in index " + index + "\n"), std::string::npos)
+  EXPECT_NE(check.err.find("\n  wrong # of entries in index x19_DBUSER_NAME\n"), std::string::npos)
       << check.err;
   EXPECT_EQ(Kavdb("adduser " + svc + " anna", "Jelszo1\n").exit, 1);
+}
+
+// kavdb check reads a service as its log makes it and writes into neither, damaged or not: the
+// file, its -wal and its -journal keep every byte and stay (only a -shm may be made or rebuilt),
+// and where SQLite cannot read without writing, the check says so and fails.
+TEST_F(KavDbTool, CheckReadsTheLogAndWritesNothing) {
+  const fs::path file = data_ / "vimorka.kdb";
+  const fs::path log = data_ / "vimorka.kdb-wal";
+  const std::vector<std::string> commits = {"INSERT INTO kav_meta VALUES('note1', 'a')",
+                                            "INSERT INTO kav_meta VALUES('note2', 'b')",
+                                            "INSERT INTO kav_meta VALUES('note3', 'c')"};
+  auto leaveCommits = [&] {
+    SqlLeftUnclosed(file, commits);
+    ASSERT_GT(fs::file_size(log), 0u) << "no commits in the log";
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> leave;  // leaves the service as the case finds it
+    int exit;
+    const char* words;  // in what kavdb prints
+  };
+  const Case cases[] = {
+      {"sound, three commits in the log of a killed writer", leaveCommits, 0, "passes its check"},
+      {"sound, copied with its log but not its -shm",
+       [&] {
+         leaveCommits();
+         fs::remove(data_ / "vimorka.kdb-shm");
+       },
+       0, "passes its check"},
+      {"a zeroed table page, three commits in the log",
+       [&] {
+         kavtest::ZeroFirstLeaf(file.string(), "t19\\_DBUSER");
+         leaveCommits();
+       },
+       1, "is damaged"},
+      // Only the log shows the damage: a check that skipped it would pass the file.
+      {"a stale index entry only in the log",
+       [&] {
+         ASSERT_EQ(Kavdb("adduser --service vimorka " + DataArg() + " anna", "Jelszo1\n").exit, 0);
+         SqlLeftUnclosed(file, StaleUserNameEntry(file));
+         ASSERT_GT(fs::file_size(log), 0u) << "no commits in the log";
+       },
+       1, "\n  wrong # of entries in index x19_DBUSER_NAME\n"},
+      {"random bytes as the log",
+       [&] {
+         std::mt19937 random(7);
+         std::string bytes(20000, '\0');
+         for (char& b : bytes) b = static_cast<char>(random());
+         std::ofstream(log, std::ios::binary) << bytes;
+       },
+       0, "passes its check"},
+      {"an empty file beside its log",
+       [&] {
+         leaveCommits();
+         fs::resize_file(file, 0);
+       },
+       1, "cannot be checked without writing: the file is empty"},
+      {"an unfinished transaction in a -journal",
+       [&] {
+         SqlLeftUnclosed(file, {"PRAGMA journal_mode=DELETE; PRAGMA cache_size=10; BEGIN;"
+                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                                "WHERE i<1000) INSERT INTO kav_blob(data) "
+                                "SELECT randomblob(1000) FROM n"});
+         ASSERT_TRUE(fs::exists(data_ / "vimorka.kdb-journal"));
+       },
+       1, "cannot be checked without writing: an unfinished transaction"},
+      {"a -wal but no -shm in a directory this user cannot write",
+       [&] {
+         leaveCommits();
+         fs::remove(data_ / "vimorka.kdb-shm");
+         // Root writes any directory: kavdb runs as nobody, who does not own it.
+         if (geteuid() == 0)
+           runAs_ = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+         else
+           fs::permissions(data_, fs::perms::owner_write, fs::perm_options::remove);
+       },
+       1, "cannot be checked without writing: it is read through its -wal and -shm"},
+      {"a sound database of another program",
+       [&] {
+         fs::remove(file);
+         Sql(file, "CREATE TABLE t(a); INSERT INTO t VALUES(1)");
+       },
+       1, "holds no service of this library"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data_);
+    ASSERT_EQ(Kavdb("create " + DataArg()).exit, 0);
+    c.leave();
+    if (HasFatalFailure()) return;
+    const std::map<std::string, std::string> before = Snapshot();
+    Outcome r = Kavdb("check --service vimorka " + DataArg());
+    runAs_.clear();
+    fs::permissions(data_, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(r.exit, c.exit) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.words), std::string::npos) << r.out << r.err;
+    EXPECT_TRUE(Snapshot() == before) << "the check changed, made or deleted a file";
+  }
 }
 
 // Damage that leaves a sound database file: each failure says what it means, and a dump prints
