@@ -25,11 +25,15 @@ double Px(int twips) { return TwipsToPx(twips); }
 // so the edges of one row never fall together.
 constexpr int kEdgeSnapTwips = 20;
 constexpr int kMinCellTwips = 2 * kEdgeSnapTwips + 1;
-// Qt sizes a table's columns by laying each cell out once for every row it spans, so a merged
-// cell costs its rows times its paragraphs: a vertical merge that would pass this stops, and the
-// rows below begin a merged cell of their own (their text stays). A tall cell of little text, or a
-// short one of much, stays whole.
-constexpr size_t kMaxSpanWork = 256;
+// Qt sizes a table's columns by laying each cell out once for every row it spans, so a cell merged
+// down costs its rows times its paragraphs. Word processors put a merged cell's text in its first
+// row and leave the rows below empty: such a cell stays whole up to kMaxSpanWork, far beyond any
+// letter (a 100-paragraph cell down 100 rows costs 10,000; the limit takes seconds to lay out).
+// Text in the rows below, which the reader keeps in the merged cell, makes the cost grow with the
+// square of the rows: that merge stops where it would pass kMaxJoinedSpanWork (64 rows holding a
+// paragraph each), and the rows below begin a merged cell of their own, their text kept in order.
+constexpr size_t kMaxSpanWork = size_t{1} << 18;
+constexpr size_t kMaxJoinedSpanWork = 4096;
 
 class Builder {
  public:
@@ -229,6 +233,7 @@ class Builder {
     int row = 0, column = 0, rowSpan = 1, columnSpan = 1;
     const CellDef* def = nullptr;
     std::vector<const Para*> paras;
+    bool textBelow = false;  // holds text of rows below its first
   };
 
   // Returns whether the cursor stands in an unused paragraph afterwards (the one after the table).
@@ -270,6 +275,11 @@ class Builder {
     if (rowCount <= 0) return freshBefore;
 
     std::vector<Owner> owners;
+    // The text of a cell merged into `owner`, from row `r`.
+    const auto join = [](Owner& owner, const std::vector<Para>* paras, int r) {
+      AddParas(&owner, paras, true);
+      if (r != owner.row && HasText(paras)) owner.textBelow = true;
+    };
     std::vector<int> grid(static_cast<size_t>(rowCount) * columnCount, -1);  // owner per spot
     int maxBorder = 0;  // the table's border when its rows name none
     for (int r = 0; r < rowCount; ++r) {
@@ -292,7 +302,7 @@ class Builder {
               left.columnSpan = std::min(end, columnCount - 1) - left.column + 1;
               nextColumn = end + 1;
             }
-            AddParas(&left, paras, true);
+            join(left, paras, r);
           }
           continue;
         }
@@ -301,14 +311,11 @@ class Builder {
           const int above = grid[static_cast<size_t>(r - 1) * columnCount + nextColumn];
           if (above >= 0 && owners[above].column == nextColumn &&
               owners[above].column + owners[above].columnSpan - 1 == end &&
-              owners[above].row + owners[above].rowSpan == r &&
-              static_cast<size_t>(owners[above].rowSpan + 1) *
-                      (owners[above].paras.size() + Joined(owners[above], paras)) <=
-                  kMaxSpanWork) {
+              owners[above].row + owners[above].rowSpan == r && MayGrowDown(owners[above], paras)) {
             owners[above].rowSpan++;
             for (int k = nextColumn; k <= end; ++k)
               grid[static_cast<size_t>(r) * columnCount + k] = above;
-            AddParas(&owners[above], paras, true);
+            join(owners[above], paras, r);
             last = above;
             nextColumn = end + 1;
             continue;
@@ -328,7 +335,7 @@ class Builder {
       }
       // Cells past the definitions: their text joins the row's last cell.
       for (size_t c = defs[r].size(); c < row.cells.size() && last >= 0; ++c) {
-        AddParas(&owners[last], &row.cells[c].paras, true);
+        join(owners[last], &row.cells[c].paras, r);
       }
     }
 
@@ -520,6 +527,18 @@ class Builder {
       any = true;
     }
     return count;
+  }
+
+  // Whether a merged cell may take in the row below it, whose cell holds `paras`.
+  static bool MayGrowDown(const Owner& owner, const std::vector<Para>* paras) {
+    const size_t limit = owner.textBelow || HasText(paras) ? kMaxJoinedSpanWork : kMaxSpanWork;
+    return static_cast<size_t>(owner.rowSpan + 1) * (owner.paras.size() + Joined(owner, paras)) <=
+           limit;
+  }
+
+  static bool HasText(const std::vector<Para>* paras) {
+    return paras != nullptr &&
+           std::any_of(paras->begin(), paras->end(), [](const Para& p) { return !p.runs.empty(); });
   }
 
   // `joining`: the paragraphs of a cell merged into `owner`, whose empty ones add nothing.

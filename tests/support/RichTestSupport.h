@@ -87,6 +87,31 @@ inline QByteArray TableRtf(int rows, bool merged) {
   return rtf;
 }
 
+// RTF of one table of `rows` rows of two cells, as word processors write a cell merged down: the
+// first row's first cell holds `paras` paragraphs and starts the merge (\clvmgf), the first cells
+// of the rows below continue it (\clvmrg) and hold an empty paragraph each; every second cell has a
+// line of text. Unmerged: the same cells without the merge flags.
+inline QByteArray MergedDownRtf(int rows, int paras, bool merged = true) {
+  QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0 Arial;}}\r\n";
+  for (int r = 0; r < rows; ++r) {
+    rtf +=
+        "\\trowd\\trgaph108\\trbrdrt\\brdrs\\brdrw10\\trbrdrl\\brdrs\\brdrw10"
+        "\\trbrdrb\\brdrs\\brdrw10\\trbrdrr\\brdrs\\brdrw10\\trbrdrh\\brdrs\\brdrw10"
+        "\\trbrdrv\\brdrs\\brdrw10";
+    if (merged) rtf += r == 0 ? "\\clvmgf" : "\\clvmrg";
+    rtf += "\\cellx3000\\cellx6000\r\n\\pard\\intbl ";
+    if (r == 0) {
+      for (int p = 0; p < paras; ++p) {
+        if (p > 0) rtf += "\\par ";
+        rtf += "bekezdes " + QByteArray::number(p);
+      }
+    }
+    rtf += "\\cell \\pard\\intbl sor " + QByteArray::number(r) + "\\cell \\row\r\n";
+  }
+  rtf += "\\pard vege\\par}";
+  return rtf;
+}
+
 // What EveryKindOfContent puts where, for the checks of its readers.
 struct EveryKind {
   static constexpr int kPictures = 3;  // PNG logo, JPEG in a cell, BMP at the end

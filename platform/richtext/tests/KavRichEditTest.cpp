@@ -412,6 +412,52 @@ TEST_F(KavRichEditTest, AWideTableIsShownPrintedAndSavedInsideTheText) {
   EXPECT_EQ(FirstRowEdges(edit_->SaveRtf(), 4), (std::vector<int>{2000, 4000, 6000, 8000}));
 }
 
+// A cell merged down as word processors write it (its text in the first row, the rows below empty)
+// stays one cell however tall: in the editor; in print, where the table is as long as the same rows
+// unmerged (no row stretched to hold the cell's text); and saved, as one merge read back whole.
+TEST_F(KavRichEditTest, ACellMergedDownStaysOneCellOnScreenInPrintAndSaved) {
+  const auto firstTable = [](const QTextDocument& doc) {
+    const QList<QTextFrame*> frames = doc.rootFrame()->childFrames();
+    return frames.isEmpty() ? nullptr : qobject_cast<QTextTable*>(frames.front());
+  };
+  const auto tableHeight = [&](const QTextDocument& doc) {
+    return doc.documentLayout()->frameBoundingRect(firstTable(doc)).height();
+  };
+  const struct { int paras, rows; } cases[] = {{1, 1000}, {30, 40}, {100, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.paras << " paragraphs down " << c.rows << " rows");
+    edit_->LoadRtf(testing::MergedDownRtf(c.rows, c.paras));
+    QTextTable* table = firstTable(*edit_->document());
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rows(), c.rows);
+    const QTextTableCell cell = table->cellAt(0, 0);
+    EXPECT_EQ(cell.rowSpan(), c.rows);
+    QStringList text;
+    for (QTextBlock b = cell.firstCursorPosition().block();
+         b.isValid() && b.position() <= cell.lastPosition(); b = b.next()) {
+      text << b.text();
+    }
+    ASSERT_EQ(text.size(), c.paras);
+    EXPECT_EQ(text.back(), QString("bekezdes %1").arg(c.paras - 1));
+
+    const std::unique_ptr<RichPages> printed = edit_->PagedCopy();
+    EXPECT_EQ(firstTable(printed->Document())->cellAt(0, 0).rowSpan(), c.rows);
+    QTextDocument rows;
+    ReadRtf(testing::MergedDownRtf(c.rows, 0, false), &rows);
+    const RichPages unmerged(rows, edit_->GetPageLayout());
+    EXPECT_NEAR(tableHeight(printed->Document()), tableHeight(unmerged.Document()), 1.0);
+    EXPECT_EQ(printed->PageCount(), unmerged.PageCount());
+
+    const QByteArray saved = edit_->SaveRtf();
+    EXPECT_EQ(saved.count("\\clvmgf"), 1);
+    EXPECT_EQ(saved.count("\\clvmrg"), c.rows - 1);
+    QTextDocument reread;
+    ReadRtf(saved, &reread);
+    ASSERT_NE(firstTable(reread), nullptr);
+    EXPECT_EQ(firstTable(reread)->cellAt(0, 0).rowSpan(), c.rows);
+  }
+}
+
 TEST_F(KavRichEditTest, StylesGiveTheirLookAndNameAndFieldsStayFields) {
   QTest::keyClicks(edit_.get(), "Kedves ");
   ASSERT_TRUE(edit_->InsertDataField("NEV"));

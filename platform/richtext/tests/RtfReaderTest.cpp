@@ -11,6 +11,7 @@
 #include <random>
 
 #include "DataField.h"
+#include "NullTextLayout.h"
 #include "RichFormats.h"
 #include "RichImages.h"
 #include "RichPages.h"
@@ -486,22 +487,28 @@ long ColumnSizingWork(const QTextTable& table) {
   return work;
 }
 
-// A table whose third column is one merged cell down all its rows, each row's text kept in it:
-// as one cell, its rows times its paragraphs grow with the square of the rows. The reader cuts it
-// into merged cells of a few rows each, so the work per row stays the same at any length (the
-// work is counted, not timed: the benchmark rtf_reader_bench times it) and no text is lost.
+// A table whose third column is one merged cell down all its rows, each row's text kept in it (no
+// word processor writes text there): as one cell, its rows times its paragraphs grow with the
+// square of the rows. The reader cuts such a merge into merged cells of a few dozen rows each, so
+// the work per row stays the same at any length (counted, not timed: rtf_reader_bench times it),
+// and every row's text stays, in order. Read without layout: the structure is what counts here.
 TEST_F(RtfReader, AMergedTableCostsTheSameWorkPerRowAtAnyLength) {
-  const Read shortRead(TableRtf(40, true));
-  constexpr int kRows = 160;
-  const Read read(TableRtf(kRows, true));
-  QTextTable* shortTable = FirstTable(shortRead.doc);
-  QTextTable* table = FirstTable(read.doc);
+  const auto read = [](QTextDocument* doc, int rows) {
+    doc->setDocumentLayout(new NullTextLayout(doc));
+    return ReadRtf(TableRtf(rows, true), doc);
+  };
+  QTextDocument shortDoc, doc;
+  read(&shortDoc, 200);
+  constexpr int kRows = 800;
+  const RtfReadResult result = read(&doc, kRows);
+  QTextTable* shortTable = FirstTable(shortDoc);
+  QTextTable* table = FirstTable(doc);
   ASSERT_TRUE(shortTable && table);
-  const double shortWork = static_cast<double>(ColumnSizingWork(*shortTable)) / 40;
+  const double shortWork = static_cast<double>(ColumnSizingWork(*shortTable)) / 200;
   const double longWork = static_cast<double>(ColumnSizingWork(*table)) / kRows;
-  EXPECT_LT(longWork, 1.5 * shortWork) << "work per row: " << shortWork << ", " << longWork;
+  EXPECT_LT(longWork, 1.2 * shortWork) << "work per row: " << shortWork << ", " << longWork;
 
-  EXPECT_TRUE(read.result.complete);
+  EXPECT_TRUE(result.complete);
   EXPECT_EQ(table->rows(), kRows);
   EXPECT_EQ(table->columns(), 4);
   EXPECT_EQ(table->cellAt(kRows - 1, 0).columnSpan(), 2);
@@ -509,8 +516,17 @@ TEST_F(RtfReader, AMergedTableCostsTheSameWorkPerRowAtAnyLength) {
   const QTextTableCell last = table->cellAt(kRows - 1, 2);
   EXPECT_GT(last.rowSpan(), 1);
   EXPECT_EQ(last.row() + last.rowSpan(), kRows);
-  EXPECT_EQ(read.Text().count("cella"), 4 * kRows) << "no row's text is lost";
-  EXPECT_TRUE(read.Text().contains("sor 159 cella 2"));
+  EXPECT_EQ(PlainTextWithFields(doc).count("cella"), 4 * kRows) << "no row's text is lost";
+  QStringList column;  // the merged cells' text, top to bottom
+  for (int r = 0; r < kRows; r = table->cellAt(r, 2).row() + table->cellAt(r, 2).rowSpan()) {
+    const QTextTableCell cell = table->cellAt(r, 2);
+    for (QTextBlock b = cell.firstCursorPosition().block();
+         b.isValid() && b.position() <= cell.lastPosition(); b = b.next()) {
+      column << b.text();
+    }
+  }
+  ASSERT_EQ(column.size(), kRows);
+  for (int r = 0; r < kRows; ++r) EXPECT_EQ(column[r], QString("sor %1 cella 2").arg(r));
 }
 
 // Work per paragraph stays the same however long the document is: a reader that is quadratic
