@@ -18,7 +18,8 @@ for f in "$bin/kavdb" "$sqlite"; do
   [ -e "$f" ] || { echo "missing: $f" >&2; exit 1; }
 done
 
-work=$(mktemp -d /tmp/kavdb_dump_bench.XXXXXX)
+# A data directory travels in 31 bytes: the path stays short.
+work=$(mktemp -d /tmp/kdd.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export KAV_REGISTRY="$work/registry.reg"
 
