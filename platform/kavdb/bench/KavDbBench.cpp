@@ -1,18 +1,24 @@
 // Each engine case runs beside the same work done with plain prepared SQLite statements on a table
 // of the same shape (BenchTable.h: image column, one column per key, the same indexes, WAL), in a
-// file of its own, with synchronous=FULL as the engine sets it.
+// file of its own, with synchronous=FULL as the engine sets it; the cases after a checkpoint held
+// back read the engine's own file on both sides.
 // The ratio engine/plain is printed at the end. Memory: the peak resident growth of a select of N
 // rows is reported against N times the row length.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -222,7 +228,322 @@ void ReportSelectMemory() {
 
 }  // namespace
 
+// --- After a checkpoint that a reader held back
+// ----------------------------------------------------------------------------------------------
+// Another process commits kAppended rows through the engine (one transaction) while a reader holds
+// the write-ahead log back, so the writer's checkpoint is left undone; then the reader lets go and
+// nobody commits any more. The reader is a plain SQLite reader in a transaction (blocker 0) or
+// another process of the engine that has just found a row (blocker 1, stopped so that it keeps
+// its snapshot until it is killed). Then, in that state: a walk of every row along the id key, or
+// kBlockedFinds finds of one row by id, through the engine against plain SQLite statements on the
+// same file (a connection of its own reading the engine's stored table: the walk one statement,
+// the finds in one read transaction as in BM_FindRec). Every iteration copies the same filled file
+// and builds the state anew, untimed; the engine's time includes the checkpoint its calls run. The
+// last argument is the size: the rows after the commit. These cases alone, medians of five:
+//   kavdb_bench --benchmark_filter=HeldBack --benchmark_repetitions=5
+//               --benchmark_enable_random_interleaving=true
+namespace {
+
+constexpr int kAppended = 30000;
+constexpr int kBlockedFinds = 10000;
+constexpr const char* kStoredTable = "\"t20_ITEM\"";
+
+std::vector<unsigned char> ServiceBlock() {
+  std::vector<unsigned char> block(211, 0);
+  const int32_t len = 211;
+  std::memcpy(block.data(), &len, 4);
+  std::memcpy(block.data() + 104, "bench", 5);
+  return block;
+}
+
+// A handle on the service "bench" of $KAV_DATA_DIR, the bench table open.
+int32_t OpenBench() {
+  auto block = ServiceBlock();
+  int32_t h = 0;
+  if (CreateDbHandler(&h) || InitUserEx(h, block.data()) || OpenDbExA(h, kDb, "APP", 0)) return 0;
+  return h;
+}
+
+// The writing process: appends `n` rows from id `first` on in one transaction, says "r", commits
+// when it reads a byte, says "c" and ends.
+int AppendWhenTold(int first, int n) {
+  const int32_t h = OpenBench();
+  if (!h || BeginTransaction(h, "append", 0, 0)) return 1;
+  for (int id = first; id < first + n; ++id) {
+    auto r = Image(id);
+    void* p = r.data();
+    if (NewRec(h, kDb, kType, kRow, &p)) return 1;
+  }
+  char byte = 'r';
+  if (write(1, &byte, 1) != 1 || read(0, &byte, 1) != 1 || EndTransaction(h, 1)) return 1;
+  byte = 'c';
+  return write(1, &byte, 1) == 1 ? 0 : 1;
+}
+
+// The blocking process of the engine: finds row 1, says "f" and waits to be killed (the snapshot of
+// its find is kept between calls, as any reader's is).
+int FindAndWait() {
+  const int32_t h = OpenBench();
+  std::vector<unsigned char> img(kRow, 0);
+  void* p = img.data();
+  if (!h || DefineKey(h, kDb, kType, kKeyId) || FindRec(h, kDb, kType, kRow, &p)) return 1;
+  char byte = 'f';
+  if (write(1, &byte, 1) != 1) return 1;
+  pause();
+  return 0;
+}
+
+// A process started from this program, spoken to through its standard input and output.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> args) {
+    int down[2], up[2];
+    if (pipe(down) != 0 || pipe(up) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(down[0], 0);
+      dup2(up[1], 1);
+      close(down[1]);
+      close(up[0]);
+      std::vector<char*> argv{const_cast<char*>("kavdb_bench")};
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv("/proc/self/exe", argv.data());
+      _exit(127);
+    }
+    close(down[0]);
+    close(up[1]);
+    to_ = down[1];
+    from_ = up[0];
+  }
+  ~Child() { End(); }
+  void Expect(char said) {
+    char byte = 0;
+    if (read(from_, &byte, 1) != 1 || byte != said) {
+      std::fprintf(stderr, "the other process failed (waiting for '%c')\n", said);
+      std::abort();
+    }
+  }
+  void Say() {
+    const char byte = 1;
+    if (write(to_, &byte, 1) != 1) std::abort();
+  }
+  void Signal(int sig) { kill(pid_, sig); }
+  void End() {
+    if (pid_ <= 0) return;
+    close(to_);
+    close(from_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+};
+
+// The frames of the service's log and how many of them were copied into the file, read from the log
+// index that every process maps.
+struct LogState {
+  uint32_t frames = 0, copied = 0;
+};
+
+LogState ReadLogState(const std::string& service) {
+  LogState s;
+  unsigned char head[100];
+  const int fd = open((service + "-shm").c_str(), O_RDONLY);
+  if (fd >= 0 && pread(fd, head, sizeof head, 0) == ssize_t(sizeof head)) {
+    std::memcpy(&s.frames, head + 16, 4);
+    std::memcpy(&s.copied, head + 96, 4);
+  }
+  if (fd >= 0) close(fd);
+  return s;
+}
+
+// One file per size, filled with its rows but the appended ones, that every iteration copies.
+class HeldBack {
+ public:
+  // The state after the commit held back, in a fresh copy; false when the writer's checkpoint was
+  // not held back after all.
+  bool Build(int blocker, int rows) {
+    Close();
+    auto& filled = filled_[rows];
+    if (!filled) {
+      filled = std::make_unique<Engine>();
+      filled->Fill(rows - kAppended);
+      FreeDbHandler(filled->h);  // the last connection: the log is copied in and removed
+      filled->h = 0;
+    }
+    if (dir_.empty()) {
+      char tmpl[] = "/tmp/kavdb_held.XXXXXX";
+      dir_ = mkdtemp(tmpl);
+    }
+    service_ = dir_ + "/bench.kdb";
+    for (const char* end : {"-wal", "-shm"}) std::filesystem::remove(service_ + end);
+    std::filesystem::copy_file(filled->dir + "/bench.kdb", service_,
+                               std::filesystem::copy_options::overwrite_existing);
+    setenv("KAV_DATA_DIR", dir_.c_str(), 1);
+    reader_ = OpenBench();
+    if (!reader_ || DefineKey(reader_, kDb, kType, kKeyId)) std::abort();
+    if (sqlite3_open(service_.c_str(), &plain_) != SQLITE_OK) std::abort();
+    const std::string table = kStoredTable;
+    walk_ = Prepare("SELECT img FROM " + table + " ORDER BY \"k_ID\",id");
+    find_ = Prepare("SELECT id, img FROM " + table + " WHERE \"k_ID\"=?1 ORDER BY id LIMIT 1");
+
+    Child writer({"--append", std::to_string(rows - kAppended), std::to_string(kAppended)});
+    writer.Expect('r');
+    sqlite3* holder = nullptr;
+    std::unique_ptr<Child> finder;
+    if (blocker == 0) {
+      sqlite3_open(service_.c_str(), &holder);
+      // The read transaction stays open after the select.
+      sqlite3_exec(holder, "BEGIN; SELECT count(*) FROM kav_meta;", nullptr, nullptr, nullptr);
+    } else {
+      finder = std::make_unique<Child>(std::vector<std::string>{"--find"});
+      finder->Expect('f');
+      finder->Signal(SIGSTOP);  // its library's thread cannot end the snapshot as left idle
+    }
+    writer.Say();
+    writer.Expect('c');
+    writer.End();
+    if (holder) {
+      sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_close(holder);
+    } else {
+      finder->Signal(SIGKILL);
+      finder->End();
+    }
+    const LogState s = ReadLogState(service_);
+    return s.frames >= 1000 && s.copied < s.frames;
+  }
+  int32_t Reader() const { return reader_; }
+  sqlite3_stmt* Walk() const { return walk_; }
+  sqlite3_stmt* Find() const { return find_; }
+  sqlite3* Plain() const { return plain_; }
+  void Close() {
+    if (reader_) FreeDbHandler(reader_);
+    reader_ = 0;
+    sqlite3_finalize(walk_);
+    sqlite3_finalize(find_);
+    walk_ = find_ = nullptr;
+    sqlite3_close(plain_);
+    plain_ = nullptr;
+  }
+  ~HeldBack() {
+    Close();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+ private:
+  sqlite3_stmt* Prepare(const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(plain_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
+        SQLITE_OK)
+      std::abort();
+    return s;
+  }
+  std::map<int, std::unique_ptr<Engine>> filled_;
+  std::string dir_, service_;
+  int32_t reader_ = 0;
+  sqlite3* plain_ = nullptr;
+  sqlite3_stmt *walk_ = nullptr, *find_ = nullptr;
+};
+
+HeldBack* heldBack;
+
+// Builds the state untimed; false (the case skipped) when it could not be built.
+bool HeldBackState(benchmark::State& st) {
+  st.PauseTiming();
+  const bool built = heldBack->Build(int(st.range(0)), int(st.range(1)));
+  st.ResumeTiming();
+  if (!built) st.SkipWithError("the writer's checkpoint was not held back");
+  return built;
+}
+
+void BM_HeldBackWalk_Engine(benchmark::State& st) {
+  for (auto _ : st) {
+    if (!HeldBackState(st)) break;
+    const int32_t h = heldBack->Reader();
+    int n = 0;
+    void* row = nullptr;
+    for (int32_t rc = FirstRec(h, kDb, kType, kRow, &row); rc == 0;
+         rc = NextRec(h, kDb, kType, kRow, &row)) {
+      FreePtr(row);
+      ++n;
+    }
+    if (n != st.range(1)) std::abort();
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(1));
+}
+
+void BM_HeldBackWalk_Plain(benchmark::State& st) {
+  for (auto _ : st) {
+    if (!HeldBackState(st)) break;
+    sqlite3_stmt* s = heldBack->Walk();
+    int n = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      void* row = malloc(kRow);
+      std::memcpy(row, sqlite3_column_blob(s, 0), kRow);
+      free(row);
+      ++n;
+    }
+    sqlite3_reset(s);
+    if (n != st.range(1)) std::abort();
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(1));
+}
+
+void BM_HeldBackFind_Engine(benchmark::State& st) {
+  std::vector<unsigned char> img(kRow, 0);
+  for (auto _ : st) {
+    if (!HeldBackState(st)) break;
+    const int32_t h = heldBack->Reader();
+    for (int i = 0; i < kBlockedFinds; ++i) {
+      const int32_t id = int32_t((int64_t(i) * 7919) % st.range(1));
+      std::memcpy(img.data(), &id, 4);
+      void* p = img.data();
+      if (FindRec(h, kDb, kType, kRow, &p)) std::abort();
+    }
+  }
+  st.SetItemsProcessed(st.iterations() * kBlockedFinds);
+}
+
+void BM_HeldBackFind_Plain(benchmark::State& st) {
+  std::vector<unsigned char> img(kRow, 0);
+  for (auto _ : st) {
+    if (!HeldBackState(st)) break;
+    sqlite3* db = heldBack->Plain();
+    sqlite3_stmt* s = heldBack->Find();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int i = 0; i < kBlockedFinds; ++i) {
+      sqlite3_bind_int64(s, 1, (int64_t(i) * 7919) % st.range(1));
+      if (sqlite3_step(s) != SQLITE_ROW) std::abort();
+      std::memcpy(img.data(), sqlite3_column_blob(s, 1), kRow);
+      sqlite3_reset(s);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  st.SetItemsProcessed(st.iterations() * kBlockedFinds);
+}
+
+void HeldBackArgs(benchmark::internal::Benchmark* b) {
+  for (int blocker : {0, 1})
+    for (int rows : {65000, 130000}) b->Args({blocker, rows});
+  b->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+BENCHMARK(BM_HeldBackWalk_Engine)->Apply(HeldBackArgs);
+BENCHMARK(BM_HeldBackWalk_Plain)->Apply(HeldBackArgs);
+BENCHMARK(BM_HeldBackFind_Engine)->Apply(HeldBackArgs);
+BENCHMARK(BM_HeldBackFind_Plain)->Apply(HeldBackArgs);
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--append")
+    return AppendWhenTold(std::atoi(argv[2]), std::atoi(argv[3]));
+  if (argc == 2 && std::string(argv[1]) == "--find") return FindAndWait();
   engine = new Engine;
   plain = new Plain;
   sqlite3_exec(plain->db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
@@ -232,7 +553,9 @@ int main(int argc, char** argv) {
   ReportSelectMemory();
   benchmark::Initialize(&argc, argv);
   kavbench::RatioReporter reporter("_Engine", "_Plain");
+  heldBack = new HeldBack;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  delete heldBack;
   delete plain;
   delete engine;
   return 0;

@@ -20,6 +20,9 @@ constexpr size_t kFramesAt = 16, kCheckpointedAt = 96;
 // A writer checkpoints the log once it holds this many frames (SQLite's default, which the engine
 // keeps); a log that has been checkpointed whole is started afresh by the next writer.
 constexpr uint32_t kCheckpointFrames = 1000;
+// A checkpoint that a reader tried and another reader held back is tried again by the same reader
+// after this long, unless a commit came first.
+constexpr auto kCheckpointRetry = std::chrono::seconds(1);
 
 uint32_t U32At(const unsigned char* p, size_t at) {
   uint32_t v;
@@ -198,21 +201,20 @@ void Connection::ReadMark(CommitMark& out) const {
   std::memcpy(out.data(), logIndex_, out.size());
 }
 
-bool Connection::Refresh() {
+void Connection::Refresh() {
   lastUse_ = std::chrono::steady_clock::now();
   if (reading_) {
     CommitMark now;
     ReadMark(now);
     if (now != seen_) EndRead();
   }
-  if (reading_ || !logIndex_ || !sqlite3_get_autocommit(db_)) return false;
+  if (reading_ || !logIndex_ || !sqlite3_get_autocommit(db_)) return;
   // Read before the snapshot begins: a commit that lands after this read may or may not be in the
   // snapshot, and either way the next call finds the header moved and begins a new one.
   ReadMark(seen_);
   wholeAtStart_ = CheckpointedFrames() >= U32At(seen_.data(), kFramesAt);
   Run(Control::kBegin);
   reading_ = true;
-  return true;
 }
 
 uint32_t Connection::CheckpointedFrames() const {
@@ -220,14 +222,28 @@ uint32_t Connection::CheckpointedFrames() const {
   return U32At(logIndex_, kCheckpointedAt);
 }
 
-void Connection::Settle() {
-  if (!reading_) return;
+bool Connection::Settle() {
+  if (!reading_) return false;
   CommitMark now;
   ReadMark(now);
   const uint32_t frames = U32At(seen_.data(), kFramesAt);
-  const bool holdsBack = CheckpointedFrames() >= frames ? !wholeAtStart_  // the log may restart
-                                                        : frames >= kCheckpointFrames;
-  if (now != seen_ || holdsBack) EndRead();
+  if (now != seen_ || (CheckpointedFrames() >= frames && !wholeAtStart_)) {
+    EndRead();  // stale, or keeping a log copied whole from starting afresh
+    return false;
+  }
+  if (CheckpointedFrames() >= frames || frames < kCheckpointFrames) return true;
+  // The checkpoint is due: the last writer's was held back by a reader.
+  if (triedAt_ == seen_ && lastUse_ - triedWhen_ < kCheckpointRetry) return true;
+  EndRead();
+  if (dueAt_ != seen_) {
+    dueAt_ = seen_;  // a writer still at work checkpoints at its next commit
+    return false;
+  }
+  // Found due before, and nobody committed since: nobody else will run it.
+  triedAt_ = seen_;
+  triedWhen_ = lastUse_;
+  sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return false;
 }
 
 void Connection::EndRead() {

@@ -72,15 +72,20 @@ class Connection {
   // stale snapshot is ended here; when none is open and no transaction is, one is begun (lazily:
   // its read lock comes with the first read). Unless commits are watched, no snapshot outlives a
   // call's statements.
-  // Returns true when it began a snapshot.
-  bool Refresh();
-  // Called at the end of every call of the connection's handle. A snapshot is kept past the call
-  // only while it holds the log back from nothing due: no commit was made since it began (a
-  // stale snapshot pins frames a checkpoint could copy), the log is shorter than a checkpoint
-  // waits for, or it was checkpointed whole before the snapshot began (then the snapshot reads
-  // the database file alone and a writer may start the log afresh beside it). Otherwise the
-  // snapshot ends here, so a reader calling often never keeps the log growing.
-  void Settle();
+  void Refresh();
+  // Called at the end of every call of the connection's handle; true while a snapshot is kept past
+  // the call. A snapshot is kept only while it holds the log back from nothing due: no commit was
+  // made since it began (a stale snapshot pins frames a checkpoint could copy), the log is shorter
+  // than a checkpoint waits for, or it was checkpointed whole before the snapshot began (then the
+  // snapshot reads the database file alone and a writer may start the log afresh beside it).
+  // Otherwise the snapshot ends here, so a reader calling often never keeps the log growing.
+  // A log found due for a checkpoint at two calls with no commit between them (the writer's
+  // checkpoint was held back by another reader, and no writer is at work to run it at its next
+  // commit) is checkpointed here, passively: it never waits, and copies what no other reader holds
+  // back. When that reader still holds it back, the snapshot of the newest commit is kept (it
+  // holds back nothing more) and the checkpoint is tried again only after a commit or after a
+  // while, so no call pays for it twice in vain.
+  bool Settle();
   // Ends a kept snapshot: running statements are reset and the read transaction closed.
   void EndRead();
   // BEGIN, BEGIN IMMEDIATE, COMMIT and ROLLBACK, each prepared once. Run fails like Exec; Try
@@ -121,6 +126,9 @@ class Connection {
   bool reading_ = false;                     // a kept snapshot is open (BEGIN without a write)
   CommitMark seen_{};                        // the header read before that snapshot began
   bool wholeAtStart_ = false;                // the log was checkpointed whole when it began
+  CommitMark dueAt_{};                       // the header when a due checkpoint was last seen
+  CommitMark triedAt_{};                     // the header when a checkpoint was last tried
+  std::chrono::steady_clock::time_point triedWhen_;
   uint64_t epoch_ = 0;
   int64_t lastChanged_ = 0;
   std::chrono::steady_clock::time_point lastUse_;

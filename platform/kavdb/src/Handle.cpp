@@ -40,7 +40,7 @@ void ReapIdleSnapshots() {
   }
 }
 
-// Called with the library lock held, when a handle has begun a snapshot.
+// Called with the library lock held, when a handle keeps a snapshot past its call.
 void WakeReaper() {
   if (!reaperRunning) {
     static bool forkHandlers = false;
@@ -109,7 +109,7 @@ const std::string& Handle::Directory() const {
 }
 
 void Handle::Refresh() {
-  if (conn_ && conn_->Refresh()) WakeReaper();
+  if (conn_) conn_->Refresh();
 }
 
 Connection& Handle::Conn() {
@@ -252,7 +252,14 @@ void HandleRegistry::EndCall() noexcept {
   const int32_t id = called_;
   called_ = 0;
   auto it = id ? handles_.find(id) : handles_.end();
-  if (it != handles_.end() && it->second->HasService()) it->second->Conn().Settle();
+  if (it == handles_.end() || !it->second->HasService()) return;
+  Connection& c = it->second->Conn();
+  if (!c.Settle()) return;
+  try {
+    WakeReaper();
+  } catch (...) {
+    c.EndRead();  // no thread would end the snapshot when it is left idle
+  }
 }
 
 void HandleRegistry::Free(int32_t id) {

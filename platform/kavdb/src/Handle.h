@@ -61,7 +61,7 @@ class Handle {
   bool HasService() const { return conn_ != nullptr; }
   // At the start of every call: the kept read snapshot is ended when out of date, or begun
   // (Connection::Refresh); at its end the snapshot is settled (Connection::Settle); a snapshot
-  // left idle is ended by a background thread of the library.
+  // kept past its call and then left idle is ended by a background thread of the library.
   void Refresh();
   void SetCode(std::string code) { code_ = std::move(code); }
 
@@ -120,7 +120,8 @@ class HandleRegistry {
   // Ends the snapshots of handles idle at least `idle`; true while some handle still keeps one.
   bool EndIdleSnapshots(std::chrono::steady_clock::duration idle);
   // The handle a call works on is noted (Called) and its snapshot settled when the call ends
-  // (EndCall, Connection::Settle), whatever the call's outcome.
+  // (EndCall, Connection::Settle), whatever the call's outcome; the thread that ends idle
+  // snapshots is woken only for a snapshot kept past the call.
   void Called(int32_t id) { called_ = id; }
   void EndCall() noexcept;
 

@@ -9,6 +9,9 @@
 //                                     count + 1), each on its own; after each commit prints
 //                                     "c <id>", at the end "wal <bytes>": the largest size the
 //                                     service's log file had after a commit
+//   kavdb_test_child find <dbId> <id>  finds record id (keeping the read snapshot of the find, as
+//                                     any reader does between calls), prints the find's code on
+//                                     stdout and waits to be killed
 // The data directory comes from $KAV_DATA_DIR, like the tests' own handles.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +82,15 @@ int main(int argc, char** argv) {
     }
     std::printf("wal %lld\n", largest);
     return api.FreeDbHandler(h) ? 7 : 0;
+  }
+  if (mode == "find") {
+    if (api.DefineKey(h, db, kPersonType, kKeyId)) return 4;
+    Image p(kPersonRow);
+    p.I32(kPId, argc == 4 ? std::stoi(argv[3]) : 1);
+    void* ptr = p.Ptr();
+    std::printf("%d\n", api.FindRec(h, db, kPersonType, kPersonRow, &ptr));
+    std::fflush(stdout);
+    pause();
   }
   if (mode == "hold") {
     if (api.BeginTransaction(h, "C", 0, 0)) return 4;

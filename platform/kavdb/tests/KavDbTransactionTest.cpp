@@ -15,6 +15,7 @@
 #include <limits>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "KavDbTestSupport.h"
 
@@ -476,6 +477,143 @@ TEST_F(ProcessTest, ABusyReaderSeesEveryCommitAndLetsTheLogRestart) {
   const int64_t beside = run(true);
   ASSERT_GT(alone, 0);
   EXPECT_LE(beside, 2 * alone) << "log bytes with a busy reader; alone " << alone;
+}
+
+// The service's write-ahead log as its index (svc.kdb-shm, mapped by every process) shows it: the
+// frames the log holds and how many of them were copied into the service file.
+struct LogState {
+  uint32_t frames = 0, copied = 0;
+};
+
+LogState ReadLogState(const std::string& dir) {
+  LogState s;
+  unsigned char head[100];
+  const int fd = open((dir + "/svc.kdb-shm").c_str(), O_RDONLY);
+  if (fd >= 0 && pread(fd, head, sizeof head, 0) == ssize_t(sizeof head)) {
+    std::memcpy(&s.frames, head + 16, 4);  // in the index header
+    std::memcpy(&s.copied, head + 96, 4);  // after the header's two copies
+  }
+  if (fd >= 0) close(fd);
+  return s;
+}
+
+// A reader held back the checkpoint after a commit of more frames than a checkpoint waits for (a
+// plain SQLite reader in a transaction, another process that had just found a row). Once it has
+// let go, with nobody committing, a reader of the engine runs the checkpoint that is due itself
+// (at its second call: at its first, a writer still at work may yet run it at its next commit),
+// and from then on keeps its snapshot between calls again. While the other still holds the log
+// back, the reader tries the checkpoint once and then keeps its snapshot, instead of trying on
+// every call. Whether a snapshot is kept shows in the checkpoints of a plain connection: a
+// snapshot holds back the frames committed after it began.
+TEST_F(ProcessTest, AReaderRunsTheCheckpointAnotherReaderHeldBackAndKeepsItsSnapshot) {
+  int32_t last = 0;
+  for (; last < 20; ++last) Add(h, Person(last + 1, "walk"));
+  ASSERT_EQ(api.DefineKey(h, appId, kPersonType, kKeyId), 0);
+  const int32_t writer = NewHandle();
+  OpenAll(writer);
+  const std::string blob(size_t(5) << 20, 'b');  // more than 1,000 pages in one commit
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir + "/svc.kdb").c_str(), &other), SQLITE_OK);
+  // The plain connection commits a row of its own (not waiting for the disk, so no snapshot of
+  // the engine is left idle long enough to be ended meanwhile), or runs a passive checkpoint.
+  int probes = 0;
+  auto commitOther = [&] {
+    const std::string sql =
+        "PRAGMA synchronous=OFF; INSERT INTO kav_meta(key, value) VALUES('probe" +
+        std::to_string(++probes) + "', '')";
+    return sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  };
+  auto checkpoint = [&] {
+    int frames = -1, copied = -1;
+    sqlite3_wal_checkpoint_v2(other, "main", SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+    return LogState{uint32_t(frames), uint32_t(copied)};
+  };
+  struct Blocker {
+    const char* what;
+    std::function<std::function<void()>()> hold;  // holds the log back; returns the letting go
+  };
+  const std::vector<Blocker> blockers = {
+      {"a plain SQLite reader in a transaction",
+       [&]() -> std::function<void()> {
+         sqlite3* plain = nullptr;
+         sqlite3_open((dir + "/svc.kdb").c_str(), &plain);
+         sqlite3_stmt* s = nullptr;
+         sqlite3_exec(plain, "BEGIN", nullptr, nullptr, nullptr);
+         sqlite3_prepare_v2(plain, "SELECT count(*) FROM kav_meta", -1, &s, nullptr);
+         EXPECT_EQ(sqlite3_step(s), SQLITE_ROW);
+         return [plain, s] {
+           sqlite3_finalize(s);
+           sqlite3_exec(plain, "COMMIT", nullptr, nullptr, nullptr);
+           sqlite3_close(plain);
+         };
+       }},
+      {"another process that has just found a row",
+       [&]() -> std::function<void()> {
+         int out = -1;
+         const pid_t child = Start("find", &out, 1);
+         char line[32] = {0};
+         EXPECT_GT(read(out, line, sizeof line - 1), 0);
+         close(out);
+         EXPECT_STREQ(line, "0\n");
+         // Stopped, it keeps its snapshot: its library's thread cannot end it as left idle.
+         kill(child, SIGSTOP);
+         return [child] {
+           kill(child, SIGKILL);
+           int status = 0;
+           waitpid(child, &status, 0);
+         };
+       }},
+  };
+  // The blocker's letting go, also when the test stops half-way.
+  struct LetGo {
+    std::function<void()> fn;
+    void operator()() {
+      if (fn) std::exchange(fn, nullptr)();
+    }
+    ~LetGo() { (*this)(); }
+  };
+  // Holds the log back while the writer commits more frames than a checkpoint waits for; true
+  // when the writer's checkpoint was held back.
+  auto commitHeldBack = [&](const Blocker& b, LetGo* letGo) {
+    letGo->fn = b.hold();
+    int32_t id = 0;
+    EXPECT_EQ(api.NewBlob(writer, &id, int32_t(blob.size()), blob.data()), 0);
+    const LogState s = ReadLogState(dir);
+    return s.frames >= 1000 && s.copied < s.frames;
+  };
+  for (const Blocker& b : blockers) {
+    SCOPED_TRACE(b.what);
+    LetGo letGo;
+    Add(h, Person(++last, "walk"));  // the reader writes: it holds no snapshot now
+    std::vector<int32_t> all(size_t(last), 0);
+    for (int32_t i = 0; i < last; ++i) all[size_t(i)] = i + 1;
+    ASSERT_TRUE(commitHeldBack(b, &letGo));
+    letGo();
+    // Nothing committed since: the reader's calls copy the log whole.
+    EXPECT_EQ(Walk(h), all);
+    const LogState healed = ReadLogState(dir);
+    EXPECT_EQ(healed.copied, healed.frames) << "the checkpoint that was due was left undone";
+    // The log can start afresh beside the reader's snapshot, which now reads the service file
+    // alone and is kept: no frame is copied while it lasts.
+    ASSERT_TRUE(commitOther());
+    const LogState afresh = checkpoint();
+    EXPECT_GT(afresh.frames, 0u);
+    EXPECT_LT(afresh.frames, healed.frames);
+    EXPECT_EQ(afresh.copied, 0u) << "the reader's snapshot ended with its call";
+
+    // Read while the log is still held back: the reader tries the checkpoint once and keeps its
+    // snapshot of the newest commit from then on, also for a while after the other has let go.
+    Add(h, Person(++last, "walk"));
+    all.push_back(last);
+    ASSERT_TRUE(commitHeldBack(b, &letGo));
+    const uint32_t newest = ReadLogState(dir).frames;
+    EXPECT_EQ(Walk(h), all);
+    letGo();
+    EXPECT_EQ(FindPerson(h, 1), 0);
+    ASSERT_TRUE(commitOther());
+    EXPECT_EQ(checkpoint().copied, newest) << "the reader's snapshot ended with its call";
+  }
+  sqlite3_close(other);
 }
 
 TEST_F(ProcessTest, AProcessKilledInATransactionLosesOnlyThatTransaction) {
