@@ -75,8 +75,7 @@ class KeyRestore {
 bool DbDescription::_Write(const std::string& table, bool strict, bool remove,
                            const char* procedure) {
   const std::string upper = DbUpper(table);
-  const TqlTableOptions options = recInfo_[upper].options;
-  const bool byPrimary = options.count(ttoPrimaryKeyWrite) != 0;
+  const bool byPrimary = recInfo_[upper].options.count(ttoPrimaryKeyWrite) != 0;
   std::unique_ptr<KeyRestore> restore;
   if (byPrimary) {
     std::string previous = GetIndex(upper);

@@ -186,6 +186,8 @@ void Handle::End(bool commit) {
   inTransaction_ = false;
   auto sequences = std::move(pendingSequences_);
   pendingSequences_.clear();
+  for (auto& [id, db] : open_)
+    for (auto& table : db.tables) table->CloseBlob();
   c.ResetRunning();  // statements left running along a key end with the transaction
   try {
     if (commit) {
