@@ -94,6 +94,7 @@ void Handle::BindService(const std::string& server, const std::string& service,
   auto conn = Connection::Open(ServicePath(dir, service), false, timeoutMs);
   CheckCatalogue(*conn);  // its read opens the write-ahead log
   ConfigureConnection(*conn);
+  TableStore::Prepare(*conn);
   conn->WatchCommits();
   dir_ = dir;
   dirBound_ = true;

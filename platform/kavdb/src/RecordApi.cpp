@@ -98,26 +98,25 @@ std::optional<Row> UpdateInPlace(Handle::Target& t, const unsigned char* image) 
 // ModRec and DelRec inside the handle's transaction, of a record that the last select handed
 // out, found by its row id: where Locate would find the same record (the defined key is unique
 // and the stored record still holds the image's key columns) and no key column changes, the
-// record is written over in place (ModRec) or read and deleted (DelRec) without a search by key.
-// Nothing when that does not hold; the general path then does the work.
-std::optional<Row> WriteSelected(Handle& h, Handle::Target& t, unsigned char* bytes, Write what) {
+// record is written over in place (ModRec, the image normalised where it lies) or deleted
+// (DelRec, the stored record then in the image) without a search by key. The row id; nothing
+// when that does not hold, and the general path then does the work with the image (whose key
+// values normalising did not change).
+std::optional<int64_t> WriteSelected(Handle& h, Handle::Target& t, unsigned char* bytes,
+                                     Write what) {
   if (!h.InTransaction() || !UniqueKey(t)) return std::nullopt;
   if (what == Write::kDel) {
     const auto rowid = t.store.SelectedRow(bytes);
-    if (!rowid) return std::nullopt;
-    auto stored = t.store.ReadSame(*rowid, bytes);
-    if (stored) t.store.Delete(stored->rowid);
-    return stored;
+    if (!rowid || !t.store.ReadSame(*rowid, bytes)) return std::nullopt;
+    t.store.Delete(*rowid);
+    return rowid;
   }
-  Row row{0, std::string(reinterpret_cast<const char*>(bytes), size_t(t.def.rowLength))};
-  auto* normal = reinterpret_cast<unsigned char*>(row.image.data());
-  NormaliseRow(t.def, normal);
   // Locate finds the record by the key as given, before the text fields are cut.
-  if (!t.store.SameKeyBytes(bytes, normal)) return std::nullopt;
-  const auto rowid = t.store.SelectedRow(normal);
-  if (!rowid || !t.store.Overwrite(*rowid, normal)) return std::nullopt;
-  row.rowid = *rowid;
-  return row;
+  if (!t.store.KeyTextsEnd(bytes)) return std::nullopt;
+  NormaliseRow(t.def, bytes);
+  const auto rowid = t.store.SelectedRow(bytes);
+  if (!rowid || !t.store.Overwrite(*rowid, bytes)) return std::nullopt;
+  return rowid;
 }
 
 int32_t WriteRecord(int32_t handle, int32_t dbId, int32_t type, int32_t length, void** image,
@@ -136,8 +135,9 @@ int32_t WriteRecord(int32_t handle, int32_t dbId, int32_t type, int32_t length, 
       NormaliseRow(t.def, bytes);
       stored.rowid = t.store.Insert(bytes);
       stored.image = row;
-    } else if (auto selected = WriteSelected(h, t, bytes, what)) {
-      stored = std::move(*selected);
+    } else if (const auto rowid = WriteSelected(h, t, bytes, what)) {
+      stored.rowid = *rowid;
+      stored.image = std::move(row);
     } else if (auto done = what == Write::kMod ? UpdateInPlace(t, bytes) : std::nullopt) {
       stored = std::move(*done);
     } else {
@@ -157,8 +157,10 @@ int32_t WriteRecord(int32_t handle, int32_t dbId, int32_t type, int32_t length, 
     w.Commit();
     std::memcpy(*image, stored.image.data(), stored.image.size());
     // A deleted record stays the position its neighbours are found from.
-    if (what != Write::kDel || !t.state.current || t.state.current->rowid == stored.rowid)
-      t.state.current = t.store.PositionOf(t.state.keyFields, stored);
+    if (what != Write::kDel || !t.state.current || t.state.current->rowid == stored.rowid) {
+      if (!t.state.current) t.state.current.emplace();
+      t.store.PlaceOf(t.state.keyFields, stored, *t.state.current);
+    }
     return int32_t(KAVDB_OK);
   });
 }

@@ -55,6 +55,8 @@ void RowBlock::Append(const void* image, int bytes) {
   used_ += size_t(bytes);
 }
 
+void RowBlock::Truncate(size_t bytes) { used_ = std::min(used_, bytes); }
+
 void* RowBlock::Release() {
   if (used_ == 0) return nullptr;
   void* out = data_;
@@ -76,6 +78,7 @@ TableStore::TableStore(Connection& c, int32_t dbId, const TableDef& table)
   for (int32_t f : table.columnFields) {
     const FieldDef& field = table.fields[size_t(f)];
     keyBytes_.emplace_back(field.rowOffset, FieldBytes(field));
+    if (field.type == 'c' && field.length > 1) keyText_.emplace_back(field.rowOffset, field.length);
     const std::string col = ColumnOf(table.fields[size_t(f)]);
     const std::string p = "?" + std::to_string(i++);
     cols += "," + col;
@@ -330,10 +333,85 @@ std::optional<Row> TableStore::FindEqual(const std::vector<int32_t>& keyFields, 
   return One(s);
 }
 
+namespace {
+
+// Where kav_rows appends the rows of the one statement running it. The library's lock lets one
+// call at a time in, so one statement at a time collects.
+struct Collector {
+  TableStore* store;
+  RowBlock* out;
+  int64_t last = INT64_MIN;  // the row id collected last
+  bool ordered = true;       // each row id above the one before
+  int32_t failure = 0;       // a code raised while collecting
+};
+Collector* collecting = nullptr;
+
+// kav_rows(id, img), an aggregate: each row the scan gives is appended to the block, without a
+// step of the statement and a read of its columns per row. A row id not above the one before
+// stops it: the caller then selects again row by row, in its order.
+void CollectRow(sqlite3_context* ctx, int, sqlite3_value** v) {
+  Collector* c = collecting;
+  if (!c || c->failure || !c->ordered) return;
+  const int64_t id = sqlite3_value_int64(v[0]);
+  if (id <= c->last) {
+    c->ordered = false;
+    return;
+  }
+  c->last = id;
+  try {
+    c->store->Collect(id, sqlite3_value_blob(v[1]), sqlite3_value_bytes(v[1]), *c->out);
+  } catch (const DbFailure& f) {
+    c->failure = f.code;
+  } catch (...) {
+    c->failure = KAVDB_NO_MEMORY;
+  }
+  if (c->failure) sqlite3_result_error_code(ctx, SQLITE_ABORT);
+}
+
+void CollectEnd(sqlite3_context*) {}
+
+}  // namespace
+
+void TableStore::Prepare(Connection& c) {
+  const int rc = sqlite3_create_function_v2(c.Raw(), "kav_rows", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                            nullptr, nullptr, CollectRow, CollectEnd, nullptr);
+  if (rc != SQLITE_OK) FailSqlite(rc);
+}
+
+void TableStore::Collect(int64_t rowid, const void* image, int bytes, RowBlock& out) {
+  out.Append(image, bytes);  // checks the length
+  if (!noting_) return;
+  selected_.rowids.push_back(rowid);
+  selected_.hashes.push_back(KeyHash(static_cast<const unsigned char*>(image)));
+}
+
+bool TableStore::CollectAll(RowBlock& out) {
+  Stmt s = c_.Prepare(Sql({}, 30, [&] { return "SELECT kav_rows(id, img) FROM " + name_; }));
+  Collector collector{this, &out};
+  const size_t before = out.Bytes();
+  collecting = &collector;
+  const int rc = sqlite3_step(s.Raw());
+  collecting = nullptr;
+  if (collector.failure) Fail(collector.failure);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) FailSqlite(sqlite3_extended_errcode(c_.Raw()));
+  if (collector.ordered) return true;
+  out.Truncate(before);
+  selected_.rowids.clear();
+  selected_.hashes.clear();
+  return false;
+}
+
 void TableStore::Select(const std::vector<int32_t>& keyFields, Range range, const KeyTuple& low,
                         const KeyTuple& high, RowBlock& out, bool note) {
   const size_t before = out.Bytes();
   ForgetSelected(note);
+  // A scan of the whole table gives the rows in row id order, the order they are selected in.
+  if (range == Range::kAll && CollectAll(out)) {
+    lastRows_ = (out.Bytes() - before) / size_t(table_.rowLength);
+    if (counting_) handed_ = lastRows_;
+    counting_ = false;
+    return;
+  }
   Stmt s = SelectStmt(keyFields, range);
   if (range != Range::kAll) {
     const int next = s.BindTuple(1, low);
@@ -385,14 +463,10 @@ void TableStore::ForgetSelected(bool note) {
 }
 
 void TableStore::Hand(Stmt& s, RowBlock& out) {
-  if (!noting_) {
+  if (noting_)
+    Collect(s.Int(0), s.Blob(1), s.Bytes(1), out);
+  else
     out.Append(s.Blob(0), s.Bytes(0));
-    return;
-  }
-  const auto* image = static_cast<const unsigned char*>(s.Blob(1));
-  out.Append(image, s.Bytes(1));  // checks the length
-  selected_.rowids.push_back(s.Int(0));
-  selected_.hashes.push_back(KeyHash(image));
 }
 
 namespace {
@@ -502,9 +576,16 @@ bool TableStore::Overwrite(int64_t rowid, const unsigned char* image) {
   return BlobDone(sqlite3_blob_write(blob_, image, table_.rowLength, 0));
 }
 
-std::optional<Row> TableStore::ReadSame(int64_t rowid, const unsigned char* image) {
-  if (!ReadAtBlob(rowid, image)) return std::nullopt;
-  return Row{rowid, blobRow_};
+bool TableStore::ReadSame(int64_t rowid, unsigned char* image) {
+  if (!ReadAtBlob(rowid, image)) return false;
+  std::memcpy(image, blobRow_.data(), blobRow_.size());
+  return true;
+}
+
+bool TableStore::KeyTextsEnd(const unsigned char* image) const {
+  for (const auto& [offset, bytes] : keyText_)
+    if (!std::memchr(image + offset, 0, size_t(bytes))) return false;
+  return true;
 }
 
 void TableStore::CloseBlob() {
@@ -532,9 +613,17 @@ std::string TableStore::SelectSql(const std::vector<int32_t>& keyFields, Range r
 
 Position TableStore::PositionOf(const std::vector<int32_t>& keyFields, const Row& row) const {
   Position p;
-  p.rowid = row.rowid;
-  p.key = KeyOf(table_, keyFields, reinterpret_cast<const unsigned char*>(row.image.data()));
+  PlaceOf(keyFields, row, p);
   return p;
+}
+
+void TableStore::PlaceOf(const std::vector<int32_t>& keyFields, const Row& row,
+                         Position& into) const {
+  into.rowid = row.rowid;
+  const auto* image = reinterpret_cast<const unsigned char*>(row.image.data());
+  into.key.resize(keyFields.size());
+  for (size_t i = 0; i < keyFields.size(); ++i)
+    into.key[i] = FieldKey(table_.fields[size_t(keyFields[i])], image);
 }
 
 }  // namespace kavdb

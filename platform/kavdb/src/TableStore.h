@@ -38,7 +38,8 @@ class RowBlock {
   RowBlock& operator=(const RowBlock&) = delete;
   void Append(const void* image, int bytes);  // 10031 when bytes is not the row length
   size_t Bytes() const { return used_; }
-  void* Release();  // the block (FreePtr frees it); null when empty
+  void Truncate(size_t bytes);  // drops what was appended past bytes
+  void* Release();              // the block (FreePtr frees it); null when empty
 
  private:
   int32_t rowLength_;
@@ -55,6 +56,10 @@ class TableStore {
   TableStore& operator=(const TableStore&) = delete;
 
   const TableDef& Def() const { return table_; }
+  // Makes a connection ready for the selects of its tables (registers their row collector).
+  static void Prepare(Connection& c);
+  // One selected row into the block, noted when the select notes its rows.
+  void Collect(int64_t rowid, const void* image, int bytes, RowBlock& out);
   static std::string StoredName(int32_t dbId, const TableDef& table);
 
   // Schema. Create makes the table and its indexes; Check fails with 10031 when the stored table
@@ -123,16 +128,20 @@ class TableStore {
   // runs. False, nothing written, when it does not or the record is gone. Only inside a
   // transaction of the connection, which must call CloseBlob before it ends.
   bool Overwrite(int64_t rowid, const unsigned char* image);
-  // The record with this row id when it holds the image's bytes in every key column; nothing
-  // when it does not or is gone. Only inside a transaction, as Overwrite.
-  std::optional<Row> ReadSame(int64_t rowid, const unsigned char* image);
+  // Reads the record with this row id into the image when it holds the image's bytes in every
+  // key column; false, the image untouched, when it does not or is gone. Only inside a
+  // transaction, as Overwrite.
+  bool ReadSame(int64_t rowid, unsigned char* image);
   // Closes the blob handle that Overwrite and ReadSame keep open between calls (a handle open for
   // writing keeps the transaction from ending).
   void CloseBlob();
-  // Whether two images hold the same bytes in every key column's field.
-  bool SameKeyBytes(const unsigned char* a, const unsigned char* b) const;
+  // Whether each text among the key columns ends within its field, so that normalising the
+  // image (NormaliseRow) leaves the key values as they are.
+  bool KeyTextsEnd(const unsigned char* image) const;
 
   Position PositionOf(const std::vector<int32_t>& keyFields, const Row& row) const;
+  // The same into a position whose room is used again.
+  void PlaceOf(const std::vector<int32_t>& keyFields, const Row& row, Position& into) const;
 
  private:
   std::string Columns(const std::vector<int32_t>& keyFields, const char* suffix) const;
@@ -142,8 +151,10 @@ class TableStore {
   void BindColumns(Stmt& s, int first, const unsigned char* image);
   std::optional<Row> One(Stmt& s);
   void BeforeWrite();
-  // Hash of the bytes of the key columns' fields.
+  // Hash of the bytes of the key columns' fields, and whether two images hold the same bytes
+  // there.
   uint64_t KeyHash(const unsigned char* image) const;
+  bool SameKeyBytes(const unsigned char* a, const unsigned char* b) const;
   // The blob handle moved to the record with this row id; false (handle closed) when it is gone.
   bool SeekBlob(int64_t rowid);
   // The result of a blob read or write: false (handle closed) for a handle whose record was
@@ -156,6 +167,9 @@ class TableStore {
   void Hand(Stmt& s, RowBlock& out);
   void ForgetSelected(bool note);  // and whether the next rows are noted
   Stmt SelectStmt(const std::vector<int32_t>& keyFields, Range range);
+  // Every row into the block through the row collector; false, nothing added, when the scan
+  // did not give them in row id order.
+  bool CollectAll(RowBlock& out);
   // SQL texts along a key, built once per (key, kind).
   template <class Build>
   const std::string& Sql(const std::vector<int32_t>& keyFields, int kind, Build build);
@@ -165,6 +179,7 @@ class TableStore {
   std::string name_, bareName_;
   // Where the key columns' fields lie in a row image: offset and bytes.
   std::vector<std::pair<int32_t, int32_t>> keyBytes_;
+  std::vector<std::pair<int32_t, int32_t>> keyText_;  // those of texts longer than one byte
   // The rows the last select noted, their places by key hash (index + 1, 0 free; built when
   // first needed) and the place after the row found last.
   struct Selected {
