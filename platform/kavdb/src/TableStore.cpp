@@ -77,7 +77,10 @@ TableStore::TableStore(Connection& c, int32_t dbId, const TableDef& table)
   int i = 2;
   for (int32_t f : table.columnFields) {
     const FieldDef& field = table.fields[size_t(f)];
-    keyBytes_.emplace_back(field.rowOffset, FieldBytes(field));
+    const int32_t bytes = FieldBytes(field);
+    keyBytes_.emplace_back(field.rowOffset, bytes);
+    for (int32_t at = 0; at < bytes; at += 8)
+      keyChunks_.emplace_back(field.rowOffset + at, std::min(8, bytes - at));
     if (field.type == 'c' && field.length > 1) keyText_.emplace_back(field.rowOffset, field.length);
     const std::string col = ColumnOf(table.fields[size_t(f)]);
     const std::string p = "?" + std::to_string(i++);
@@ -498,12 +501,7 @@ inline uint64_t Mix(uint64_t h, uint64_t v) { return (h ^ v) * 0xff51afd7ed558cc
 
 uint64_t TableStore::KeyHash(const unsigned char* image) const {
   uint64_t h = 0x9e3779b97f4a7c15ULL;
-  for (const auto& [offset, bytes] : keyBytes_) {
-    const unsigned char* p = image + offset;
-    int32_t left = bytes;
-    for (; left > 8; left -= 8, p += 8) h = Mix(h, Load(p, 8));
-    if (left > 0) h = Mix(h, Load(p, left));
-  }
+  for (const auto& [offset, bytes] : keyChunks_) h = Mix(h, Load(image + offset, bytes));
   return h ^ (h >> 29);
 }
 

@@ -179,7 +179,8 @@ class TableStore {
   std::string name_, bareName_;
   // Where the key columns' fields lie in a row image: offset and bytes.
   std::vector<std::pair<int32_t, int32_t>> keyBytes_;
-  std::vector<std::pair<int32_t, int32_t>> keyText_;  // those of texts longer than one byte
+  std::vector<std::pair<int32_t, int32_t>> keyChunks_;  // the same cut into pieces of up to 8
+  std::vector<std::pair<int32_t, int32_t>> keyText_;    // those of texts longer than one byte
   // The rows the last select noted, their places by key hash (index + 1, 0 free; built when
   // first needed) and the place after the row found last.
   struct Selected {
