@@ -5,8 +5,10 @@
 #
 # What is measured is the processor time of each program (user + system, as the shell's `time`
 # reports it for the process), not the wall clock: on a machine busy with other work the wall
-# clock measures the others too. Each case's script repeats its work ROUNDS times (default 10), so
-# that the program's start, login and opening (the fixed cost) are small beside it:
+# clock measures the others too. Each case's script repeats its work in rounds, so that the
+# program's start, login and opening (the fixed cost) are small beside it: ROUNDS rounds (default
+# 10) at the largest size, and at a smaller one as many more as it is smaller, so that every size
+# does about the same work (at 10k rows 100 rounds when ROUNDS is 10):
 #   insert        n single-row INSERTs in one transaction (already n statements)
 #   select        every row printed, ROUNDS times
 #   select_field  10% by the unindexed grp, printed, ROUNDS times (each round another group)
@@ -19,17 +21,20 @@
 #   delete_field  grp = 7 AND sub = r for each round r: all of grp 7 (10%) in ROUNDS statements,
 #                 each one a scan of the whole table
 # A one-row SELECT run measures each side's fixed cost; it runs after every case run, its median
-# is taken off that side's runs at that size and is printed with its share of the runs.
+# is taken off that side's runs at that size and is printed with its share of the runs (with the
+# rounds scaled it stays about the same at every size).
 # Each case runs REPS times (default 5) at every size given (default 10k and 100k rows), the two
 # sides interleaved and taking turns to go first; the medians are shown. Each run's output is
 # counted, and after the last case both databases must hold the same rows, so a side that did
 # less work fails instead of looking fast.
-# Growth is the time at the largest size over the time at the smallest: about the size ratio for
-# a linear path, its square for a quadratic one.
+# Growth is the time of one round at the largest size over that at the smallest (insert and
+# delete by key have no rounds: their whole time): about the size ratio for a linear path, its
+# square for a quadratic one.
 # Usage: tqlsql_bench [rows...]   (run from the build's bin directory or give KAV_BIN_DIR)
-#   KAV_BENCH_REPS runs per case, KAV_BENCH_ROUNDS rounds per script, KAV_BENCH_CLOCK=wall for
-#   wall-clock seconds, KAV_BENCH_CASES="update_field delete_key" for some cases only (insert
-#   always runs first and the final comparison of the rows is then left out), SQLITE3 the shell.
+#   KAV_BENCH_REPS runs per case, KAV_BENCH_ROUNDS rounds at the largest size,
+#   KAV_BENCH_CLOCK=wall for wall-clock seconds, KAV_BENCH_CASES="update_field delete_key" for
+#   some cases only (insert always runs first and the final comparison of the rows is then left
+#   out), SQLITE3 the shell.
 set -euo pipefail
 
 sizes=("$@")
@@ -95,7 +100,7 @@ declare -A title=(
 
 # The scripts of one size: tqlsql_<case>.sql and sqlite_<case>.sql, the same statements.
 write_scripts() {
-  local n=$1 dir=$2
+  local n=$1 dir=$2 rounds=${round_at[$1]}
   mkdir -p "$dir"
   awk 'BEGIN { for (c = 1; c <= 997; c++) printf "INSERT INTO city VALUES (%d, %sVaros %d%s);\n",
                c, "\047", c, "\047" }' > "$dir/city.sql"
@@ -139,7 +144,7 @@ write_scripts() {
 # Expected output, per case: "count|pattern" of lines for TqlSql; for sqlite3 "changes|total"
 # (the last .changes line) or "rows|count|pattern".
 expect_tqlsql() {
-  local n=$1 tenth=$(($1 / 10))
+  local n=$1 tenth=$(($1 / 10)) rounds=${round_at[$1]}
   case $2 in
     insert) echo "$n|^1 record inserted\.\$" ;;
     select) echo "$((n * rounds))|Nev " ;;
@@ -153,7 +158,7 @@ expect_tqlsql() {
   esac
 }
 expect_sqlite() {
-  local n=$1 tenth=$(($1 / 10))
+  local n=$1 tenth=$(($1 / 10)) rounds=${round_at[$1]}
   case $2 in
     insert) echo "changes|$n" ;;
     select) echo "rows|$((n * rounds))|Nev " ;;
@@ -214,6 +219,17 @@ compare_contents() {  # size, sqlite file
       "$work/final_sqlite" | head -4)"
 }
 
+# Rounds per script at each size: as many more at a smaller size as it is smaller.
+largest=$(printf '%s\n' "${sizes[@]}" | sort -n | tail -1)
+declare -A round_at
+for n in "${sizes[@]}"; do
+  [ "$n" -ge 10 ] && [ $((n % 10)) = 0 ] ||
+    { echo "sizes must be multiples of 10: $n" >&2; exit 1; }
+  round_at[$n]=$((rounds * largest / n))
+done
+declare -A per_round=([select]=1 [select_field]=1 [join]=1 [update_key]=1 [update_field]=1
+  [delete_field]=1)
+
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 declare -A times   # [side,size,case] -> "t1 t2 ...": a case's runs
 declare -A fixeds  # [side,size] -> "f1 f2 ...": the fixed-cost runs
@@ -256,14 +272,22 @@ share() {  # the larger share of the fixed cost in a side's median run, in perce
   awk -v a="$a" -v b="$b" 'BEGIN { printf "%.0f%%", (a > b ? a : b) }'
 }
 div() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+growth() {  # side, case: per round where the case has rounds (the smaller size ran more)
+  local k=1
+  [ -z "${per_round[$2]:-}" ] || k=$(awk -v a="${round_at[$first]}" -v b="${round_at[$last]}" \
+    'BEGIN { print a / b }')
+  div "$(awk -v t="$(net "$1" "$last" "$2")" -v k="$k" 'BEGIN { print t * k }')" \
+    "$(net "$1" "$first" "$2")"
+}
 row() { printf '%-34s %7s %9s %9s %7s %6s %9s %9s\n' "$@"; }
 
 first=${sizes[0]}
 last=${sizes[${#sizes[@]} - 1]}
 echo "median of $reps runs, seconds of $([ "$clock" = wall ] && echo "wall clock" ||
-  echo "processor time (user + system)"), $rounds rounds per script, each less its side's" \
-  "median fixed cost; fixed: that cost's share of the median run (the larger side's);" \
-  "growth: time at $last rows over time at $first"
+  echo "processor time (user + system)") per script, each less its side's median fixed" \
+  "cost; fixed: that cost's share of the median run (the larger side's); growth: time of a" \
+  "round at $last rows over that at $first"
+for n in "${sizes[@]}"; do printf 'rounds per script at %s rows: %s\n' "$n" "${round_at[$n]}"; done
 for n in "${sizes[@]}"; do
   printf 'fixed cost (one-row SELECT run) at %s rows: TqlSql %.3f s, sqlite3 %.3f s\n' "$n" \
     "$(med "${fixeds[tqlsql,$n]}")" "$(med "${fixeds[sqlite,$n]}")"
@@ -275,8 +299,8 @@ for c in "${cases[@]}"; do
     s=$(net sqlite "$n" "$c")
     tg="" sg=""
     if [ "$n" = "$last" ] && [ "$first" != "$last" ]; then
-      tg=$(div "$t" "$(net tqlsql "$first" "$c")")
-      sg=$(div "$s" "$(net sqlite "$first" "$c")")
+      tg=$(growth tqlsql "$c")
+      sg=$(growth sqlite "$c")
     fi
     row "${title[$c]}" "$n" "$t" "$s" "$(div "$t" "$s")" "$(share "$n" "$c")" "$tg" "$sg"
   done
