@@ -187,6 +187,7 @@ void Handle::End(bool commit) {
   inTransaction_ = false;
   auto sequences = std::move(pendingSequences_);
   pendingSequences_.clear();
+  // A blob handle open for writing would keep the transaction from ending.
   for (auto& [id, db] : open_)
     for (auto& table : db.tables) table->CloseBlob();
   c.ResetRunning();  // statements left running along a key end with the transaction
