@@ -1,7 +1,9 @@
 #include "TqlSqlExec.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 #include "DbDescError.h"
 #include "DbText.h"
@@ -44,12 +46,6 @@ void AssignDescriptions(TqlSqlDescriptions& to, const TqlSqlDescriptions& from) 
   }
   auto it = to.begin();
   for (const auto& [name, description] : from) (it++)->second = description;
-}
-
-std::vector<std::string> ValuesOf(const std::vector<TqlFld*>& fields) {
-  std::vector<std::string> values;
-  for (TqlFld* field : fields) values.push_back(static_cast<std::string>(*field));
-  return values;
 }
 
 }  // namespace
@@ -246,7 +242,7 @@ void TqlSqlExec::Insert(size_t& pos) {
   ++pos;  // past ")"
 }
 
-std::vector<TqlSqlExec::Row> TqlSqlExec::SelectRows(size_t& pos, size_t semi, TqlTable& table) {
+TqlSqlExec::Rows TqlSqlExec::SelectRows(size_t& pos, size_t semi, TqlTable& table) {
   Advance(pos);  // past WHERE
   ParseConditions(pos, semi);
   CheckMainConditions();
@@ -255,24 +251,25 @@ std::vector<TqlSqlExec::Row> TqlSqlExec::SelectRows(size_t& pos, size_t semi, Tq
   DbDescription& description = *table.GetDescription();
   int count = 0;
   const uint8_t* block = description.RowsOf(mainTable_, &count);
-  const size_t length = static_cast<size_t>(description.GetRowLength(mainTable_));
-  std::vector<Row> rows;
+  Rows rows;
+  rows.length = static_cast<size_t>(description.GetRowLength(mainTable_));
+  // The rows are written one by one after this, and a write may replace the row list.
   for (int i = 0; i < count; ++i) {
-    const uint8_t* row = block + static_cast<size_t>(i) * length;
+    const uint8_t* row = block + static_cast<size_t>(i) * rows.length;
     if (!filter || RowPassesMainFilters(description, row, filters))
-      rows.emplace_back(row, row + length);
+      rows.bytes.insert(rows.bytes.end(), row, row + rows.length);
   }
   return rows;
 }
 
-bool TqlSqlExec::UpdateMovedKey(TqlTable& table, const std::string& key, const Row& before) {
+bool TqlSqlExec::UpdateMovedKey(TqlTable& table, const std::string& key, const uint8_t* before) {
   DbDescription& description = *table.GetDescription();
   void* copy = nullptr;
   description.GetRecBuffer(&copy, mainTable_);
   const std::unique_ptr<uint8_t[]> updated(static_cast<uint8_t*>(copy));
   // The record found by its old key is the server's current one, and without a key the write
   // goes to that record; a key taken already is refused (10005).
-  description.SetRecBuffer(before.data(), mainTable_);
+  description.SetRecBuffer(before, mainTable_);
   if (!table.Find(key, DbDescription::kStepBeforeFirst)) return false;
   description.SetRecBuffer(updated.get(), mainTable_);
   table.SetIndex("");
@@ -310,11 +307,11 @@ void TqlSqlExec::Delete(size_t& pos) {
   } else {
     pos = where;
     const std::string key = RequirePrimaryKey(*table.GetDescription());
-    const std::vector<Row> rows = SelectRows(pos, semi, table);
+    const Rows rows = SelectRows(pos, semi, table);
     // Each delete finds its record by the primary key held in the row.
     table.SetIndex(key);
-    for (const Row& row : rows) {
-      table.GetDescription()->SetRecBuffer(row.data(), mainTable_);
+    for (size_t i = 0; i < rows.Count(); ++i) {
+      table.GetDescription()->SetRecBuffer(rows.Row(i), mainTable_);
       if (!table.Delete(false)) break;
       ++count_;
     }
@@ -333,30 +330,45 @@ void TqlSqlExec::Update(size_t& pos) {
   result_ = kUpdatedText;
   const size_t semi = FindToken(pos, end_, ";");
   const size_t where = FindToken(pos, semi, "WHERE");
+  // The SET list is read at the first record, so a statement that matches none raises nothing.
+  std::optional<std::vector<Assignment>> sets;
   if (where == semi) {
     table.SetIndex("");
     unsigned char dir = DbDescription::kGoFirst;
     while (table.Go(dir, DbDescription::kStepBeforeFirst)) {
-      ParseAssignments(assignments, table);
+      if (sets)
+        StoreAssignments(*sets);
+      else
+        sets = ParseAssignments(assignments, table);
       if (!table.Update(false)) break;
       ++count_;
       dir = DbDescription::kGoNext;
     }
   } else {
     pos = where;
-    const std::string key = RequirePrimaryKey(*table.GetDescription());
-    std::vector<TqlFld*> keyFields;
-    for (const std::string& name : PrimaryKeyFields(*table.GetDescription(), mainTable_, key))
-      keyFields.push_back(&table[name]);
-    const std::vector<Row> rows = SelectRows(pos, semi, table);
+    DbDescription& description = *table.GetDescription();
+    const std::string key = RequirePrimaryKey(description);
+    // Where the primary key's fields lie in a record image.
+    std::vector<std::pair<size_t, size_t>> keyBytes;
+    for (const std::string& name : PrimaryKeyFields(description, mainTable_, key))
+      keyBytes.emplace_back(static_cast<size_t>(description.GetFldOffset(mainTable_, name)),
+                            static_cast<size_t>(DbDescription::FieldWidth(
+                                description.GetFldEntry(mainTable_, name))));
+    const Rows rows = SelectRows(pos, semi, table);
     // Each update finds its record by the primary key held in the row.
     table.SetIndex(key);
-    for (const Row& row : rows) {
-      table.GetDescription()->SetRecBuffer(row.data(), mainTable_);
-      const std::vector<std::string> before = ValuesOf(keyFields);
-      ParseAssignments(assignments, table);
-      const bool written =
-          ValuesOf(keyFields) == before ? table.Update(false) : UpdateMovedKey(table, key, row);
+    for (size_t i = 0; i < rows.Count(); ++i) {
+      const uint8_t* row = rows.Row(i);
+      description.SetRecBuffer(row, mainTable_);
+      if (sets)
+        StoreAssignments(*sets);
+      else
+        sets = ParseAssignments(assignments, table);
+      const uint8_t* updated = description.RecBuffer(mainTable_);
+      const bool sameKey = std::all_of(keyBytes.begin(), keyBytes.end(), [&](const auto& at) {
+        return std::memcmp(updated + at.first, row + at.first, at.second) == 0;
+      });
+      const bool written = sameKey ? table.Update(false) : UpdateMovedKey(table, key, row);
       if (!written) break;
       ++count_;
     }
@@ -364,25 +376,33 @@ void TqlSqlExec::Update(size_t& pos) {
   pos = semi;
 }
 
-void TqlSqlExec::ParseAssignments(size_t pos, TqlTable& table) {
+std::vector<TqlSqlExec::Assignment> TqlSqlExec::ParseAssignments(size_t pos, TqlTable& table) {
   static constexpr char kProc[] = "TqlSqlExec::ParseAssignments";
+  std::vector<Assignment> assignments;
   while (true) {
     const TqlSqlToken& name = TokenAt(pos);
     if (name.IsLiteral() || name.kind == TqlSqlTokenKind::kSeparator)
       Raise(kDbErrValueNotSettable, kProc, __LINE__);
     Advance(pos);
     if (!IsKeyword(pos, "=")) Raise(kDbErrValueNotSettable, kProc, __LINE__);
-    const TqlSqlToken& value = TokenAt(pos);
-    TqlFld& field = table[name.text];
-    if (value.Is("NULL")) {
-      // NULL empties the field: no text, or the number 0.
-      const char type = field.GetFieldEntry().type;
-      field = std::string(type == kFldText ? "" : "0");
-    } else {
-      StoreValue(field, value);
-    }
+    assignments.push_back({&table[name.text], &TokenAt(pos)});
+    StoreAssignments({assignments.back()});
     Advance(pos);
     if (!IsKeyword(pos, ",")) break;
+  }
+  return assignments;
+}
+
+void TqlSqlExec::StoreAssignments(const std::vector<Assignment>& assignments) {
+  for (const Assignment& set : assignments) {
+    if (set.value->Is("NULL")) {
+      // NULL empties the field: no text, or the number 0.
+      const char type = set.field->GetFieldEntry().type;
+      *set.field = std::string(type == kFldText ? "" : "0");
+    } else {
+      // Each record gets its own value: SYSDATE and a sequence's NEXTVAL are read again.
+      StoreValue(*set.field, *set.value);
+    }
   }
 }
 

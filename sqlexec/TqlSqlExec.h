@@ -31,8 +31,16 @@ class TqlSqlExec : public TqlSqlBase, public TqlSqlExecutor {
   void Update(size_t& pos);
   void Commit(size_t& pos);
   void Rollback(size_t& pos);
-  // The assignments after SET into the table's work buffer; pos ends after the last value.
-  void ParseAssignments(size_t pos, TqlTable& table);
+  // One "field = value" after SET.
+  struct Assignment {
+    TqlFld* field;
+    const TqlSqlToken* value;
+  };
+  // The assignments after SET, each checked and stored into its field (so into the table's work
+  // buffer) in order.
+  std::vector<Assignment> ParseAssignments(size_t pos, TqlTable& table);
+  // Their values into the fields (so into the table's work buffer), in order.
+  void StoreAssignments(const std::vector<Assignment>& assignments);
   // Opens the transaction "SQL" unless it is open. INSERT, DELETE and UPDATE call it as soon as
   // their table is known, so each of them leaves the transaction open, also when it then fails
   // or matches no row.
@@ -44,14 +52,19 @@ class TqlSqlExec : public TqlSqlBase, public TqlSqlExecutor {
   void PrepareTableView(size_t pos);
   // The primary key of the main table; 10028 when it has no unique key.
   std::string RequirePrimaryKey(DbDescription& description);
-  // A record image of the main table.
-  using Row = std::vector<uint8_t>;
+  // Record images of the main table, end to end.
+  struct Rows {
+    std::vector<uint8_t> bytes;
+    size_t length = 0;
+    size_t Count() const { return length ? bytes.size() / length : 0; }
+    const uint8_t* Row(size_t i) const { return bytes.data() + i * length; }
+  };
   // From WHERE at pos: the conditions, every one of them applied to the main table's records
   // (selected through table), and the images of the records that pass; pos ends at semi.
-  std::vector<Row> SelectRows(size_t& pos, size_t semi, TqlTable& table);
+  Rows SelectRows(size_t& pos, size_t semi, TqlTable& table);
   // Writes the work buffer, whose primary key differs from the record's, to the record stored as
   // before; false when that record is gone.
-  bool UpdateMovedKey(TqlTable& table, const std::string& key, const Row& before);
+  bool UpdateMovedKey(TqlTable& table, const std::string& key, const uint8_t* before);
 
   // Queries and descriptions.
   void Select(size_t& pos);

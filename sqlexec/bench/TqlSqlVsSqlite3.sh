@@ -1,27 +1,55 @@
 #!/usr/bin/env bash
 # TqlSql beside the sqlite3 shell on the same machine: the same statements on the same rows, in
 # the same order, on tables of the same shape and indexes (rec: a unique id, a name, a city key,
-# an amount key, an unindexed group; city: a unique id and a name). Each case runs at every size
-# given (default 10k and 100k rows), five times, the two sides interleaved; the medians are shown.
-# A one-row SELECT run measures each side's fixed cost (start, login, opening); one runs right
-# after every case and is taken off its figure before the medians and the ratio. Each run's
-# output is counted, and after the last case both databases must hold the same rows, so a side
-# that did less work fails instead of looking fast.
-# Growth is the time at the largest size over the time at the smallest: about the size ratio for
-# a linear path, its square for a quadratic one.
+# an amount key, two unindexed fields grp and sub; city: a unique id and a name).
+#
+# What is measured is the processor time of each program (user + system, as the shell's `time`
+# reports it for the process), not the wall clock: on a machine busy with other work the wall
+# clock measures the others too. Each case's script repeats its work in rounds, so that the
+# program's start, login and opening (the fixed cost) are small beside it: ROUNDS rounds (default
+# 10) at the largest size, and at a smaller one as many more as it is smaller, so that every size
+# does about the same work (at 10k rows 100 rounds when ROUNDS is 10):
+#   insert        n single-row INSERTs in one transaction (already n statements)
+#   select        every row printed, ROUNDS times
+#   select_field  10% by the unindexed grp, printed, ROUNDS times (each round another group)
+#   select_ne     grp = 3 behind a <> on the amount key (every row passes it), ROUNDS times
+#   join          997 cities x every row, printed, ROUNDS times
+#   update_key    10% by the unique key, one statement per row, ROUNDS rounds (each round new
+#                 values for the same rows)
+#   update_field  10% by the unindexed grp (grp = 3), ROUNDS statements (each a new name)
+#   delete_key    10% by the unique key, one statement per row (a deleted row cannot be deleted
+#                 again; n/10 statements)
+#   delete_field  grp = 7 AND sub = r for each round r: all of grp 7 (10%) in ROUNDS statements,
+#                 each one a scan of the whole table
+# A one-row SELECT run measures each side's fixed cost; it runs after every case run, its median
+# is taken off that side's runs at that size and is printed with its share of the runs (with the
+# rounds scaled it stays about the same at every size).
+# Each case runs REPS times (default 5) at every size given (default 10k and 100k rows), the two
+# sides interleaved and taking turns to go first; the medians are shown. Each run's output is
+# counted, and after the last case both databases must hold the same rows, so a side that did
+# less work fails instead of looking fast.
+# Growth is the time of one round at the largest size over that at the smallest (insert and
+# delete by key have no rounds: their whole time): about the size ratio for a linear path, its
+# square for a quadratic one.
 # Usage: tqlsql_bench [rows...]   (run from the build's bin directory or give KAV_BIN_DIR)
+#   KAV_BENCH_REPS runs per case, KAV_BENCH_ROUNDS rounds at the largest size,
+#   KAV_BENCH_CLOCK=wall for wall-clock seconds, KAV_BENCH_CASES="update_field delete_key" for
+#   some cases only (insert always runs first and the final comparison of the rows is then left
+#   out), SQLITE3 the shell.
 set -euo pipefail
 
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000)
 reps=${KAV_BENCH_REPS:-5}
-clock=${KAV_BENCH_CLOCK:-wall}
+rounds=${KAV_BENCH_ROUNDS:-10}
+clock=${KAV_BENCH_CLOCK:-cpu}
 bin=${KAV_BIN_DIR:-$(cd "$(dirname "$0")" && pwd)}
 sqlite=${SQLITE3:-/usr/bin/sqlite3}
 schema_src=${KAV_SCHEMA_DIR:-@KAV_SOURCE_SCHEMA_DIR@}
 for f in "$bin/TqlSql" "$bin/kavdb" "$sqlite" "$schema_src/sysdb.tsd"; do
   [ -e "$f" ] || { echo "missing: $f" >&2; exit 1; }
 done
+[ "$rounds" -ge 1 ] || { echo "KAV_BENCH_ROUNDS must be at least 1" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/tqlsql_bench.XXXXXX)
 [ -n "${KAV_BENCH_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
@@ -43,6 +71,7 @@ table rec
   field city   l  key
   field amount l  key
   field grp    l
+  field sub    l
 TSD
 "$bin/kavdb" create --schema "$work/schema" --service bench > /dev/null
 password=$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')
@@ -51,11 +80,15 @@ printf '%s\n' "$password" | "$bin/kavdb" adduser --service bench bench > /dev/nu
 cp -a "$KAV_DATA_DIR/." "$work/empty/"
 login="bench/$password@BENCH"
 sqlite_schema="CREATE TABLE city (cid INTEGER NOT NULL UNIQUE, cname TEXT);
-CREATE TABLE rec (id INTEGER NOT NULL UNIQUE, name TEXT, city INTEGER, amount INTEGER, grp INTEGER);
+CREATE TABLE rec (id INTEGER NOT NULL UNIQUE, name TEXT, city INTEGER, amount INTEGER,
+  grp INTEGER, sub INTEGER);
 CREATE INDEX rec_city ON rec (city);
 CREATE INDEX rec_amount ON rec (amount);"
 
-cases=(insert select select_field select_ne join update_key update_field delete_key delete_field)
+all_cases=(insert select select_field select_ne join update_key update_field delete_key delete_field)
+read -r -a cases <<< "${KAV_BENCH_CASES:-${all_cases[*]}}"
+[ "${cases[0]}" = insert ] || cases=(insert "${cases[@]}")
+whole=$([ "${cases[*]}" = "${all_cases[*]}" ] && echo 1 || echo 0)
 declare -A title=(
   [insert]="insert, one transaction"
   [select]="select, every row printed"
@@ -63,31 +96,41 @@ declare -A title=(
   [select_ne]="select 10% by key <> and a field"
   [join]="join 997 cities x rows, printed"
   [update_key]="update 10% by key, one each"
-  [update_field]="update 10% by a field, one stmt"
+  [update_field]="update 10% by a field, each round"
   [delete_key]="delete 10% by key, one each"
-  [delete_field]="delete 10% by a field, one stmt")
+  [delete_field]="delete 10% by two fields, in rounds")
 
-# The scripts of one size: tqlsql_<case>.sql and sqlite_<case>.sql, the same statements, and
-# the texts each run's output must show (the TqlSql result line, the sqlite3 total of changes).
+# The scripts of one size: tqlsql_<case>.sql and sqlite_<case>.sql, the same statements.
 write_scripts() {
-  local n=$1 dir=$2 tenth=$(($1 / 10))
+  local n=$1 dir=$2 rounds=${round_at[$1]}
   mkdir -p "$dir"
   awk 'BEGIN { for (c = 1; c <= 997; c++) printf "INSERT INTO city VALUES (%d, %sVaros %d%s);\n",
                c, "\047", c, "\047" }' > "$dir/city.sql"
-  awk -v n="$n" 'BEGIN { for (i = 1; i <= n; i++)
-    printf "INSERT INTO rec (id, name, city, amount, grp) VALUES (%d, %sNev %d%s, %d, %d, %d);\n",
-           i, "\047", i, "\047", i % 997 + 1, (i * 7919) % 100000, i % 10 }' > "$dir/insert.sql"
-  awk -v n="$n" 'BEGIN { for (i = 10; i <= n; i += 10)
-    printf "UPDATE rec SET amount = %d WHERE id = %d;\n", (i * 31) % 100000, i }' \
+  awk -v n="$n" -v r="$rounds" 'BEGIN {
+    f = "INSERT INTO rec (id, name, city, amount, grp, sub) VALUES "
+    f = f "(%d, \047Nev %d\047, %d, %d, %d, %d);\n"
+    for (i = 1; i <= n; i++)
+      printf f, i, i, i % 997 + 1, (i * 7919) % 100000, i % 10, int(i / 10) % r }' \
+    > "$dir/insert.sql"
+  awk -v n="$n" -v r="$rounds" 'BEGIN { for (k = 0; k < r; k++) for (i = 10; i <= n; i += 10)
+    printf "UPDATE rec SET amount = %d WHERE id = %d;\n", (i * 31 + k * 7) % 100000, i }' \
     > "$dir/update_key.sql"
-  echo "UPDATE rec SET name = 'Uj nev' WHERE grp = 3;" > "$dir/update_field.sql"
-  awk -v n="$n" 'BEGIN { for (i = 5; i <= n; i += 10) printf "DELETE FROM rec WHERE id = %d;\n", i }' \
+  awk -v r="$rounds" 'BEGIN { for (k = 1; k <= r; k++)
+    printf "UPDATE rec SET name = %sUj nev %d%s WHERE grp = 3;\n", "\047", k, "\047" }' \
+    > "$dir/update_field.sql"
+  awk -v n="$n" 'BEGIN { for (i = 5; i <= n; i += 10)
+    printf "DELETE FROM rec WHERE id = %d;\n", i }' \
     > "$dir/delete_key.sql"
-  echo "DELETE FROM rec WHERE grp = 7;" > "$dir/delete_field.sql"
-  echo "SELECT id, name, city, amount, grp FROM rec;" > "$dir/select.sql"
-  echo "SELECT id, name FROM rec WHERE grp = 3;" > "$dir/select_field.sql"
-  echo "SELECT id, name FROM rec WHERE amount <> 0 AND grp = 3;" > "$dir/select_ne.sql"
-  echo "SELECT rec.id, rec.name, city.cname FROM rec, city WHERE rec.city = city.cid;" \
+  awk -v r="$rounds" 'BEGIN { for (k = 0; k < r; k++)
+    printf "DELETE FROM rec WHERE grp = 7 AND sub = %d;\n", k }' > "$dir/delete_field.sql"
+  awk -v r="$rounds" 'BEGIN { for (k = 0; k < r; k++)
+    print "SELECT id, name, city, amount, grp FROM rec;" }' > "$dir/select.sql"
+  awk -v r="$rounds" 'BEGIN { for (k = 0; k < r; k++)
+    printf "SELECT id, name FROM rec WHERE grp = %d;\n", k % 10 }' > "$dir/select_field.sql"
+  awk -v r="$rounds" 'BEGIN { for (k = 0; k < r; k++)
+    print "SELECT id, name FROM rec WHERE amount <> 0 AND grp = 3;" }' > "$dir/select_ne.sql"
+  awk -v r="$rounds" 'BEGIN { for (k = 0; k < r; k++)
+    print "SELECT rec.id, rec.name, city.cname FROM rec, city WHERE rec.city = city.cid;" }' \
     > "$dir/join.sql"
   echo "SELECT id, name FROM rec WHERE id = 1;" > "$dir/fixed.sql"
   local c
@@ -105,47 +148,53 @@ write_scripts() {
 # Expected output, per case: "count|pattern" of lines for TqlSql; for sqlite3 "changes|total"
 # (the last .changes line) or "rows|count|pattern".
 expect_tqlsql() {
-  local n=$1 tenth=$(($1 / 10))
+  local n=$1 tenth=$(($1 / 10)) rounds=${round_at[$1]}
   case $2 in
     insert) echo "$n|^1 record inserted\.\$" ;;
-    select) echo "$n|Nev " ;;
-    select_field | select_ne) echo "$tenth|Nev " ;;
-    join) echo "$n|Varos " ;;
-    update_key) echo "$tenth|^1 record updated\.\$" ;;
-    update_field) echo "1|^$tenth record updated\.\$" ;;
+    select) echo "$((n * rounds))|Nev " ;;
+    select_field | select_ne) echo "$((tenth * rounds))|Nev " ;;
+    join) echo "$((n * rounds))|Varos " ;;
+    update_key) echo "$((tenth * rounds))|^1 record updated\.\$" ;;
+    update_field) echo "$rounds|^$tenth record updated\.\$" ;;
     delete_key) echo "$tenth|^1 record deleted\.\$" ;;
-    delete_field) echo "1|^$tenth record deleted\.\$" ;;
+    delete_field) echo "$tenth|^[0-9]* record deleted\.\$|sum" ;;
     fixed) echo "1|Nev 1\\b" ;;
   esac
 }
 expect_sqlite() {
-  local n=$1 tenth=$(($1 / 10))
+  local n=$1 tenth=$(($1 / 10)) rounds=${round_at[$1]}
   case $2 in
     insert) echo "changes|$n" ;;
-    select) echo "rows|$n|Nev " ;;
-    select_field | select_ne) echo "rows|$tenth|Nev " ;;
-    join) echo "rows|$n|Varos " ;;
-    update_key | update_field | delete_key | delete_field) echo "changes|$tenth" ;;
+    select) echo "rows|$((n * rounds))|Nev " ;;
+    select_field | select_ne) echo "rows|$((tenth * rounds))|Nev " ;;
+    join) echo "rows|$((n * rounds))|Varos " ;;
+    update_key | update_field) echo "changes|$((tenth * rounds))" ;;
+    delete_key | delete_field) echo "changes|$tenth" ;;
     fixed) echo "rows|1|Nev 1\\b" ;;
   esac
 }
 
-# Runs one side with its output to a file and prints the seconds it took: wall-clock time, or
-# with KAV_BENCH_CLOCK=cpu the processor time of user and system (steadier on a loaded machine).
+# Runs one side with its output to a file and prints the seconds it took: the processor time of
+# user and system, or with KAV_BENCH_CLOCK=wall the wall clock.
 timed() {
   local out=$1 t
   shift
   t=$( { TIMEFORMAT='%R %U %S'; time "$@" > "$out" 2>&1 || true; } 2>&1 )
-  awk -v t="$t" -v cpu="$clock" 'BEGIN { split(t, v, " ")
-    printf "%.4f", (cpu == "cpu" ? v[2] + v[3] : v[1]) }'
+  awk -v t="$t" -v clock="$clock" 'BEGIN { split(t, v, " ")
+    printf "%.4f", (clock == "wall" ? v[1] : v[2] + v[3]) }'
 }
 lines() { grep -c -e "$2" "$1" || true; }
 
 check_tqlsql() {  # output, size, case
-  local count pattern
-  IFS='|' read -r count pattern <<< "$(expect_tqlsql "$2" "$3")"
-  [ "$(lines "$1" "$pattern")" = "$count" ] ||
-    fail "TqlSql $3 at $2 rows: expected $count lines of '$pattern': $(head -c 300 "$1")"
+  local count pattern how got
+  IFS='|' read -r count pattern how <<< "$(expect_tqlsql "$2" "$3")"
+  if [ "$how" = sum ]; then
+    got=$(grep -e "$pattern" "$1" | awk '{ s += $1 } END { print s + 0 }')
+  else
+    got=$(lines "$1" "$pattern")
+  fi
+  [ "$got" = "$count" ] ||
+    fail "TqlSql $3 at $2 rows: expected $count of '$pattern', got $got: $(head -c 300 "$1")"
 }
 check_sqlite() {  # output, size, case
   local kind a b
@@ -165,7 +214,7 @@ run_sqlite() { timed "$1" "$sqlite" "$3" ".read $2"; }
 # Both databases must end with the same rows.
 compare_contents() {  # size, sqlite file
   "$bin/kavdb" dump --service bench BENCH rec | tail -n +2 | sort -n > "$work/final_tqlsql"
-  "$sqlite" -separator $'\t' "$2" "SELECT id, name, city, amount, grp FROM rec;" | sort -n \
+  "$sqlite" -separator $'\t' "$2" "SELECT id, name, city, amount, grp, sub FROM rec;" | sort -n \
     > "$work/final_sqlite"
   [ "$(wc -l < "$work/final_tqlsql")" = $(($1 - $1 / 5)) ] ||
     fail "TqlSql holds $(wc -l < "$work/final_tqlsql") rows at the end, not $(($1 - $1 / 5))"
@@ -174,9 +223,20 @@ compare_contents() {  # size, sqlite file
       "$work/final_sqlite" | head -4)"
 }
 
+# Rounds per script at each size: as many more at a smaller size as it is smaller.
+largest=$(printf '%s\n' "${sizes[@]}" | sort -n | tail -1)
+declare -A round_at
+for n in "${sizes[@]}"; do
+  [ "$n" -ge 10 ] && [ $((n % 10)) = 0 ] ||
+    { echo "sizes must be multiples of 10: $n" >&2; exit 1; }
+  round_at[$n]=$((rounds * largest / n))
+done
+declare -A per_round=([select]=1 [select_field]=1 [select_ne]=1 [join]=1 [update_key]=1 [update_field]=1
+  [delete_field]=1)
+
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-declare -A times   # [side,size,case] -> "net1 net2 ...": a case's run less the fixed run after it
-declare -A fixeds  # [side,size] -> "f1 f2 ..."
+declare -A times   # [side,size,case] -> "t1 t2 ...": a case's runs
+declare -A fixeds  # [side,size] -> "f1 f2 ...": the fixed-cost runs
 
 for n in "${sizes[@]}"; do
   dir="$work/s$n"
@@ -187,44 +247,65 @@ for n in "${sizes[@]}"; do
     run_tqlsql "$work/out" "$dir/tqlsql_city.sql" > /dev/null
     run_sqlite "$work/out" "$dir/sqlite_city.sql" "$work/bench.sqlite" > /dev/null
     for c in "${cases[@]}"; do
-      # Interleaved, and each side goes first in every other run. Each case is paired with a
-      # fixed-cost run right after it, so a change in the machine's load meets both.
+      # Interleaved, and each side goes first in every other run.
       for side in $([ $((rep % 2)) = 1 ] && echo "tqlsql sqlite" || echo "sqlite tqlsql"); do
-        t=$("run_$side" "$work/out_$side" "$dir/${side}_$c.sql" "$work/bench.sqlite")
+        times[$side,$n,$c]+="$("run_$side" "$work/out_$side" "$dir/${side}_$c.sql" \
+          "$work/bench.sqlite") "
         "check_$side" "$work/out_$side" "$n" "$c"
-        f=$("run_$side" "$work/out_$side" "$dir/${side}_fixed.sql" "$work/bench.sqlite")
+        fixeds[$side,$n]+="$("run_$side" "$work/out_$side" "$dir/${side}_fixed.sql" \
+          "$work/bench.sqlite") "
         "check_$side" "$work/out_$side" "$n" fixed
-        times[$side,$n,$c]+="$(awk -v t="$t" -v f="$f" 'BEGIN { printf "%.4f", t - f }') "
-        fixeds[$side,$n]+="$f "
       done
     done
-    compare_contents "$n" "$work/bench.sqlite"
+    [ "$whole" = 0 ] || compare_contents "$n" "$work/bench.sqlite"
   done
 done
 
 med() { tr ' ' '\n' <<< "$1" | grep . | median; }
-net() { med "${times[$1,$2,$3]}" | awk '{ printf "%.3f", ($1 > 0 ? $1 : 0) }'; }
+# A case's median less the side's median fixed cost at that size.
+net() {
+  awk -v t="$(med "${times[$1,$2,$3]}")" -v f="$(med "${fixeds[$1,$2]}")" \
+    'BEGIN { printf "%.3f", (t > f ? t - f : 0) }'
+}
+share() {  # the larger share of the fixed cost in a side's median run, in percent
+  local a b
+  a=$(awk -v t="$(med "${times[tqlsql,$1,$2]}")" -v f="$(med "${fixeds[tqlsql,$1]}")" \
+    'BEGIN { print (t > 0 ? 100 * f / t : 100) }')
+  b=$(awk -v t="$(med "${times[sqlite,$1,$2]}")" -v f="$(med "${fixeds[sqlite,$1]}")" \
+    'BEGIN { print (t > 0 ? 100 * f / t : 100) }')
+  awk -v a="$a" -v b="$b" 'BEGIN { printf "%.0f%%", (a > b ? a : b) }'
+}
 div() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
-row() { printf '%-34s %7s %9s %9s %7s %9s %9s\n' "$@"; }
+growth() {  # side, case: per round where the case has rounds (the smaller size ran more)
+  local k=1
+  [ -z "${per_round[$2]:-}" ] || k=$(awk -v a="${round_at[$first]}" -v b="${round_at[$last]}" \
+    'BEGIN { print a / b }')
+  div "$(awk -v t="$(net "$1" "$last" "$2")" -v k="$k" 'BEGIN { print t * k }')" \
+    "$(net "$1" "$first" "$2")"
+}
+row() { printf '%-34s %7s %9s %9s %7s %6s %9s %9s\n' "$@"; }
 
 first=${sizes[0]}
 last=${sizes[${#sizes[@]} - 1]}
-echo "median of $reps runs, seconds ($clock clock), each run less the fixed-cost run after it;" \
-  "growth: time at $last rows over time at $first"
+echo "median of $reps runs, seconds of $([ "$clock" = wall ] && echo "wall clock" ||
+  echo "processor time (user + system)") per script, each less its side's median fixed" \
+  "cost; fixed: that cost's share of the median run (the larger side's); growth: time of a" \
+  "round at $last rows over that at $first"
+for n in "${sizes[@]}"; do printf 'rounds per script at %s rows: %s\n' "$n" "${round_at[$n]}"; done
 for n in "${sizes[@]}"; do
   printf 'fixed cost (one-row SELECT run) at %s rows: TqlSql %.3f s, sqlite3 %.3f s\n' "$n" \
     "$(med "${fixeds[tqlsql,$n]}")" "$(med "${fixeds[sqlite,$n]}")"
 done
-row "case" "rows" "TqlSql" "sqlite3" "ratio" "T growth" "S growth"
+row "case" "rows" "TqlSql" "sqlite3" "ratio" "fixed" "T growth" "S growth"
 for c in "${cases[@]}"; do
   for n in "${sizes[@]}"; do
     t=$(net tqlsql "$n" "$c")
     s=$(net sqlite "$n" "$c")
     tg="" sg=""
     if [ "$n" = "$last" ] && [ "$first" != "$last" ]; then
-      tg=$(div "$t" "$(net tqlsql "$first" "$c")")
-      sg=$(div "$s" "$(net sqlite "$first" "$c")")
+      tg=$(growth tqlsql "$c")
+      sg=$(growth sqlite "$c")
     fi
-    row "${title[$c]}" "$n" "$t" "$s" "$(div "$t" "$s")" "$tg" "$sg"
+    row "${title[$c]}" "$n" "$t" "$s" "$(div "$t" "$s")" "$(share "$n" "$c")" "$tg" "$sg"
   done
 done

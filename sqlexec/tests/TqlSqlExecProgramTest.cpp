@@ -245,6 +245,21 @@ const StatementCase kStatementCases[] = {
      "update city set pop = 1 where cid = 99;\ndelete from city where pop = 12345;\n"
      "rollback;\n",
      "0 record updated.\n0 record deleted.\nTransaction aborted.\n", "city", kCities},
+    {"records selected by a field that is no key, written, rolled back and written again",
+     "update city set note = 'r' where pop <> 0;\nrollback;\n"
+     "update city set note = 's' where pop <> 0;\ndelete from city where pop = 35;\ncommit;\n",
+     "3 record updated.\nTransaction aborted.\n3 record updated.\n1 record deleted.\n"
+     "Transaction commited.\n",
+     "city", "1\ts\tBudapest\t1700\n2\t\tBécs\t0\n4\ts\tSzeged\t160\n"},
+    {"a record changed, then deleted, is not found again",
+     "update city set note = 'x' where pop = 35;\ndelete from city where pop = 35;\n"
+     "update city set note = 'y' where cid = 3;\ncommit;\n",
+     "1 record updated.\n1 record deleted.\n0 record updated.\nTransaction commited.\n", "city",
+     "1\ta\tBudapest\t1700\n2\t\tBécs\t0\n4\t\tSzeged\t160\n"},
+    {"a SET of the key to the value it holds",
+     "update city set cid = 2, note = 'same' where pop = 0;\ncommit;\n",
+     "1 record updated.\nTransaction commited.\n", "city",
+     "1\ta\tBudapest\t1700\n2\tsame\tBécs\t0\n3\t\tCegléd\t35\n4\t\tSzeged\t160\n"},
     {"a new key that is taken is refused", "update city set cid = 2 where cid = 1;\ncommit;\n",
      "Az egyedi azonosító már létezik!\n (CITY)\nTransaction commited.\n", "city", kCities},
     {"a compound key locates the record",

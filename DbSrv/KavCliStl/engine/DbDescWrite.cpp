@@ -21,6 +21,30 @@ namespace {
 
 bool IsBlobId(int32_t id) { return id >= 1; }
 
+// A copy of a work buffer that the library writes the stored record into, so that a write that
+// fails leaves the work buffer as it was. A row of a usual length needs no allocation.
+class ImageCopy {
+ public:
+  explicit ImageCopy(const std::vector<uint8_t>& from) : size_(from.size()) {
+    if (size_ > sizeof small_) large_.resize(size_);
+    data_ = size_ > sizeof small_ ? large_.data() : small_;
+    if (size_ > 0) std::memcpy(data_, from.data(), size_);
+  }
+  ImageCopy(const ImageCopy&) = delete;
+  ImageCopy& operator=(const ImageCopy&) = delete;
+  void* Data() { return data_; }
+  int32_t Size() const { return static_cast<int32_t>(size_); }
+  void CopyTo(std::vector<uint8_t>& to) const {
+    if (size_ > 0) std::memcpy(to.data(), data_, size_);
+  }
+
+ private:
+  size_t size_;
+  uint8_t small_[1024];
+  std::vector<uint8_t> large_;
+  uint8_t* data_;
+};
+
 }  // namespace
 
 // ---- records ----
@@ -30,13 +54,12 @@ void DbDescription::Append(const std::string& table) {
   const std::string upper = DbUpper(table);
   const int t = _RequireTable(upper, kProc, __LINE__);
   _FlushBlobCache(upper);
-  std::vector<uint8_t> image = recBuffers_[static_cast<size_t>(t)];
+  ImageCopy image(recBuffers_[static_cast<size_t>(t)]);
   auto fn = DbBound(DB_SLOT(NewRec), Pos(kProc, __LINE__));
-  void* p = image.data();
-  const int rc =
-      fn(dbHandler_, GetDbId(), kRecTypeBase + t, static_cast<int32_t>(image.size()), &p);
+  void* p = image.Data();
+  const int rc = fn(dbHandler_, GetDbId(), kRecTypeBase + t, image.Size(), &p);
   if (rc != kDbOk) throw DbDescError(rc, Pos(kProc, __LINE__), table);
-  recBuffers_[static_cast<size_t>(t)] = image;
+  image.CopyTo(recBuffers_[static_cast<size_t>(t)]);
   _DropReplacedBlobs(upper);
 }
 
@@ -75,8 +98,7 @@ class KeyRestore {
 bool DbDescription::_Write(const std::string& table, bool strict, bool remove,
                            const char* procedure) {
   const std::string upper = DbUpper(table);
-  const TqlTableOptions options = recInfo_[upper].options;
-  const bool byPrimary = options.count(ttoPrimaryKeyWrite) != 0;
+  const bool byPrimary = recInfo_[upper].options.count(ttoPrimaryKeyWrite) != 0;
   std::unique_ptr<KeyRestore> restore;
   if (byPrimary) {
     std::string previous = GetIndex(upper);
@@ -86,14 +108,13 @@ bool DbDescription::_Write(const std::string& table, bool strict, bool remove,
   }
   const int t = _RequireTable(upper, procedure, __LINE__);
   _FlushBlobCache(upper);
-  std::vector<uint8_t> image = recBuffers_[static_cast<size_t>(t)];
+  ImageCopy image(recBuffers_[static_cast<size_t>(t)]);
   auto fn = remove ? DbBound(DB_SLOT(DelRec), Pos(procedure, __LINE__))
                    : DbBound(DB_SLOT(ModRec), Pos(procedure, __LINE__));
-  void* p = image.data();
-  const int rc =
-      fn(dbHandler_, GetDbId(), kRecTypeBase + t, static_cast<int32_t>(image.size()), &p);
+  void* p = image.Data();
+  const int rc = fn(dbHandler_, GetDbId(), kRecTypeBase + t, image.Size(), &p);
   if (rc == kDbOk) {
-    if (!remove) recBuffers_[static_cast<size_t>(t)] = image;
+    if (!remove) image.CopyTo(recBuffers_[static_cast<size_t>(t)]);
     _DropReplacedBlobs(upper);
   }
   if (restore) restore->Restore();

@@ -94,6 +94,7 @@ void Handle::BindService(const std::string& server, const std::string& service,
   auto conn = Connection::Open(ServicePath(dir, service), false, timeoutMs);
   CheckCatalogue(*conn);  // its read opens the write-ahead log
   ConfigureConnection(*conn);
+  TableStore::Prepare(*conn);
   conn->WatchCommits();
   dir_ = dir;
   dirBound_ = true;
@@ -186,6 +187,9 @@ void Handle::End(bool commit) {
   inTransaction_ = false;
   auto sequences = std::move(pendingSequences_);
   pendingSequences_.clear();
+  // A blob handle open for writing would keep the transaction from ending.
+  for (auto& [id, db] : open_)
+    for (auto& table : db.tables) table->CloseBlob();
   c.ResetRunning();  // statements left running along a key end with the transaction
   try {
     if (commit) {

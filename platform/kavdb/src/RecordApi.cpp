@@ -95,6 +95,30 @@ std::optional<Row> UpdateInPlace(Handle::Target& t, const unsigned char* image) 
   return row;
 }
 
+// ModRec and DelRec inside the handle's transaction, of a record that the last select handed
+// out, found by its row id: where Locate would find the same record (the defined key is unique
+// and the stored record still holds the image's key columns) and no key column changes, the
+// record is written over in place (ModRec, the image normalised where it lies) or deleted
+// (DelRec, the stored record then in the image) without a search by key. The row id; nothing
+// when that does not hold, and the general path then does the work with the image (whose key
+// values normalising did not change).
+std::optional<int64_t> WriteSelected(Handle& h, Handle::Target& t, unsigned char* bytes,
+                                     Write what) {
+  if (!h.InTransaction() || !UniqueKey(t)) return std::nullopt;
+  if (what == Write::kDel) {
+    const auto rowid = t.store.SelectedRow(bytes);
+    if (!rowid || !t.store.ReadSame(*rowid, bytes)) return std::nullopt;
+    t.store.Delete(*rowid);
+    return rowid;
+  }
+  // Locate finds the record by the key as given, before the text fields are cut.
+  if (!t.store.KeyTextsEnd(bytes)) return std::nullopt;
+  NormaliseRow(t.def, bytes);
+  const auto rowid = t.store.SelectedRow(bytes);
+  if (!rowid || !t.store.Overwrite(*rowid, bytes)) return std::nullopt;
+  return rowid;
+}
+
 int32_t WriteRecord(int32_t handle, int32_t dbId, int32_t type, int32_t length, void** image,
                     Write what) {
   return Guard([&] {
@@ -111,6 +135,9 @@ int32_t WriteRecord(int32_t handle, int32_t dbId, int32_t type, int32_t length, 
       NormaliseRow(t.def, bytes);
       stored.rowid = t.store.Insert(bytes);
       stored.image = row;
+    } else if (const auto rowid = WriteSelected(h, t, bytes, what)) {
+      stored.rowid = *rowid;
+      stored.image = std::move(row);
     } else if (auto done = what == Write::kMod ? UpdateInPlace(t, bytes) : std::nullopt) {
       stored = std::move(*done);
     } else {
@@ -130,8 +157,10 @@ int32_t WriteRecord(int32_t handle, int32_t dbId, int32_t type, int32_t length, 
     w.Commit();
     std::memcpy(*image, stored.image.data(), stored.image.size());
     // A deleted record stays the position its neighbours are found from.
-    if (what != Write::kDel || !t.state.current || t.state.current->rowid == stored.rowid)
-      t.state.current = t.store.PositionOf(t.state.keyFields, stored);
+    if (what != Write::kDel || !t.state.current || t.state.current->rowid == stored.rowid) {
+      if (!t.state.current) t.state.current.emplace();
+      t.store.PlaceOf(t.state.keyFields, stored, *t.state.current);
+    }
     return int32_t(KAVDB_OK);
   });
 }
@@ -174,7 +203,7 @@ int32_t SelectByKey(int32_t handle, int32_t* length, void** keyImage, void** row
     const auto keys = SelectKey(*t.db.ts.dict, t, keyField);
     const KeyTuple key = KeyOf(t.def, keys, static_cast<const unsigned char*>(*keyImage));
     RowBlock block(t.def.rowLength, t.store.ExpectedRows());
-    t.store.Select(keys, range, key, {}, block);
+    t.store.Select(keys, range, key, {}, block, h.InTransaction());
     return Hand(block, length, rows);
   });
 }
@@ -314,7 +343,8 @@ KAVDB_API int32_t FindListOr(int32_t handle, int32_t* length, void** keyImages, 
     Need(keyImages);
     Need(*keyImages);
     Need(rows);
-    auto t = H(handle).Resolve(dbId, type);
+    Handle& h = H(handle);
+    auto t = h.Resolve(dbId, type);
     if (*length <= 0 || *length % t.def.rowLength != 0) return int32_t(KAVDB_BAD_RECORD_SIZE);
     const auto keys = SelectKey(*t.db.ts.dict, t, keyField);
     const auto* images = static_cast<const unsigned char*>(*keyImages);
@@ -328,7 +358,7 @@ KAVDB_API int32_t FindListOr(int32_t handle, int32_t* length, void** keyImages, 
       KeyTuple key = KeyOf(t.def, keys, images + off);
       if (seen.insert(key).second) distinct.push_back(std::move(key));
     }
-    t.store.SelectEach(keys, distinct, block);
+    t.store.SelectEach(keys, distinct, block, h.InTransaction());
     const size_t found = block.Bytes() / size_t(t.def.rowLength);
     t.store.ExpectRows((found + keyCount - 1) / keyCount);
     return Hand(block, length, rows);
@@ -343,13 +373,14 @@ KAVDB_API int32_t FindBetween(int32_t handle, int32_t dbId, int32_t type, const 
     Need(high);
     Need(rows);
     Need(length);
-    auto t = H(handle).Resolve(dbId, type);
+    Handle& h = H(handle);
+    auto t = h.Resolve(dbId, type);
     CheckRowLength(t.def, *length);
     const auto keys = SelectKey(*t.db.ts.dict, t, keyField);
     const KeyTuple lo = KeyOf(t.def, keys, static_cast<const unsigned char*>(low));
     const KeyTuple hi = KeyOf(t.def, keys, static_cast<const unsigned char*>(high));
     RowBlock block(t.def.rowLength, t.store.ExpectedRows());
-    t.store.Select(keys, TableStore::Range::kBetween, lo, hi, block);
+    t.store.Select(keys, TableStore::Range::kBetween, lo, hi, block, h.InTransaction());
     return Hand(block, length, rows);
   });
 }
@@ -359,9 +390,10 @@ KAVDB_API int32_t GetAllRec(int32_t handle, int32_t dbId, int32_t type, int32_t*
   return Guard([&] {
     Need(length);
     Need(rows);
-    auto t = H(handle).Resolve(dbId, type);
+    Handle& h = H(handle);
+    auto t = h.Resolve(dbId, type);
     RowBlock block(t.def.rowLength, t.store.ExpectedRows());
-    t.store.Select({}, TableStore::Range::kAll, {}, {}, block);
+    t.store.Select({}, TableStore::Range::kAll, {}, {}, block, h.InTransaction());
     return Hand(block, length, rows);
   });
 }

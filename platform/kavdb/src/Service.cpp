@@ -39,8 +39,11 @@ std::string ServicePath(const std::string& dir, const std::string& service) {
 }
 
 // A commit is on disk when it returns: in WAL mode NORMAL could lose the last commits to a power
-// cut.
-void ConfigureConnection(Connection& c) { c.Exec("PRAGMA synchronous=FULL"); }
+// cut. The page cache may grow to 64 MiB (SQLite's default is 2 MiB), so a table that a program
+// reads again and again, as a script's statements do, is read from the file once.
+void ConfigureConnection(Connection& c) {
+  c.Exec("PRAGMA synchronous=FULL; PRAGMA cache_size=-65536");
+}
 
 void CreateCatalogue(Connection& c) {
   c.Exec("PRAGMA journal_mode=WAL");

@@ -38,7 +38,8 @@ class RowBlock {
   RowBlock& operator=(const RowBlock&) = delete;
   void Append(const void* image, int bytes);  // 10031 when bytes is not the row length
   size_t Bytes() const { return used_; }
-  void* Release();  // the block (FreePtr frees it); null when empty
+  void Truncate(size_t bytes);  // drops what was appended past bytes
+  void* Release();              // the block (FreePtr frees it); null when empty
 
  private:
   int32_t rowLength_;
@@ -50,8 +51,15 @@ class RowBlock {
 class TableStore {
  public:
   TableStore(Connection& c, int32_t dbId, const TableDef& table);
+  ~TableStore();
+  TableStore(const TableStore&) = delete;
+  TableStore& operator=(const TableStore&) = delete;
 
   const TableDef& Def() const { return table_; }
+  // Makes a connection ready for the selects of its tables (registers their row collector).
+  static void Prepare(Connection& c);
+  // One selected row into the block, noted when the select notes its rows.
+  void Collect(int64_t rowid, const void* image, int bytes, RowBlock& out);
   static std::string StoredName(int32_t dbId, const TableDef& table);
 
   // Schema. Create makes the table and its indexes; Check fails with 10031 when the stored table
@@ -87,11 +95,13 @@ class TableStore {
 
   enum class Range { kEqual, kGreaterEqual, kLessEqual, kBetween, kAll };
   // Appends the images of the records in range to out, in key order (kAll: insertion order).
+  // With note (inside a transaction), the records may be noted for SelectedRow (else SelectedRow
+  // knows none).
   void Select(const std::vector<int32_t>& keyFields, Range range, const KeyTuple& low,
-              const KeyTuple& high, RowBlock& out);
-  // The same for each key in turn (kEqual), on one statement.
+              const KeyTuple& high, RowBlock& out, bool note);
+  // The same for each key in turn (kEqual).
   void SelectEach(const std::vector<int32_t>& keyFields, const std::vector<KeyTuple>& keys,
-                  RowBlock& out);
+                  RowBlock& out, bool note);
   // The number of rows the last Select appended (or as set): what the next one is likely to
   // return.
   size_t ExpectedRows() const { return lastRows_; }
@@ -108,23 +118,84 @@ class TableStore {
   // table likely does too, and then trying it in place first is wasted.
   bool LastUpdateMovedKeys() const { return movedKeys_; }
 
+  // The row id of a record that the last Select or SelectEach noted with the same bytes in every
+  // key column as the image; nothing when it noted none. Only a hint: the record may have changed
+  // or gone since, so a caller checks it (Overwrite, ReadSame). Each call counts as a write of a
+  // selected row, which decides whether the next select notes its rows.
+  std::optional<int64_t> SelectedRow(const unsigned char* image);
+  // Writes the image over the record with this row id when the stored record holds the image's
+  // bytes in every key column (so no index changes), through incremental blob I/O: no statement
+  // runs. False, nothing written, when it does not or the record is gone. Only inside a
+  // transaction of the connection, which must call CloseBlob before it ends.
+  bool Overwrite(int64_t rowid, const unsigned char* image);
+  // Reads the record with this row id into the image when it holds the image's bytes in every
+  // key column; false, the image untouched, when it does not or is gone. Only inside a
+  // transaction, as Overwrite.
+  bool ReadSame(int64_t rowid, unsigned char* image);
+  // Closes the blob handle that Overwrite and ReadSame keep open between calls (a handle open for
+  // writing keeps the transaction from ending).
+  void CloseBlob();
+  // Whether each text among the key columns ends within its field, so that normalising the
+  // image (NormaliseRow) leaves the key values as they are.
+  bool KeyTextsEnd(const unsigned char* image) const;
+
   Position PositionOf(const std::vector<int32_t>& keyFields, const Row& row) const;
+  // The same into a position whose room is used again.
+  void PlaceOf(const std::vector<int32_t>& keyFields, const Row& row, Position& into) const;
 
  private:
   std::string Columns(const std::vector<int32_t>& keyFields, const char* suffix) const;
-  std::string SelectSql(const std::vector<int32_t>& keyFields, Range range) const;
+  std::string SelectSql(const std::vector<int32_t>& keyFields, Range range, bool withId) const;
   std::string KeyColumns(const std::vector<int32_t>& keyFields) const;
   std::string Params(int first, size_t n) const;
   void BindColumns(Stmt& s, int first, const unsigned char* image);
   std::optional<Row> One(Stmt& s);
   void BeforeWrite();
+  // Hash of the bytes of the key columns' fields, and whether two images hold the same bytes
+  // there.
+  uint64_t KeyHash(const unsigned char* image) const;
+  bool SameKeyBytes(const unsigned char* a, const unsigned char* b) const;
+  // The blob handle moved to the record with this row id; false (handle closed) when it is gone.
+  bool SeekBlob(int64_t rowid);
+  // The result of a blob read or write: false (handle closed) for a handle whose record was
+  // changed by a statement since it was moved there; any other failure is raised.
+  bool BlobDone(int rc);
+  // The record at the blob handle read into blobRow_, when it holds the image's key bytes.
+  bool ReadAtBlob(int64_t rowid, const unsigned char* image);
+  // A selected row into the block, noted when the select notes its rows (then the statement
+  // gives id and img, else img).
+  void Hand(Stmt& s, RowBlock& out);
+  void ForgetSelected(bool note);  // and whether the next rows are noted
+  Stmt SelectStmt(const std::vector<int32_t>& keyFields, Range range);
+  // Every row into the block through the row collector; false, nothing added, when the scan
+  // did not give them in row id order.
+  bool CollectAll(RowBlock& out);
   // SQL texts along a key, built once per (key, kind).
   template <class Build>
   const std::string& Sql(const std::vector<int32_t>& keyFields, int kind, Build build);
 
   Connection& c_;
   const TableDef& table_;
-  std::string name_;
+  std::string name_, bareName_;
+  // Where the key columns' fields lie in a row image: offset and bytes.
+  std::vector<std::pair<int32_t, int32_t>> keyBytes_;
+  std::vector<std::pair<int32_t, int32_t>> keyChunks_;  // the same cut into pieces of up to 8
+  std::vector<std::pair<int32_t, int32_t>> keyText_;    // those of texts longer than one byte
+  // The rows the last select noted, their places by key hash (index + 1, 0 free; built when
+  // first needed) and the place after the row found last.
+  struct Selected {
+    std::vector<int64_t> rowids;
+    std::vector<uint64_t> hashes;
+    std::vector<uint32_t> slots;
+    size_t next = 0;
+  } selected_;
+  bool memo_ = false;      // the table has a unique key: selects may note their rows
+  bool noting_ = false;    // the select running notes its rows
+  bool counting_ = false;  // the select running could note its rows: its rows are counted
+  size_t handed_ = 0;      // rows the last such select handed out
+  size_t written_ = 0;     // SelectedRow calls since
+  sqlite3_blob* blob_ = nullptr;
+  std::string blobRow_;
   std::string insertSql_, updateSql_, rewriteSql_, deleteSql_, readSql_, inPlaceSql_;
   // UPDATE texts by the key columns they set, one '1' or '0' per column.
   std::map<std::string, std::string> changedSql_;

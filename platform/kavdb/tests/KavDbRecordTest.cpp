@@ -25,6 +25,19 @@ class RecordTest : public DbTest {
   void Define(int32_t handle, int32_t key) {
     ASSERT_EQ(api.DefineKey(handle, appId, kPersonType, key), 0);
   }
+  // Every person record, in insertion order.
+  std::vector<Image> All(int32_t handle) {
+    int32_t bytes = 0;
+    void* block = nullptr;
+    std::vector<Image> rows;
+    if (api.GetAllRec(handle, appId, kPersonType, &bytes, &block) != 0) return rows;
+    for (int32_t off = 0; off + kPersonRow <= bytes; off += kPersonRow) {
+      rows.emplace_back(kPersonRow);
+      std::memcpy(rows.back().Ptr(), static_cast<char*>(block) + off, kPersonRow);
+    }
+    api.FreePtr(block);
+    return rows;
+  }
 };
 
 TEST_F(RecordTest, SelectsOrderKeysAsTheirTypesSay) {
@@ -403,6 +416,109 @@ TEST_F(RecordTest, ModRecSetsOnlyTheKeyColumnsWhoseValueChanged) {
   }
   sqlite3_close(raw);
   EXPECT_EQ(Greater(h, Person(0, ""), kKeyName), (std::vector<int32_t>{2, 1}));
+}
+
+// In a transaction the library writes a record it has just selected by its row id; every write
+// still acts on the record that the defined key finds, as it does outside one, also when an
+// earlier write of the transaction changed or removed the selected record.
+TEST_F(RecordTest, WritesOfSelectedRecordsInATransactionGoToTheRecordTheKeyFinds) {
+  for (int i = 1; i <= 6; ++i) Add(h, Person(i, std::string(1, char('a' + i - 1)), "Vac", 10));
+  Define(h, kKeyId);
+  ASSERT_EQ(api.BeginTransaction(h, "T", 0, 0), 0);
+  const std::vector<Image> selected = All(h);
+  ASSERT_EQ(selected.size(), 6u);
+  const auto write = [&](Image image, bool remove) {
+    void* p = image.Ptr();
+    const int32_t rc = remove ? api.DelRec(h, appId, kPersonType, kPersonRow, &p)
+                              : api.ModRec(h, appId, kPersonType, kPersonRow, &p);
+    return std::make_pair(rc, image);
+  };
+  // No key column changes.
+  Image two = selected[1];
+  two.F64(kPAmount, 2.5);
+  ASSERT_EQ(write(two, false).first, 0);
+  // The written record is the current one: Next goes on from it.
+  void* row = nullptr;
+  ASSERT_EQ(api.NextRec(h, appId, kPersonType, kPersonRow, &row), 0);
+  EXPECT_EQ(Ids(row, kPersonRow), (std::vector<int32_t>{3}));
+  api.FreePtr(row);
+  // A key column changes; the image as selected then still finds the record by its id.
+  Image three = selected[2];
+  three.Text(kPName, "zz");
+  ASSERT_EQ(write(three, false).first, 0);
+  three = selected[2];
+  three.F64(kPAmount, 3.5);
+  ASSERT_EQ(write(three, false).first, 0);
+  // A delete gives back the record as stored, not as the caller changed it; a second one finds
+  // nothing, and neither does an update.
+  Image four = selected[3];
+  four.F64(kPAmount, 9.0);
+  auto [rc, stored] = write(four, true);
+  ASSERT_EQ(rc, 0);
+  double amount = -1;
+  std::memcpy(&amount, stored.bytes.data() + kPAmount, sizeof amount);
+  EXPECT_EQ(amount, 0.0);
+  EXPECT_EQ(write(selected[3], true).first, KAVDB_NOT_FOUND);
+  EXPECT_EQ(write(selected[3], false).first, KAVDB_NOT_FOUND);
+  // The last record deleted and added again with other values (it may take the same row id), then
+  // once more with the same keys: the selected image is written over whichever the id finds.
+  ASSERT_EQ(write(selected[4], true).first, 0);
+  Add(h, Person(5, "new", "Eger"));
+  Image five = selected[4];
+  five.F64(kPAmount, 5.5);
+  ASSERT_EQ(write(five, false).first, 0);
+  ASSERT_EQ(write(selected[5], true).first, 0);
+  Add(h, Person(6, "f", "Vac", 10));
+  Image six = selected[5];
+  six.F64(kPAmount, 6.5);
+  ASSERT_EQ(write(six, false).first, 0);
+  // Under a key with duplicates the record found is the current one when it holds the key value
+  // (the one just added), not the first selected one.
+  Add(h, Person(7, "a", "Pecs"));
+  Define(h, kKeyName);
+  ASSERT_EQ(write(Person(7, "a", "Gyor"), false).first, 0);
+  ASSERT_EQ(api.EndTransaction(h, 1), 0);
+
+  const int32_t other = NewHandle();
+  OpenAll(other);
+  std::vector<std::string> rows;
+  for (const Image& r : All(other)) {
+    std::memcpy(&amount, r.bytes.data() + kPAmount, sizeof amount);
+    rows.push_back(std::to_string(r.GetI32(kPId)) + " " + r.GetText(kPName) + " " +
+                   r.GetText(kPCity) + " " + std::to_string(amount));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"1 a Vac 0.000000", "2 b Vac 2.500000",
+                                            "3 c Vac 3.500000", "5 e Vac 5.500000",
+                                            "6 f Vac 6.500000", "7 a Gyor 0.000000"}));
+  // Every key finds the records by their stored values.
+  EXPECT_EQ(Greater(other, Person(0, ""), kKeyName), (std::vector<int32_t>{1, 7, 2, 3, 5, 6}));
+  EXPECT_EQ(Greater(other, Person(0, "", ""), kKeyCityName),
+            (std::vector<int32_t>{7, 1, 2, 3, 5, 6}));
+  EXPECT_EQ(Greater(other, Person(0, "zz"), kKeyName), (std::vector<int32_t>{}));
+}
+
+// The writes of selected records go with the transaction when it is rolled back.
+TEST_F(RecordTest, RollbackUndoesTheWritesOfSelectedRecords) {
+  for (int i = 1; i <= 40; ++i) Add(h, Person(i, "n" + std::to_string(i)));
+  Define(h, kKeyId);
+  for (const bool commit : {false, true}) {
+    ASSERT_EQ(api.BeginTransaction(h, "T", 0, 0), 0);
+    for (Image row : All(h)) {
+      row.F64(kPAmount, 1.5);
+      void* p = row.Ptr();
+      ASSERT_EQ(row.GetI32(kPId) % 5 == 0 ? api.DelRec(h, appId, kPersonType, kPersonRow, &p)
+                                          : api.ModRec(h, appId, kPersonType, kPersonRow, &p),
+                0);
+    }
+    ASSERT_EQ(api.EndTransaction(h, commit), 0);
+    const std::vector<Image> rows = All(h);
+    EXPECT_EQ(rows.size(), commit ? 32u : 40u);
+    for (const Image& r : rows) {
+      double amount = -1;
+      std::memcpy(&amount, r.bytes.data() + kPAmount, sizeof amount);
+      EXPECT_EQ(amount, commit ? 1.5 : 0.0) << r.GetI32(kPId);
+    }
+  }
 }
 
 TEST_F(RecordTest, DeleteAllAndUpdateAllLoopsWalkAsTheyGo) {
