@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -20,9 +21,6 @@ constexpr size_t kFramesAt = 16, kCheckpointedAt = 96;
 // A writer checkpoints the log once it holds this many frames (SQLite's default, which the engine
 // keeps); a log that has been checkpointed whole is started afresh by the next writer.
 constexpr uint32_t kCheckpointFrames = 1000;
-// A checkpoint that a reader tried and another reader held back is tried again by the same reader
-// after this long, unless a commit came first.
-constexpr auto kCheckpointRetry = std::chrono::seconds(1);
 
 uint32_t U32At(const unsigned char* p, size_t at) {
   uint32_t v;
@@ -33,6 +31,12 @@ uint32_t U32At(const unsigned char* p, size_t at) {
 constexpr const char* kControlSql[] = {"BEGIN", "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
 
 }  // namespace
+
+CoarseClock::time_point CoarseClock::now() noexcept {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return time_point(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
+}
 
 int32_t CodeOfSqlite(int rc) {
   switch (rc & 0xff) {
@@ -202,7 +206,7 @@ void Connection::ReadMark(CommitMark& out) const {
 }
 
 void Connection::Refresh() {
-  lastUse_ = std::chrono::steady_clock::now();
+  lastUse_ = CoarseClock::now();
   if (reading_) {
     CommitMark now;
     ReadMark(now);
@@ -232,18 +236,22 @@ bool Connection::Settle() {
     return false;
   }
   if (CheckpointedFrames() >= frames || frames < kCheckpointFrames) return true;
-  // The checkpoint is due: the last writer's was held back by a reader.
-  if (triedAt_ == seen_ && lastUse_ - triedWhen_ < kCheckpointRetry) return true;
+  // The checkpoint is due: the last writer's was held back by a reader. Found due before with no
+  // commit since, the snapshot reads the newest commit and holds back nothing more; the checkpoint
+  // waits for the snapshot to be left idle (EndReadIfIdle).
+  if (dueAt_ == seen_) return true;
+  dueAt_ = seen_;  // a writer still at work checkpoints at its next commit
   EndRead();
-  if (dueAt_ != seen_) {
-    dueAt_ = seen_;  // a writer still at work checkpoints at its next commit
-    return false;
-  }
-  // Found due before, and nobody committed since: nobody else will run it.
-  triedAt_ = seen_;
-  triedWhen_ = lastUse_;
-  sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   return false;
+}
+
+void Connection::CheckpointIfDue() {
+  if (!logIndex_ || reading_ || !sqlite3_get_autocommit(db_)) return;
+  CommitMark now;
+  ReadMark(now);
+  const uint32_t frames = U32At(now.data(), kFramesAt);
+  if (frames >= kCheckpointFrames && CheckpointedFrames() < frames)
+    sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 void Connection::EndRead() {
@@ -313,9 +321,12 @@ void Connection::ResetRunning() {
   ++epoch_;
 }
 
-bool Connection::EndReadIfIdle(std::chrono::steady_clock::duration idle) {
-  if (reading_ && std::chrono::steady_clock::now() - lastUse_ >= idle) EndRead();
-  return reading_;
+bool Connection::EndReadIfIdle(CoarseClock::duration idle) {
+  if (!reading_ || CoarseClock::now() - lastUse_ < idle) return reading_;
+  EndRead();
+  // A checkpoint that a reader held back is run in idle time, where no call waits for it.
+  CheckpointIfDue();
+  return false;
 }
 
 void Connection::Exec(const char* sql) {

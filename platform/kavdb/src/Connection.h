@@ -17,6 +17,18 @@
 
 namespace kavdb {
 
+// The monotonic clock to the kernel's tick (a few milliseconds): every call notes its time, and
+// reading it costs a fraction of a precise read, which in a virtual machine may leave the process.
+// Enough for the idle times it measures, of 100 ms and more.
+struct CoarseClock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<CoarseClock>;
+  static constexpr bool is_steady = true;
+  static time_point now() noexcept;
+};
+
 class Stmt {
  public:
   explicit Stmt(sqlite3_stmt* s) : s_(s) {}
@@ -81,10 +93,8 @@ class Connection {
   // Otherwise the snapshot ends here, so a reader calling often never keeps the log growing.
   // A log found due for a checkpoint at two calls with no commit between them (the writer's
   // checkpoint was held back by another reader, and no writer is at work to run it at its next
-  // commit) is checkpointed here, passively: it never waits, and copies what no other reader holds
-  // back. When that reader still holds it back, the snapshot of the newest commit is kept (it
-  // holds back nothing more) and the checkpoint is tried again only after a commit or after a
-  // while, so no call pays for it twice in vain.
+  // commit) keeps the snapshot of the newest commit, which holds back nothing more: the
+  // checkpoint is run when the snapshot is left idle (EndReadIfIdle), so no read pays for it.
   bool Settle();
   // Ends a kept snapshot: running statements are reset and the read transaction closed.
   void EndRead();
@@ -105,8 +115,12 @@ class Connection {
   // Changes whenever running statements were reset or this connection wrote: a statement left
   // running is continued only in the epoch it began in.
   uint64_t Epoch() const { return epoch_; }
-  // Ends the snapshot when the connection was left idle at least `idle`; true while one is kept.
-  bool EndReadIfIdle(std::chrono::steady_clock::duration idle);
+  // Ends the snapshot when the connection was left idle at least `idle`, and then runs the
+  // checkpoint that is due (CheckpointIfDue); true while a snapshot is kept.
+  bool EndReadIfIdle(CoarseClock::duration idle);
+  // A passive checkpoint (it never waits) when the log holds more frames than a writer's
+  // checkpoint waits for and not all are copied back; nothing while a transaction is open.
+  void CheckpointIfDue();
   // The row id of the last row a statement of this connection inserted, updated or deleted.
   int64_t LastChangedRowid() const { return lastChanged_; }
 
@@ -127,11 +141,9 @@ class Connection {
   CommitMark seen_{};                        // the header read before that snapshot began
   bool wholeAtStart_ = false;                // the log was checkpointed whole when it began
   CommitMark dueAt_{};                       // the header when a due checkpoint was last seen
-  CommitMark triedAt_{};                     // the header when a checkpoint was last tried
-  std::chrono::steady_clock::time_point triedWhen_;
   uint64_t epoch_ = 0;
   int64_t lastChanged_ = 0;
-  std::chrono::steady_clock::time_point lastUse_;
+  CoarseClock::time_point lastUse_;
   std::unordered_set<std::string> checked_;  // stored tables that passed CheckTable
 };
 

@@ -245,7 +245,7 @@ Handle& HandleRegistry::Get(int32_t id) {
   return *it->second;
 }
 
-bool HandleRegistry::EndIdleSnapshots(std::chrono::steady_clock::duration idle) {
+bool HandleRegistry::EndIdleSnapshots(CoarseClock::duration idle) {
   bool kept = false;
   for (auto& [id, h] : handles_)
     if (h->HasService() && h->Conn().EndReadIfIdle(idle)) kept = true;

@@ -30,6 +30,7 @@ struct TableState {
   int32_t keyField = 1;  // 1: no key, insertion order
   std::vector<int32_t> keyFields;
   std::optional<Position> current;
+  Position next;  // where a step builds the new current position, in the room of an old one
 };
 
 struct ServerCursor {
@@ -118,7 +119,7 @@ class HandleRegistry {
   Handle& Get(int32_t id);  // 10014 when unknown
   void Free(int32_t id);    // 10014 when unknown
   // Ends the snapshots of handles idle at least `idle`; true while some handle still keeps one.
-  bool EndIdleSnapshots(std::chrono::steady_clock::duration idle);
+  bool EndIdleSnapshots(CoarseClock::duration idle);
   // The handle a call works on is noted (Called) and its snapshot settled when the call ends
   // (EndCall, Connection::Settle), whatever the call's outcome; the thread that ends idle
   // snapshots is woken only for a snapshot kept past the call.

@@ -499,13 +499,13 @@ LogState ReadLogState(const std::string& dir) {
 
 // A reader held back the checkpoint after a commit of more frames than a checkpoint waits for (a
 // plain SQLite reader in a transaction, another process that had just found a row). Once it has
-// let go, with nobody committing, a reader of the engine runs the checkpoint that is due itself
-// (at its second call: at its first, a writer still at work may yet run it at its next commit),
-// and from then on keeps its snapshot between calls again. While the other still holds the log
-// back, the reader tries the checkpoint once and then keeps its snapshot, instead of trying on
-// every call. Whether a snapshot is kept shows in the checkpoints of a plain connection: a
-// snapshot holds back the frames committed after it began.
-TEST_F(ProcessTest, AReaderRunsTheCheckpointAnotherReaderHeldBackAndKeepsItsSnapshot) {
+// let go, with nobody committing, a reader of the engine keeps its snapshot between calls (from
+// its second call: at its first, a writer still at work may yet checkpoint at its next commit)
+// and runs the checkpoint that is due itself once it is left idle. While the other still holds
+// the log back, the reader keeps its snapshot of the newest commit all the same. Whether a
+// snapshot is kept shows in the checkpoints of a plain connection: a snapshot holds back the
+// frames committed after it began.
+TEST_F(ProcessTest, AReaderKeepsItsSnapshotAfterACheckpointHeldBackAndRunsItWhenIdle) {
   int32_t last = 0;
   for (; last < 20; ++last) Add(h, Person(last + 1, "walk"));
   ASSERT_EQ(api.DefineKey(h, appId, kPersonType, kKeyId), 0);
@@ -589,20 +589,33 @@ TEST_F(ProcessTest, AReaderRunsTheCheckpointAnotherReaderHeldBackAndKeepsItsSnap
     for (int32_t i = 0; i < last; ++i) all[size_t(i)] = i + 1;
     ASSERT_TRUE(commitHeldBack(b, &letGo));
     letGo();
-    // Nothing committed since: the reader's calls copy the log whole.
+    // Nothing committed since: the reader keeps its snapshot through the walk, and copies the
+    // log whole once left idle.
     EXPECT_EQ(Walk(h), all);
-    const LogState healed = ReadLogState(dir);
+    const uint32_t walked = ReadLogState(dir).frames;
+    ASSERT_TRUE(commitOther());
+    EXPECT_EQ(checkpoint().copied, walked) << "the reader's snapshot ended with its call";
+    // The commit is seen; at the second call the snapshot is kept again, then left idle.
+    EXPECT_EQ(FindPerson(h, 1), 0);
+    EXPECT_EQ(FindPerson(h, 1), 0);
+    LogState healed;
+    for (int i = 0; i < 100; ++i) {
+      healed = ReadLogState(dir);
+      if (healed.copied == healed.frames) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     EXPECT_EQ(healed.copied, healed.frames) << "the checkpoint that was due was left undone";
-    // The log can start afresh beside the reader's snapshot, which now reads the service file
+    // The log can start afresh beside the reader's next snapshot, which reads the service file
     // alone and is kept: no frame is copied while it lasts.
+    EXPECT_EQ(FindPerson(h, 1), 0);
     ASSERT_TRUE(commitOther());
     const LogState afresh = checkpoint();
     EXPECT_GT(afresh.frames, 0u);
     EXPECT_LT(afresh.frames, healed.frames);
     EXPECT_EQ(afresh.copied, 0u) << "the reader's snapshot ended with its call";
 
-    // Read while the log is still held back: the reader tries the checkpoint once and keeps its
-    // snapshot of the newest commit from then on, also for a while after the other has let go.
+    // Read while the log is still held back: the reader keeps its snapshot of the newest commit,
+    // also after the other has let go.
     Add(h, Person(++last, "walk"));
     all.push_back(last);
     ASSERT_TRUE(commitHeldBack(b, &letGo));
