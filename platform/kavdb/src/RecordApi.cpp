@@ -49,9 +49,13 @@ int32_t Navigate(int32_t handle, int32_t dbId, int32_t type, int32_t length, voi
       case Nav::kCurrent: r = cur ? t.store.Read(cur->rowid) : std::nullopt; break;
     }
     if (!r) return int32_t(KAVDB_NOT_FOUND);
-    Position at = t.store.PositionOf(keys, *r);
+    // A walk allocates no position per step: the old one's room takes the next.
+    t.store.PlaceOf(keys, *r, t.state.next);
     *row = CopyOut(r->image.data(), r->image.size());
-    t.state.current = std::move(at);
+    if (t.state.current)
+      std::swap(*t.state.current, t.state.next);
+    else
+      t.state.current = t.state.next;
     return int32_t(KAVDB_OK);
   });
 }
