@@ -24,6 +24,7 @@
 
 #include "BenchTable.h"
 #include "KavBenchRatio.h"
+#include "KavLogIndex.h"
 
 namespace {
 
@@ -140,34 +141,43 @@ const char* WalkOrder(int64_t key) {
   }
 }
 
+// A walk of every row along the handle's defined key, each row handed out and freed; the rows.
+int WalkEngine(int32_t h) {
+  int n = 0;
+  void* row = nullptr;
+  for (int32_t rc = FirstRec(h, kDb, kType, kRow, &row); rc == 0;
+       rc = NextRec(h, kDb, kType, kRow, &row)) {
+    FreePtr(row);
+    ++n;
+  }
+  return n;
+}
+
+// The same through a statement that gives the images in the walk's order: each row copied into
+// a block of its own, as the engine hands it out.
+int WalkPlain(sqlite3_stmt* s) {
+  int n = 0;
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    void* row = malloc(kRow);
+    std::memcpy(row, sqlite3_column_blob(s, 0), kRow);
+    free(row);
+    ++n;
+  }
+  sqlite3_reset(s);
+  return n;
+}
+
 void BM_NextRecWalk_Engine(benchmark::State& st) {
   DefineKey(engine->h, kDb, kType, int32_t(st.range(0)));
-  for (auto _ : st) {
-    int n = 0;
-    void* row = nullptr;
-    for (int32_t rc = FirstRec(engine->h, kDb, kType, kRow, &row); rc == 0;
-         rc = NextRec(engine->h, kDb, kType, kRow, &row)) {
-      FreePtr(row);
-      ++n;
-    }
-    if (n != kRows) std::abort();
-  }
+  for (auto _ : st)
+    if (WalkEngine(engine->h) != kRows) std::abort();
   st.SetItemsProcessed(st.iterations() * kRows);
 }
 
 void BM_NextRecWalk_Plain(benchmark::State& st) {
   sqlite3_stmt* s = plain->S(WalkOrder(st.range(0)));
-  for (auto _ : st) {
-    int n = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-      void* row = malloc(kRow);
-      std::memcpy(row, sqlite3_column_blob(s, 0), kRow);
-      free(row);
-      ++n;
-    }
-    sqlite3_reset(s);
-    if (n != kRows) std::abort();
-  }
+  for (auto _ : st)
+    if (WalkPlain(s) != kRows) std::abort();
   st.SetItemsProcessed(st.iterations() * kRows);
 }
 
@@ -344,24 +354,6 @@ class Child {
   int to_ = -1, from_ = -1;
 };
 
-// The frames of the service's log and how many of them were copied into the file, read from the log
-// index that every process maps.
-struct LogState {
-  uint32_t frames = 0, copied = 0;
-};
-
-LogState ReadLogState(const std::string& service) {
-  LogState s;
-  unsigned char head[100];
-  const int fd = open((service + "-shm").c_str(), O_RDONLY);
-  if (fd >= 0 && pread(fd, head, sizeof head, 0) == ssize_t(sizeof head)) {
-    std::memcpy(&s.frames, head + 16, 4);
-    std::memcpy(&s.copied, head + 96, 4);
-  }
-  if (fd >= 0) close(fd);
-  return s;
-}
-
 // One file per size, filled with its rows but the appended ones, that every iteration copies.
 class HeldBack {
  public:
@@ -415,7 +407,7 @@ class HeldBack {
       finder->Signal(SIGKILL);
       finder->End();
     }
-    const LogState s = ReadLogState(service_);
+    const kavtest::LogState s = kavtest::ReadLogState(service_);
     return s.frames >= 1000 && s.copied < s.frames;
   }
   int32_t Reader() const { return reader_; }
@@ -465,15 +457,7 @@ bool HeldBackState(benchmark::State& st) {
 void BM_HeldBackWalk_Engine(benchmark::State& st) {
   for (auto _ : st) {
     if (!HeldBackState(st)) break;
-    const int32_t h = heldBack->Reader();
-    int n = 0;
-    void* row = nullptr;
-    for (int32_t rc = FirstRec(h, kDb, kType, kRow, &row); rc == 0;
-         rc = NextRec(h, kDb, kType, kRow, &row)) {
-      FreePtr(row);
-      ++n;
-    }
-    if (n != st.range(1)) std::abort();
+    if (WalkEngine(heldBack->Reader()) != st.range(1)) std::abort();
   }
   st.SetItemsProcessed(st.iterations() * st.range(1));
 }
@@ -481,16 +465,7 @@ void BM_HeldBackWalk_Engine(benchmark::State& st) {
 void BM_HeldBackWalk_Plain(benchmark::State& st) {
   for (auto _ : st) {
     if (!HeldBackState(st)) break;
-    sqlite3_stmt* s = heldBack->Walk();
-    int n = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-      void* row = malloc(kRow);
-      std::memcpy(row, sqlite3_column_blob(s, 0), kRow);
-      free(row);
-      ++n;
-    }
-    sqlite3_reset(s);
-    if (n != st.range(1)) std::abort();
+    if (WalkPlain(heldBack->Walk()) != st.range(1)) std::abort();
   }
   st.SetItemsProcessed(st.iterations() * st.range(1));
 }

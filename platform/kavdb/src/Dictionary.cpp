@@ -180,6 +180,10 @@ void Dictionary::Version(int32_t out[4]) const {
   for (int i = 0; i < 4; ++i) out[i] = GetI16(b + 2 * i);
 }
 
+int32_t DataBytes(const FieldDef& f) {
+  return f.type == 'c' || f.type == 'g' ? f.length : int32_t(MinLength(f.type));
+}
+
 KeyValue FieldKey(const FieldDef& f, const unsigned char* row) {
   const unsigned char* p = row + f.rowOffset;
   switch (f.type) {

@@ -66,6 +66,9 @@ class Dictionary {
   std::vector<TableDef> tables_;
 };
 
+// The bytes a data field takes in a row image: a text or group field its length, a number its
+// type's width.
+int32_t DataBytes(const FieldDef& field);
 // Value of one data field of a row image as it orders in a key.
 KeyValue FieldKey(const FieldDef& field, const unsigned char* row);
 KeyTuple KeyOf(const TableDef& table, const std::vector<int32_t>& keyFields,

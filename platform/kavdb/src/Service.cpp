@@ -2,13 +2,12 @@
 
 #include <cstdlib>
 
+#include "ServiceFormat.h"
 #include "Status.h"
 #include "TableStore.h"
 
 namespace kavdb {
 namespace {
-
-constexpr const char* kFormat = "kavdb-1";
 
 StoredTablespace FromRow(Stmt& s) {
   StoredTablespace ts;
@@ -57,7 +56,9 @@ void CreateCatalogue(Connection& c) {
       "INTEGER NOT NULL,"
       " owner INTEGER NOT NULL, value INTEGER NOT NULL);"
       "CREATE INDEX kav_data_owner ON kav_data(dbid, kind, owner);");
-  c.Prepare("INSERT INTO kav_meta(key, value) VALUES('format', ?1)").BindText(1, kFormat).Step();
+  c.Prepare("INSERT INTO kav_meta(key, value) VALUES('format', ?1)")
+      .BindText(1, kServiceFormat)
+      .Step();
   c.Exec("COMMIT");
 }
 
@@ -69,7 +70,7 @@ void CheckCatalogue(Connection& c) {
   if (rc == SQLITE_OK) {
     rc = sqlite3_step(s);
     ok = rc == SQLITE_ROW &&
-         std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == kFormat;
+         std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == kServiceFormat;
   }
   sqlite3_finalize(s);
   if (ok) return;

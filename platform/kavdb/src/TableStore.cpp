@@ -24,17 +24,6 @@ void AdviseHugePages(unsigned char* p, size_t n) {
 }
 std::string ColumnOf(const FieldDef& f) { return Quoted("k_" + f.name); }
 
-// The bytes a data field takes in a row image.
-int32_t FieldBytes(const FieldDef& f) {
-  switch (f.type) {
-    case 'c':
-    case 'g': return f.length;
-    case 's': return 2;
-    case 'F': return 8;
-    default: return 4;
-  }
-}
-
 }  // namespace
 
 RowBlock::~RowBlock() { std::free(data_); }
@@ -77,7 +66,7 @@ TableStore::TableStore(Connection& c, int32_t dbId, const TableDef& table)
   int i = 2;
   for (int32_t f : table.columnFields) {
     const FieldDef& field = table.fields[size_t(f)];
-    const int32_t bytes = FieldBytes(field);
+    const int32_t bytes = DataBytes(field);
     keyBytes_.emplace_back(field.rowOffset, bytes);
     for (int32_t at = 0; at < bytes; at += 8)
       keyChunks_.emplace_back(field.rowOffset + at, std::min(8, bytes - at));

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "KavDbTestSupport.h"
+#include "KavLogIndex.h"
 
 namespace kavdbtest {
 namespace {
@@ -479,23 +480,8 @@ TEST_F(ProcessTest, ABusyReaderSeesEveryCommitAndLetsTheLogRestart) {
   EXPECT_LE(beside, 2 * alone) << "log bytes with a busy reader; alone " << alone;
 }
 
-// The service's write-ahead log as its index (svc.kdb-shm, mapped by every process) shows it: the
-// frames the log holds and how many of them were copied into the service file.
-struct LogState {
-  uint32_t frames = 0, copied = 0;
-};
-
-LogState ReadLogState(const std::string& dir) {
-  LogState s;
-  unsigned char head[100];
-  const int fd = open((dir + "/svc.kdb-shm").c_str(), O_RDONLY);
-  if (fd >= 0 && pread(fd, head, sizeof head, 0) == ssize_t(sizeof head)) {
-    std::memcpy(&s.frames, head + 16, 4);  // in the index header
-    std::memcpy(&s.copied, head + 96, 4);  // after the header's two copies
-  }
-  if (fd >= 0) close(fd);
-  return s;
-}
+using kavtest::LogState;
+using kavtest::ReadLogState;
 
 // A reader held back the checkpoint after a commit of more frames than a checkpoint waits for (a
 // plain SQLite reader in a transaction, another process that had just found a row). Once it has
@@ -578,7 +564,7 @@ TEST_F(ProcessTest, AReaderKeepsItsSnapshotAfterACheckpointHeldBackAndRunsItWhen
     letGo->fn = b.hold();
     int32_t id = 0;
     EXPECT_EQ(api.NewBlob(writer, &id, int32_t(blob.size()), blob.data()), 0);
-    const LogState s = ReadLogState(dir);
+    const LogState s = ReadLogState(dir + "/svc.kdb");
     return s.frames >= 1000 && s.copied < s.frames;
   };
   for (const Blocker& b : blockers) {
@@ -592,7 +578,7 @@ TEST_F(ProcessTest, AReaderKeepsItsSnapshotAfterACheckpointHeldBackAndRunsItWhen
     // Nothing committed since: the reader keeps its snapshot through the walk, and copies the
     // log whole once left idle.
     EXPECT_EQ(Walk(h), all);
-    const uint32_t walked = ReadLogState(dir).frames;
+    const uint32_t walked = ReadLogState(dir + "/svc.kdb").frames;
     ASSERT_TRUE(commitOther());
     EXPECT_EQ(checkpoint().copied, walked) << "the reader's snapshot ended with its call";
     // The commit is seen; at the second call the snapshot is kept again, then left idle.
@@ -600,7 +586,7 @@ TEST_F(ProcessTest, AReaderKeepsItsSnapshotAfterACheckpointHeldBackAndRunsItWhen
     EXPECT_EQ(FindPerson(h, 1), 0);
     LogState healed;
     for (int i = 0; i < 100; ++i) {
-      healed = ReadLogState(dir);
+      healed = ReadLogState(dir + "/svc.kdb");
       if (healed.copied == healed.frames) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -619,7 +605,7 @@ TEST_F(ProcessTest, AReaderKeepsItsSnapshotAfterACheckpointHeldBackAndRunsItWhen
     Add(h, Person(++last, "walk"));
     all.push_back(last);
     ASSERT_TRUE(commitHeldBack(b, &letGo));
-    const uint32_t newest = ReadLogState(dir).frames;
+    const uint32_t newest = ReadLogState(dir + "/svc.kdb").frames;
     EXPECT_EQ(Walk(h), all);
     letGo();
     EXPECT_EQ(FindPerson(h, 1), 0);

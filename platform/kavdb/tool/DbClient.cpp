@@ -192,10 +192,9 @@ void DbSession::CheckService(const std::string& dataDir, const std::string& serv
     api.FreeDbHandler(h);
   }
   if (status == KAVDB_OK) return;
-  const std::string what = space.empty() ? "the service " + ServicePathText(dataDir, service)
-                                         : "the table " + space + "." + table + " of the service " +
-                                               ServicePathText(dataDir, service);
-  throw DbToolError(what + " fails its check (" + StatusText(status) + "); nothing was done",
+  throw DbToolError("the table " + space + "." + table + " of the service " +
+                        ServicePathText(dataDir, service) + " fails its check (" +
+                        StatusText(status) + "); nothing was done",
                     status);
 }
 

@@ -70,12 +70,11 @@ class DbSession {
 
   // Creates the empty service file; 10005 when it exists.
   static void CreateService(const std::string& dataDir, const std::string& service);
-  // The engine's quick integrity check of an existing service: the whole file, or with a
-  // tablespace and table only that table and its indexes. Throws DbToolError (10065 when damaged)
-  // saying that nothing was done. Writes need no check of their own: the engine checks each table
-  // before its first write.
+  // The engine's quick integrity check of one table of an existing service and its indexes.
+  // Throws DbToolError (10065 when damaged) saying that nothing was done. Writes need no check of
+  // their own: the engine checks each table before its first write.
   static void CheckService(const std::string& dataDir, const std::string& service,
-                           const std::string& space = "", const std::string& table = "");
+                           const std::string& space, const std::string& table);
 
   // Creates a tablespace from a description file (a path ending in ".dbd").
   void CreateTablespace(const std::string& dbdPath);

@@ -6,13 +6,12 @@
 #include <memory>
 
 #include "DbClient.h"
+#include "ServiceFormat.h"
 
 namespace kav {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
-// The engine's catalogue marks a service file with its format.
-constexpr const char* kServiceFormat = "kavdb-1";
 
 using Db = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
@@ -100,7 +99,7 @@ ServiceFileCheck CheckServiceFile(const std::string& file) {
   if (rc == SQLITE_OK) rc = sqlite3_step(format.get());
   if (rc == SQLITE_ROW) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(format.get(), 0));
-    result.holdsService = text != nullptr && std::string(text) == kServiceFormat;
+    result.holdsService = text != nullptr && std::string(text) == kavdb::kServiceFormat;
   } else if (rc != SQLITE_DONE) {
     faults = fail(rc);
   }
