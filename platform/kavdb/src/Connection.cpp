@@ -284,6 +284,11 @@ void Connection::Run(Control what) {
 
 bool Connection::Try(Control what) { return Step(what) == SQLITE_OK; }
 
+void Connection::LargeCache(bool on) {
+  // Applied when the pragma is prepared, so it cannot be prepared once and stepped again.
+  Exec(on ? "PRAGMA cache_size=-65536" : "PRAGMA cache_size=-2000");
+}
+
 void Connection::CheckTable(const std::string& storedName) {
   if (checked_.count(storedName)) return;
   // Stored names are quoted identifiers; the check takes the bare name.

@@ -103,6 +103,11 @@ class Connection {
   enum class Control { kBegin, kBeginImmediate, kCommit, kRollback };
   void Run(Control what);
   bool Try(Control what);
+  // The page cache for a transaction of the handle: up to 64 MiB, so that a table its statements
+  // read again and again is read from the file once (no other process can commit meanwhile and
+  // throw the cache away); SQLite's default of 2 MiB otherwise, since another process's commit
+  // empties the cache and a large one is then filled again page by page, each page allocated.
+  void LargeCache(bool on);
   // 10065 unless the stored table and its indexes pass SQLite's quick check; each table is checked
   // once per connection (ForgetChecks starts over, after the file's content was replaced).
   void CheckTable(const std::string& storedName);

@@ -38,11 +38,8 @@ std::string ServicePath(const std::string& dir, const std::string& service) {
 }
 
 // A commit is on disk when it returns: in WAL mode NORMAL could lose the last commits to a power
-// cut. The page cache may grow to 64 MiB (SQLite's default is 2 MiB), so a table that a program
-// reads again and again, as a script's statements do, is read from the file once.
-void ConfigureConnection(Connection& c) {
-  c.Exec("PRAGMA synchronous=FULL; PRAGMA cache_size=-65536");
-}
+// cut. The page cache keeps SQLite's default size; a handle's transaction widens it (LargeCache).
+void ConfigureConnection(Connection& c) { c.Exec("PRAGMA synchronous=FULL"); }
 
 void CreateCatalogue(Connection& c) {
   c.Exec("PRAGMA journal_mode=WAL");
