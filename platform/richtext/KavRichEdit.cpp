@@ -31,6 +31,21 @@ constexpr const char* kSubstitutes[][2] = {{"Arial", "Liberation Sans"},
                                            {"Times New Roman", "Liberation Serif"},
                                            {"Courier New", "Liberation Mono"}};
 
+// The copy of [start, end) of `source` in `piece` carries the page breaks of the paragraphs it
+// holds from their start: Qt leaves out the break of the first one, and gives the empty
+// paragraph a selection ends in the break of the paragraph after it, which stays behind.
+void KeepPageBreaks(const QTextDocument& source, int start, int end, QTextDocument* piece) {
+  if (start >= end) return;
+  const QTextBlock first = source.findBlock(start);
+  if (first.position() == start && StartsNewPage(first) && !QTextCursor(first).currentTable()) {
+    SetPageBreak(piece->firstBlock(), true);
+  }
+  const QTextBlock after = source.findBlock(end);
+  if (after.position() == end && piece->blockCount() > 1 && piece->lastBlock().text().isEmpty()) {
+    SetPageBreak(piece->lastBlock(), false);
+  }
+}
+
 }  // namespace
 
 void InstallFontSubstitutes() {
@@ -339,11 +354,13 @@ bool KavRichEdit::Print(QPrinter* printer) const {
 }
 
 QMimeData* KavRichEdit::createMimeDataFromSelection() const {
+  const QTextCursor selection = textCursor();
   QTextDocument scratch;
   scratch.setDefaultFont(document()->defaultFont());
-  QTextCursor(&scratch).insertFragment(textCursor().selection());
+  QTextCursor(&scratch).insertFragment(selection.selection());
   CopyImageResources(*document(), &scratch);
-  const QByteArray rtf = WriteRtf(scratch, page_);
+  KeepPageBreaks(*document(), selection.selectionStart(), selection.selectionEnd(), &scratch);
+  const QByteArray rtf = WriteRtfPiece(scratch, page_);
   auto* data = new QMimeData;
   data->setData(QString::fromLatin1(kRichTextMimeType), rtf);
   data->setData(QStringLiteral("text/rtf"), rtf);

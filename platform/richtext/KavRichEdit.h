@@ -5,8 +5,11 @@
 // The widget owns its document. The page layout is the caller's truth (a template record's
 // columns): loading RTF never changes it. The inherited QTextEdit operations stay usable (undo,
 // redo, cut, copy, paste, setAlignment, ...); the operations below are the ones the template
-// editor form uses. "Modified" is the document's modified flag: every edit sets it (the document's
-// modificationChanged signal reports it); loading and SetModified(false) clear it.
+// editor form uses. What is cut, copied or dragged carries the page breaks of the paragraphs it
+// holds from their start, and a paste or drop puts them back (RtfFragment::InsertAt), so a
+// paragraph moved elsewhere takes its break along. "Modified" is the document's modified flag:
+// every edit sets it (the document's modificationChanged signal reports it); loading and
+// SetModified(false) clear it.
 #pragma once
 #include <QByteArray>
 #include <QByteArrayView>

@@ -18,8 +18,20 @@
 namespace kavrich {
 
 bool StartsNewPage(const QTextBlock& block) {
-  return (block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) &&
-         block != block.document()->firstBlock();
+  return AsksPageBreak(block) && block != block.document()->firstBlock();
+}
+
+bool AsksPageBreak(const QTextBlock& block) {
+  return block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+}
+
+void SetPageBreak(const QTextBlock& block, bool on) {
+  if (AsksPageBreak(block) == on) return;
+  QTextBlockFormat format = block.blockFormat();
+  QTextFormat::PageBreakFlags policy = format.pageBreakPolicy();
+  policy.setFlag(QTextFormat::PageBreak_AlwaysBefore, on);
+  format.setPageBreakPolicy(policy);
+  QTextCursor(block).setBlockFormat(format);
 }
 
 bool DropLeadingPageBreak(QTextDocument* document) {

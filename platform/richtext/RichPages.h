@@ -25,6 +25,11 @@ namespace kavrich {
 // the paging, the RTF written and read, and the editor all keep to this one rule.
 // True when `block` starts a new page: it asks for a break and is not the document's first.
 bool StartsNewPage(const QTextBlock& block);
+// True when `block` asks for a break before it (the first one may ask, and starts no page).
+bool AsksPageBreak(const QTextBlock& block);
+// Makes `block` ask for a break before it, or not, inside the edit block open on its document
+// (an undo step of its own when none is).
+void SetPageBreak(const QTextBlock& block, bool on);
 // Clears the break asked before the document's first paragraph, as part of the document's last
 // edit block (so one undo step undoes it with the edit that made that paragraph the first).
 // False when there was none.

@@ -607,7 +607,11 @@ class Parser {
                pa.tabs.push_back({a.Clamped(0, kMaxTwips), pa.pendingTabKind});
              pa.pendingTabKind = TabKind::kLeft;
            }},
-          {"pagebb", [](Parser& p, Param a) { p.Paragraph().pageBreakBefore = a.On(); }},
+          {"pagebb",
+           [](Parser& p, Param a) {
+             p.Paragraph().pageBreakBefore = a.On();
+             p.breakNamed_ = true;
+           }},
           {"cbpat", &ParaNumber<&ParaState::shading, 0, kMaxTableEntries>},
           {"intbl", [](Parser& p, Param a) { p.Paragraph().inTable = a.On(); }},
           // Tables.
@@ -996,6 +1000,7 @@ class Parser {
   Para TakeParagraph() {
     FlushBytes();
     Para para = std::exchange(para_, Para());
+    breakNamed_ = false;
     para.props = Top().para;
     para.mark = Top().chars;
     if (para.props.pageBreakBefore) para.pageBreakBefore = true;
@@ -1051,8 +1056,8 @@ class Parser {
     finished_ = true;
     // The text after the last \par is the last paragraph, even when empty. Empty, it takes no
     // page break from the properties in force (\pagebb of the paragraph before): that would
-    // print a blank page. A \page at the very end still gives one.
-    const bool breakAsked = para_.pageBreakBefore;
+    // print a blank page. A \page at the very end, or its own \pagebb, still gives one.
+    const bool breakAsked = para_.pageBreakBefore || (breakNamed_ && Top().para.pageBreakBefore);
     Para last = TakeParagraph();
     if (last.runs.empty() && !breakAsked) last.pageBreakBefore = false;
     // Still \intbl after the last row, with nothing in it: no new row.
@@ -1105,6 +1110,7 @@ class Parser {
   size_t styleSheetDepth_ = 0;  // the group depth of \stylesheet
 
   Para para_;
+  bool breakNamed_ = false;  // \pagebb given since the last paragraph mark
   Cell cell_;
   std::vector<Cell> cells_;
   std::vector<CellDef> rowDefs_;

@@ -93,7 +93,24 @@ QString RtfFragment::PlainText() const { return PlainTextWithFields(impl_->doc);
 void RtfFragment::InsertAt(QTextCursor& cursor) const {
   QTextDocument* target = cursor.document();
   EnableDataFields(target);
+  cursor.beginEditBlock();
+  cursor.removeSelectedText();
+  // Qt gives the paragraph at the caret the text's first paragraph, and its format to the last
+  // one; the page breaks follow the text instead. At a paragraph's start the text's first
+  // paragraph comes in whole, before it: it brings its break, and the paragraph at the caret
+  // keeps its own. Inside a paragraph, or a table, the paragraph keeps its break at its start.
+  const QTextBlock at = cursor.block();
+  const bool whole = cursor.atBlockStart() && !cursor.currentTable();
+  const bool atBreak = AsksPageBreak(at);
+  const int first = at.blockNumber();
   cursor.insertFragment(QTextDocumentFragment(&impl_->doc));
+  const QTextBlock last = cursor.block();
+  if (whole && last.blockNumber() != first) {
+    SetPageBreak(cursor.document()->findBlockByNumber(first),
+                 AsksPageBreak(impl_->doc.firstBlock()));
+    SetPageBreak(last, AsksPageBreak(impl_->doc.lastBlock()) || atBreak);
+  }
+  cursor.endEditBlock();
   // Its own pictures only: walking the whole target per insertion would make a merge quadratic.
   for (const QString& name : impl_->pictures) CopyImageResource(impl_->doc, target, name);
 }
@@ -111,11 +128,8 @@ void RtfFragment::AppendTo(QTextDocument* document, bool pageBreakBefore) const 
   InsertAt(cursor);
   if (start == 0) {
     DropLeadingPageBreak(document);  // what the text asks before its first paragraph
-  } else if (pageBreakBefore) {
-    QTextCursor begin(document->findBlockByNumber(start));
-    QTextBlockFormat format = begin.blockFormat();
-    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    begin.setBlockFormat(format);
+  } else {
+    SetPageBreak(document->findBlockByNumber(start), pageBreakBefore);
   }
 }
 

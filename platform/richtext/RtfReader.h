@@ -48,6 +48,9 @@ class RtfFragment {
 
   // Inserts the text at the cursor (replacing its selection) and gives the cursor's document the
   // pictures the text shows. Work in proportion to the fragment, not to the document.
+  // Paragraphs keep their page breaks: text of several paragraphs inserted at a paragraph's
+  // start (outside a table) goes before it whole, its first paragraph with its own break (also
+  // one before the text's first paragraph), the paragraph at the cursor with its own.
   void InsertAt(QTextCursor& cursor) const;
   // Adds the text after the document's content, starting in a new paragraph unless the document
   // is empty; with `pageBreakBefore` that paragraph starts a new page. An empty document also
@@ -71,7 +74,7 @@ RtfReadResult ReadRtf(QByteArrayView rtf, QTextDocument* document);
 RtfReadResult AppendRtf(QByteArrayView rtf, QTextDocument* document, bool pageBreakBefore);
 
 // Inserts the RTF at the cursor (replacing its selection) as one undoable step; pastes use it.
-// The page background stays as it is.
+// The page background stays as it is; page breaks go as RtfFragment::InsertAt says.
 RtfReadResult InsertRtf(QByteArrayView rtf, QTextCursor& cursor);
 
 }  // namespace kavrich

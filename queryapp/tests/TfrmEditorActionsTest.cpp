@@ -136,9 +136,10 @@ class TfrmEditorActions : public terravtest::EditorFixture {
   }
 
   // Keys as a clerk presses them: text is typed; '\n' Enter; '<' Home; '[' Left; '^' Up; '&'
-  // Ctrl+Home; '>' Shift+Down; '*' Ctrl+A; '!' Delete; '%' Backspace. Menu commands: '#' and '~'
-  // are "Beszúrás › Oldaltörés beszúrása" and "› Oldaltörés eltávolítása"; '@', '$' and '+' are
-  // "Szerkesztés › Kivágás", "› Visszavonás" and "› Mégis".
+  // Ctrl+Home; '}' Ctrl+End; '>' Shift+Down; '*' Ctrl+A; '!' Delete; '%' Backspace; '(' Ctrl+X;
+  // ')' Ctrl+V; '`' Ctrl+Z. Menu commands: '#' and '~' are "Beszúrás › Oldaltörés beszúrása" and
+  // "› Oldaltörés eltávolítása"; '@', '$' and '+' are "Szerkesztés › Kivágás", "› Visszavonás"
+  // and "› Mégis".
   void Type(const char* keys) {
     for (const char* k = keys; *k; ++k) {
       switch (*k) {
@@ -147,6 +148,10 @@ class TfrmEditorActions : public terravtest::EditorFixture {
         case '[': QTest::keyClick(&R(), Qt::Key_Left); break;
         case '^': QTest::keyClick(&R(), Qt::Key_Up); break;
         case '&': QTest::keyClick(&R(), Qt::Key_Home, Qt::ControlModifier); break;
+        case '}': QTest::keyClick(&R(), Qt::Key_End, Qt::ControlModifier); break;
+        case '(': QTest::keyClick(&R(), Qt::Key_X, Qt::ControlModifier); break;
+        case ')': QTest::keyClick(&R(), Qt::Key_V, Qt::ControlModifier); break;
+        case '`': QTest::keyClick(&R(), Qt::Key_Z, Qt::ControlModifier); break;
         case '>': QTest::keyClick(&R(), Qt::Key_Down, Qt::ShiftModifier); break;
         case '*': QTest::keyClick(&R(), Qt::Key_A, Qt::ControlModifier); break;
         case '!': QTest::keyClick(&R(), Qt::Key_Delete); break;
@@ -166,6 +171,29 @@ class TfrmEditorActions : public terravtest::EditorFixture {
     for (QTextBlock b = R().document()->begin(); b.isValid(); b = b.next())
       count += (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) ? 1 : 0;
     return count;
+  }
+
+  // The paragraphs shown, joined by '/', each that asks for a new page after a '^'.
+  std::string Layout() {
+    QStringList paragraphs;
+    for (QTextBlock b = R().document()->begin(); b.isValid(); b = b.next()) {
+      const bool asks = b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+      paragraphs << (asks ? "^" : "") + b.text();
+    }
+    return paragraphs.join('/').toStdString();
+  }
+
+  // The number the print preview shows in its status bar ("Oldalak száma: N").
+  std::string PreviewPages() {
+    QString shown;
+    driver_.Then([&shown](QWidget* w) {
+      auto* preview = qobject_cast<TfrmKavPreview*>(w);
+      ASSERT_NE(preview, nullptr);
+      shown = preview->StatusPanel1->text();
+      preview->aExit->trigger();
+    });
+    E().aPreview->trigger();
+    return shown.remove(U("Oldalak száma: ")).toStdString();
   }
 
   // A plain paragraph of its own holding `word`, selected.
@@ -804,6 +832,7 @@ TEST_F(TfrmEditorActions, PagesShownPrintedAndReopenedAgree) {
       {"\n#b<%", 1, 0},
       // Neighbours: a break before the second paragraph; undo and redo of those deletions.
       {"a#b", 2, 1},
+      {"a#", 2, 1},
       {"a#b\nc#d*!$", 3, 2},
       {"a#b\nc#d*!$+x", 1, 0},
       {"\n#b&!$", 2, 1},
@@ -831,6 +860,86 @@ TEST_F(TfrmEditorActions, PagesShownPrintedAndReopenedAgree) {
     EXPECT_EQ(R().PagedCopy()->PageCount(), c.pages) << "reopened";
     EXPECT_EQ(Breaks(), c.breaks) << "reopened";
   }
+  ExpectNoSurprises();
+}
+
+// A paragraph moved by cut and paste takes its page break along and leaves none behind, as in
+// word processors: a paragraph pasted whole at the start of another goes before it with its own
+// break, and the other keeps its own (onto the page before, as Enter at its start does); pasted
+// inside a paragraph it starts no page. Pasted back where it was, it gives the original; undo
+// puts everything back. Each case is previewed, printed, saved and opened again.
+TEST_F(TfrmEditorActions, AParagraphMovedByCutAndPasteTakesItsPageBreak) {
+  const struct {
+    const char* keys;
+    const char* layout;
+    const char* lastPage;  // its text as printed, without spaces
+    int pages;
+  } cases[] = {
+      {"a#b\nc^<>(}\n)", "a/c/^b/", "b", 2},     // b moved to the end
+      {"a#b\nc^<>()", "a/^b/c", "bc", 2},        // b cut and pasted back
+      {"a#b\nc&>(}\n)", "b/c/a/", "bca", 1},     // a moved after c
+      {"a#b\nc\nd^<>(^)", "a/c/^b/d", "bd", 2},  // c moved to the start of b
+      {"a#b\ncd^<>(}[)", "a/cb/d", "acbd", 1},   // b pasted inside a paragraph
+      {"a#b\nc^<>(}\n)```", "a/^b/c", "bc", 2},  // paste, Enter and cut undone
+      {"a#b\nc&>(}\n)```", "a/^b/c", "bc", 2},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    if (R().IsModified()) ThenAnswer(QMessageBox::No, "Mentsük a változásokat?");
+    E().aNew->trigger();
+    Type(c.keys);
+    EXPECT_EQ(Layout(), c.layout);
+    EXPECT_EQ(PreviewPages(), std::to_string(c.pages));
+    const std::string name = "Athelyezes " + std::to_string(++n);
+    const QString pdf = PrintToPdf((name + ".pdf").c_str());
+    EXPECT_EQ(kavreport::testing::PdfInfo(pdf, "Pages").toStdString(), std::to_string(c.pages));
+    QString last = kavreport::testing::PdfText(pdf, c.pages, c.pages);
+    last.remove(QRegularExpression("\\s"));
+    EXPECT_EQ(last.toStdString(), c.lastPage);
+    SaveAndReopen(name.c_str());
+    EXPECT_EQ(Layout(), c.layout) << "reopened";
+    EXPECT_EQ(R().PagedCopy()->PageCount(), c.pages) << "reopened";
+  }
+  ExpectNoSurprises();
+}
+
+// A page break right after a table goes into the saved RTF as the next paragraph's own "page
+// break before" (\pagebb), which word processors honour there, and no \page, which they drop
+// between a table and a paragraph. The editor reads that and the older form alike.
+TEST_F(TfrmEditorActions, APageBreakAfterATableIsKeptWhereWordProcessorsReadIt) {
+  NewWord("elso");
+  R().moveCursor(QTextCursor::EndOfBlock);
+  ThenDialog<TfrmTableInsert>([](TfrmTableInsert& d) {
+    d.seRows->setValue(2);
+    d.seColumns->setValue(2);
+  });
+  Press(E().aTableInsert);
+  ASSERT_NE(R().CurrentTable(), nullptr);
+  Type("cella}#masodik#harmadik");
+  ASSERT_EQ(Layout(), "elso/cella////^masodik/^harmadik");
+  EXPECT_EQ(PreviewPages(), "3");
+  const QString pdf = PrintToPdf("tablazat utan.pdf");
+  EXPECT_EQ(kavreport::testing::PdfInfo(pdf, "Pages").toStdString(), "3");
+
+  const QByteArray rtf = QByteArray::fromStdString(SaveAndReopen("Tablazat utan"));
+  WriteFile("tablazat utan.rtf", rtf);  // for a look in a word processor
+  EXPECT_EQ(R().PagedCopy()->PageCount(), 3) << "reopened";
+  EXPECT_EQ(Layout(), "elso/cella////^masodik/^harmadik") << "reopened";
+  const QRegularExpression pageWord("\\\\page(?![a-z])");
+  EXPECT_FALSE(QString::fromLatin1(rtf).contains(pageWord)) << rtf.toStdString();
+  EXPECT_TRUE(QRegularExpression("\\\\row\\s*\\\\pard\\\\pagebb\\\\")
+                  .match(QString::fromLatin1(rtf))
+                  .hasMatch())
+      << rtf.toStdString();
+
+  // As the editor wrote breaks before: \page ahead of the paragraph, none of its own.
+  QByteArray old = rtf;
+  old.replace("\\pard\\pagebb", "\\page\\pard");
+  ASSERT_NE(old, rtf);
+  R().LoadRtf(old);
+  EXPECT_EQ(Layout(), "elso/cella////^masodik/^harmadik") << "older form";
+  EXPECT_EQ(R().PagedCopy()->PageCount(), 3) << "older form";
   ExpectNoSurprises();
 }
 

@@ -424,7 +424,8 @@ TEST_F(RtfReader, StyleSheetNamesReachTheFormats) {
 }
 
 // The paragraph opened by the last \par holds nothing: it must not carry the page break of the
-// paragraph before it onto a page of its own.
+// paragraph before it onto a page of its own. One it asks for itself (\page, its own \pagebb,
+// as the editor writes a break before an empty last paragraph) it keeps.
 TEST_F(RtfReader, AnEmptyLastParagraphStartsNoPage) {
   const struct {
     const char* name;
@@ -434,6 +435,8 @@ TEST_F(RtfReader, AnEmptyLastParagraphStartsNoPage) {
       {"break before the last paragraph", "{\\rtf1\\ansi a\\par\\pard\\pagebb b\\par}", 2},
       {"and nothing after it", "{\\rtf1\\ansi a\\par\\pard\\pagebb b}", 2},
       {"a page break asked for at the end", "{\\rtf1\\ansi a\\page}", 2},
+      {"or by the last paragraph itself", "{\\rtf1\\ansi a\\par\\pard\\pagebb}", 2},
+      {"and taken back there", "{\\rtf1\\ansi a\\par\\pard\\pagebb\\pagebb0}", 1},
       {"an empty paragraph that is no last one", "{\\rtf1\\ansi a\\par\\pard\\pagebb\\par\\pard b}",
        2},
   };

@@ -261,6 +261,7 @@ TEST_F(RtfRoundTrip, ABreakBeforeTheFirstParagraphIsNoPageBeforeOrAfter) {
   cursor.insertText("second page");
   const QByteArray rtf = RoundTrip();
   EXPECT_EQ(rtf.count("\\page"), 1) << rtf.toStdString();
+  EXPECT_EQ(rtf.count("\\pagebb"), 1) << rtf.toStdString();
   EXPECT_EQ(RichPages(source_, PageLayout()).PageCount(), 2);
   EXPECT_EQ(RichPages(read_, PageLayout()).PageCount(), 2);
   EXPECT_FALSE(StartsNewPage(read_.firstBlock()));
