@@ -23,6 +23,10 @@ class KavDateTyping {
   // character makes the text name no day. Returns false (and takes nothing) for a character
   // that is no text (a control character).
   bool Add(QChar c);
+  // Adds a text pasted, as if typed at once. The blanks and line ends around it are no part of
+  // it (a copied cell ends with one); a control character inside it, or more text than any
+  // date holds, makes it name no day.
+  void AddPasted(const QString& text);
   // Takes back the last character; false when nothing was typed.
   bool Backspace();
 
@@ -32,6 +36,9 @@ class KavDateTyping {
   QString Shown() const;
   // True once a separator has closed the day section: nothing more belongs to this date.
   bool Complete() const;
+  // The section the caret stands in after what was typed: the one the typing began in (the
+  // year for a whole date), one further for each separator, the day at most.
+  Section CaretSection() const;
   // The day the typing names; the day the field held when nothing was typed; the null date
   // when the text names no day (a section too long or empty, too many sections, a character
   // other than a digit in a section, a blank inside a number, no such day).
