@@ -223,7 +223,13 @@ void KavDatePicker::Paste(QClipboard::Mode mode) {
   if (!CommitTyping()) return;
   const QString text = QGuiApplication::clipboard()->text(mode);
   if (text.isEmpty()) return;
-  typing_.emplace(date(), StartSection());
+  // A text copied from the field pastes back over the same selection as the same date: the
+  // typing begins where the selection does.
+  const QLineEdit* edit = lineEdit();
+  const KavDateTyping::Section start =
+      edit->hasSelectedText() ? KavDateTyping::SectionAt(edit->text(), edit->selectionStart())
+                              : StartSection();
+  typing_.emplace(date(), start);
   typing_->AddPasted(text);
   CommitTyping();
 }

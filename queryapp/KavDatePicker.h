@@ -9,7 +9,8 @@
 // day, is refused whole with a message and the previous date is kept. Tab leaves the field, as
 // in every other field. An arrow that ends a typing then steps the section the typing's caret
 // stood in. A paste (its key, the menu's item, a middle click) ends any typing and is a typing
-// of the pasted text taken at once: that date, or the refusal. GUI thread only.
+// of the pasted text, begun where the selection begins, taken at once: that date, or the
+// refusal. GUI thread only.
 #pragma once
 #include <QClipboard>
 #include <QDate>

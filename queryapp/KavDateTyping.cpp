@@ -34,6 +34,10 @@ bool KavDateTyping::IsDateChar(QChar c) {
   return c.isDigit() || c == kSeparator || c == u',' || c == u'-' || c == u'/';
 }
 
+KavDateTyping::Section KavDateTyping::SectionAt(const QString& shown, qsizetype pos) {
+  return static_cast<Section>(std::min<qsizetype>(shown.left(pos).count(kSeparator), kDay));
+}
+
 bool KavDateTyping::Add(QChar c) {
   if (!c.isPrint()) return false;
   if (typed_.size() < kMaxTyped) typed_ += IsDateChar(c) && !c.isDigit() ? kSeparator : c;

@@ -18,6 +18,9 @@ class KavDateTyping {
 
   // True for the characters a typing begins with: digits and the separators.
   static bool IsDateChar(QChar c);
+  // The section of the field's text `shown` that a caret at `pos` stands in: a caret just
+  // after a section's digits still stands in it.
+  static Section SectionAt(const QString& shown, qsizetype pos);
 
   // Adds a character typed: digits, separators and blanks make the date, any other printable
   // character makes the text name no day. Returns false (and takes nothing) for a character

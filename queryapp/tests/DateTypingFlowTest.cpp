@@ -759,14 +759,40 @@ TEST(DatePaste, APastedDateIsTakenExactlyOrRefusedWhole) {
   }
 }
 
-// What Ctrl+C copies from a date field pastes into a field of the other panel as the same date,
-// wherever the caret stands there, and a query then runs on it.
-TEST_F(DateTypingFlow, ADateCopiedWithCtrlCPastesAsTheSameDate) {
+// What Ctrl+C copies from a date field pastes back as the same date: a piece of it over the
+// selection it was copied from, the whole text into a field of the other panel wherever the
+// caret stands there, where a query then runs on it.
+TEST_F(DateTypingFlow, WhatCtrlCCopiesPastesBackAsTheSameDate) {
   TfraElso& elso = *fraElso;
-  elso.dtmBegin->setDate(QDate(2090, 3, 6));
-  Focus(elso.dtmBegin, Start::kWholeText);
-  if (HasFatalFailure()) return;
-  KeyboardScript(KeyReport::kX11).Type("{Ctrl+c}");
+  const QDate copied(2090, 3, 6);
+  const struct {
+    Start start;
+    const char* select;  // keys that select what is copied
+    const char* text;    // what Ctrl+C copies
+  } pieces[] = {
+      {Start::kAfterTab, "", "2090"},
+      {Start::kDaySection, "", "06"},
+      {Start::kAfterClick, "{Shift+End}", nullptr},  // from inside the month: "03.06." or "3.06."
+      {Start::kWholeText, "", "2090.03.06."},
+  };
+  for (const auto& p : pieces) {
+    elso.dtmBegin->setDate(copied);
+    main_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+    Focus(elso.dtmBegin, p.start);
+    if (HasFatalFailure()) return;
+    KeyboardScript(KeyReport::kX11).Type(p.select);
+    KeyboardScript(KeyReport::kX11).Type("{Ctrl+c}");
+    const QString text = QGuiApplication::clipboard()->text();
+    if (p.text) {
+      EXPECT_EQ(text.toStdString(), p.text) << Name(p.start);
+    } else {
+      EXPECT_TRUE(text.endsWith(QLatin1String(".06.")) && text.size() >= 5) << text.toStdString();
+    }
+    KeyboardScript(KeyReport::kX11).Type("{Ctrl+v}");
+    EXPECT_EQ(elso.dtmBegin->date(), copied)
+        << Name(p.start) << ", \"" << text.toStdString() << "\"";
+  }
   ASSERT_EQ(QGuiApplication::clipboard()->text().toStdString(), "2090.03.06.");
 
   main_->aZKLejar->trigger();
@@ -779,7 +805,7 @@ TEST_F(DateTypingFlow, ADateCopiedWithCtrlCPastesAsTheSameDate) {
     Focus(panel.dtmBegin, start);
     if (HasFatalFailure()) return;
     KeyboardScript(ReportFor(start)).Type("{Ctrl+v}");
-    EXPECT_EQ(panel.dtmBegin->date(), QDate(2090, 3, 6)) << Name(start);
+    EXPECT_EQ(panel.dtmBegin->date(), copied) << Name(start);
     panel.aStart->trigger();
     EXPECT_EQ(panel.Customers().size(), static_cast<size_t>(kAllRows - 1)) << Name(start);
   }

@@ -4,7 +4,7 @@
 // window system does. A script is text typed, with events in braces among it:
 //   {Shift}, {Ctrl}, {Alt}, {AltGr}, {Meta}, {Super}, {CapsLock}, {NumLock}, {Compose},
 //   {DeadAcute}, {DeadCaron}, {Tab}, {Return}, {Escape}, {Right}, {Up}, {Down}, {PageUp},
-//   {PageDown}, {Insert}: press and release of
+//   {PageDown}, {Insert}, {End}: press and release of
 //     that key alone ({CapsLock} also switches capitals for the letters after it);
 //   {Mod+K}: K (a key's name or a character) pressed while the modifier key Mod is held;
 //   {release K}: the release of K alone;
@@ -119,6 +119,7 @@ class KeyboardScript {
         {"PageUp", Qt::Key_PageUp, Qt::NoModifier, ""},
         {"PageDown", Qt::Key_PageDown, Qt::NoModifier, ""},
         {"Insert", Qt::Key_Insert, Qt::NoModifier, ""},
+        {"End", Qt::Key_End, Qt::NoModifier, ""},
     };
     for (const Entry& e : kKeys) {
       if (name == QLatin1String(e.name)) {
