@@ -759,6 +759,55 @@ TEST(DatePaste, APastedDateIsTakenExactlyOrRefusedWhole) {
   }
 }
 
+// A paste in the middle of a typing ends the typing first, as any other key does: the typed date
+// is taken and the pasted one follows it, or the typed text is refused and nothing is pasted.
+TEST(DatePaste, APasteEndsATypingBeforeIt) {
+  kavreport::testing::EnsureApp();
+  InitTerrav(*qApp);
+  TfraElso panel(nullptr, nullptr);
+  panel.show();
+  panel.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+  const QDate before(2026, 10, 17);
+  const struct {
+    const char* keys;
+    const char* pasted;
+    QDate expected;
+    const char* quoted;  // what the refusal quotes; null: none
+  } cases[] = {
+      {"2027.01.20", "2028.05.06.", QDate(2028, 5, 6), nullptr},
+      {"2027.01.2O", "2028.05.06.", before, "2027.01.2O"},
+      // Joined, "2027.015" would be refused; the paste begins in the month, where the typing's
+      // caret stood.
+      {"2027.01", "5", QDate(2027, 5, 17), nullptr},
+  };
+  for (const auto& c : cases) {
+    panel.dtmBegin->setDate(before);
+    panel.dtmEnd->setDate(QDate(2099, 1, 1));
+    ModalDriver driver;
+    QString refusal;
+    if (c.quoted) {
+      driver.Then([&refusal](QWidget* w) {
+        refusal = static_cast<QMessageBox*>(w)->text();
+        static_cast<QDialog*>(w)->accept();
+      });
+    }
+    Focus(panel.dtmBegin, Start::kWholeText);
+    if (HasFatalFailure()) return;
+    KeyboardScript(KeyReport::kX11).Type(c.keys);
+    Paste(panel.dtmBegin, PasteBy::kCtrlV, QString::fromLatin1(c.pasted), KeyReport::kX11);
+    EXPECT_EQ(panel.dtmBegin->date(), c.expected) << c.keys;
+    EXPECT_TRUE(driver.AllHandled()) << c.keys;
+    for (const auto& seen : driver.SeenWindows()) EXPECT_FALSE(seen.unexpected) << c.keys;
+    if (c.quoted) {
+      EXPECT_TRUE(refusal.startsWith(U("A beírt dátum nem érvényes: ") + U(c.quoted) + u'\n'))
+          << c.keys << ": " << refusal.toStdString();
+    }
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+  }
+}
+
 // What Ctrl+C copies from a date field pastes back as the same date: a piece of it over the
 // selection it was copied from, the whole text into a field of the other panel wherever the
 // caret stands there, where a query then runs on it.
