@@ -1,8 +1,10 @@
 #include "KavDatePicker.h"
 
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSignalBlocker>
 
@@ -69,7 +71,7 @@ bool KavDatePicker::CommitTyping() {
     setDate(before);
   }
   if (taken) setDate(typed);
-  ShowText(textFromDateTime(dateTime()));
+  ShowDate(typing.CaretSection());
   emit shownDateChanged();
   if (taken) return true;
   QMessageBox box(QMessageBox::Warning, TerravTitle(),
@@ -100,6 +102,12 @@ void KavDatePicker::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  // The edit would insert the text where the caret stands, or nothing when it is no date.
+  if (event->matches(QKeySequence::Paste)) {
+    Paste(QClipboard::Clipboard);
+    event->accept();
+    return;
+  }
   if (typing_) {
     switch (event->key()) {
       case Qt::Key_Backspace:
@@ -108,12 +116,14 @@ void KavDatePicker::keyPressEvent(QKeyEvent* event) {
         emit shownDateChanged();
         event->accept();
         return;
-      case Qt::Key_Escape:
+      case Qt::Key_Escape: {
+        const KavDateTyping::Section caret = typing_->CaretSection();
         typing_.reset();
-        ShowText(textFromDateTime(dateTime()));
+        ShowDate(caret);
         emit shownDateChanged();
         event->accept();
         return;
+      }
       case Qt::Key_Return:
       case Qt::Key_Enter:
         CommitTyping();
@@ -146,6 +156,12 @@ bool KavDatePicker::event(QEvent* event) {
   return QDateEdit::event(event);
 }
 
+void KavDatePicker::contextMenuEvent(QContextMenuEvent* event) {
+  // The menu's items act on the date kept, never on a typing half done.
+  if (!CommitTyping()) return;
+  QDateEdit::contextMenuEvent(event);
+}
+
 void KavDatePicker::focusOutEvent(QFocusEvent* event) {
   CommitTyping();
   QDateEdit::focusOutEvent(event);
@@ -170,11 +186,52 @@ bool KavDatePicker::focusNextPrevChild(bool next) {
 }
 
 bool KavDatePicker::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == lineEdit() && typing_ &&
-      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
-    if (!CommitTyping()) return true;
+  if (watched != lineEdit()) return QDateEdit::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      if (typing_ && !CommitTyping()) return true;
+      break;
+    case QEvent::MouseButtonRelease:
+      // The edit pastes the selection on a middle click where the system has one.
+      if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+          QGuiApplication::clipboard()->supportsSelection()) {
+        Paste(QClipboard::Selection);
+        return true;
+      }
+      break;
+    case QEvent::ChildPolished:
+      // The context menu the edit builds (and the date edit shows): its paste item pastes as
+      // the paste key does.
+      if (auto* menu = qobject_cast<QMenu*>(static_cast<QChildEvent*>(event)->child())) {
+        for (QAction* action : menu->actions()) {
+          // The edit connects its item by name or by pointer, as its version has it.
+          const bool byName = disconnect(action, SIGNAL(triggered()), lineEdit(), SLOT(paste()));
+          const bool byPointer =
+              disconnect(action, &QAction::triggered, lineEdit(), &QLineEdit::paste);
+          if (byName || byPointer)
+            connect(action, &QAction::triggered, this, [this] { Paste(QClipboard::Clipboard); });
+        }
+      }
+      break;
+    default: break;
   }
   return QDateEdit::eventFilter(watched, event);
+}
+
+void KavDatePicker::Paste(QClipboard::Mode mode) {
+  if (!CommitTyping()) return;
+  const QString text = QGuiApplication::clipboard()->text(mode);
+  if (text.isEmpty()) return;
+  // A text copied from the field pastes back over the same selection as the same date: the
+  // typing begins where the selection does.
+  const QLineEdit* edit = lineEdit();
+  const KavDateTyping::Section start =
+      edit->hasSelectedText() ? KavDateTyping::SectionAt(edit->text(), edit->selectionStart())
+                              : StartSection();
+  typing_.emplace(date(), start);
+  typing_->AddPasted(text);
+  CommitTyping();
 }
 
 bool KavDatePicker::Type(QChar c) {
@@ -208,6 +265,16 @@ void KavDatePicker::ShowText(const QString& text) {
   const QSignalBlocker blocker(lineEdit());
   lineEdit()->setText(text);
   lineEdit()->setCursorPosition(static_cast<int>(text.size()));
+}
+
+void KavDatePicker::ShowDate(KavDateTyping::Section section) {
+  const QString text = textFromDateTime(dateTime());
+  ShowText(text);
+  // The date edit learns the caret's section only from the edit's signal, so this move is
+  // made in the open.
+  qsizetype end = -1;
+  for (int s = KavDateTyping::kYear; s <= section; ++s) end = text.indexOf(u'.', end + 1);
+  lineEdit()->setCursorPosition(static_cast<int>(end));
 }
 
 std::optional<KavInterval> TakeInterval(KavDatePicker& begin, KavDatePicker& end) {

@@ -7,8 +7,12 @@
 // separator of a whole date, Enter, Tab, any other key that types nothing, leaving the field, a
 // click, or an action that reads the date), and then becomes that date or, when it names no
 // day, is refused whole with a message and the previous date is kept. Tab leaves the field, as
-// in every other field. GUI thread only.
+// in every other field. An arrow that ends a typing then steps the section the typing's caret
+// stood in. A paste (its key, the menu's item, a middle click) ends any typing and is a typing
+// of the pasted text, begun where the selection begins, taken at once: that date, or the
+// refusal. GUI thread only.
 #pragma once
+#include <QClipboard>
 #include <QDate>
 #include <QDateEdit>
 #include <optional>
@@ -35,6 +39,7 @@ class KavDatePicker : public QDateEdit {
 
  protected:
   bool event(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -43,6 +48,9 @@ class KavDatePicker : public QDateEdit {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Takes the text of the clipboard's `mode` as a typing of its own, once any typing before it
+  // has been taken; a refused text leaves the date as it was.
+  void Paste(QClipboard::Mode mode);
   // Types `c`, beginning a typing when it is a date character: true when a typing took it.
   bool Type(QChar c);
   // True when `day` is one the field can hold.
@@ -52,6 +60,8 @@ class KavDatePicker : public QDateEdit {
   KavDateTyping::Section StartSection() const;
   // Puts text into the edit without the spin box reading it as a date.
   void ShowText(const QString& text);
+  // Shows the date with the caret at the end of `section`, where an arrow steps next.
+  void ShowDate(KavDateTyping::Section section);
 
   std::optional<KavDateTyping> typing_;
 };

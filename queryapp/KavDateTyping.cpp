@@ -11,6 +11,10 @@ constexpr int kYearDigits = 4;
 constexpr int kMaxDigits = 2;  // month and day
 // Nothing longer names a day; a held-down key must not grow the text without end.
 constexpr qsizetype kMaxTyped = 24;
+// Stand for what a pasted text holds beyond a typing: neither names a day, and a refusal quoting
+// the text shows where it was.
+constexpr QChar kNotText = u'\uFFFD';
+constexpr QChar kCut = u'\u2026';
 
 int Part(const QDate& day, int section) {
   switch (section) {
@@ -30,10 +34,25 @@ bool KavDateTyping::IsDateChar(QChar c) {
   return c.isDigit() || c == kSeparator || c == u',' || c == u'-' || c == u'/';
 }
 
+KavDateTyping::Section KavDateTyping::SectionAt(const QString& shown, qsizetype pos) {
+  return static_cast<Section>(std::min<qsizetype>(shown.left(pos).count(kSeparator), kDay));
+}
+
 bool KavDateTyping::Add(QChar c) {
   if (!c.isPrint()) return false;
   if (typed_.size() < kMaxTyped) typed_ += IsDateChar(c) && !c.isDigit() ? kSeparator : c;
   return true;
+}
+
+void KavDateTyping::AddPasted(const QString& text) {
+  for (QChar c : text.trimmed()) {
+    if (typed_.size() >= kMaxTyped) {
+      // Cut, not dropped: the rest of a long text must not leave a date behind.
+      typed_.back() = kCut;
+      return;
+    }
+    if (!Add(c)) typed_ += kNotText;
+  }
 }
 
 bool KavDateTyping::Backspace() {
@@ -60,6 +79,11 @@ QString KavDateTyping::Shown() const {
 bool KavDateTyping::Complete() const {
   const int start = WholeDate() ? kYear : section_;
   return start + typed_.count(kSeparator) >= kSections;
+}
+
+KavDateTyping::Section KavDateTyping::CaretSection() const {
+  const int start = WholeDate() ? kYear : section_;
+  return static_cast<Section>(std::min<qsizetype>(start + typed_.count(kSeparator), kDay));
 }
 
 QDate KavDateTyping::Result() const {

@@ -18,11 +18,18 @@ class KavDateTyping {
 
   // True for the characters a typing begins with: digits and the separators.
   static bool IsDateChar(QChar c);
+  // The section of the field's text `shown` that a caret at `pos` stands in: a caret just
+  // after a section's digits still stands in it.
+  static Section SectionAt(const QString& shown, qsizetype pos);
 
   // Adds a character typed: digits, separators and blanks make the date, any other printable
   // character makes the text name no day. Returns false (and takes nothing) for a character
   // that is no text (a control character).
   bool Add(QChar c);
+  // Adds a text pasted, as if typed at once. The blanks and line ends around it are no part of
+  // it (a copied cell ends with one); a control character inside it, or more text than any
+  // date holds, makes it name no day.
+  void AddPasted(const QString& text);
   // Takes back the last character; false when nothing was typed.
   bool Backspace();
 
@@ -32,6 +39,9 @@ class KavDateTyping {
   QString Shown() const;
   // True once a separator has closed the day section: nothing more belongs to this date.
   bool Complete() const;
+  // The section the caret stands in after what was typed: the one the typing began in (the
+  // year for a whole date), one further for each separator, the day at most.
+  Section CaretSection() const;
   // The day the typing names; the day the field held when nothing was typed; the null date
   // when the text names no day (a section too long or empty, too many sections, a character
   // other than a digit in a section, a blank inside a number, no such day).

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <iterator>
@@ -470,6 +474,10 @@ TEST(DateTypingSections, APartTypedReplacesItsSectionOnly) {
       {Start::kDaySection, "2", Qt::Key_Tab, QDate(2024, 1, 2)},
       {Start::kDaySection, "45", Qt::Key_Return, QDate()},
       {Start::kWholeText, "2025.03.0", Qt::Key_Escape, before},
+      // An arrow steps the section the typing ended in.
+      {Start::kAfterTab, "2025.3", Qt::Key_Up, QDate(2025, 4, 15)},
+      {Start::kDaySection, "2", Qt::Key_Down, QDate(2024, 1, 1)},
+      {Start::kAfterClick, "3", Qt::Key_Up, QDate(2024, 4, 15)},
       // Blanks belong to the typing, and so does any other character typed: no key ends a
       // typing half-way and takes its first part.
       {Start::kWholeText, "2025. 3. ", Qt::Key_Return, QDate(2025, 3, 15)},
@@ -564,6 +572,17 @@ TEST(DateTypingKeys, OnlyAnEndingActEndsATypingAndTakesOrRefusesItWhole) {
       {"2027.01.2O{Ctrl+A}", false, QDate(), "2027.01.2O"},
       {"2027/01/20", true, typed},
       {"2027.01.2O", true, QDate(), "2027.01.2O"},
+      // An arrow takes the typing, then steps the section its caret stood in, as an arrow steps
+      // the section under the caret when nothing was typed.
+      {"2027/01/2{Up}", false, QDate(2027, 1, 3)},
+      {"2027/01/2{Down}", false, QDate(2027, 1, 1)},
+      {"2027/01/2{PageUp}", false, QDate(2027, 1, 12)},
+      {"2027/01/20{PageDown}", false, QDate(2027, 1, 10)},
+      {"2027/03{Down}", false, QDate(2027, 2, 17)},
+      {"2027/03/{Up}", false, QDate(2027, 3, 18)},  // the separator moved on to the day
+      {"2027{Up}", false, QDate(2028, 10, 17)},
+      {"2027/01/20/{Up}", false, QDate(2027, 1, 21)},    // taken at its closing separator
+      {"2027.01.2O{Up}", false, QDate(), "2027.01.2O"},  // refused: nothing stepped
   };
   for (const auto& f : fields) {
     f.panel->show();
@@ -604,6 +623,243 @@ TEST(DateTypingKeys, OnlyAnEndingActEndsATypingAndTakesOrRefusesItWhole) {
     }
     f.panel->hide();
   }
+}
+
+// The ways a user pastes into a date field.
+enum class PasteBy { kCtrlV, kShiftInsert, kMenu, kMiddleClick };
+
+const char* Name(PasteBy by) {
+  switch (by) {
+    case PasteBy::kCtrlV: return "Ctrl+V";
+    case PasteBy::kShiftInsert: return "Shift+Insert";
+    case PasteBy::kMenu: return "context menu";
+    case PasteBy::kMiddleClick: return "middle click";
+  }
+  return "";
+}
+
+// Opens the field's context menu with a right click on its day and chooses the paste item with
+// the mouse. The item is known by the paste key its text names, whatever the language.
+void PasteFromMenu(KavDatePicker* field) {
+  QLineEdit* edit = EditOf(field);
+  const QPoint pos = CharAt(field, 8);
+  auto chosen = std::make_shared<bool>(false);
+  QTimer::singleShot(0, [chosen] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    const QString key = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction* action : menu->actions()) {
+      if (action->text().endsWith(u'\t' + key) && action->isEnabled()) {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        *chosen = true;
+        return;
+      }
+    }
+    menu->close();
+  });
+  QTest::mousePress(edit, Qt::RightButton, {}, pos);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, pos, edit->mapToGlobal(pos));
+  QApplication::sendEvent(edit, &event);
+  QTest::mouseRelease(edit, Qt::RightButton, {}, pos);
+  EXPECT_TRUE(*chosen) << "no paste item in the context menu";
+}
+
+// Puts `text` where `by` pastes from, then pastes it into the focused `field`.
+void Paste(KavDatePicker* field, PasteBy by, const QString& text, KeyReport report) {
+  QGuiApplication::clipboard()->setText(
+      text, by == PasteBy::kMiddleClick ? QClipboard::Selection : QClipboard::Clipboard);
+  switch (by) {
+    case PasteBy::kCtrlV: KeyboardScript(report).Type("{Ctrl+v}"); break;
+    case PasteBy::kShiftInsert: KeyboardScript(report).Type("{Shift+Insert}"); break;
+    case PasteBy::kMenu: PasteFromMenu(field); break;
+    case PasteBy::kMiddleClick:
+      QTest::mouseClick(EditOf(field), Qt::MiddleButton, {}, CharAt(field, 8));
+      break;
+  }
+}
+
+// A date pasted into either panel's field, by every way of pasting, wherever the caret stood
+// and whatever was selected: it is taken as a typing of the pasted text, at once. The date it
+// names, exactly; or the typing's refusal quoting it, with the date before kept.
+TEST(DatePaste, APastedDateIsTakenExactlyOrRefusedWhole) {
+  kavreport::testing::EnsureApp();
+  InitTerrav(*qApp);
+  TfraElso elso(nullptr, nullptr);
+  TfraMasodik masodik(nullptr, nullptr);
+  const struct {
+    const char* name;
+    QWidget* panel;
+    KavDatePicker* field;
+    KavDatePicker* other;
+  } fields[] = {
+      {"register begin", &elso, elso.dtmBegin, elso.dtmEnd},
+      {"green-card end", &masodik, masodik.dtmEnd, masodik.dtmBegin},
+  };
+  const QDate before(2026, 10, 17);
+  const QDate pasted(2027, 3, 4);
+  const struct {
+    const char* text;
+    QDate expected;  // null: refused, the date before stays
+    const char* quoted = "";
+  } cases[] = {
+      {"2027.03.04.", pasted},  // what Ctrl+C copies from a field
+      {"2027.03.04", pasted},
+      {"2027/03/04", pasted},
+      {"2027. 03. 04.", pasted},
+      {" 2027.03.04.\n", pasted},  // a copied line or cell
+      {"2027.02.30.", QDate(), "2027.02.30."},
+      {"2027.03.04 12:00", QDate(), "2027.03.04 12:00"},
+      {"2027.03.04.\n2027.03.05.", QDate(), "2027.03.04.\uFFFD2027.03.05."},
+  };
+  const bool selection = QGuiApplication::clipboard()->supportsSelection();
+  for (const auto& f : fields) {
+    f.panel->show();
+    f.panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.panel));
+    for (PasteBy by :
+         {PasteBy::kCtrlV, PasteBy::kShiftInsert, PasteBy::kMenu, PasteBy::kMiddleClick}) {
+      if (by == PasteBy::kMiddleClick && !selection) continue;  // no selection to paste
+      for (Start start :
+           {Start::kWholeText, Start::kYearSection, Start::kDaySection, Start::kAfterClick}) {
+        // A middle click puts the caret where it clicks.
+        if (by == PasteBy::kMiddleClick && start != Start::kAfterClick) continue;
+        const KeyReport report = ReportFor(start);
+        for (const auto& c : cases) {
+          const std::string label =
+              std::string(f.name) + ", " + Name(by) + ", " + Name(start) + ", \"" + c.text + "\"";
+          f.field->setDate(before);
+          f.other->setDate(f.field == elso.dtmBegin ? QDate(2099, 1, 1) : QDate(2000, 1, 1));
+          ModalDriver driver;
+          QString refusal;
+          if (!c.expected.isValid()) {
+            driver.Then([&refusal](QWidget* w) {
+              refusal = static_cast<QMessageBox*>(w)->text();
+              static_cast<QDialog*>(w)->accept();
+            });
+          }
+          Focus(f.field, start);
+          if (HasFatalFailure()) return;
+          Paste(f.field, by, QString::fromUtf8(c.text), report);
+          if (HasFatalFailure()) return;
+          const QDate shown = c.expected.isValid() ? c.expected : before;
+          EXPECT_EQ(f.field->date(), shown) << label;
+          EXPECT_EQ(f.field->text().toStdString(), shown.toString(kFormat).toStdString()) << label;
+          EXPECT_TRUE(driver.AllHandled()) << label << ": no refusal shown";
+          for (const auto& seen : driver.SeenWindows()) EXPECT_FALSE(seen.unexpected) << label;
+          if (!c.expected.isValid()) {
+            EXPECT_TRUE(refusal.startsWith(U("A beírt dátum nem érvényes: ") + U(c.quoted) + u'\n'))
+                << label << ": " << refusal.toStdString();
+          }
+          f.panel->activateWindow();
+          ASSERT_TRUE(QTest::qWaitForWindowActive(f.panel));
+        }
+      }
+    }
+    f.panel->hide();
+  }
+}
+
+// A paste in the middle of a typing ends the typing first, as any other key does: the typed date
+// is taken and the pasted one follows it, or the typed text is refused and nothing is pasted.
+TEST(DatePaste, APasteEndsATypingBeforeIt) {
+  kavreport::testing::EnsureApp();
+  InitTerrav(*qApp);
+  TfraElso panel(nullptr, nullptr);
+  panel.show();
+  panel.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+  const QDate before(2026, 10, 17);
+  const struct {
+    const char* keys;
+    const char* pasted;
+    QDate expected;
+    const char* quoted;  // what the refusal quotes; null: none
+  } cases[] = {
+      {"2027.01.20", "2028.05.06.", QDate(2028, 5, 6), nullptr},
+      {"2027.01.2O", "2028.05.06.", before, "2027.01.2O"},
+      // Joined, "2027.015" would be refused; the paste begins in the month, where the typing's
+      // caret stood.
+      {"2027.01", "5", QDate(2027, 5, 17), nullptr},
+  };
+  for (const auto& c : cases) {
+    panel.dtmBegin->setDate(before);
+    panel.dtmEnd->setDate(QDate(2099, 1, 1));
+    ModalDriver driver;
+    QString refusal;
+    if (c.quoted) {
+      driver.Then([&refusal](QWidget* w) {
+        refusal = static_cast<QMessageBox*>(w)->text();
+        static_cast<QDialog*>(w)->accept();
+      });
+    }
+    Focus(panel.dtmBegin, Start::kWholeText);
+    if (HasFatalFailure()) return;
+    KeyboardScript(KeyReport::kX11).Type(c.keys);
+    Paste(panel.dtmBegin, PasteBy::kCtrlV, QString::fromLatin1(c.pasted), KeyReport::kX11);
+    EXPECT_EQ(panel.dtmBegin->date(), c.expected) << c.keys;
+    EXPECT_TRUE(driver.AllHandled()) << c.keys;
+    for (const auto& seen : driver.SeenWindows()) EXPECT_FALSE(seen.unexpected) << c.keys;
+    if (c.quoted) {
+      EXPECT_TRUE(refusal.startsWith(U("A beírt dátum nem érvényes: ") + U(c.quoted) + u'\n'))
+          << c.keys << ": " << refusal.toStdString();
+    }
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+  }
+}
+
+// What Ctrl+C copies from a date field pastes back as the same date: a piece of it over the
+// selection it was copied from, the whole text into a field of the other panel wherever the
+// caret stands there, where a query then runs on it.
+TEST_F(DateTypingFlow, WhatCtrlCCopiesPastesBackAsTheSameDate) {
+  TfraElso& elso = *fraElso;
+  const QDate copied(2090, 3, 6);
+  const struct {
+    Start start;
+    const char* select;  // keys that select what is copied
+    const char* text;    // what Ctrl+C copies
+  } pieces[] = {
+      {Start::kAfterTab, "", "2090"},
+      {Start::kDaySection, "", "06"},
+      {Start::kAfterClick, "{Shift+End}", nullptr},  // from inside the month: "03.06." or "3.06."
+      {Start::kWholeText, "", "2090.03.06."},
+  };
+  for (const auto& p : pieces) {
+    elso.dtmBegin->setDate(copied);
+    main_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+    Focus(elso.dtmBegin, p.start);
+    if (HasFatalFailure()) return;
+    KeyboardScript(KeyReport::kX11).Type(p.select);
+    KeyboardScript(KeyReport::kX11).Type("{Ctrl+c}");
+    const QString text = QGuiApplication::clipboard()->text();
+    if (p.text) {
+      EXPECT_EQ(text.toStdString(), p.text) << Name(p.start);
+    } else {
+      EXPECT_TRUE(text.endsWith(QLatin1String(".06.")) && text.size() >= 5) << text.toStdString();
+    }
+    KeyboardScript(KeyReport::kX11).Type("{Ctrl+v}");
+    EXPECT_EQ(elso.dtmBegin->date(), copied)
+        << Name(p.start) << ", \"" << text.toStdString() << "\"";
+  }
+  ASSERT_EQ(QGuiApplication::clipboard()->text().toStdString(), "2090.03.06.");
+
+  main_->aZKLejar->trigger();
+  TfraMasodik& panel = *fraMasodik;
+  for (Start start : kStarts) {
+    panel.dtmBegin->setDate(Begin());
+    panel.dtmEnd->setDate(End());
+    main_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+    Focus(panel.dtmBegin, start);
+    if (HasFatalFailure()) return;
+    KeyboardScript(ReportFor(start)).Type("{Ctrl+v}");
+    EXPECT_EQ(panel.dtmBegin->date(), copied) << Name(start);
+    panel.aStart->trigger();
+    EXPECT_EQ(panel.Customers().size(), static_cast<size_t>(kAllRows - 1)) << Name(start);
+  }
+  EXPECT_TRUE(driver_.AllHandled());
+  for (const auto& seen : driver_.SeenWindows()) EXPECT_FALSE(seen.unexpected);
 }
 
 }  // namespace

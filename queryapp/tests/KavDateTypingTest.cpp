@@ -82,4 +82,25 @@ TEST(KavDateTyping, OnlyDigitsAndSeparatorsStartATypingAndBackspaceTakesBack) {
   EXPECT_LE(typing.Typed().size(), 32);
 }
 
+TEST(KavDateTyping, APastedTextIsOneTypingAndNothingOfItIsDropped) {
+  const QString longText = QString::fromLatin1("2027.03.04") + QString(20, u' ') + u'x';
+  const struct {
+    QString text;
+    QDate day;  // null: names no day
+    QString shown;
+  } cases[] = {
+      {QString::fromLatin1(" 2027/03/04\r\n"), QDate(2027, 3, 4),
+       QString::fromLatin1("2027.03.04")},
+      {QString::fromLatin1("2027\t03\t04"), QDate(), QString::fromUtf8("2027\uFFFD03\uFFFD04")},
+      // Cut at the length a typing holds, but marked: the part kept alone would name a day.
+      {longText, QDate(), longText.left(23) + QChar(0x2026)},
+  };
+  for (const auto& c : cases) {
+    KavDateTyping typing(QDate(2024, 1, 15), KavDateTyping::kDay);
+    typing.AddPasted(c.text);
+    EXPECT_EQ(typing.Result(), c.day) << c.text.toStdString();
+    EXPECT_EQ(typing.Shown(), c.shown) << c.text.toStdString();
+  }
+}
+
 }  // namespace

@@ -3,7 +3,8 @@
 // press and release; the widget that has the focus is looked up before every event, as the
 // window system does. A script is text typed, with events in braces among it:
 //   {Shift}, {Ctrl}, {Alt}, {AltGr}, {Meta}, {Super}, {CapsLock}, {NumLock}, {Compose},
-//   {DeadAcute}, {DeadCaron}, {Tab}, {Return}, {Escape}, {Right}: press and release of
+//   {DeadAcute}, {DeadCaron}, {Tab}, {Return}, {Escape}, {Right}, {Up}, {Down}, {PageUp},
+//   {PageDown}, {Insert}, {End}: press and release of
 //     that key alone ({CapsLock} also switches capitals for the letters after it);
 //   {Mod+K}: K (a key's name or a character) pressed while the modifier key Mod is held;
 //   {release K}: the release of K alone;
@@ -113,6 +114,12 @@ class KeyboardScript {
         {"Return", Qt::Key_Return, Qt::NoModifier, "\r"},
         {"Escape", Qt::Key_Escape, Qt::NoModifier, "\x1b"},
         {"Right", Qt::Key_Right, Qt::NoModifier, ""},
+        {"Up", Qt::Key_Up, Qt::NoModifier, ""},
+        {"Down", Qt::Key_Down, Qt::NoModifier, ""},
+        {"PageUp", Qt::Key_PageUp, Qt::NoModifier, ""},
+        {"PageDown", Qt::Key_PageDown, Qt::NoModifier, ""},
+        {"Insert", Qt::Key_Insert, Qt::NoModifier, ""},
+        {"End", Qt::Key_End, Qt::NoModifier, ""},
     };
     for (const Entry& e : kKeys) {
       if (name == QLatin1String(e.name)) {
