@@ -106,27 +106,68 @@ TEST_F(TransactionTest, BusyDatabaseWaitsForTheTimeoutThenGivesUp) {
   EXPECT_EQ(api.NewRec(other, appId, kPersonType, kPersonRow, &ptr), 0);
 }
 
-// A handle keeps its read snapshot between calls, but not while it is left idle: the log must
-// then be free to be checkpointed and truncated.
-TEST_F(TransactionTest, AnIdleHandleLetsTheLogBeCheckpointed) {
-  for (int i = 1; i <= 20; ++i) Add(h, Person(i, "n"));
-  EXPECT_EQ(Count(h), 20);  // reads in a snapshot that the log's frames are part of
+// No read outlasts its call, whatever the call: right after it, with the handle still in the middle
+// of a walk, another connection checkpoints the whole log and truncates it without waiting. The
+// walk then goes on where it stood and sees what was committed meanwhile.
+TEST_F(TransactionTest, NoReadHoldsTheLogBetweenCalls) {
+  for (int i = 1; i <= 40; ++i) Add(h, Person(i * 10, "n"));
+  ASSERT_EQ(api.DefineKey(h, appId, kPersonType, kKeyId), 0);
+  const int32_t writer = NewHandle();
+  OpenAll(writer);
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open((dir + "/svc.kdb").c_str(), &raw), SQLITE_OK);
-  int busy = 1;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (busy != 0 && std::chrono::steady_clock::now() < until) {
+  auto step = [&](bool first) {
+    void* row = nullptr;
+    const int32_t rc = first ? api.FirstRec(h, appId, kPersonType, kPersonRow, &row)
+                             : api.NextRec(h, appId, kPersonType, kPersonRow, &row);
+    if (rc != 0) return -rc;
+    const int32_t id = Ids(row, kPersonRow)[0];
+    api.FreePtr(row);
+    return id;
+  };
+  struct Read {
+    const char* what;
+    std::function<void()> call;
+  };
+  const std::vector<Read> reads = {
+      {"a count", [&] { Count(h); }},
+      {"a find",
+       [&] {
+         Image key(kPersonRow);
+         key.I32(kPId, 200);
+         void* p = key.Ptr();
+         EXPECT_EQ(api.FindRec(h, appId, kPersonType, kPersonRow, &p), 0);
+       }},
+      {"a select of every row",
+       [&] {
+         int32_t n = 0;
+         void* rows = nullptr;
+         EXPECT_EQ(api.GetAllRec(h, appId, kPersonType, &n, &rows), 0);
+         api.FreePtr(rows);
+       }},
+      {"a step of a walk", [&] {}},
+  };
+  int32_t at = step(true), added = 1;
+  for (const Read& r : reads) {
+    SCOPED_TRACE(r.what);
+    r.call();
+    at = step(false);
     sqlite3_stmt* s = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &s, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-    busy = sqlite3_column_int(s, 0);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 0) << "the checkpoint was held back";
     sqlite3_finalize(s);
-    if (busy) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/svc.kdb-wal").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    // A record committed right ahead of the walk is its next step.
+    Add(writer, Person(at + added, "ahead"));
+    EXPECT_EQ(step(false), at + added);
+    ++added;
+    at = step(false);
   }
   sqlite3_close(raw);
-  EXPECT_EQ(busy, 0);
-  EXPECT_EQ(Count(h), 20);
 }
 
 TEST_F(TransactionTest, BlobIdsStartAtOneAndLargeBlobsRoundTrip) {
@@ -483,15 +524,12 @@ TEST_F(ProcessTest, ABusyReaderSeesEveryCommitAndLetsTheLogRestart) {
 using kavtest::LogState;
 using kavtest::ReadLogState;
 
-// A reader held back the checkpoint after a commit of more frames than a checkpoint waits for (a
-// plain SQLite reader in a transaction, another process that had just found a row). Once it has
-// let go, with nobody committing, a reader of the engine keeps its snapshot between calls (from
-// its second call: at its first, a writer still at work may yet checkpoint at its next commit)
-// and runs the checkpoint that is due itself once it is left idle. While the other still holds
-// the log back, the reader keeps its snapshot of the newest commit all the same. Whether a
-// snapshot is kept shows in the checkpoints of a plain connection: a snapshot holds back the
-// frames committed after it began.
-TEST_F(ProcessTest, AReaderKeepsItsSnapshotAfterACheckpointHeldBackAndRunsItWhenIdle) {
+// After a commit of more frames than a checkpoint waits for, whose checkpoint a plain SQLite reader
+// in a transaction held back, the reader of the engine walks and finds the newest rows and, between
+// its calls, holds nothing: once the other has let go, a plain connection's checkpoint copies the
+// whole log, also after a commit of its own. Another process of the engine that has just found a
+// row (and is stopped there) holds nothing either: the writer's own checkpoint copies the log.
+TEST_F(ProcessTest, AfterACheckpointHeldBackAReaderHoldsNothingBetweenCalls) {
   int32_t last = 0;
   for (; last < 20; ++last) Add(h, Person(last + 1, "walk"));
   ASSERT_EQ(api.DefineKey(h, appId, kPersonType, kKeyId), 0);
@@ -500,8 +538,6 @@ TEST_F(ProcessTest, AReaderKeepsItsSnapshotAfterACheckpointHeldBackAndRunsItWhen
   const std::string blob(size_t(5) << 20, 'b');  // more than 1,000 pages in one commit
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open((dir + "/svc.kdb").c_str(), &other), SQLITE_OK);
-  // The plain connection commits a row of its own (not waiting for the disk, so no snapshot of
-  // the engine is left idle long enough to be ended meanwhile), or runs a passive checkpoint.
   int probes = 0;
   auto commitOther = [&] {
     const std::string sql =
@@ -514,104 +550,51 @@ TEST_F(ProcessTest, AReaderKeepsItsSnapshotAfterACheckpointHeldBackAndRunsItWhen
     sqlite3_wal_checkpoint_v2(other, "main", SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
     return LogState{uint32_t(frames), uint32_t(copied)};
   };
-  struct Blocker {
-    const char* what;
-    std::function<std::function<void()>()> hold;  // holds the log back; returns the letting go
-  };
-  const std::vector<Blocker> blockers = {
-      {"a plain SQLite reader in a transaction",
-       [&]() -> std::function<void()> {
-         sqlite3* plain = nullptr;
-         sqlite3_open((dir + "/svc.kdb").c_str(), &plain);
-         sqlite3_stmt* s = nullptr;
-         sqlite3_exec(plain, "BEGIN", nullptr, nullptr, nullptr);
-         sqlite3_prepare_v2(plain, "SELECT count(*) FROM kav_meta", -1, &s, nullptr);
-         EXPECT_EQ(sqlite3_step(s), SQLITE_ROW);
-         return [plain, s] {
-           sqlite3_finalize(s);
-           sqlite3_exec(plain, "COMMIT", nullptr, nullptr, nullptr);
-           sqlite3_close(plain);
-         };
-       }},
-      {"another process that has just found a row",
-       [&]() -> std::function<void()> {
-         int out = -1;
-         const pid_t child = Start("find", &out, 1);
-         char line[32] = {0};
-         EXPECT_GT(read(out, line, sizeof line - 1), 0);
-         close(out);
-         EXPECT_STREQ(line, "0\n");
-         // Stopped, it keeps its snapshot: its library's thread cannot end it as left idle.
-         kill(child, SIGSTOP);
-         return [child] {
-           kill(child, SIGKILL);
-           int status = 0;
-           waitpid(child, &status, 0);
-         };
-       }},
-  };
-  // The blocker's letting go, also when the test stops half-way.
-  struct LetGo {
-    std::function<void()> fn;
-    void operator()() {
-      if (fn) std::exchange(fn, nullptr)();
-    }
-    ~LetGo() { (*this)(); }
-  };
-  // Holds the log back while the writer commits more frames than a checkpoint waits for; true
-  // when the writer's checkpoint was held back.
-  auto commitHeldBack = [&](const Blocker& b, LetGo* letGo) {
-    letGo->fn = b.hold();
+  auto commitBlob = [&] {
     int32_t id = 0;
     EXPECT_EQ(api.NewBlob(writer, &id, int32_t(blob.size()), blob.data()), 0);
-    const LogState s = ReadLogState(dir + "/svc.kdb");
-    return s.frames >= 1000 && s.copied < s.frames;
+    return ReadLogState(dir + "/svc.kdb");
   };
-  for (const Blocker& b : blockers) {
-    SCOPED_TRACE(b.what);
-    LetGo letGo;
-    Add(h, Person(++last, "walk"));  // the reader writes: it holds no snapshot now
-    std::vector<int32_t> all(size_t(last), 0);
-    for (int32_t i = 0; i < last; ++i) all[size_t(i)] = i + 1;
-    ASSERT_TRUE(commitHeldBack(b, &letGo));
-    letGo();
-    // Nothing committed since: the reader keeps its snapshot through the walk, and copies the
-    // log whole once left idle.
-    EXPECT_EQ(Walk(h), all);
-    const uint32_t walked = ReadLogState(dir + "/svc.kdb").frames;
-    ASSERT_TRUE(commitOther());
-    EXPECT_EQ(checkpoint().copied, walked) << "the reader's snapshot ended with its call";
-    // The commit is seen; at the second call the snapshot is kept again, then left idle.
-    EXPECT_EQ(FindPerson(h, 1), 0);
-    EXPECT_EQ(FindPerson(h, 1), 0);
-    LogState healed;
-    for (int i = 0; i < 100; ++i) {
-      healed = ReadLogState(dir + "/svc.kdb");
-      if (healed.copied == healed.frames) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(healed.copied, healed.frames) << "the checkpoint that was due was left undone";
-    // The log can start afresh beside the reader's next snapshot, which reads the service file
-    // alone and is kept: no frame is copied while it lasts.
-    EXPECT_EQ(FindPerson(h, 1), 0);
-    ASSERT_TRUE(commitOther());
-    const LogState afresh = checkpoint();
-    EXPECT_GT(afresh.frames, 0u);
-    EXPECT_LT(afresh.frames, healed.frames);
-    EXPECT_EQ(afresh.copied, 0u) << "the reader's snapshot ended with its call";
+  std::vector<int32_t> all;
+  for (int32_t i = 1; i <= last; ++i) all.push_back(i);
 
-    // Read while the log is still held back: the reader keeps its snapshot of the newest commit,
-    // also after the other has let go.
-    Add(h, Person(++last, "walk"));
-    all.push_back(last);
-    ASSERT_TRUE(commitHeldBack(b, &letGo));
-    const uint32_t newest = ReadLogState(dir + "/svc.kdb").frames;
-    EXPECT_EQ(Walk(h), all);
-    letGo();
-    EXPECT_EQ(FindPerson(h, 1), 0);
-    ASSERT_TRUE(commitOther());
-    EXPECT_EQ(checkpoint().copied, newest) << "the reader's snapshot ended with its call";
-  }
+  // The plain reader holds the log back while the writer commits, then lets go.
+  sqlite3* plain = nullptr;
+  ASSERT_EQ(sqlite3_open((dir + "/svc.kdb").c_str(), &plain), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(plain, "BEGIN; SELECT count(*) FROM kav_meta;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const LogState held = commitBlob();
+  EXPECT_GE(held.frames, 1000u);
+  EXPECT_LT(held.copied, held.frames) << "the plain reader did not hold the log back";
+  // Read while it still holds the log back, and after.
+  EXPECT_EQ(Walk(h), all);
+  sqlite3_exec(plain, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(plain);
+  EXPECT_EQ(Walk(h), all);
+  EXPECT_EQ(FindPerson(h, 1), 0);
+  EXPECT_EQ(FindPerson(h, 1), 0);
+  LogState s = checkpoint();
+  EXPECT_EQ(s.copied, s.frames) << "the reader held the log back after its call";
+  EXPECT_EQ(FindPerson(h, 2), 0);
+  ASSERT_TRUE(commitOther());
+  s = checkpoint();
+  EXPECT_EQ(s.copied, s.frames) << "the reader held the log back after its call";
+
+  // An engine process that has just found a row holds nothing back.
+  int out = -1;
+  const pid_t child = Start("find", &out, 1);
+  ASSERT_GT(child, 0);
+  char line[32] = {0};
+  EXPECT_GT(read(out, line, sizeof line - 1), 0);
+  close(out);
+  EXPECT_STREQ(line, "0\n");
+  kill(child, SIGSTOP);
+  s = commitBlob();
+  EXPECT_EQ(s.copied, s.frames) << "a stopped process of the engine held the log back";
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(Walk(h), all);
   sqlite3_close(other);
 }
 
