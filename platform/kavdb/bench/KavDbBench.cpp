@@ -5,6 +5,7 @@
 // The ratio engine/plain is printed at the end. Memory: the peak resident growth of a select of N
 // rows is reported against N times the row length.
 #include <benchmark/benchmark.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -67,7 +68,7 @@ void BM_FindGreater_Engine(benchmark::State& st) {
     int32_t len = kRow;
     void* k = key.data();
     void* rows = nullptr;
-    if (FindGreater(engine->h, &len, &k, &rows, kDb, kType, kKeyScore)) std::abort();
+    Must("FindGreater", FindGreater(engine->h, &len, &k, &rows, kDb, kType, kKeyScore));
     benchmark::DoNotOptimize(rows);
     FreePtr(rows);
   }
@@ -86,7 +87,7 @@ void BM_GetAllRec_Engine(benchmark::State& st) {
   for (auto _ : st) {
     int32_t len = 0;
     void* rows = nullptr;
-    if (GetAllRec(engine->h, kDb, kType, &len, &rows)) std::abort();
+    Must("GetAllRec", GetAllRec(engine->h, kDb, kType, &len, &rows));
     FreePtr(rows);
   }
 }
@@ -107,7 +108,7 @@ void BM_FindRec_Engine(benchmark::State& st) {
       const int32_t id = (i * 7) % kRows;
       std::memcpy(img.data(), &id, 4);
       void* p = img.data();
-      if (FindRec(engine->h, kDb, kType, kRow, &p)) std::abort();
+      Must("FindRec", FindRec(engine->h, kDb, kType, kRow, &p));
     }
   }
   st.SetItemsProcessed(st.iterations() * kFinds);
@@ -120,7 +121,7 @@ void BM_FindRec_Plain(benchmark::State& st) {
     sqlite3_exec(plain->db, "BEGIN", nullptr, nullptr, nullptr);
     for (int i = 0; i < kFinds; ++i) {
       sqlite3_bind_int64(s, 1, (i * 7) % kRows);
-      if (sqlite3_step(s) != SQLITE_ROW) std::abort();
+      if (sqlite3_step(s) != SQLITE_ROW) Failed("plain find", sqlite3_extended_errcode(plain->db));
       std::memcpy(img.data(), sqlite3_column_blob(s, 1), kRow);
       sqlite3_reset(s);
     }
@@ -142,42 +143,49 @@ const char* WalkOrder(int64_t key) {
 }
 
 // A walk of every row along the handle's defined key, each row handed out and freed; the rows.
+// Any outcome but a row or the end fails the program.
 int WalkEngine(int32_t h) {
   int n = 0;
   void* row = nullptr;
-  for (int32_t rc = FirstRec(h, kDb, kType, kRow, &row); rc == 0;
-       rc = NextRec(h, kDb, kType, kRow, &row)) {
+  int32_t rc = FirstRec(h, kDb, kType, kRow, &row);
+  for (; rc == 0; rc = NextRec(h, kDb, kType, kRow, &row)) {
     FreePtr(row);
     ++n;
   }
+  if (rc != KAVDB_NOT_FOUND) Failed(n ? "NextRec" : "FirstRec", rc);
   return n;
 }
 
+// A walk that must give `rows` rows.
+void WalkAll(int32_t h, int64_t rows) {
+  const int n = WalkEngine(h);
+  if (n != rows) Failed("walk: rows seen (as many as the table holds expected)", n);
+}
+
 // The same through a statement that gives the images in the walk's order: each row copied into
-// a block of its own, as the engine hands it out.
-int WalkPlain(sqlite3_stmt* s) {
-  int n = 0;
-  while (sqlite3_step(s) == SQLITE_ROW) {
+// a block of its own, as the engine hands it out. The statement must give `rows` rows.
+void WalkPlain(sqlite3_stmt* s, int64_t rows) {
+  int n = 0, rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
     void* row = malloc(kRow);
     std::memcpy(row, sqlite3_column_blob(s, 0), kRow);
     free(row);
     ++n;
   }
+  if (rc != SQLITE_DONE) Failed("plain walk", sqlite3_extended_errcode(sqlite3_db_handle(s)));
   sqlite3_reset(s);
-  return n;
+  if (n != rows) Failed("plain walk: rows seen (as many as the table holds expected)", n);
 }
 
 void BM_NextRecWalk_Engine(benchmark::State& st) {
   DefineKey(engine->h, kDb, kType, int32_t(st.range(0)));
-  for (auto _ : st)
-    if (WalkEngine(engine->h) != kRows) std::abort();
+  for (auto _ : st) WalkAll(engine->h, kRows);
   st.SetItemsProcessed(st.iterations() * kRows);
 }
 
 void BM_NextRecWalk_Plain(benchmark::State& st) {
   sqlite3_stmt* s = plain->S(WalkOrder(st.range(0)));
-  for (auto _ : st)
-    if (WalkPlain(s) != kRows) std::abort();
+  for (auto _ : st) WalkPlain(s, kRows);
   st.SetItemsProcessed(st.iterations() * kRows);
 }
 
@@ -193,7 +201,7 @@ void CheckWalkOrders() {
       if (rc != 0 || sqlite3_step(s) != SQLITE_ROW ||
           std::memcmp(row, sqlite3_column_blob(s, 0), kRow) != 0) {
         std::fprintf(stderr, "walk along key %d differs from plain SQLite at row %d\n", key, i);
-        std::abort();
+        Failed(i ? "NextRec" : "FirstRec", rc);
       }
       FreePtr(row);
     }
@@ -228,7 +236,7 @@ void ReportSelectMemory() {
   int32_t len = kRow;
   void* k = key.data();
   void* rows = nullptr;
-  if (FindGreater(engine->h, &len, &k, &rows, kDb, kType, kKeyScore)) std::abort();
+  Must("FindGreater", FindGreater(engine->h, &len, &k, &rows, kDb, kType, kKeyScore));
   const long peak = kavbench::ResidentKb("VmHWM:");
   FreePtr(rows);
   const double nl = double(kRows) * kRow / 1024.0;
@@ -267,39 +275,52 @@ std::vector<unsigned char> ServiceBlock() {
   return block;
 }
 
-// A handle on the service "bench" of $KAV_DATA_DIR, the bench table open.
-int32_t OpenBench() {
+// A handle on the service "bench" of $KAV_DATA_DIR, the bench table open. `who` names the
+// process in a failure.
+int32_t OpenBench(const std::string& who) {
   auto block = ServiceBlock();
   int32_t h = 0;
-  if (CreateDbHandler(&h) || InitUserEx(h, block.data()) || OpenDbExA(h, kDb, "APP", 0)) return 0;
+  Must((who + ": CreateDbHandler").c_str(), CreateDbHandler(&h));
+  Must((who + ": InitUserEx").c_str(), InitUserEx(h, block.data()));
+  Must((who + ": OpenDbExA").c_str(), OpenDbExA(h, kDb, "APP", 0));
   return h;
+}
+
+// One byte to or from the parent; a closed pipe ends the process.
+void Tell(char byte) {
+  if (write(1, &byte, 1) != 1) Failed("write to the parent", errno);
+}
+void Listen() {
+  char byte;
+  if (read(0, &byte, 1) != 1) Failed("read from the parent", errno);
 }
 
 // The writing process: appends `n` rows from id `first` on in one transaction, says "r", commits
 // when it reads a byte, says "c" and ends.
 int AppendWhenTold(int first, int n) {
-  const int32_t h = OpenBench();
-  if (!h || BeginTransaction(h, "append", 0, 0)) return 1;
+  const int32_t h = OpenBench("writer");
+  Must("writer: BeginTransaction", BeginTransaction(h, "append", 0, 0));
   for (int id = first; id < first + n; ++id) {
     auto r = Image(id);
     void* p = r.data();
-    if (NewRec(h, kDb, kType, kRow, &p)) return 1;
+    Must("writer: NewRec", NewRec(h, kDb, kType, kRow, &p));
   }
-  char byte = 'r';
-  if (write(1, &byte, 1) != 1 || read(0, &byte, 1) != 1 || EndTransaction(h, 1)) return 1;
-  byte = 'c';
-  return write(1, &byte, 1) == 1 ? 0 : 1;
+  Tell('r');
+  Listen();
+  Must("writer: EndTransaction (commit)", EndTransaction(h, 1));
+  Tell('c');
+  return 0;
 }
 
 // The blocking process of the engine: finds row 1, says "f" and waits to be killed (the snapshot of
 // its find is kept between calls, as any reader's is).
 int FindAndWait() {
-  const int32_t h = OpenBench();
+  const int32_t h = OpenBench("blocker");
   std::vector<unsigned char> img(kRow, 0);
   void* p = img.data();
-  if (!h || DefineKey(h, kDb, kType, kKeyId) || FindRec(h, kDb, kType, kRow, &p)) return 1;
-  char byte = 'f';
-  if (write(1, &byte, 1) != 1) return 1;
+  Must("blocker: DefineKey", DefineKey(h, kDb, kType, kKeyId));
+  Must("blocker: FindRec", FindRec(h, kDb, kType, kRow, &p));
+  Tell('f');
   pause();
   return 0;
 }
@@ -309,7 +330,7 @@ class Child {
  public:
   explicit Child(std::vector<std::string> args) {
     int down[2], up[2];
-    if (pipe(down) != 0 || pipe(up) != 0) std::abort();
+    if (pipe(down) != 0 || pipe(up) != 0) Failed("pipe", errno);
     pid_ = fork();
     if (pid_ == 0) {
       dup2(down[0], 0);
@@ -328,16 +349,24 @@ class Child {
     from_ = up[0];
   }
   ~Child() { End(); }
+  // Waits for the byte; a process that ends instead fails this one with how it ended (its own
+  // failure is on the standard error before).
   void Expect(char said) {
     char byte = 0;
-    if (read(from_, &byte, 1) != 1 || byte != said) {
-      std::fprintf(stderr, "the other process failed (waiting for '%c')\n", said);
-      std::abort();
-    }
+    if (read(from_, &byte, 1) == 1 && byte == said) return;
+    close(to_);
+    close(from_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    std::fprintf(stderr, "the other process ended while awaited to say '%c'\n", said);
+    Failed(WIFSIGNALED(status) ? "the other process (killed by signal)"
+                               : "the other process (exit status)",
+           WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
   }
   void Say() {
     const char byte = 1;
-    if (write(to_, &byte, 1) != 1) std::abort();
+    if (write(to_, &byte, 1) != 1) Failed("write to the other process", errno);
   }
   void Signal(int sig) { kill(pid_, sig); }
   void End() {
@@ -377,9 +406,10 @@ class HeldBack {
     std::filesystem::copy_file(filled->dir + "/bench.kdb", service_,
                                std::filesystem::copy_options::overwrite_existing);
     setenv("KAV_DATA_DIR", dir_.c_str(), 1);
-    reader_ = OpenBench();
-    if (!reader_ || DefineKey(reader_, kDb, kType, kKeyId)) std::abort();
-    if (sqlite3_open(service_.c_str(), &plain_) != SQLITE_OK) std::abort();
+    reader_ = OpenBench("reader");
+    Must("reader: DefineKey", DefineKey(reader_, kDb, kType, kKeyId));
+    if (sqlite3_open(service_.c_str(), &plain_) != SQLITE_OK)
+      Failed("plain open", sqlite3_extended_errcode(plain_));
     const std::string table = kStoredTable;
     walk_ = Prepare("SELECT img FROM " + table + " ORDER BY \"k_ID\",id");
     find_ = Prepare("SELECT id, img FROM " + table + " WHERE \"k_ID\"=?1 ORDER BY id LIMIT 1");
@@ -433,7 +463,7 @@ class HeldBack {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v3(plain_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
         SQLITE_OK)
-      std::abort();
+      Failed("plain prepare", sqlite3_extended_errcode(plain_));
     return s;
   }
   std::map<int, std::unique_ptr<Engine>> filled_;
@@ -457,7 +487,7 @@ bool HeldBackState(benchmark::State& st) {
 void BM_HeldBackWalk_Engine(benchmark::State& st) {
   for (auto _ : st) {
     if (!HeldBackState(st)) break;
-    if (WalkEngine(heldBack->Reader()) != st.range(1)) std::abort();
+    WalkAll(heldBack->Reader(), st.range(1));
   }
   st.SetItemsProcessed(st.iterations() * st.range(1));
 }
@@ -465,7 +495,7 @@ void BM_HeldBackWalk_Engine(benchmark::State& st) {
 void BM_HeldBackWalk_Plain(benchmark::State& st) {
   for (auto _ : st) {
     if (!HeldBackState(st)) break;
-    if (WalkPlain(heldBack->Walk()) != st.range(1)) std::abort();
+    WalkPlain(heldBack->Walk(), st.range(1));
   }
   st.SetItemsProcessed(st.iterations() * st.range(1));
 }
@@ -479,7 +509,7 @@ void BM_HeldBackFind_Engine(benchmark::State& st) {
       const int32_t id = int32_t((int64_t(i) * 7919) % st.range(1));
       std::memcpy(img.data(), &id, 4);
       void* p = img.data();
-      if (FindRec(h, kDb, kType, kRow, &p)) std::abort();
+      Must("FindRec", FindRec(h, kDb, kType, kRow, &p));
     }
   }
   st.SetItemsProcessed(st.iterations() * kBlockedFinds);
@@ -494,7 +524,7 @@ void BM_HeldBackFind_Plain(benchmark::State& st) {
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (int i = 0; i < kBlockedFinds; ++i) {
       sqlite3_bind_int64(s, 1, (int64_t(i) * 7919) % st.range(1));
-      if (sqlite3_step(s) != SQLITE_ROW) std::abort();
+      if (sqlite3_step(s) != SQLITE_ROW) Failed("plain find", sqlite3_extended_errcode(db));
       std::memcpy(img.data(), sqlite3_column_blob(s, 1), kRow);
       sqlite3_reset(s);
     }
@@ -553,16 +583,16 @@ void BM_SmallCommits_Engine(benchmark::State& st) {
     for (int i = 0; i < kCommits; ++i) {
       auto r = Image(kRows + i);
       void* p = r.data();
-      if (BeginTransaction(engine->h, "one", 0, 0) || NewRec(engine->h, kDb, kType, kRow, &p) ||
-          EndTransaction(engine->h, 1))
-        std::abort();
+      Must("BeginTransaction", BeginTransaction(engine->h, "one", 0, 0));
+      Must("NewRec", NewRec(engine->h, kDb, kType, kRow, &p));
+      Must("EndTransaction", EndTransaction(engine->h, 1));
     }
     st.PauseTiming();
     for (int i = 0; i < kCommits; ++i) {
       auto r = Image(kRows + i);
       void* p = r.data();
-      if (FindRec(engine->h, kDb, kType, kRow, &p) || DelRec(engine->h, kDb, kType, kRow, &p))
-        std::abort();
+      Must("FindRec", FindRec(engine->h, kDb, kType, kRow, &p));
+      Must("DelRec", DelRec(engine->h, kDb, kType, kRow, &p));
     }
     st.ResumeTiming();
   }
@@ -585,7 +615,7 @@ void SmallCommitsPlain(benchmark::State& st, const char* synchronous) {
       sqlite3_bind_int64(s, 2, kRows + i);
       sqlite3_bind_blob(s, 3, name.data(), int(name.size()), SQLITE_STATIC);
       sqlite3_bind_int64(s, 4, score);
-      if (sqlite3_step(s) != SQLITE_DONE) std::abort();
+      if (sqlite3_step(s) != SQLITE_DONE) Failed("plain insert", sqlite3_extended_errcode(db));
       sqlite3_reset(s);
       sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
