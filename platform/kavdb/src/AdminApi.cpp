@@ -267,6 +267,7 @@ KAVDB_API int32_t ArchiveDb(int32_t handle) {
     NotInTransaction(h);
     if (!MakeDirectories(h.Directory() + "/" + kArchiveDir)) return int32_t(KAVDB_NO_DIRECTORY);
     const std::string path = ArchivePath(h, NewestArchive(h) + 1);
+    c.EndRead();  // the copy reads the newest state in a transaction of its own
     try {
       auto archive = Connection::Open(path, true, h.TimeoutMs());
       Backup(archive->Raw(), c.Raw());
@@ -287,6 +288,7 @@ KAVDB_API int32_t RestoreArchive(int32_t handle, int32_t archive) {
     if (n <= 0 || !Exists(ArchivePath(h, n))) return int32_t(KAVDB_NOT_FOUND);
     auto from = Connection::Open(ArchivePath(h, n), false, h.TimeoutMs());
     CheckCatalogue(*from);
+    c.EndRead();
     c.DropCachedStatements();
     Backup(c.Raw(), from->Raw());
     c.ForgetChecks();  // the tables are the archive's now

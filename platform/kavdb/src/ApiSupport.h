@@ -19,6 +19,10 @@ template <class Fn>
 int32_t Guard(Fn&& fn) noexcept {
   try {
     std::lock_guard<std::mutex> lock(ApiMutex());
+    // Gone before the lock: the handle of the call is settled still under it.
+    struct EndOfCall {
+      ~EndOfCall() { HandleRegistry::Instance().EndCall(); }
+    } end;
     return fn();
   } catch (const DbFailure& f) {
     return f.code;
@@ -29,8 +33,15 @@ int32_t Guard(Fn&& fn) noexcept {
   }
 }
 
-// The handle of a call.
-inline Handle& H(int32_t id) { return HandleRegistry::Instance().Get(id); }
+// The handle of a call, its kept read snapshot brought up to date (Handle::Refresh) and settled
+// when the call ends (Guard).
+inline Handle& H(int32_t id) {
+  HandleRegistry& registry = HandleRegistry::Instance();
+  Handle& h = registry.Get(id);
+  registry.Called(id);
+  h.Refresh();
+  return h;
+}
 
 inline void Need(const void* p) {
   if (!p) Fail(KAVDB_BAD_POINTER);

@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +14,29 @@ namespace {
 // The log index (the "-shm" file beside a file in WAL mode) is mapped by every connection of every
 // process in regions of this size; its header opens the first one.
 constexpr int kLogIndexRegion = 32768;
+// In the log index, as SQLite lays it out (native byte order): the number of frames in the log,
+// in the header, and the number of them copied into the database file, after the header's two
+// copies.
+constexpr size_t kFramesAt = 16, kCheckpointedAt = 96;
+// A writer checkpoints the log once it holds this many frames (SQLite's default, which the engine
+// keeps); a log that has been checkpointed whole is started afresh by the next writer.
+constexpr uint32_t kCheckpointFrames = 1000;
+
+uint32_t U32At(const unsigned char* p, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, p + at, sizeof v);
+  return v;
+}
+
 constexpr const char* kControlSql[] = {"BEGIN", "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
 
 }  // namespace
+
+CoarseClock::time_point CoarseClock::now() noexcept {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return time_point(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
+}
 
 int32_t CodeOfSqlite(int rc) {
   switch (rc & 0xff) {
@@ -134,7 +155,7 @@ void Connection::DropCachedStatements() {
 Stmt Connection::Prepare(const std::string& sql) {
   auto it = cache_.find(sql);
   if (it != cache_.end()) {
-    if (!sqlite3_stmt_readonly(it->second)) ++epoch_;
+    if (!sqlite3_stmt_readonly(it->second)) Writing();
     return Stmt(it->second);
   }
   sqlite3_stmt* s = nullptr;
@@ -146,8 +167,13 @@ Stmt Connection::Prepare(const std::string& sql) {
     Fail(rc == SQLITE_ERROR ? KAVDB_DICT_MISMATCH : CodeOfSqlite(rc));
   }
   cache_.emplace(sql, s);
-  if (!sqlite3_stmt_readonly(s)) ++epoch_;
+  if (!sqlite3_stmt_readonly(s)) Writing();
   return Stmt(s);
+}
+
+void Connection::Writing() {
+  EndRead();
+  ++epoch_;
 }
 
 void Connection::WatchCommits() {
@@ -172,13 +198,60 @@ void Connection::WatchCommits() {
     logIndex_ = const_cast<const unsigned char*>(static_cast<volatile unsigned char*>(region));
 }
 
+void Connection::ReadMark(CommitMark& out) const {
+  // A commit writes the header's second copy, then this one; a read torn by a commit in progress
+  // differs from every header, so it only costs a fresh snapshot.
+  __atomic_thread_fence(__ATOMIC_ACQUIRE);
+  std::memcpy(out.data(), logIndex_, out.size());
+}
+
+void Connection::Refresh() {
+  lastUse_ = CoarseClock::now();
+  if (reading_) {
+    CommitMark now;
+    ReadMark(now);
+    if (now != seen_) EndRead();
+  }
+  if (reading_ || !logIndex_ || !sqlite3_get_autocommit(db_)) return;
+  // Read before the snapshot begins: a commit that lands after this read may or may not be in the
+  // snapshot, and either way the next call finds the header moved and begins a new one.
+  ReadMark(seen_);
+  const uint32_t frames = U32At(seen_.data(), kFramesAt);
+  wholeAtStart_ = CheckpointedFrames() >= frames;
+  if (!wholeAtStart_ && frames >= kCheckpointFrames) return;  // a checkpoint is due
+  Run(Control::kBegin);
+  reading_ = true;
+}
+
+uint32_t Connection::CheckpointedFrames() const {
+  __atomic_thread_fence(__ATOMIC_ACQUIRE);
+  return U32At(logIndex_, kCheckpointedAt);
+}
+
 std::optional<Connection::CommitMark> Connection::Mark() const {
   if (!logIndex_) return std::nullopt;
   CommitMark mark;
-  // A commit writes the header's second copy, then this one.
-  __atomic_thread_fence(__ATOMIC_ACQUIRE);
-  std::memcpy(mark.data(), logIndex_, mark.size());
+  ReadMark(mark);
   return mark;
+}
+
+bool Connection::Settle() {
+  if (!reading_) return false;
+  CommitMark now;
+  ReadMark(now);
+  const uint32_t frames = U32At(seen_.data(), kFramesAt);
+  if (now != seen_ || (CheckpointedFrames() >= frames && !wholeAtStart_)) {
+    EndRead();  // stale, or keeping a log copied whole from starting afresh
+    return false;
+  }
+  return true;
+}
+
+void Connection::EndRead() {
+  if (!reading_) return;
+  reading_ = false;
+  ResetRunning();
+  if (!Try(Control::kCommit)) Try(Control::kRollback);
 }
 
 int Connection::Step(Control what) {
@@ -198,15 +271,11 @@ int Connection::Step(Control what) {
 }
 
 void Connection::Run(Control what) {
-  ++epoch_;
   const int rc = Step(what);
   if (rc != SQLITE_OK) FailSqlite(rc);
 }
 
-bool Connection::Try(Control what) {
-  ++epoch_;
-  return Step(what) == SQLITE_OK;
-}
+bool Connection::Try(Control what) { return Step(what) == SQLITE_OK; }
 
 void Connection::LargeCache(bool on) {
   // Applied when the pragma is prepared, so it cannot be prepared once and stepped again.
@@ -250,6 +319,12 @@ void Connection::ResetRunning() {
   ++epoch_;
 }
 
+bool Connection::EndReadIfIdle(CoarseClock::duration idle) {
+  if (!reading_ || CoarseClock::now() - lastUse_ < idle) return reading_;
+  EndRead();
+  return false;
+}
+
 void Connection::Exec(const char* sql) {
   const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) FailSqlite(sqlite3_extended_errcode(db_));
@@ -257,6 +332,7 @@ void Connection::Exec(const char* sql) {
 
 WriteScope::WriteScope(Connection& c, bool inTransaction) : c_(c), own_(!inTransaction) {
   if (!own_) return;
+  c_.EndRead();
   c_.Run(Connection::Control::kBeginImmediate);
 }
 

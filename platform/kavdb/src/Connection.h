@@ -1,13 +1,13 @@
 // Connection: one SQLite connection with a cache of prepared statements. Every statement the engine
 // runs goes through Prepare with bound parameters; Stmt resets its statement when it goes out of
-// scope. Outside the handle's own transaction no read snapshot outlives a call: each statement
-// reads in a short transaction of its own, so no reader ever holds the write-ahead log back
-// between its calls. What a reader keeps between calls instead (a walk's rows read ahead) is
-// kept only while the commit mark (Mark) shows that no commit was made since it was read.
+// scope. A connection may keep its read snapshot (an open read transaction) from one call to the
+// next, so a run of reads costs no lock round trip, but only while the snapshot holds back no
+// checkpoint or restart of the write-ahead log; see Refresh and Settle.
 #pragma once
 #include <sqlite3.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +18,18 @@
 #include "Dictionary.h"
 
 namespace kavdb {
+
+// The monotonic clock to the kernel's tick (a few milliseconds): every call notes its time, and
+// reading it costs a fraction of a precise read, which in a virtual machine may leave the process.
+// Enough for the idle times it measures, of 100 ms and more.
+struct CoarseClock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<CoarseClock>;
+  static constexpr bool is_steady = true;
+  static time_point now() noexcept;
+};
 
 class Stmt {
  public:
@@ -57,24 +69,43 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // A statement that writes moves the epoch on (Epoch).
+  // A statement that writes ends a kept snapshot first, so the write commits on its own (or in the
+  // caller's transaction), never inside a read snapshot.
   Stmt Prepare(const std::string& sql);
   void Exec(const char* sql);   // statements without parameters or results
   void DropCachedStatements();  // moves the epoch on
   sqlite3* Raw() const { return db_; }
 
+  // Lets snapshots be kept between calls: from now on every commit of any connection to the file
+  // is seen in the header of its write-ahead log index, which every connection maps. Call once,
+  // after a first read has opened the log. A file in another journal mode keeps no snapshots.
+  void WatchCommits();
+  // Called at the start of every call of the connection's handle. Invariant: a kept snapshot is
+  // read only while the log index header still holds the bytes read before the snapshot began, so
+  // every commit (of any process) that completed before this call started is visible to it. A
+  // stale snapshot is ended here. When none is open and no transaction is, one is begun (lazily:
+  // its read lock comes with the first read), unless a checkpoint of the log is due (it holds more
+  // frames than a writer's checkpoint waits for, not all copied back): then each statement of the
+  // call reads in a short transaction of its own, so that no reader holds the checkpoint back,
+  // whatever the number of readers. Unless commits are watched, no snapshot outlives a call.
+  void Refresh();
+  // Called at the end of every call of the connection's handle; true while a snapshot is kept past
+  // the call. A snapshot is kept only while no commit was made since it began (a stale one pins
+  // frames a checkpoint could copy) and it holds back nothing due: it began while no checkpoint
+  // was due, and the log was not checkpointed whole since (then the snapshot ends, so that the
+  // next one reads the database file alone and a writer may start the log afresh beside it).
+  bool Settle();
   // The first copy of the log index header: SQLite rewrites it at the end of every commit of any
   // connection to the file, in any process.
   using CommitMark = std::array<unsigned char, 48>;
-  // Maps the log index, so that Mark can read it. Call once, after a first read has opened the
-  // log. A file in another journal mode has no log index.
-  void WatchCommits();
-  // The commit mark now, or nothing when the file has no log index. Invariant for what a reader
-  // keeps between calls: read before the statement that reads the data, an equal mark read later
-  // means that no commit completed in between, so the data is still the newest; a mark torn by a
-  // commit in progress equals none and only costs a fresh read.
+  // The commit mark now, or nothing when commits are not watched. Read before the statement that
+  // reads some data, an equal mark read later means that no commit completed in between, so the
+  // data is still the newest; a mark torn by a commit in progress equals none and only costs a
+  // fresh read.
   std::optional<CommitMark> Mark() const;
   bool Watching() const { return logIndex_ != nullptr; }
+  // Ends a kept snapshot: running statements are reset and the read transaction closed.
+  void EndRead();
   // BEGIN, BEGIN IMMEDIATE, COMMIT and ROLLBACK, each prepared once. Run fails like Exec; Try
   // returns false instead.
   enum class Control { kBegin, kBeginImmediate, kCommit, kRollback };
@@ -91,30 +122,39 @@ class Connection {
   void ForgetChecks() { checked_.clear(); }
   // Resets every running statement (their read positions are lost) and moves the epoch on.
   void ResetRunning();
-  // True inside the handle's transaction, where reads run in a transaction that outlasts the call,
-  // so a statement may be left running between calls.
+  // True when reads run in a transaction that outlasts the call (a kept snapshot or the handle's
+  // own transaction), so a statement may be left running between calls.
   bool Pinned() const { return !sqlite3_get_autocommit(db_); }
-  // Changes whenever running statements were reset or this connection wrote or began or ended a
-  // transaction: what a call leaves for the next (a running statement, rows read ahead) is used
-  // again only in the epoch it was made in.
+  // Changes whenever running statements were reset or this connection wrote: a statement left
+  // running is continued only in the epoch it began in.
   uint64_t Epoch() const { return epoch_; }
+  // Ends the snapshot when the connection was left idle at least `idle`; true while a snapshot is
+  // kept.
+  bool EndReadIfIdle(CoarseClock::duration idle);
   // The row id of the last row a statement of this connection inserted, updated or deleted.
   int64_t LastChangedRowid() const { return lastChanged_; }
 
  private:
   explicit Connection(sqlite3* db) : db_(db) {}
-  int Step(Control what);  // SQLITE_OK or the extended error code
+  void Writing();  // a writing statement is about to run
+  void ReadMark(CommitMark& out) const;
+  uint32_t CheckpointedFrames() const;  // frames of the log copied into the database file
+  int Step(Control what);               // SQLITE_OK or the extended error code
   sqlite3* db_;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
   std::array<sqlite3_stmt*, 4> control_{};   // by Control
-  const unsigned char* logIndex_ = nullptr;  // SQLite's shared mapping; null: no log index
+  const unsigned char* logIndex_ = nullptr;  // SQLite's shared mapping; null: no snapshots
+  bool reading_ = false;                     // a kept snapshot is open (BEGIN without a write)
+  CommitMark seen_{};                        // the header read before that snapshot began
+  bool wholeAtStart_ = false;                // the log was checkpointed whole when it began
   uint64_t epoch_ = 0;
   int64_t lastChanged_ = 0;
+  CoarseClock::time_point lastUse_;
   std::unordered_set<std::string> checked_;  // stored tables that passed CheckTable
 };
 
 // A write that must be atomic on its own: BEGIN IMMEDIATE unless the caller is inside a
-// transaction, COMMIT on Commit(), ROLLBACK when left without it.
+// transaction, COMMIT on Commit(), ROLLBACK when left without it. A kept snapshot is ended first.
 class WriteScope {
  public:
   WriteScope(Connection& c, bool inTransaction);

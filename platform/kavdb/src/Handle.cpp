@@ -1,13 +1,68 @@
 #include "Handle.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <thread>
 
 #include "ApiSupport.h"
 #include "Locks.h"
 #include "Status.h"
 
 namespace kavdb {
+namespace {
+
+// A kept snapshot left this long without a call is ended, so an idle program never holds back the
+// checkpoints of the write-ahead log. While snapshots are kept the reaper looks every tick.
+constexpr auto kIdleSnapshot = std::chrono::milliseconds(200);
+constexpr auto kReaperTick = std::chrono::milliseconds(100);
+
+std::condition_variable& ReaperWake() {
+  static auto* wake = new std::condition_variable;
+  return *wake;
+}
+
+// Guarded by the library lock. Asleep: waiting until woken, with no snapshot to watch.
+bool reaperRunning = false, reaperAsleep = false;
+
+void ReapIdleSnapshots() {
+  std::unique_lock<std::mutex> lock(ApiMutex());
+  for (;;) {
+    if (HandleRegistry::Instance().EndIdleSnapshots(kIdleSnapshot)) {
+      ReaperWake().wait_for(lock, kReaperTick);
+    } else {
+      reaperAsleep = true;
+      ReaperWake().wait(lock);
+      reaperAsleep = false;
+    }
+  }
+}
+
+// Called with the library lock held, when a handle keeps a snapshot past its call.
+void WakeReaper() {
+  if (!reaperRunning) {
+    static bool forkHandlers = false;
+    if (!forkHandlers) {
+      // A fork never copies the lock held by the reaper; the child has no reaper until it needs
+      // one.
+      pthread_atfork([] { ApiMutex().lock(); }, [] { ApiMutex().unlock(); },
+                     [] {
+                       reaperRunning = reaperAsleep = false;
+                       ApiMutex().unlock();
+                     });
+      forkHandlers = true;
+    }
+    std::thread(ReapIdleSnapshots).detach();
+    reaperRunning = true;
+  }
+  // A reaper that ticks finds the new snapshot on its own; waking it costs a thread switch.
+  if (reaperAsleep) ReaperWake().notify_one();
+}
+
+}  // namespace
+
 Handle::Handle(int32_t id) : id_(id) {}
 
 Handle::~Handle() {
@@ -52,6 +107,10 @@ void Handle::BindService(const std::string& server, const std::string& service,
 const std::string& Handle::Directory() const {
   if (!dirBound_) Fail(KAVDB_BAD_CONNECTION);
   return dir_;
+}
+
+void Handle::Refresh() {
+  if (conn_) conn_->Refresh();
 }
 
 Connection& Handle::Conn() {
@@ -110,6 +169,7 @@ Handle::Target Handle::Resolve(int32_t dbId, int32_t type) {
 void Handle::Begin() {
   Connection& c = Conn();
   if (inTransaction_) Fail(KAVDB_TRANSACTION_ACTIVE);
+  c.EndRead();
   c.Run(Connection::Control::kBeginImmediate);
   try {
     c.Exec("SAVEPOINT kav_user");
@@ -194,6 +254,27 @@ Handle& HandleRegistry::Get(int32_t id) {
   auto it = handles_.find(id);
   if (it == handles_.end()) Fail(KAVDB_NO_USER);
   return *it->second;
+}
+
+bool HandleRegistry::EndIdleSnapshots(CoarseClock::duration idle) {
+  bool kept = false;
+  for (auto& [id, h] : handles_)
+    if (h->HasService() && h->Conn().EndReadIfIdle(idle)) kept = true;
+  return kept;
+}
+
+void HandleRegistry::EndCall() noexcept {
+  const int32_t id = called_;
+  called_ = 0;
+  auto it = id ? handles_.find(id) : handles_.end();
+  if (it == handles_.end() || !it->second->HasService()) return;
+  Connection& c = it->second->Conn();
+  if (!c.Settle()) return;
+  try {
+    WakeReaper();
+  } catch (...) {
+    c.EndRead();  // no thread would end the snapshot when it is left idle
+  }
 }
 
 void HandleRegistry::Free(int32_t id) {

@@ -4,6 +4,7 @@
 // all of this, since it lives here, per handle. Handles are created and found through
 // HandleRegistry; callers hold the registry's lock for the whole call.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -60,6 +61,10 @@ class Handle {
   int TimeoutMs() const { return timeoutMs_; }
   Connection& Conn();  // 10015 unless bound to a service
   bool HasService() const { return conn_ != nullptr; }
+  // At the start of every call: the kept read snapshot is ended when out of date, or begun
+  // (Connection::Refresh); at its end the snapshot is settled (Connection::Settle); a snapshot
+  // kept past its call and then left idle is ended by a background thread of the library.
+  void Refresh();
   void SetCode(std::string code) { code_ = std::move(code); }
 
   // Tablespaces open on this handle.
@@ -114,10 +119,18 @@ class HandleRegistry {
   int32_t Create();
   Handle& Get(int32_t id);  // 10014 when unknown
   void Free(int32_t id);    // 10014 when unknown
+  // Ends the snapshots of handles idle at least `idle`; true while some handle still keeps one.
+  bool EndIdleSnapshots(CoarseClock::duration idle);
+  // The handle a call works on is noted (Called) and its snapshot settled when the call ends
+  // (EndCall, Connection::Settle), whatever the call's outcome; the thread that ends idle
+  // snapshots is woken only for a snapshot kept past the call.
+  void Called(int32_t id) { called_ = id; }
+  void EndCall() noexcept;
 
  private:
   std::map<int32_t, std::unique_ptr<Handle>> handles_;
   int32_t next_ = 1;
+  int32_t called_ = 0;  // 0: no handle in this call
 };
 
 // The rows of a sequence table live in SYSDB; advancing one is a write of the handle.

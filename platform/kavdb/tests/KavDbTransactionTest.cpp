@@ -106,68 +106,27 @@ TEST_F(TransactionTest, BusyDatabaseWaitsForTheTimeoutThenGivesUp) {
   EXPECT_EQ(api.NewRec(other, appId, kPersonType, kPersonRow, &ptr), 0);
 }
 
-// No read outlasts its call, whatever the call: right after it, with the handle still in the middle
-// of a walk, another connection checkpoints the whole log and truncates it without waiting. The
-// walk then goes on where it stood and sees what was committed meanwhile.
-TEST_F(TransactionTest, NoReadHoldsTheLogBetweenCalls) {
-  for (int i = 1; i <= 40; ++i) Add(h, Person(i * 10, "n"));
-  ASSERT_EQ(api.DefineKey(h, appId, kPersonType, kKeyId), 0);
-  const int32_t writer = NewHandle();
-  OpenAll(writer);
+// A handle keeps its read snapshot between calls, but not while it is left idle: the log must
+// then be free to be checkpointed and truncated.
+TEST_F(TransactionTest, AnIdleHandleLetsTheLogBeCheckpointed) {
+  for (int i = 1; i <= 20; ++i) Add(h, Person(i, "n"));
+  EXPECT_EQ(Count(h), 20);  // reads in a snapshot that the log's frames are part of
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open((dir + "/svc.kdb").c_str(), &raw), SQLITE_OK);
-  auto step = [&](bool first) {
-    void* row = nullptr;
-    const int32_t rc = first ? api.FirstRec(h, appId, kPersonType, kPersonRow, &row)
-                             : api.NextRec(h, appId, kPersonType, kPersonRow, &row);
-    if (rc != 0) return -rc;
-    const int32_t id = Ids(row, kPersonRow)[0];
-    api.FreePtr(row);
-    return id;
-  };
-  struct Read {
-    const char* what;
-    std::function<void()> call;
-  };
-  const std::vector<Read> reads = {
-      {"a count", [&] { Count(h); }},
-      {"a find",
-       [&] {
-         Image key(kPersonRow);
-         key.I32(kPId, 200);
-         void* p = key.Ptr();
-         EXPECT_EQ(api.FindRec(h, appId, kPersonType, kPersonRow, &p), 0);
-       }},
-      {"a select of every row",
-       [&] {
-         int32_t n = 0;
-         void* rows = nullptr;
-         EXPECT_EQ(api.GetAllRec(h, appId, kPersonType, &n, &rows), 0);
-         api.FreePtr(rows);
-       }},
-      {"a step of a walk", [&] {}},
-  };
-  int32_t at = step(true), added = 1;
-  for (const Read& r : reads) {
-    SCOPED_TRACE(r.what);
-    r.call();
-    at = step(false);
+  int busy = 1;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (busy != 0 && std::chrono::steady_clock::now() < until) {
     sqlite3_stmt* s = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &s, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(s, 0), 0) << "the checkpoint was held back";
+    busy = sqlite3_column_int(s, 0);
     sqlite3_finalize(s);
-    struct stat st;
-    ASSERT_EQ(stat((dir + "/svc.kdb-wal").c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, 0);
-    // A record committed right ahead of the walk is its next step.
-    Add(writer, Person(at + added, "ahead"));
-    EXPECT_EQ(step(false), at + added);
-    ++added;
-    at = step(false);
+    if (busy) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   sqlite3_close(raw);
+  EXPECT_EQ(busy, 0);
+  EXPECT_EQ(Count(h), 20);
 }
 
 TEST_F(TransactionTest, BlobIdsStartAtOneAndLargeBlobsRoundTrip) {
@@ -525,19 +484,20 @@ using kavtest::LogState;
 using kavtest::ReadLogState;
 
 // After a commit of more frames than a checkpoint waits for, whose checkpoint a plain SQLite reader
-// in a transaction held back, the reader of the engine walks and finds the newest rows and, between
-// its calls, holds nothing: once the other has let go, a plain connection's checkpoint copies the
-// whole log, also after a commit of its own. Another process of the engine that has just found a
-// row (and is stopped there) holds nothing either: the writer's own checkpoint copies the log.
-TEST_F(ProcessTest, AfterACheckpointHeldBackAReaderHoldsNothingBetweenCalls) {
-  int32_t last = 0;
-  for (; last < 20; ++last) Add(h, Person(last + 1, "walk"));
+// in a transaction held back, a checkpoint is due. Then, whatever the reads of the engine's reader
+// (each kind twice over, with no commit between), it holds nothing between its calls: after a
+// commit of another connection (which checkpoints nothing itself), a passive checkpoint copies the
+// whole log. Meanwhile a walk, reading the rows ahead, still sees a row committed right ahead of
+// it.
+TEST_F(ProcessTest, WhileACheckpointIsDueNoReadHoldsTheLogBetweenCalls) {
+  for (int32_t i = 1; i <= 40; ++i) Add(h, Person(i * 10, "walk"));
   ASSERT_EQ(api.DefineKey(h, appId, kPersonType, kKeyId), 0);
   const int32_t writer = NewHandle();
   OpenAll(writer);
   const std::string blob(size_t(5) << 20, 'b');  // more than 1,000 pages in one commit
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open((dir + "/svc.kdb").c_str(), &other), SQLITE_OK);
+  sqlite3_wal_autocheckpoint(other, 0);
   int probes = 0;
   auto commitOther = [&] {
     const std::string sql =
@@ -545,56 +505,60 @@ TEST_F(ProcessTest, AfterACheckpointHeldBackAReaderHoldsNothingBetweenCalls) {
         std::to_string(++probes) + "', '')";
     return sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
   };
-  auto checkpoint = [&] {
-    int frames = -1, copied = -1;
-    sqlite3_wal_checkpoint_v2(other, "main", SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
-    return LogState{uint32_t(frames), uint32_t(copied)};
+  auto step = [&](bool first) {
+    void* row = nullptr;
+    const int32_t rc = first ? api.FirstRec(h, appId, kPersonType, kPersonRow, &row)
+                             : api.NextRec(h, appId, kPersonType, kPersonRow, &row);
+    if (rc != 0) return -rc;
+    const int32_t id = Ids(row, kPersonRow)[0];
+    api.FreePtr(row);
+    return id;
   };
-  auto commitBlob = [&] {
+  struct Read {
+    const char* what;
+    std::function<void()> call;
+  };
+  const std::vector<Read> reads = {
+      {"a count", [&] { EXPECT_EQ(Count(h), 40); }},
+      {"a find", [&] { EXPECT_EQ(FindPerson(h, 200), 0); }},
+      {"a select of every row",
+       [&] {
+         int32_t n = 0;
+         void* rows = nullptr;
+         EXPECT_EQ(api.GetAllRec(h, appId, kPersonType, &n, &rows), 0);
+         api.FreePtr(rows);
+       }},
+      {"steps of a walk", [&] { EXPECT_GT(step(false), 0); }},
+  };
+  EXPECT_EQ(step(true), 10);
+  for (const Read& r : reads) {
+    SCOPED_TRACE(r.what);
+    // The plain reader holds the log back while the writer commits, then lets go.
+    sqlite3* plain = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/svc.kdb").c_str(), &plain), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(plain, "BEGIN; SELECT count(*) FROM kav_meta;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     int32_t id = 0;
     EXPECT_EQ(api.NewBlob(writer, &id, int32_t(blob.size()), blob.data()), 0);
-    return ReadLogState(dir + "/svc.kdb");
-  };
-  std::vector<int32_t> all;
-  for (int32_t i = 1; i <= last; ++i) all.push_back(i);
-
-  // The plain reader holds the log back while the writer commits, then lets go.
-  sqlite3* plain = nullptr;
-  ASSERT_EQ(sqlite3_open((dir + "/svc.kdb").c_str(), &plain), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(plain, "BEGIN; SELECT count(*) FROM kav_meta;", nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  const LogState held = commitBlob();
-  EXPECT_GE(held.frames, 1000u);
-  EXPECT_LT(held.copied, held.frames) << "the plain reader did not hold the log back";
-  // Read while it still holds the log back, and after.
-  EXPECT_EQ(Walk(h), all);
-  sqlite3_exec(plain, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(plain);
-  EXPECT_EQ(Walk(h), all);
-  EXPECT_EQ(FindPerson(h, 1), 0);
-  EXPECT_EQ(FindPerson(h, 1), 0);
-  LogState s = checkpoint();
-  EXPECT_EQ(s.copied, s.frames) << "the reader held the log back after its call";
-  EXPECT_EQ(FindPerson(h, 2), 0);
-  ASSERT_TRUE(commitOther());
-  s = checkpoint();
-  EXPECT_EQ(s.copied, s.frames) << "the reader held the log back after its call";
-
-  // An engine process that has just found a row holds nothing back.
-  int out = -1;
-  const pid_t child = Start("find", &out, 1);
-  ASSERT_GT(child, 0);
-  char line[32] = {0};
-  EXPECT_GT(read(out, line, sizeof line - 1), 0);
-  close(out);
-  EXPECT_STREQ(line, "0\n");
-  kill(child, SIGSTOP);
-  s = commitBlob();
-  EXPECT_EQ(s.copied, s.frames) << "a stopped process of the engine held the log back";
-  kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_EQ(Walk(h), all);
+    const LogState held = ReadLogState(dir + "/svc.kdb");
+    EXPECT_GE(held.frames, 1000u);
+    EXPECT_LT(held.copied, held.frames) << "the plain reader did not hold the log back";
+    sqlite3_exec(plain, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(plain);
+    r.call();
+    r.call();
+    ASSERT_TRUE(commitOther());
+    int frames = -1, copied = -1;
+    sqlite3_wal_checkpoint_v2(other, "main", SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+    EXPECT_EQ(copied, frames) << "the reader held the log back after its call";
+  }
+  // The walk goes on from where it stood, through rows it read ahead, and sees a row another
+  // handle committed right ahead of it.
+  const int32_t at = step(false);
+  Add(writer, Person(at + 1, "ahead"));
+  EXPECT_EQ(step(false), at + 1);
+  EXPECT_EQ(step(false), at + 10);
   sqlite3_close(other);
 }
 
