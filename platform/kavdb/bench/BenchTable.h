@@ -25,6 +25,18 @@ constexpr int kRow = 64;
 // Key numbers of DefineKey and the selects; 1 is the name field, but DefineKey reads 1 as "no key".
 constexpr int32_t kType = 10000, kKeyId = 0, kKeyScore = 2, kNoKey = 1, kDb = 20;
 
+// Ends the program naming the call that failed and its outcome code (a benchmark's abort says why).
+[[noreturn]] inline void Failed(const char* call, long code) {
+  std::fprintf(stderr, "%s failed: %ld\n", call, code);
+  std::fflush(stderr);
+  std::abort();
+}
+
+// A call of the client library that must succeed.
+inline void Must(const char* call, int32_t rc) {
+  if (rc != 0) Failed(call, rc);
+}
+
 inline void Put16(std::string& s, int v) {
   s.push_back(char(v & 0xff));
   s.push_back(char((v >> 8) & 0xff));
@@ -102,9 +114,10 @@ struct Engine {
     std::memcpy(block.data(), &len, 4);
     std::memcpy(block.data() + 104, "bench", 5);
     CreateDbHandler(&h);
-    if (InitUserEx(h, block.data()) || CreateTablespace(h, "SYSDB") || CreateTablespace(h, "APP") ||
-        OpenDbExA(h, kDb, "APP", 0))
-      std::abort();
+    Must("InitUserEx", InitUserEx(h, block.data()));
+    Must("CreateTablespace SYSDB", CreateTablespace(h, "SYSDB"));
+    Must("CreateTablespace APP", CreateTablespace(h, "APP"));
+    Must("OpenDbExA", OpenDbExA(h, kDb, "APP", 0));
   }
   ~Engine() {
     FreeDbHandler(h);
@@ -112,13 +125,13 @@ struct Engine {
     if (std::system(cmd.c_str())) {}
   }
   void Fill(int rows) {
-    BeginTransaction(h, "fill", 0, 0);
+    Must("BeginTransaction (fill)", BeginTransaction(h, "fill", 0, 0));
     for (int i = 0; i < rows; ++i) {
       auto r = Image(i);
       void* p = r.data();
-      if (NewRec(h, kDb, kType, kRow, &p)) std::abort();
+      Must("NewRec (fill)", NewRec(h, kDb, kType, kRow, &p));
     }
-    EndTransaction(h, 1);
+    Must("EndTransaction (fill)", EndTransaction(h, 1));
   }
   void Clear() {
     BeginTransaction(h, "clear", 0, 0);
@@ -180,7 +193,8 @@ struct Plain {
       sqlite3_bind_int64(s, 2, i);
       sqlite3_bind_blob(s, 3, name.data(), int(name.size()), SQLITE_STATIC);
       sqlite3_bind_int64(s, 4, score);
-      if (sqlite3_step(s) != SQLITE_DONE) std::abort();
+      if (sqlite3_step(s) != SQLITE_DONE)
+        Failed("plain insert (fill)", sqlite3_extended_errcode(db));
       sqlite3_reset(s);
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);

@@ -1,10 +1,11 @@
 // Each engine case runs beside the same work done with plain prepared SQLite statements on a table
 // of the same shape (BenchTable.h: image column, one column per key, the same indexes, WAL), in a
-// file of its own, with synchronous=FULL as the engine sets it; the cases after a checkpoint held
-// back read the engine's own file on both sides.
+// file of its own, with synchronous=FULL as the engine sets it; the cases after another process's
+// commit read the engine's own file on both sides, plain SQLite with its default settings.
 // The ratio engine/plain is printed at the end. Memory: the peak resident growth of a select of N
 // rows is reported against N times the row length.
 #include <benchmark/benchmark.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -67,7 +68,7 @@ void BM_FindGreater_Engine(benchmark::State& st) {
     int32_t len = kRow;
     void* k = key.data();
     void* rows = nullptr;
-    if (FindGreater(engine->h, &len, &k, &rows, kDb, kType, kKeyScore)) std::abort();
+    Must("FindGreater", FindGreater(engine->h, &len, &k, &rows, kDb, kType, kKeyScore));
     benchmark::DoNotOptimize(rows);
     FreePtr(rows);
   }
@@ -86,7 +87,7 @@ void BM_GetAllRec_Engine(benchmark::State& st) {
   for (auto _ : st) {
     int32_t len = 0;
     void* rows = nullptr;
-    if (GetAllRec(engine->h, kDb, kType, &len, &rows)) std::abort();
+    Must("GetAllRec", GetAllRec(engine->h, kDb, kType, &len, &rows));
     FreePtr(rows);
   }
 }
@@ -107,7 +108,7 @@ void BM_FindRec_Engine(benchmark::State& st) {
       const int32_t id = (i * 7) % kRows;
       std::memcpy(img.data(), &id, 4);
       void* p = img.data();
-      if (FindRec(engine->h, kDb, kType, kRow, &p)) std::abort();
+      Must("FindRec", FindRec(engine->h, kDb, kType, kRow, &p));
     }
   }
   st.SetItemsProcessed(st.iterations() * kFinds);
@@ -120,7 +121,7 @@ void BM_FindRec_Plain(benchmark::State& st) {
     sqlite3_exec(plain->db, "BEGIN", nullptr, nullptr, nullptr);
     for (int i = 0; i < kFinds; ++i) {
       sqlite3_bind_int64(s, 1, (i * 7) % kRows);
-      if (sqlite3_step(s) != SQLITE_ROW) std::abort();
+      if (sqlite3_step(s) != SQLITE_ROW) Failed("plain find", sqlite3_extended_errcode(plain->db));
       std::memcpy(img.data(), sqlite3_column_blob(s, 1), kRow);
       sqlite3_reset(s);
     }
@@ -142,42 +143,49 @@ const char* WalkOrder(int64_t key) {
 }
 
 // A walk of every row along the handle's defined key, each row handed out and freed; the rows.
+// Any outcome but a row or the end fails the program.
 int WalkEngine(int32_t h) {
   int n = 0;
   void* row = nullptr;
-  for (int32_t rc = FirstRec(h, kDb, kType, kRow, &row); rc == 0;
-       rc = NextRec(h, kDb, kType, kRow, &row)) {
+  int32_t rc = FirstRec(h, kDb, kType, kRow, &row);
+  for (; rc == 0; rc = NextRec(h, kDb, kType, kRow, &row)) {
     FreePtr(row);
     ++n;
   }
+  if (rc != KAVDB_NOT_FOUND) Failed(n ? "NextRec" : "FirstRec", rc);
   return n;
 }
 
+// A walk that must give `rows` rows.
+void WalkAll(int32_t h, int64_t rows) {
+  const int n = WalkEngine(h);
+  if (n != rows) Failed("walk: rows seen (as many as the table holds expected)", n);
+}
+
 // The same through a statement that gives the images in the walk's order: each row copied into
-// a block of its own, as the engine hands it out.
-int WalkPlain(sqlite3_stmt* s) {
-  int n = 0;
-  while (sqlite3_step(s) == SQLITE_ROW) {
+// a block of its own, as the engine hands it out. The statement must give `rows` rows.
+void WalkPlain(sqlite3_stmt* s, int64_t rows) {
+  int n = 0, rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
     void* row = malloc(kRow);
     std::memcpy(row, sqlite3_column_blob(s, 0), kRow);
     free(row);
     ++n;
   }
+  if (rc != SQLITE_DONE) Failed("plain walk", sqlite3_extended_errcode(sqlite3_db_handle(s)));
   sqlite3_reset(s);
-  return n;
+  if (n != rows) Failed("plain walk: rows seen (as many as the table holds expected)", n);
 }
 
 void BM_NextRecWalk_Engine(benchmark::State& st) {
   DefineKey(engine->h, kDb, kType, int32_t(st.range(0)));
-  for (auto _ : st)
-    if (WalkEngine(engine->h) != kRows) std::abort();
+  for (auto _ : st) WalkAll(engine->h, kRows);
   st.SetItemsProcessed(st.iterations() * kRows);
 }
 
 void BM_NextRecWalk_Plain(benchmark::State& st) {
   sqlite3_stmt* s = plain->S(WalkOrder(st.range(0)));
-  for (auto _ : st)
-    if (WalkPlain(s) != kRows) std::abort();
+  for (auto _ : st) WalkPlain(s, kRows);
   st.SetItemsProcessed(st.iterations() * kRows);
 }
 
@@ -193,7 +201,7 @@ void CheckWalkOrders() {
       if (rc != 0 || sqlite3_step(s) != SQLITE_ROW ||
           std::memcmp(row, sqlite3_column_blob(s, 0), kRow) != 0) {
         std::fprintf(stderr, "walk along key %d differs from plain SQLite at row %d\n", key, i);
-        std::abort();
+        Failed(i ? "NextRec" : "FirstRec", rc);
       }
       FreePtr(row);
     }
@@ -228,7 +236,7 @@ void ReportSelectMemory() {
   int32_t len = kRow;
   void* k = key.data();
   void* rows = nullptr;
-  if (FindGreater(engine->h, &len, &k, &rows, kDb, kType, kKeyScore)) std::abort();
+  Must("FindGreater", FindGreater(engine->h, &len, &k, &rows, kDb, kType, kKeyScore));
   const long peak = kavbench::ResidentKb("VmHWM:");
   FreePtr(rows);
   const double nl = double(kRows) * kRow / 1024.0;
@@ -238,13 +246,15 @@ void ReportSelectMemory() {
 
 }  // namespace
 
-// --- After a checkpoint that a reader held back
+// --- After another process's commit, with and without a checkpoint held back
 // ----------------------------------------------------------------------------------------------
 // Another process commits kAppended rows through the engine (one transaction) while a reader holds
 // the write-ahead log back, so the writer's checkpoint is left undone; then the reader lets go and
 // nobody commits any more. The reader is a plain SQLite reader in a transaction (blocker 0) or
 // another process of the engine that has just found a row (blocker 1, stopped so that it keeps
-// its snapshot until it is killed). Then, in that state: a walk of every row along the id key, or
+// its snapshot until it is killed); with blocker 2 there is none, and the writer's checkpoint runs
+// at its commit unless the reader's own connection holds it back. Then, in that state, the first
+// reads of connections opened before the commit: a walk of every row along the id key, or
 // kBlockedFinds finds of one row by id, through the engine against plain SQLite statements on the
 // same file (a connection of its own reading the engine's stored table: the walk one statement,
 // the finds in one read transaction as in BM_FindRec). Every iteration copies the same filled file
@@ -267,39 +277,87 @@ std::vector<unsigned char> ServiceBlock() {
   return block;
 }
 
-// A handle on the service "bench" of $KAV_DATA_DIR, the bench table open.
-int32_t OpenBench() {
+// A handle on the service "bench" of $KAV_DATA_DIR, the bench table open. `who` names the
+// process in a failure.
+int32_t OpenBench(const std::string& who) {
   auto block = ServiceBlock();
   int32_t h = 0;
-  if (CreateDbHandler(&h) || InitUserEx(h, block.data()) || OpenDbExA(h, kDb, "APP", 0)) return 0;
+  Must((who + ": CreateDbHandler").c_str(), CreateDbHandler(&h));
+  Must((who + ": InitUserEx").c_str(), InitUserEx(h, block.data()));
+  Must((who + ": OpenDbExA").c_str(), OpenDbExA(h, kDb, "APP", 0));
   return h;
+}
+
+// One byte to or from the parent; a closed pipe ends the process.
+void Tell(char byte) {
+  if (write(1, &byte, 1) != 1) Failed("write to the parent", errno);
+}
+void Listen() {
+  char byte;
+  if (read(0, &byte, 1) != 1) Failed("read from the parent", errno);
 }
 
 // The writing process: appends `n` rows from id `first` on in one transaction, says "r", commits
 // when it reads a byte, says "c" and ends.
 int AppendWhenTold(int first, int n) {
-  const int32_t h = OpenBench();
-  if (!h || BeginTransaction(h, "append", 0, 0)) return 1;
+  const int32_t h = OpenBench("writer");
+  Must("writer: BeginTransaction", BeginTransaction(h, "append", 0, 0));
   for (int id = first; id < first + n; ++id) {
     auto r = Image(id);
     void* p = r.data();
-    if (NewRec(h, kDb, kType, kRow, &p)) return 1;
+    Must("writer: NewRec", NewRec(h, kDb, kType, kRow, &p));
   }
-  char byte = 'r';
-  if (write(1, &byte, 1) != 1 || read(0, &byte, 1) != 1 || EndTransaction(h, 1)) return 1;
-  byte = 'c';
-  return write(1, &byte, 1) == 1 ? 0 : 1;
+  Tell('r');
+  Listen();
+  Must("writer: EndTransaction (commit)", EndTransaction(h, 1));
+  Tell('c');
+  return 0;
+}
+
+// The committing process of the cases with a commit between reads: opens the service file
+// `service` through plain SQLite (synchronous OFF: its commits are not what is measured), says
+// "o", then for every byte read appends one row from id `first` on to the engine's stored table,
+// each its own commit, and says "c"; ends when its input does.
+int CommitEach(const std::string& service, int first) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(service.c_str(), &db) != SQLITE_OK)
+    Failed("committer: open", sqlite3_extended_errcode(db));
+  sqlite3_busy_timeout(db, 10000);
+  sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+  sqlite3_stmt* s = nullptr;
+  const std::string sql = std::string("INSERT INTO ") + kStoredTable +
+                          "(img, k_ID, k_NAME, k_SCORE) VALUES(?1,?2,?3,?4)";
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+    Failed("committer: prepare", sqlite3_extended_errcode(db));
+  Tell('o');
+  char byte;
+  for (int id = first; read(0, &byte, 1) == 1; ++id) {
+    auto r = Image(id);
+    const std::string name = NameKey(r.data());
+    int16_t score;
+    std::memcpy(&score, r.data() + 20, 2);
+    sqlite3_bind_blob(s, 1, r.data(), kRow, SQLITE_STATIC);
+    sqlite3_bind_int64(s, 2, id);
+    sqlite3_bind_blob(s, 3, name.data(), int(name.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 4, score);
+    if (sqlite3_step(s) != SQLITE_DONE) Failed("committer: insert", sqlite3_extended_errcode(db));
+    sqlite3_reset(s);
+    Tell('c');
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return 0;
 }
 
 // The blocking process of the engine: finds row 1, says "f" and waits to be killed (the snapshot of
 // its find is kept between calls, as any reader's is).
 int FindAndWait() {
-  const int32_t h = OpenBench();
+  const int32_t h = OpenBench("blocker");
   std::vector<unsigned char> img(kRow, 0);
   void* p = img.data();
-  if (!h || DefineKey(h, kDb, kType, kKeyId) || FindRec(h, kDb, kType, kRow, &p)) return 1;
-  char byte = 'f';
-  if (write(1, &byte, 1) != 1) return 1;
+  Must("blocker: DefineKey", DefineKey(h, kDb, kType, kKeyId));
+  Must("blocker: FindRec", FindRec(h, kDb, kType, kRow, &p));
+  Tell('f');
   pause();
   return 0;
 }
@@ -309,7 +367,7 @@ class Child {
  public:
   explicit Child(std::vector<std::string> args) {
     int down[2], up[2];
-    if (pipe(down) != 0 || pipe(up) != 0) std::abort();
+    if (pipe(down) != 0 || pipe(up) != 0) Failed("pipe", errno);
     pid_ = fork();
     if (pid_ == 0) {
       dup2(down[0], 0);
@@ -328,16 +386,24 @@ class Child {
     from_ = up[0];
   }
   ~Child() { End(); }
+  // Waits for the byte; a process that ends instead fails this one with how it ended (its own
+  // failure is on the standard error before).
   void Expect(char said) {
     char byte = 0;
-    if (read(from_, &byte, 1) != 1 || byte != said) {
-      std::fprintf(stderr, "the other process failed (waiting for '%c')\n", said);
-      std::abort();
-    }
+    if (read(from_, &byte, 1) == 1 && byte == said) return;
+    close(to_);
+    close(from_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    std::fprintf(stderr, "the other process ended while awaited to say '%c'\n", said);
+    Failed(WIFSIGNALED(status) ? "the other process (killed by signal)"
+                               : "the other process (exit status)",
+           WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
   }
   void Say() {
     const char byte = 1;
-    if (write(to_, &byte, 1) != 1) std::abort();
+    if (write(to_, &byte, 1) != 1) Failed("write to the other process", errno);
   }
   void Signal(int sig) { kill(pid_, sig); }
   void End() {
@@ -354,32 +420,65 @@ class Child {
   int to_ = -1, from_ = -1;
 };
 
-// One file per size, filled with its rows but the appended ones, that every iteration copies.
-class HeldBack {
+// Services filled with the bench table's first rows, one per number of rows, made once; each
+// iteration of a case reads a fresh copy.
+class FilledCopies {
  public:
-  // The state after the commit held back, in a fresh copy; false when the writer's checkpoint was
-  // not held back after all.
-  bool Build(int blocker, int rows) {
-    Close();
+  // A copy of the service of `rows` rows as the service "bench" of `dir`, which $KAV_DATA_DIR now
+  // names (any log and index of an earlier copy removed); its path. Nothing of this process may
+  // have the earlier copy open: the copy takes its place, and SQLite would share the open file's
+  // log index with the new one.
+  std::string Copy(int rows, const std::string& dir) {
     auto& filled = filled_[rows];
     if (!filled) {
       filled = std::make_unique<Engine>();
-      filled->Fill(rows - kAppended);
+      filled->Fill(rows);
       FreeDbHandler(filled->h);  // the last connection: the log is copied in and removed
       filled->h = 0;
     }
-    if (dir_.empty()) {
-      char tmpl[] = "/tmp/kavdb_held.XXXXXX";
-      dir_ = mkdtemp(tmpl);
-    }
-    service_ = dir_ + "/bench.kdb";
-    for (const char* end : {"-wal", "-shm"}) std::filesystem::remove(service_ + end);
-    std::filesystem::copy_file(filled->dir + "/bench.kdb", service_,
+    const std::string service = dir + "/bench.kdb";
+    for (const char* end : {"-wal", "-shm"}) std::filesystem::remove(service + end);
+    std::filesystem::copy_file(filled->dir + "/bench.kdb", service,
                                std::filesystem::copy_options::overwrite_existing);
-    setenv("KAV_DATA_DIR", dir_.c_str(), 1);
-    reader_ = OpenBench();
-    if (!reader_ || DefineKey(reader_, kDb, kType, kKeyId)) std::abort();
-    if (sqlite3_open(service_.c_str(), &plain_) != SQLITE_OK) std::abort();
+    setenv("KAV_DATA_DIR", dir.c_str(), 1);
+    return service;
+  }
+
+ private:
+  std::map<int, std::unique_ptr<Engine>> filled_;
+};
+
+// A temporary directory, removed with what it holds.
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/kavdb_held.XXXXXX";
+    if (!mkdtemp(tmpl)) Failed("mkdtemp", errno);
+    path_ = tmpl;
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+FilledCopies* filledCopies;
+
+// Blockers of the writer's checkpoint: a plain reader, a stopped process of the engine, none.
+constexpr int kPlainBlocker = 0, kEngineBlocker = 1, kNoBlocker = 2;
+
+class HeldBack {
+ public:
+  // The state after the commit, in a fresh copy; false when a blocker was asked for and the
+  // writer's checkpoint was not held back after all.
+  bool Build(int blocker, int rows) {
+    Close();
+    service_ = filledCopies->Copy(rows - kAppended, dir_.Path());
+    reader_ = OpenBench("reader");
+    Must("reader: DefineKey", DefineKey(reader_, kDb, kType, kKeyId));
+    if (sqlite3_open(service_.c_str(), &plain_) != SQLITE_OK)
+      Failed("plain open", sqlite3_extended_errcode(plain_));
     const std::string table = kStoredTable;
     walk_ = Prepare("SELECT img FROM " + table + " ORDER BY \"k_ID\",id");
     find_ = Prepare("SELECT id, img FROM " + table + " WHERE \"k_ID\"=?1 ORDER BY id LIMIT 1");
@@ -388,11 +487,11 @@ class HeldBack {
     writer.Expect('r');
     sqlite3* holder = nullptr;
     std::unique_ptr<Child> finder;
-    if (blocker == 0) {
+    if (blocker == kPlainBlocker) {
       sqlite3_open(service_.c_str(), &holder);
       // The read transaction stays open after the select.
       sqlite3_exec(holder, "BEGIN; SELECT count(*) FROM kav_meta;", nullptr, nullptr, nullptr);
-    } else {
+    } else if (blocker == kEngineBlocker) {
       finder = std::make_unique<Child>(std::vector<std::string>{"--find"});
       finder->Expect('f');
       finder->Signal(SIGSTOP);  // its library's thread cannot end the snapshot as left idle
@@ -403,9 +502,11 @@ class HeldBack {
     if (holder) {
       sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
       sqlite3_close(holder);
-    } else {
+    } else if (finder) {
       finder->Signal(SIGKILL);
       finder->End();
+    } else {
+      return true;
     }
     const kavtest::LogState s = kavtest::ReadLogState(service_);
     return s.frames >= 1000 && s.copied < s.frames;
@@ -423,21 +524,18 @@ class HeldBack {
     sqlite3_close(plain_);
     plain_ = nullptr;
   }
-  ~HeldBack() {
-    Close();
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
+  ~HeldBack() { Close(); }
 
  private:
   sqlite3_stmt* Prepare(const std::string& sql) {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v3(plain_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
         SQLITE_OK)
-      std::abort();
+      Failed("plain prepare", sqlite3_extended_errcode(plain_));
     return s;
   }
-  std::map<int, std::unique_ptr<Engine>> filled_;
-  std::string dir_, service_;
+  TempDir dir_;
+  std::string service_;
   int32_t reader_ = 0;
   sqlite3* plain_ = nullptr;
   sqlite3_stmt *walk_ = nullptr, *find_ = nullptr;
@@ -457,16 +555,18 @@ bool HeldBackState(benchmark::State& st) {
 void BM_HeldBackWalk_Engine(benchmark::State& st) {
   for (auto _ : st) {
     if (!HeldBackState(st)) break;
-    if (WalkEngine(heldBack->Reader()) != st.range(1)) std::abort();
+    WalkAll(heldBack->Reader(), st.range(1));
   }
+  heldBack->Close();
   st.SetItemsProcessed(st.iterations() * st.range(1));
 }
 
 void BM_HeldBackWalk_Plain(benchmark::State& st) {
   for (auto _ : st) {
     if (!HeldBackState(st)) break;
-    if (WalkPlain(heldBack->Walk()) != st.range(1)) std::abort();
+    WalkPlain(heldBack->Walk(), st.range(1));
   }
+  heldBack->Close();
   st.SetItemsProcessed(st.iterations() * st.range(1));
 }
 
@@ -479,9 +579,10 @@ void BM_HeldBackFind_Engine(benchmark::State& st) {
       const int32_t id = int32_t((int64_t(i) * 7919) % st.range(1));
       std::memcpy(img.data(), &id, 4);
       void* p = img.data();
-      if (FindRec(h, kDb, kType, kRow, &p)) std::abort();
+      Must("FindRec", FindRec(h, kDb, kType, kRow, &p));
     }
   }
+  heldBack->Close();
   st.SetItemsProcessed(st.iterations() * kBlockedFinds);
 }
 
@@ -494,17 +595,18 @@ void BM_HeldBackFind_Plain(benchmark::State& st) {
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (int i = 0; i < kBlockedFinds; ++i) {
       sqlite3_bind_int64(s, 1, (int64_t(i) * 7919) % st.range(1));
-      if (sqlite3_step(s) != SQLITE_ROW) std::abort();
+      if (sqlite3_step(s) != SQLITE_ROW) Failed("plain find", sqlite3_extended_errcode(db));
       std::memcpy(img.data(), sqlite3_column_blob(s, 1), kRow);
       sqlite3_reset(s);
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   }
+  heldBack->Close();
   st.SetItemsProcessed(st.iterations() * kBlockedFinds);
 }
 
 void HeldBackArgs(benchmark::internal::Benchmark* b) {
-  for (int blocker : {0, 1})
+  for (int blocker : {kPlainBlocker, kEngineBlocker, kNoBlocker})
     for (int rows : {65000, 130000}) b->Args({blocker, rows});
   b->Unit(benchmark::kMillisecond)->Iterations(3);
 }
@@ -514,12 +616,210 @@ BENCHMARK(BM_HeldBackWalk_Plain)->Apply(HeldBackArgs);
 BENCHMARK(BM_HeldBackFind_Engine)->Apply(HeldBackArgs);
 BENCHMARK(BM_HeldBackFind_Plain)->Apply(HeldBackArgs);
 
+// --- Another process's commit before every read
+// ----------------------------------------------------------------------------------------------
+// A fresh copy of a service of N rows (the last argument) for every iteration, a reader of the
+// engine and a plain SQLite connection (SQLite's default settings) opened on it, and another
+// process (CommitEach) that appends one row whenever told; all untimed. Then N steps of a walk
+// along the id key, or kCommitFinds finds of one row by id, each read preceded by one commit of
+// the other process: only the reads are timed (manual time; the cpu ratio printed also counts the
+// untimed work). Both sides see every commit before their next read: the engine's step or find
+// after a foreign commit reads afresh, and plain SQLite reads each step or find in autocommit, in
+// a read transaction of its own (a step is the row after the last key, one statement). The rows
+// appended get ids past the table's, so the N steps give ids 0 to N-1 on both sides, checked.
+//   kavdb_bench --benchmark_filter=CommitBetween --benchmark_repetitions=5
+constexpr int kCommitFinds = 2000;
+
+class CommitBetween {
+ public:
+  void Build(int rows) {
+    Close();
+    const std::string service = filledCopies->Copy(rows, dir_.Path());
+    reader_ = OpenBench("reader");
+    Must("reader: DefineKey", DefineKey(reader_, kDb, kType, kKeyId));
+    if (sqlite3_open(service.c_str(), &plain_) != SQLITE_OK)
+      Failed("plain open", sqlite3_extended_errcode(plain_));
+    const std::string table = kStoredTable;
+    next_ = Prepare("SELECT img FROM " + table + " WHERE \"k_ID\">?1 ORDER BY \"k_ID\" LIMIT 1");
+    find_ = Prepare("SELECT id, img FROM " + table + " WHERE \"k_ID\"=?1 ORDER BY id LIMIT 1");
+    committer_ = std::make_unique<Child>(
+        std::vector<std::string>{"--commit-each", service, std::to_string(rows)});
+    committer_->Expect('o');
+  }
+  // One commit of the other process, complete when this returns.
+  void Commit() {
+    committer_->Say();
+    committer_->Expect('c');
+  }
+  int32_t Reader() const { return reader_; }
+  sqlite3_stmt* Next() const { return next_; }
+  sqlite3_stmt* Find() const { return find_; }
+  void Close() {
+    committer_.reset();
+    if (reader_) FreeDbHandler(reader_);
+    reader_ = 0;
+    sqlite3_finalize(next_);
+    sqlite3_finalize(find_);
+    next_ = find_ = nullptr;
+    sqlite3_close(plain_);
+    plain_ = nullptr;
+  }
+  ~CommitBetween() { Close(); }
+
+ private:
+  sqlite3_stmt* Prepare(const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(plain_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
+        SQLITE_OK)
+      Failed("plain prepare", sqlite3_extended_errcode(plain_));
+    return s;
+  }
+  TempDir dir_;
+  std::unique_ptr<Child> committer_;
+  int32_t reader_ = 0;
+  sqlite3* plain_ = nullptr;
+  sqlite3_stmt *next_ = nullptr, *find_ = nullptr;
+};
+
+CommitBetween* commitBetween;
+
+using Seconds = std::chrono::duration<double>;
+using Clock = std::chrono::steady_clock;
+
+// The id of a row image.
+int32_t IdOf(const void* row) {
+  int32_t id;
+  std::memcpy(&id, row, 4);
+  return id;
+}
+
+void BM_CommitBetweenWalk_Engine(benchmark::State& st) {
+  const int rows = int(st.range(0));
+  for (auto _ : st) {
+    commitBetween->Build(rows);
+    const int32_t h = commitBetween->Reader();
+    Clock::duration spent{};
+    for (int i = 0; i < rows; ++i) {
+      commitBetween->Commit();
+      void* row = nullptr;
+      const auto t0 = Clock::now();
+      const int32_t rc =
+          i ? NextRec(h, kDb, kType, kRow, &row) : FirstRec(h, kDb, kType, kRow, &row);
+      int32_t id = -1;
+      if (rc == 0) {
+        id = IdOf(row);
+        FreePtr(row);  // timed, as in the walks above
+      }
+      spent += Clock::now() - t0;
+      if (rc != 0) Failed(i ? "NextRec" : "FirstRec", rc);
+      if (id != i) {
+        std::fprintf(stderr, "step %d of the walk gave the row of id %d\n", i, id);
+        Failed("NextRec: the row's id", id);
+      }
+    }
+    st.SetIterationTime(Seconds(spent).count());
+  }
+  commitBetween->Close();
+  st.SetItemsProcessed(st.iterations() * rows);
+}
+
+void BM_CommitBetweenWalk_Plain(benchmark::State& st) {
+  const int rows = int(st.range(0));
+  for (auto _ : st) {
+    commitBetween->Build(rows);
+    sqlite3_stmt* s = commitBetween->Next();
+    Clock::duration spent{};
+    int64_t last = -1;
+    for (int i = 0; i < rows; ++i) {
+      commitBetween->Commit();
+      const auto t0 = Clock::now();
+      sqlite3_bind_int64(s, 1, last);
+      const int rc = sqlite3_step(s);
+      void* row = nullptr;
+      if (rc == SQLITE_ROW) {
+        row = malloc(kRow);
+        std::memcpy(row, sqlite3_column_blob(s, 0), kRow);
+        last = IdOf(row);
+        free(row);
+      }
+      sqlite3_reset(s);  // ends the statement's read transaction
+      spent += Clock::now() - t0;
+      if (rc != SQLITE_ROW) Failed("plain step", sqlite3_extended_errcode(sqlite3_db_handle(s)));
+      if (last != i) {
+        std::fprintf(stderr, "step %d of the plain walk gave the row of id %lld\n", i,
+                     (long long)last);
+        Failed("plain step: the row's id", long(last));
+      }
+    }
+    st.SetIterationTime(Seconds(spent).count());
+  }
+  commitBetween->Close();
+  st.SetItemsProcessed(st.iterations() * rows);
+}
+
+void BM_CommitBetweenFind_Engine(benchmark::State& st) {
+  const int rows = int(st.range(0));
+  std::vector<unsigned char> img(kRow, 0);
+  for (auto _ : st) {
+    commitBetween->Build(rows);
+    const int32_t h = commitBetween->Reader();
+    Clock::duration spent{};
+    for (int i = 0; i < kCommitFinds; ++i) {
+      commitBetween->Commit();
+      const int32_t id = int32_t((int64_t(i) * 7919) % rows);
+      std::memcpy(img.data(), &id, 4);
+      void* p = img.data();
+      const auto t0 = Clock::now();
+      const int32_t rc = FindRec(h, kDb, kType, kRow, &p);
+      spent += Clock::now() - t0;
+      if (rc != 0) Failed("FindRec", rc);
+    }
+    st.SetIterationTime(Seconds(spent).count());
+  }
+  commitBetween->Close();
+  st.SetItemsProcessed(st.iterations() * kCommitFinds);
+}
+
+void BM_CommitBetweenFind_Plain(benchmark::State& st) {
+  const int rows = int(st.range(0));
+  std::vector<unsigned char> img(kRow, 0);
+  for (auto _ : st) {
+    commitBetween->Build(rows);
+    sqlite3_stmt* s = commitBetween->Find();
+    Clock::duration spent{};
+    for (int i = 0; i < kCommitFinds; ++i) {
+      commitBetween->Commit();
+      const auto t0 = Clock::now();
+      sqlite3_bind_int64(s, 1, (int64_t(i) * 7919) % rows);
+      const int rc = sqlite3_step(s);
+      if (rc == SQLITE_ROW) std::memcpy(img.data(), sqlite3_column_blob(s, 1), kRow);
+      sqlite3_reset(s);  // ends the statement's read transaction
+      spent += Clock::now() - t0;
+      if (rc != SQLITE_ROW) Failed("plain find", sqlite3_extended_errcode(sqlite3_db_handle(s)));
+    }
+    st.SetIterationTime(Seconds(spent).count());
+  }
+  commitBetween->Close();
+  st.SetItemsProcessed(st.iterations() * kCommitFinds);
+}
+
+void CommitBetweenArgs(benchmark::internal::Benchmark* b) {
+  b->Arg(2500)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+BENCHMARK(BM_CommitBetweenWalk_Engine)->Apply(CommitBetweenArgs);
+BENCHMARK(BM_CommitBetweenWalk_Plain)->Apply(CommitBetweenArgs);
+BENCHMARK(BM_CommitBetweenFind_Engine)->Apply(CommitBetweenArgs);
+BENCHMARK(BM_CommitBetweenFind_Plain)->Apply(CommitBetweenArgs);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--append")
     return AppendWhenTold(std::atoi(argv[2]), std::atoi(argv[3]));
   if (argc == 2 && std::string(argv[1]) == "--find") return FindAndWait();
+  if (argc == 4 && std::string(argv[1]) == "--commit-each")
+    return CommitEach(argv[2], std::atoi(argv[3]));
   engine = new Engine;
   plain = new Plain;
   sqlite3_exec(plain->db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
@@ -529,9 +829,13 @@ int main(int argc, char** argv) {
   ReportSelectMemory();
   benchmark::Initialize(&argc, argv);
   kavbench::RatioReporter reporter("_Engine", "_Plain");
+  filledCopies = new FilledCopies;
   heldBack = new HeldBack;
+  commitBetween = new CommitBetween;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  delete commitBetween;
   delete heldBack;
+  delete filledCopies;
   delete plain;
   delete engine;
   return 0;
@@ -553,16 +857,16 @@ void BM_SmallCommits_Engine(benchmark::State& st) {
     for (int i = 0; i < kCommits; ++i) {
       auto r = Image(kRows + i);
       void* p = r.data();
-      if (BeginTransaction(engine->h, "one", 0, 0) || NewRec(engine->h, kDb, kType, kRow, &p) ||
-          EndTransaction(engine->h, 1))
-        std::abort();
+      Must("BeginTransaction", BeginTransaction(engine->h, "one", 0, 0));
+      Must("NewRec", NewRec(engine->h, kDb, kType, kRow, &p));
+      Must("EndTransaction", EndTransaction(engine->h, 1));
     }
     st.PauseTiming();
     for (int i = 0; i < kCommits; ++i) {
       auto r = Image(kRows + i);
       void* p = r.data();
-      if (FindRec(engine->h, kDb, kType, kRow, &p) || DelRec(engine->h, kDb, kType, kRow, &p))
-        std::abort();
+      Must("FindRec", FindRec(engine->h, kDb, kType, kRow, &p));
+      Must("DelRec", DelRec(engine->h, kDb, kType, kRow, &p));
     }
     st.ResumeTiming();
   }
@@ -585,7 +889,7 @@ void SmallCommitsPlain(benchmark::State& st, const char* synchronous) {
       sqlite3_bind_int64(s, 2, kRows + i);
       sqlite3_bind_blob(s, 3, name.data(), int(name.size()), SQLITE_STATIC);
       sqlite3_bind_int64(s, 4, score);
-      if (sqlite3_step(s) != SQLITE_DONE) std::abort();
+      if (sqlite3_step(s) != SQLITE_DONE) Failed("plain insert", sqlite3_extended_errcode(db));
       sqlite3_reset(s);
       sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }

@@ -216,7 +216,9 @@ void Connection::Refresh() {
   // Read before the snapshot begins: a commit that lands after this read may or may not be in the
   // snapshot, and either way the next call finds the header moved and begins a new one.
   ReadMark(seen_);
-  wholeAtStart_ = CheckpointedFrames() >= U32At(seen_.data(), kFramesAt);
+  const uint32_t frames = U32At(seen_.data(), kFramesAt);
+  wholeAtStart_ = CheckpointedFrames() >= frames;
+  if (!wholeAtStart_ && frames >= kCheckpointFrames) return;  // a checkpoint is due
   Run(Control::kBegin);
   reading_ = true;
 }
@@ -224,6 +226,13 @@ void Connection::Refresh() {
 uint32_t Connection::CheckpointedFrames() const {
   __atomic_thread_fence(__ATOMIC_ACQUIRE);
   return U32At(logIndex_, kCheckpointedAt);
+}
+
+std::optional<Connection::CommitMark> Connection::Mark() const {
+  if (!logIndex_) return std::nullopt;
+  CommitMark mark;
+  ReadMark(mark);
+  return mark;
 }
 
 bool Connection::Settle() {
@@ -235,23 +244,7 @@ bool Connection::Settle() {
     EndRead();  // stale, or keeping a log copied whole from starting afresh
     return false;
   }
-  if (CheckpointedFrames() >= frames || frames < kCheckpointFrames) return true;
-  // The checkpoint is due: the last writer's was held back by a reader. Found due before with no
-  // commit since, the snapshot reads the newest commit and holds back nothing more; the checkpoint
-  // waits for the snapshot to be left idle (EndReadIfIdle).
-  if (dueAt_ == seen_) return true;
-  dueAt_ = seen_;  // a writer still at work checkpoints at its next commit
-  EndRead();
-  return false;
-}
-
-void Connection::CheckpointIfDue() {
-  if (!logIndex_ || reading_ || !sqlite3_get_autocommit(db_)) return;
-  CommitMark now;
-  ReadMark(now);
-  const uint32_t frames = U32At(now.data(), kFramesAt);
-  if (frames >= kCheckpointFrames && CheckpointedFrames() < frames)
-    sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return true;
 }
 
 void Connection::EndRead() {
@@ -329,8 +322,6 @@ void Connection::ResetRunning() {
 bool Connection::EndReadIfIdle(CoarseClock::duration idle) {
   if (!reading_ || CoarseClock::now() - lastUse_ < idle) return reading_;
   EndRead();
-  // A checkpoint that a reader held back is run in idle time, where no call waits for it.
-  CheckpointIfDue();
   return false;
 }
 

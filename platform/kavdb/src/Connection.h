@@ -1,7 +1,8 @@
 // Connection: one SQLite connection with a cache of prepared statements. Every statement the engine
 // runs goes through Prepare with bound parameters; Stmt resets its statement when it goes out of
 // scope. A connection may keep its read snapshot (an open read transaction) from one call to the
-// next, so a run of reads costs no lock round trip; see Refresh and Settle for when it is used.
+// next, so a run of reads costs no lock round trip, but only while the snapshot holds back no
+// checkpoint or restart of the write-ahead log; see Refresh and Settle.
 #pragma once
 #include <sqlite3.h>
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -81,21 +83,27 @@ class Connection {
   // Called at the start of every call of the connection's handle. Invariant: a kept snapshot is
   // read only while the log index header still holds the bytes read before the snapshot began, so
   // every commit (of any process) that completed before this call started is visible to it. A
-  // stale snapshot is ended here; when none is open and no transaction is, one is begun (lazily:
-  // its read lock comes with the first read). Unless commits are watched, no snapshot outlives a
-  // call's statements.
+  // stale snapshot is ended here. When none is open and no transaction is, one is begun (lazily:
+  // its read lock comes with the first read), unless a checkpoint of the log is due (it holds more
+  // frames than a writer's checkpoint waits for, not all copied back): then each statement of the
+  // call reads in a short transaction of its own, so that no reader holds the checkpoint back,
+  // whatever the number of readers. Unless commits are watched, no snapshot outlives a call.
   void Refresh();
   // Called at the end of every call of the connection's handle; true while a snapshot is kept past
-  // the call. A snapshot is kept only while it holds the log back from nothing due: no commit was
-  // made since it began (a stale snapshot pins frames a checkpoint could copy), the log is shorter
-  // than a checkpoint waits for, or it was checkpointed whole before the snapshot began (then the
-  // snapshot reads the database file alone and a writer may start the log afresh beside it).
-  // Otherwise the snapshot ends here, so a reader calling often never keeps the log growing.
-  // A log found due for a checkpoint at two calls with no commit between them (the writer's
-  // checkpoint was held back by another reader, and no writer is at work to run it at its next
-  // commit) keeps the snapshot of the newest commit, which holds back nothing more: the
-  // checkpoint is run when the snapshot is left idle (EndReadIfIdle), so no read pays for it.
+  // the call. A snapshot is kept only while no commit was made since it began (a stale one pins
+  // frames a checkpoint could copy) and it holds back nothing due: it began while no checkpoint
+  // was due, and the log was not checkpointed whole since (then the snapshot ends, so that the
+  // next one reads the database file alone and a writer may start the log afresh beside it).
   bool Settle();
+  // The first copy of the log index header: SQLite rewrites it at the end of every commit of any
+  // connection to the file, in any process.
+  using CommitMark = std::array<unsigned char, 48>;
+  // The commit mark now, or nothing when commits are not watched. Read before the statement that
+  // reads some data, an equal mark read later means that no commit completed in between, so the
+  // data is still the newest; a mark torn by a commit in progress equals none and only costs a
+  // fresh read.
+  std::optional<CommitMark> Mark() const;
+  bool Watching() const { return logIndex_ != nullptr; }
   // Ends a kept snapshot: running statements are reset and the read transaction closed.
   void EndRead();
   // BEGIN, BEGIN IMMEDIATE, COMMIT and ROLLBACK, each prepared once. Run fails like Exec; Try
@@ -120,19 +128,13 @@ class Connection {
   // Changes whenever running statements were reset or this connection wrote: a statement left
   // running is continued only in the epoch it began in.
   uint64_t Epoch() const { return epoch_; }
-  // Ends the snapshot when the connection was left idle at least `idle`, and then runs the
-  // checkpoint that is due (CheckpointIfDue); true while a snapshot is kept.
+  // Ends the snapshot when the connection was left idle at least `idle`; true while a snapshot is
+  // kept.
   bool EndReadIfIdle(CoarseClock::duration idle);
-  // A passive checkpoint (it never waits) when the log holds more frames than a writer's
-  // checkpoint waits for and not all are copied back; nothing while a transaction is open.
-  void CheckpointIfDue();
   // The row id of the last row a statement of this connection inserted, updated or deleted.
   int64_t LastChangedRowid() const { return lastChanged_; }
 
  private:
-  // The first copy of the log index header: SQLite rewrites it at the end of every commit.
-  using CommitMark = std::array<unsigned char, 48>;
-
   explicit Connection(sqlite3* db) : db_(db) {}
   void Writing();  // a writing statement is about to run
   void ReadMark(CommitMark& out) const;
@@ -145,7 +147,6 @@ class Connection {
   bool reading_ = false;                     // a kept snapshot is open (BEGIN without a write)
   CommitMark seen_{};                        // the header read before that snapshot began
   bool wholeAtStart_ = false;                // the log was checkpointed whole when it began
-  CommitMark dueAt_{};                       // the header when a due checkpoint was last seen
   uint64_t epoch_ = 0;
   int64_t lastChanged_ = 0;
   CoarseClock::time_point lastUse_;

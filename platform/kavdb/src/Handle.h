@@ -31,6 +31,7 @@ struct TableState {
   std::vector<int32_t> keyFields;
   std::optional<Position> current;
   Position next;  // where a step builds the new current position, in the room of an old one
+  Row row;        // the row a step hands out, in the room of the last one
 };
 
 struct ServerCursor {

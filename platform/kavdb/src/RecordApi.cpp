@@ -39,19 +39,26 @@ int32_t Navigate(int32_t handle, int32_t dbId, int32_t type, int32_t length, voi
     auto t = H(handle).Resolve(dbId, type);
     CheckRowLength(t.def, length);
     const auto& keys = t.state.keyFields;
-    const auto& cur = t.state.current;
-    std::optional<Row> r;
+    const Position* cur = t.state.current ? &*t.state.current : nullptr;
+    // The row's room is the handle's, used again by every step.
+    Row& r = t.state.row;
+    bool found = false;
     switch (nav) {
-      case Nav::kFirst: r = t.store.First(keys, false); break;
-      case Nav::kLast: r = t.store.First(keys, true); break;
-      case Nav::kNext: r = cur ? t.store.Walk(keys, *cur, true) : t.store.First(keys, false); break;
-      case Nav::kPrev: r = cur ? t.store.Walk(keys, *cur, false) : t.store.First(keys, true); break;
-      case Nav::kCurrent: r = cur ? t.store.Read(cur->rowid) : std::nullopt; break;
+      case Nav::kFirst: found = t.store.Walk(keys, nullptr, true, r); break;
+      case Nav::kLast: found = t.store.Walk(keys, nullptr, false, r); break;
+      case Nav::kNext: found = t.store.Walk(keys, cur, true, r); break;
+      case Nav::kPrev: found = t.store.Walk(keys, cur, false, r); break;
+      case Nav::kCurrent:
+        if (auto read = cur ? t.store.Read(cur->rowid) : std::nullopt) {
+          r = std::move(*read);
+          found = true;
+        }
+        break;
     }
-    if (!r) return int32_t(KAVDB_NOT_FOUND);
+    if (!found) return int32_t(KAVDB_NOT_FOUND);
     // A walk allocates no position per step: the old one's room takes the next.
-    t.store.PlaceOf(keys, *r, t.state.next);
-    *row = CopyOut(r->image.data(), r->image.size());
+    t.store.PlaceOf(keys, r, t.state.next);
+    *row = CopyOut(r.image.data(), r.image.size());
     if (t.state.current)
       std::swap(*t.state.current, t.state.next);
     else

@@ -83,12 +83,15 @@ class TableStore {
   std::optional<Row> First(const std::vector<int32_t>& keyFields, bool last);
   std::optional<Row> Step(const std::vector<int32_t>& keyFields, const Position& from,
                           bool forward);
-  // Step, continuing the statement of the previous Walk when that one returned `from` along the
-  // same key and direction in the connection's current epoch; else a new statement starts after
-  // `from`.
-  // The statement is left running between calls only while the connection is pinned.
-  std::optional<Row> Walk(const std::vector<int32_t>& keyFields, const Position& from,
-                          bool forward);
+  // A walk along keyFields: the record after `from` (before it going backward), or the first
+  // (last) of all when from is null; false at the end. Inside the handle's transaction it continues
+  // the statement of the previous step when that one returned `from` along the same key and
+  // direction in the connection's current epoch (the statement is left running between calls).
+  // Outside one, where no read may outlast the call, a step reads the rows ahead in a block, one
+  // seek a block, and the next steps hand them out while the commit mark and the epoch show that
+  // nothing was committed or written since the block was read. The row goes into `out`, whose
+  // room is used again.
+  bool Walk(const std::vector<int32_t>& keyFields, const Position* from, bool forward, Row& out);
   // The first record with this key value after `after` (or the first of all when after is null).
   std::optional<Row> FindEqual(const std::vector<int32_t>& keyFields, const KeyTuple& key,
                                const Position* after);
@@ -203,6 +206,17 @@ class TableStore {
   bool checked_ = false;  // passed the check before writing
   std::map<std::pair<std::vector<int32_t>, int>, std::string> sql_;
   size_t lastRows_ = 64;
+  // Walk inside the handle's transaction: the running statement.
+  std::optional<Row> WalkRunning(const std::vector<int32_t>& keyFields, const Position& from,
+                                 bool forward);
+  // Walk outside one: whether the rows read ahead continue from `from` and are still the newest.
+  bool AheadContinues(const std::vector<int32_t>& keyFields, const Position& from,
+                      bool forward) const;
+  void ReadAhead(const std::vector<int32_t>& keyFields, const Position* from, bool forward,
+                 size_t rows);
+  bool HandAhead(Row& out);
+  size_t MostAhead() const;  // the most rows a block holds
+
   struct WalkAt {
     sqlite3_stmt* stmt = nullptr;  // a cached statement, or null when no walk is running
     uint64_t epoch = 0;
@@ -210,6 +224,19 @@ class TableStore {
     bool forward = true;
     std::vector<int32_t> keyFields;
   } walk_;
+  // The rows a walk outside a transaction read ahead, in its order: valid while the connection's
+  // epoch and the file's commit mark are those it was read in.
+  struct Ahead {
+    bool valid = false;  // false: never read, or the file has no commit mark to check
+    std::vector<int32_t> keyFields;
+    bool forward = true;
+    uint64_t epoch = 0;
+    Connection::CommitMark mark{};
+    std::vector<int64_t> rowids;
+    std::string images;  // the row length each
+    size_t next = 0;     // the row to hand out next
+    bool end = false;    // no row lies past the last one read
+  } ahead_;
 };
 
 template <class Build>

@@ -9,9 +9,8 @@
 //                                     count + 1), each on its own; after each commit prints
 //                                     "c <id>", at the end "wal <bytes>": the largest size the
 //                                     service's log file had after a commit
-//   kavdb_test_child find <dbId> <id>  finds record id (keeping the read snapshot of the find, as
-//                                     any reader does between calls), prints the find's code on
-//                                     stdout and waits to be killed
+//   kavdb_test_child find <dbId> <id>  finds record id, prints the find's code on stdout and
+//                                     waits to be killed
 // The data directory comes from $KAV_DATA_DIR, like the tests' own handles.
 #include <sys/stat.h>
 #include <unistd.h>

@@ -483,25 +483,21 @@ TEST_F(ProcessTest, ABusyReaderSeesEveryCommitAndLetsTheLogRestart) {
 using kavtest::LogState;
 using kavtest::ReadLogState;
 
-// A reader held back the checkpoint after a commit of more frames than a checkpoint waits for (a
-// plain SQLite reader in a transaction, another process that had just found a row). Once it has
-// let go, with nobody committing, a reader of the engine keeps its snapshot between calls (from
-// its second call: at its first, a writer still at work may yet checkpoint at its next commit)
-// and runs the checkpoint that is due itself once it is left idle. While the other still holds
-// the log back, the reader keeps its snapshot of the newest commit all the same. Whether a
-// snapshot is kept shows in the checkpoints of a plain connection: a snapshot holds back the
-// frames committed after it began.
-TEST_F(ProcessTest, AReaderKeepsItsSnapshotAfterACheckpointHeldBackAndRunsItWhenIdle) {
-  int32_t last = 0;
-  for (; last < 20; ++last) Add(h, Person(last + 1, "walk"));
+// After a commit of more frames than a checkpoint waits for, whose checkpoint a plain SQLite reader
+// in a transaction held back, a checkpoint is due. Then, whatever the reads of the engine's reader
+// (each kind twice over, with no commit between), it holds nothing between its calls: after a
+// commit of another connection (which checkpoints nothing itself), a passive checkpoint copies the
+// whole log. Meanwhile a walk, reading the rows ahead, still sees a row committed right ahead of
+// it.
+TEST_F(ProcessTest, WhileACheckpointIsDueNoReadHoldsTheLogBetweenCalls) {
+  for (int32_t i = 1; i <= 40; ++i) Add(h, Person(i * 10, "walk"));
   ASSERT_EQ(api.DefineKey(h, appId, kPersonType, kKeyId), 0);
   const int32_t writer = NewHandle();
   OpenAll(writer);
   const std::string blob(size_t(5) << 20, 'b');  // more than 1,000 pages in one commit
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open((dir + "/svc.kdb").c_str(), &other), SQLITE_OK);
-  // The plain connection commits a row of its own (not waiting for the disk, so no snapshot of
-  // the engine is left idle long enough to be ended meanwhile), or runs a passive checkpoint.
+  sqlite3_wal_autocheckpoint(other, 0);
   int probes = 0;
   auto commitOther = [&] {
     const std::string sql =
@@ -509,109 +505,60 @@ TEST_F(ProcessTest, AReaderKeepsItsSnapshotAfterACheckpointHeldBackAndRunsItWhen
         std::to_string(++probes) + "', '')";
     return sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
   };
-  auto checkpoint = [&] {
-    int frames = -1, copied = -1;
-    sqlite3_wal_checkpoint_v2(other, "main", SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
-    return LogState{uint32_t(frames), uint32_t(copied)};
+  auto step = [&](bool first) {
+    void* row = nullptr;
+    const int32_t rc = first ? api.FirstRec(h, appId, kPersonType, kPersonRow, &row)
+                             : api.NextRec(h, appId, kPersonType, kPersonRow, &row);
+    if (rc != 0) return -rc;
+    const int32_t id = Ids(row, kPersonRow)[0];
+    api.FreePtr(row);
+    return id;
   };
-  struct Blocker {
+  struct Read {
     const char* what;
-    std::function<std::function<void()>()> hold;  // holds the log back; returns the letting go
+    std::function<void()> call;
   };
-  const std::vector<Blocker> blockers = {
-      {"a plain SQLite reader in a transaction",
-       [&]() -> std::function<void()> {
-         sqlite3* plain = nullptr;
-         sqlite3_open((dir + "/svc.kdb").c_str(), &plain);
-         sqlite3_stmt* s = nullptr;
-         sqlite3_exec(plain, "BEGIN", nullptr, nullptr, nullptr);
-         sqlite3_prepare_v2(plain, "SELECT count(*) FROM kav_meta", -1, &s, nullptr);
-         EXPECT_EQ(sqlite3_step(s), SQLITE_ROW);
-         return [plain, s] {
-           sqlite3_finalize(s);
-           sqlite3_exec(plain, "COMMIT", nullptr, nullptr, nullptr);
-           sqlite3_close(plain);
-         };
+  const std::vector<Read> reads = {
+      {"a count", [&] { EXPECT_EQ(Count(h), 40); }},
+      {"a find", [&] { EXPECT_EQ(FindPerson(h, 200), 0); }},
+      {"a select of every row",
+       [&] {
+         int32_t n = 0;
+         void* rows = nullptr;
+         EXPECT_EQ(api.GetAllRec(h, appId, kPersonType, &n, &rows), 0);
+         api.FreePtr(rows);
        }},
-      {"another process that has just found a row",
-       [&]() -> std::function<void()> {
-         int out = -1;
-         const pid_t child = Start("find", &out, 1);
-         char line[32] = {0};
-         EXPECT_GT(read(out, line, sizeof line - 1), 0);
-         close(out);
-         EXPECT_STREQ(line, "0\n");
-         // Stopped, it keeps its snapshot: its library's thread cannot end it as left idle.
-         kill(child, SIGSTOP);
-         return [child] {
-           kill(child, SIGKILL);
-           int status = 0;
-           waitpid(child, &status, 0);
-         };
-       }},
+      {"steps of a walk", [&] { EXPECT_GT(step(false), 0); }},
   };
-  // The blocker's letting go, also when the test stops half-way.
-  struct LetGo {
-    std::function<void()> fn;
-    void operator()() {
-      if (fn) std::exchange(fn, nullptr)();
-    }
-    ~LetGo() { (*this)(); }
-  };
-  // Holds the log back while the writer commits more frames than a checkpoint waits for; true
-  // when the writer's checkpoint was held back.
-  auto commitHeldBack = [&](const Blocker& b, LetGo* letGo) {
-    letGo->fn = b.hold();
+  EXPECT_EQ(step(true), 10);
+  for (const Read& r : reads) {
+    SCOPED_TRACE(r.what);
+    // The plain reader holds the log back while the writer commits, then lets go.
+    sqlite3* plain = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/svc.kdb").c_str(), &plain), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(plain, "BEGIN; SELECT count(*) FROM kav_meta;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     int32_t id = 0;
     EXPECT_EQ(api.NewBlob(writer, &id, int32_t(blob.size()), blob.data()), 0);
-    const LogState s = ReadLogState(dir + "/svc.kdb");
-    return s.frames >= 1000 && s.copied < s.frames;
-  };
-  for (const Blocker& b : blockers) {
-    SCOPED_TRACE(b.what);
-    LetGo letGo;
-    Add(h, Person(++last, "walk"));  // the reader writes: it holds no snapshot now
-    std::vector<int32_t> all(size_t(last), 0);
-    for (int32_t i = 0; i < last; ++i) all[size_t(i)] = i + 1;
-    ASSERT_TRUE(commitHeldBack(b, &letGo));
-    letGo();
-    // Nothing committed since: the reader keeps its snapshot through the walk, and copies the
-    // log whole once left idle.
-    EXPECT_EQ(Walk(h), all);
-    const uint32_t walked = ReadLogState(dir + "/svc.kdb").frames;
+    const LogState held = ReadLogState(dir + "/svc.kdb");
+    EXPECT_GE(held.frames, 1000u);
+    EXPECT_LT(held.copied, held.frames) << "the plain reader did not hold the log back";
+    sqlite3_exec(plain, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(plain);
+    r.call();
+    r.call();
     ASSERT_TRUE(commitOther());
-    EXPECT_EQ(checkpoint().copied, walked) << "the reader's snapshot ended with its call";
-    // The commit is seen; at the second call the snapshot is kept again, then left idle.
-    EXPECT_EQ(FindPerson(h, 1), 0);
-    EXPECT_EQ(FindPerson(h, 1), 0);
-    LogState healed;
-    for (int i = 0; i < 100; ++i) {
-      healed = ReadLogState(dir + "/svc.kdb");
-      if (healed.copied == healed.frames) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(healed.copied, healed.frames) << "the checkpoint that was due was left undone";
-    // The log can start afresh beside the reader's next snapshot, which reads the service file
-    // alone and is kept: no frame is copied while it lasts.
-    EXPECT_EQ(FindPerson(h, 1), 0);
-    ASSERT_TRUE(commitOther());
-    const LogState afresh = checkpoint();
-    EXPECT_GT(afresh.frames, 0u);
-    EXPECT_LT(afresh.frames, healed.frames);
-    EXPECT_EQ(afresh.copied, 0u) << "the reader's snapshot ended with its call";
-
-    // Read while the log is still held back: the reader keeps its snapshot of the newest commit,
-    // also after the other has let go.
-    Add(h, Person(++last, "walk"));
-    all.push_back(last);
-    ASSERT_TRUE(commitHeldBack(b, &letGo));
-    const uint32_t newest = ReadLogState(dir + "/svc.kdb").frames;
-    EXPECT_EQ(Walk(h), all);
-    letGo();
-    EXPECT_EQ(FindPerson(h, 1), 0);
-    ASSERT_TRUE(commitOther());
-    EXPECT_EQ(checkpoint().copied, newest) << "the reader's snapshot ended with its call";
+    int frames = -1, copied = -1;
+    sqlite3_wal_checkpoint_v2(other, "main", SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+    EXPECT_EQ(copied, frames) << "the reader held the log back after its call";
   }
+  // The walk goes on from where it stood, through rows it read ahead, and sees a row another
+  // handle committed right ahead of it.
+  const int32_t at = step(false);
+  Add(writer, Person(at + 1, "ahead"));
+  EXPECT_EQ(step(false), at + 1);
+  EXPECT_EQ(step(false), at + 10);
   sqlite3_close(other);
 }
 
