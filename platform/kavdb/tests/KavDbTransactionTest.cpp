@@ -297,6 +297,17 @@ class ProcessTest : public TransactionTest {
       close(fds[0]);
     return pid;
   }
+  // A step of a walk along the handle's key (FirstRec, else NextRec): the person's id, or minus
+  // the library's code.
+  int32_t Step(int32_t handle, bool first) {
+    void* row = nullptr;
+    const int32_t rc = first ? api.FirstRec(handle, appId, kPersonType, kPersonRow, &row)
+                             : api.NextRec(handle, appId, kPersonType, kPersonRow, &row);
+    if (rc != 0) return -rc;
+    const int32_t id = Ids(row, kPersonRow)[0];
+    api.FreePtr(row);
+    return id;
+  }
   // FindRec of a person by id on the handle: 0 or the library's code.
   int32_t FindPerson(int32_t handle, int32_t id) {
     Image key(kPersonRow);
@@ -329,15 +340,7 @@ TEST_F(ProcessTest, TwoProcessesWorkOnOneServiceAtOnce) {
 TEST_F(ProcessTest, AWalkSeesWhatWasCommittedBeforeEachCall) {
   for (int i : {10, 20, 30}) Add(h, Person(i, "parent"));
   ASSERT_EQ(api.DefineKey(h, appId, kPersonType, kKeyId), 0);
-  auto step = [&](bool first) {
-    void* row = nullptr;
-    const int32_t rc = first ? api.FirstRec(h, appId, kPersonType, kPersonRow, &row)
-                             : api.NextRec(h, appId, kPersonType, kPersonRow, &row);
-    if (rc != 0) return -rc;
-    const int32_t id = Ids(row, kPersonRow)[0];
-    api.FreePtr(row);
-    return id;
-  };
+  auto step = [&](bool first) { return Step(h, first); };
   EXPECT_EQ(step(true), 10);
   EXPECT_EQ(step(false), 20);
   const pid_t child = Start("one");
@@ -505,15 +508,7 @@ TEST_F(ProcessTest, WhileACheckpointIsDueNoReadHoldsTheLogBetweenCalls) {
         std::to_string(++probes) + "', '')";
     return sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
   };
-  auto step = [&](bool first) {
-    void* row = nullptr;
-    const int32_t rc = first ? api.FirstRec(h, appId, kPersonType, kPersonRow, &row)
-                             : api.NextRec(h, appId, kPersonType, kPersonRow, &row);
-    if (rc != 0) return -rc;
-    const int32_t id = Ids(row, kPersonRow)[0];
-    api.FreePtr(row);
-    return id;
-  };
+  auto step = [&](bool first) { return Step(h, first); };
   struct Read {
     const char* what;
     std::function<void()> call;
