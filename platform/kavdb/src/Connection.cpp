@@ -39,6 +39,14 @@ CoarseClock::time_point CoarseClock::now() noexcept {
 }
 
 int32_t CodeOfSqlite(int rc) {
+  switch (rc) {
+    case SQLITE_IOERR_READ:
+    case SQLITE_IOERR_SHORT_READ: return KAVDB_READ_ERROR;
+    case SQLITE_IOERR_NOMEM: return KAVDB_NO_MEMORY;
+    // The -wal or -shm beside the file cannot be made or opened there.
+    case SQLITE_READONLY_DIRECTORY: return KAVDB_NO_DIRECTORY;
+    default: break;
+  }
   switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return KAVDB_TIMEOUT;
@@ -48,10 +56,10 @@ int32_t CodeOfSqlite(int rc) {
     case SQLITE_CONSTRAINT: return KAVDB_DUPLICATE;
     case SQLITE_NOMEM:
     case SQLITE_TOOBIG: return KAVDB_NO_MEMORY;
-    case SQLITE_FULL:
+    case SQLITE_CANTOPEN: return KAVDB_NO_DIRECTORY;
+    case SQLITE_FULL:  // no room: the library has no code of its own for it
     case SQLITE_IOERR:
-    case SQLITE_READONLY:
-    case SQLITE_CANTOPEN: return KAVDB_WRITE_ERROR;
+    case SQLITE_READONLY: return KAVDB_WRITE_ERROR;
     default: return KAVDB_INTERNAL;
   }
 }
@@ -122,7 +130,11 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, bool creat
   const int rc = sqlite3_open_v2(target.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(db);
-    if (rc == SQLITE_CANTOPEN) Fail(create ? KAVDB_WRITE_ERROR : KAVDB_NO_SUCH_SERVICE);
+    // A file that is there but cannot be opened, for want of rights, is no missing service.
+    if ((rc & 0xff) == SQLITE_CANTOPEN)
+      Fail(create                ? KAVDB_WRITE_ERROR
+           : S_ISREG(st.st_mode) ? KAVDB_READ_ERROR
+                                 : KAVDB_NO_SUCH_SERVICE);
     Fail(CodeOfSqlite(rc));
   }
   std::unique_ptr<Connection> c(new Connection(db));

@@ -1,11 +1,17 @@
 // Handles, tablespaces, administration, locks, data items and bad input.
+#include <grp.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "KavDbTestSupport.h"
 #include "KavServiceDamage.h"
@@ -234,6 +240,115 @@ TEST_F(AdminTest, ADamagedTableIsNeverWritten) {
     EXPECT_EQ(sqlite3_column_int(s, 0), 10) << c.service;
     sqlite3_finalize(s);
     sqlite3_close(raw);
+  }
+}
+
+// How the program that opens a service in OpenFromAnotherProgram runs.
+enum class Runs {
+  kFreely,
+  kWithoutRoom,    // no file may grow past 16 KiB, as on a full disk
+  kAsAnotherUser,  // as nobody when started as root (root may write anything), else as is
+};
+
+constexpr int kCannotDropRights = 125;
+
+// The codes of two attempts to open `service` from a program of its own (kavdb_test_child), so
+// the limit stays in that process; "skip" when it cannot run as another user.
+std::string OpenFromAnotherProgram(const std::string& service, Runs how, const std::string& dir) {
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe";
+  const std::string program = std::string(std::getenv("KAV_BIN_DIR")) + "/kavdb_test_child";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    if (how == Runs::kWithoutRoom) {
+      const rlimit limit{16384, 16384};
+      signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kCannotDropRights);
+    }
+    if (how == Runs::kAsAnotherUser && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 ||
+         access(dir.c_str(), X_OK) != 0))
+      _exit(kCannotDropRights);
+    execl(program.c_str(), program.c_str(), "open", service.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[256];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotDropRights) return "skip";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed: " + out;
+  return out;
+}
+
+std::string Bytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The first program to open a service makes the -wal and -shm beside its file, which takes room
+// and a directory it may write. A sound file that cannot be opened says why, on every try, and is
+// never called damaged (an administrator would restore a backup over it); only a file SQLite finds
+// corrupt or not a database is. The file keeps every byte, and opens once the cause is gone.
+TEST_F(AdminTest, AServiceThatCannotBeOpenedSaysWhy) {
+  ASSERT_EQ(api.FreeDbHandler(h), 0);  // the last one: the log is copied back and removed
+  handles.erase(handles.begin());
+  ASSERT_FALSE(std::filesystem::exists(dir + "/svc.kdb-wal"));
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* service;
+    std::function<void(const std::string& file)> prepare;
+    Runs how;
+    int32_t code;
+    bool sound;
+  };
+  const Case cases[] = {
+      {"full", [](const std::string&) {}, Runs::kWithoutRoom, KAVDB_WRITE_ERROR, true},
+      {"rodir",
+       [&](const std::string& file) {
+         fs::permissions(file, fs::perms(0666));
+         fs::permissions(dir, fs::perms(0555));
+       },
+       Runs::kAsAnotherUser, KAVDB_NO_DIRECTORY, true},
+      {"unreadable", [](const std::string& file) { fs::permissions(file, fs::perms::none); },
+       Runs::kAsAnotherUser, KAVDB_READ_ERROR, true},
+      {"notadb", [](const std::string& file) { WriteFile(file, std::string(8192, 'j')); },
+       Runs::kFreely, KAVDB_DAMAGED, false},
+      {"corrupt", [](const std::string& file) { kavtest::ZeroFirstLeaf(file, "kav\\_meta"); },
+       Runs::kFreely, KAVDB_DAMAGED, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.service);
+    const std::string file = dir + "/" + c.service + ".kdb";
+    fs::copy_file(dir + "/svc.kdb", file);
+    c.prepare(file);
+    if (HasFatalFailure()) return;
+    const std::string before = Bytes(file);
+    const std::string codes = OpenFromAnotherProgram(c.service, c.how, dir);
+    fs::permissions(dir, fs::perms(0755));
+    fs::permissions(file, fs::perms(0644));
+    if (codes == "skip") {
+      std::printf("[  SKIPPED ] %s: cannot run as another user here\n", c.service);
+      continue;
+    }
+    const std::string code = std::to_string(c.code) + "\n";
+    EXPECT_EQ(codes, code + code);
+    EXPECT_TRUE(Bytes(file) == before) << "the service file was written";
+    EXPECT_EQ(Bytes(file + "-wal"), "") << "the log was written";
+    if (!c.sound) continue;
+    int32_t x = 0;
+    ASSERT_EQ(api.CreateDbHandler(&x), 0);
+    handles.push_back(x);
+    auto block = ConnectionBlock("", c.service, "TESTER", 5);
+    ASSERT_EQ(api.InitUserEx(x, block.data()), 0);
+    OpenAll(x);
   }
 }
 
