@@ -461,6 +461,65 @@ TEST_F(KavDbTool, ForeignOrDamagedServiceFileIsNamedAndLeftAlone) {
   }
 }
 
+// The first program to open a service makes the -wal and -shm beside its file. With no room for
+// them, or in a directory kavdb may not write, a sound service is never called damaged: each
+// command says why it cannot open it, every time, the file keeps every byte, and once the cause is
+// gone the check passes.
+TEST_F(KavDbTool, SoundServiceThatCannotBeOpenedIsNotCalledDamaged) {
+  ASSERT_EQ(Kavdb("create " + DataArg()).exit, 0);
+  const fs::path file = data_ / "vimorka.kdb";
+  const std::string sound = ReadAll(file);
+  const std::string svc = "--service vimorka " + DataArg();
+  // Root writes any directory: kavdb then runs as nobody, who does not own it.
+  const std::string otherUser =
+      geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  struct Case {
+    const char* name;
+    std::string runAs;
+    bool lockDirectory;
+    const char* dumpWords;
+    const char* adduserWords;
+  };
+  const Case cases[] = {
+      // Files may not grow past 16 KiB, as on a full disk; the shell ignores the signal for kavdb.
+      {"no room", "trap '' XFSZ; ulimit -f 32; ", false,
+       "status 10006: ", "could not be checked (status 10006: "},
+      {"a directory it may not write", otherUser, true,
+       "status 10058: ", "read-only for this user; nothing was written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::pair<std::string, const char*> commands[] = {
+        {"dump " + svc + " SYSDB dbuser", c.dumpWords},
+        {"adduser " + svc + " anna", c.adduserWords}};
+    for (const auto& [command, words] : commands) {
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        if (c.lockDirectory) {
+          fs::permissions(file, fs::perms(0666));
+          fs::permissions(data_, fs::perms(0555));
+        }
+        runAs_ = c.runAs;
+        const Outcome r = Kavdb(command, "Jelszo1\n");
+        runAs_.clear();
+        fs::permissions(data_, fs::perms(0755));
+        fs::permissions(file, fs::perms(0644));
+        EXPECT_EQ(r.exit, 1) << command;
+        EXPECT_NE(r.err.find(words), std::string::npos) << command << ": " << r.err;
+        EXPECT_EQ(r.err.find("damaged"), std::string::npos) << command << ": " << r.err;
+        EXPECT_TRUE(ReadAll(file) == sound) << "the service file was written";
+        // A failed first reader may leave an empty log and a log index; with them there, the
+        // next case's reader would need neither room nor a writable directory.
+        EXPECT_EQ(ReadAll(data_ / "vimorka.kdb-wal"), "");
+        fs::remove(data_ / "vimorka.kdb-wal");
+        fs::remove(data_ / "vimorka.kdb-shm");
+      }
+    }
+  }
+  const Outcome check = Kavdb("check " + svc);
+  EXPECT_EQ(check.exit, 0) << check.err;
+  EXPECT_NE(check.out.find("passes its check"), std::string::npos) << check.out;
+}
+
 TEST_F(KavDbTool, FailedBuildLeavesNoFileAndKeepsTheOldService) {
   std::vector<TablespaceSchema> schemas =
       LoadSchemaDir(std::string(std::getenv("KAV_SOURCE_DIR")) + "/schema");
