@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "IntegrityRow.h"
 #include "Status.h"
 
 namespace kavdb {
@@ -310,6 +311,7 @@ void Connection::CheckTable(const std::string& storedName) {
   int rc =
       sqlite3_prepare_v2(db_, "SELECT quick_check FROM pragma_quick_check(?1)", -1, &s, nullptr);
   bool sound = false;
+  int unreadable = 0;
   if (rc == SQLITE_OK) {
     sqlite3_bind_text(s, 1, bare.c_str(), int(bare.size()), SQLITE_TRANSIENT);
     // The first row is "ok", or the first of the faults found.
@@ -317,6 +319,7 @@ void Connection::CheckTable(const std::string& storedName) {
     if (rc == SQLITE_ROW) {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
       sound = text && std::strcmp(text, "ok") == 0;
+      if (text) unreadable = UnreadablePageCode(text);
     } else if (rc != SQLITE_DONE) {
       rc = sqlite3_extended_errcode(db_);
     }
@@ -327,8 +330,9 @@ void Connection::CheckTable(const std::string& storedName) {
     return;
   }
   if ((rc & 0xff) == SQLITE_ERROR) Fail(KAVDB_DICT_MISMATCH);  // no such stored table
-  // A busy or unreadable file is not a damaged one.
+  // A busy or unreadable file is not a damaged one, nor is a page the check could not read.
   if (rc != SQLITE_ROW && rc != SQLITE_DONE && CodeOfSqlite(rc) != KAVDB_DAMAGED) FailSqlite(rc);
+  if (unreadable && CodeOfSqlite(unreadable) != KAVDB_DAMAGED) FailSqlite(unreadable);
   Fail(KAVDB_DAMAGED);
 }
 

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "KavDbTestSupport.h"
+#include "KavFailingPage.h"
 #include "KavServiceDamage.h"
 
 namespace kavdbtest {
@@ -350,6 +351,49 @@ TEST_F(AdminTest, AServiceThatCannotBeOpenedSaysWhy) {
     ASSERT_EQ(api.InitUserEx(x, block.data()), 0);
     OpenAll(x);
   }
+}
+
+// A page that a check cannot read (a failing disk) is a read error, not damage, before a first
+// write and in the checks an administrator runs: the file is called damaged only for what the check
+// finds in it. Once the page reads again, the write works and the checks pass.
+TEST_F(AdminTest, APageThatCannotBeReadIsNoDamagedTable) {
+  ASSERT_EQ(api.BeginTransaction(h, "fill", 0, 0), 0);
+  char name[16];
+  for (int32_t i = 1; i <= 2000; ++i) {
+    std::snprintf(name, sizeof name, "p%05d", i);
+    Add(h, Person(i, name, "m"));
+  }
+  ASSERT_EQ(api.EndTransaction(h, 1), 0);
+  ASSERT_EQ(api.FreeDbHandler(h), 0);
+  handles.erase(handles.begin());
+  const std::string file = dir + "/svc.kdb";
+  kavtest::PageAt leaf;
+  kavtest::FindFirstLeaf(file, "t20\\_PERSON", leaf);
+  if (HasFatalFailure()) return;
+  kavtest::FailingPage disk(file, leaf);
+  const int32_t x = NewHandle();
+  OpenAll(x);
+  int32_t admin = 0;
+  ASSERT_EQ(api.CreateDbHandler(&admin), 0);
+  handles.push_back(admin);
+  ASSERT_EQ(api.Connect(admin, dir.c_str()), 0);
+  auto write = [&] {
+    Image p = Person(9999, "zzz", "z");  // last in every order: the write never reads that page
+    void* ptr = p.Ptr();
+    return api.NewRec(x, appId, kPersonType, kPersonRow, &ptr);
+  };
+  disk.Arm(true);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(write(), KAVDB_READ_ERROR);
+    EXPECT_EQ(api.RestoreTimestamps(admin, "svc", "APP", "PERSON"), KAVDB_READ_ERROR);
+    EXPECT_EQ(api.RestoreTimestamps(admin, "svc", "", ""), KAVDB_READ_ERROR);
+  }
+  disk.Arm(false);
+  EXPECT_EQ(write(), 0);
+  EXPECT_EQ(api.RestoreTimestamps(admin, "svc", "APP", "PERSON"), 0);
+  EXPECT_EQ(api.RestoreTimestamps(admin, "svc", "", ""), 0);
+  for (int32_t y : {x, admin}) ASSERT_EQ(api.FreeDbHandler(y), 0);
+  handles.clear();
 }
 
 TEST_F(AdminTest, ReindexKeepsKeysWorking) {

@@ -20,8 +20,10 @@
 #include "Cp1250.h"
 #include "DbDescMap.h"
 #include "DemoData.h"
+#include "FileCheck.h"
 #include "KaConn.h"
 #include "KaPassword.h"
+#include "KavFailingPage.h"
 #include "KavServiceDamage.h"
 #include "KavTestDir.h"
 #include "Registry.h"
@@ -518,6 +520,30 @@ TEST_F(KavDbTool, SoundServiceThatCannotBeOpenedIsNotCalledDamaged) {
   const Outcome check = Kavdb("check " + svc);
   EXPECT_EQ(check.exit, 0) << check.err;
   EXPECT_NE(check.out.find("passes its check"), std::string::npos) << check.out;
+}
+
+// A page the check cannot read (a failing disk) is no fault of the file: the check says it could
+// not check, and passes once the page reads again.
+TEST_F(KavDbTool, CheckThatCannotReadAPageDoesNotCallTheServiceDamaged) {
+  ASSERT_EQ(Kavdb("create " + DataArg()).exit, 0);
+  const std::string file = (data_ / "vimorka.kdb").string();
+  kavtest::PageAt leaf;
+  kavtest::FindFirstLeaf(file, "t19\\_DBUSER", leaf);
+  if (HasFatalFailure()) return;
+  kavtest::FailingPage disk(file, leaf);
+  disk.Arm(true);
+  try {
+    const ServiceFileCheck result = CheckServiceFile(file);
+    ADD_FAILURE() << "checked: " << testing::PrintToString(result.faults);
+  } catch (const DbToolError& e) {
+    EXPECT_EQ(e.Code(), KAVDB_READ_ERROR);
+    EXPECT_NE(std::string(e.what()).find("could not be checked: disk I/O error"), std::string::npos)
+        << e.what();
+  }
+  disk.Arm(false);
+  const ServiceFileCheck result = CheckServiceFile(file);
+  EXPECT_TRUE(result.faults.empty()) << testing::PrintToString(result.faults);
+  EXPECT_TRUE(result.holdsService);
 }
 
 TEST_F(KavDbTool, FailedBuildLeavesNoFileAndKeepsTheOldService) {
