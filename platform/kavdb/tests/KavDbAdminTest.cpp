@@ -294,10 +294,27 @@ std::string Bytes(const std::string& file) {
   return s.str();
 }
 
-// The first program to open a service makes the -wal and -shm beside its file, which takes room
-// and a directory it may write. A sound file that cannot be opened says why, on every try, and is
-// never called damaged (an administrator would restore a backup over it); only a file SQLite finds
-// corrupt or not a database is. The file keeps every byte, and opens once the cause is gone.
+// Commits left in the log of a service file, as a program killed before it closed leaves them,
+// without the log's index: the next reader rebuilds the index from the log.
+void LeaveCommitsInLog(const std::string& file) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  EXPECT_EQ(sqlite3_exec(db,
+                         "INSERT INTO kav_meta VALUES('note1', 'a');"
+                         "INSERT INTO kav_meta VALUES('note2', 'b')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  std::filesystem::remove(file + "-shm");
+  ASSERT_NE(Bytes(file + "-wal"), "");
+}
+
+// The first program to open a service makes the -wal and -shm beside its file (and rebuilds the
+// index of a log left there), which takes room and a directory it may write. A sound file that
+// cannot be opened says why, on every try, and is never called damaged (an administrator would
+// restore a backup over it); only a file SQLite finds corrupt or not a database is. The file and
+// its log keep every byte, and it opens once the cause is gone, with every commit of its log.
 TEST_F(AdminTest, AServiceThatCannotBeOpenedSaysWhy) {
   ASSERT_EQ(api.FreeDbHandler(h), 0);  // the last one: the log is copied back and removed
   handles.erase(handles.begin());
@@ -312,6 +329,7 @@ TEST_F(AdminTest, AServiceThatCannotBeOpenedSaysWhy) {
   };
   const Case cases[] = {
       {"full", [](const std::string&) {}, Runs::kWithoutRoom, KAVDB_WRITE_ERROR, true},
+      {"fullwithlog", LeaveCommitsInLog, Runs::kWithoutRoom, KAVDB_WRITE_ERROR, true},
       {"rodir",
        [&](const std::string& file) {
          fs::permissions(file, fs::perms(0666));
@@ -331,7 +349,7 @@ TEST_F(AdminTest, AServiceThatCannotBeOpenedSaysWhy) {
     fs::copy_file(dir + "/svc.kdb", file);
     c.prepare(file);
     if (HasFatalFailure()) return;
-    const std::string before = Bytes(file);
+    const std::string before = Bytes(file), log = Bytes(file + "-wal");
     const std::string codes = OpenFromAnotherProgram(c.service, c.how, dir);
     fs::permissions(dir, fs::perms(0755));
     fs::permissions(file, fs::perms(0644));
@@ -342,7 +360,7 @@ TEST_F(AdminTest, AServiceThatCannotBeOpenedSaysWhy) {
     const std::string code = std::to_string(c.code) + "\n";
     EXPECT_EQ(codes, code + code);
     EXPECT_TRUE(Bytes(file) == before) << "the service file was written";
-    EXPECT_EQ(Bytes(file + "-wal"), "") << "the log was written";
+    EXPECT_TRUE(Bytes(file + "-wal") == log) << "the log was written";
     if (!c.sound) continue;
     int32_t x = 0;
     ASSERT_EQ(api.CreateDbHandler(&x), 0);
@@ -350,6 +368,17 @@ TEST_F(AdminTest, AServiceThatCannotBeOpenedSaysWhy) {
     auto block = ConnectionBlock("", c.service, "TESTER", 5);
     ASSERT_EQ(api.InitUserEx(x, block.data()), 0);
     OpenAll(x);
+    if (log.empty()) continue;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM kav_meta WHERE key LIKE 'note%'", -1, &s,
+                                 nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 2);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
   }
 }
 
