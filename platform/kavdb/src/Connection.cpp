@@ -57,6 +57,8 @@ int32_t CodeOfSqlite(int rc) {
     case SQLITE_CONSTRAINT: return KAVDB_DUPLICATE;
     case SQLITE_NOMEM:
     case SQLITE_TOOBIG: return KAVDB_NO_MEMORY;
+    // After the file itself was opened (Open tells its own failures apart): a -wal, -shm or
+    // temporary file that cannot be made or opened in its directory.
     case SQLITE_CANTOPEN: return KAVDB_NO_DIRECTORY;
     case SQLITE_FULL:  // no room: the library has no code of its own for it
     case SQLITE_IOERR:
