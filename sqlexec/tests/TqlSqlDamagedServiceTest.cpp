@@ -1,8 +1,16 @@
 // A script never writes into a damaged table: the library checks each table before the script's
-// first write to it, and the statement fails with 10065 while nothing is stored.
+// first write to it, and the statement fails with 10065 while nothing is stored. A sound service
+// that cannot be opened is never called damaged.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "KavServiceDamage.h"
@@ -10,6 +18,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using tqlsqltest::Outcome;
 using tqlsqltest::TqlSqlAdminProgram;
 
@@ -60,6 +69,83 @@ TEST_F(TqlSqlDamagedService, AScriptNeverWritesIntoADamagedTable) {
   EXPECT_EQ(r.out.find("record inserted"), std::string::npos) << r.out;
   EXPECT_EQ(Stored("zzzz"), 0);
   EXPECT_EQ(Stored("k10001"), 1);  // the key index still reads
+}
+
+constexpr int kCannotDropRights = 125;
+
+// In the child before the program starts: no file may grow past 16 KiB, as on a full disk.
+void WithoutRoom() {
+  const rlimit limit{16384, 16384};
+  signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kCannotDropRights);
+}
+
+// In the child: as nobody when started as root, who may write anything.
+void AsAnotherUser(const std::string& dir) {
+  if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 ||
+                         access(dir.c_str(), X_OK) != 0))
+    _exit(kCannotDropRights);
+}
+
+// The first program to open a service makes the -wal and -shm beside its file: with no room for
+// them, or in a directory it may not write, the login fails with the code that says so, on every
+// try, and the file keeps every byte; a one-row select runs once the cause is gone. Only a file
+// that is no database or has a corrupt page is reported damaged.
+TEST_F(TqlSqlDamagedService, ASoundServiceThatCannotBeOpenedSaysWhy) {
+  MakeService();
+  const std::string select = "SELECT pat_id FROM partnertipus;\n";
+  ASSERT_EQ(
+      RunScript("INSERT INTO partnertipus (pat_id, pat_nev) VALUES ('1', 'a');\nCOMMIT;\n").status,
+      0);
+  const std::string withRow = tqlsqltest::ReadAll(File());
+  struct Case {
+    const char* what;
+    std::function<void()> prepare, inChild;
+    std::string out;  // after "Kód: "
+    int code;
+    bool sound;
+  };
+  const std::string dir = data_.string(), file = File();
+  const Case cases[] = {
+      {"no room", [] {}, WithoutRoom, "10006\nÜzenet: Fájl írási hiba!", 10006, true},
+      {"a directory it may not write",
+       [&] {
+         fs::permissions(file, fs::perms(0666));
+         fs::permissions(dir, fs::perms(0555));
+       },
+       [&] { AsAnotherUser(dir); }, "10058\nÜzenet: Könyvtár nem létezik, vagy írásvédett!", 10058,
+       true},
+      {"not a database", [&] { std::ofstream(file, std::ios::binary) << std::string(8192, 'j'); },
+       nullptr, "10065\nÜzenet: Az adatbázis megsérült, nem használható.", 10065, false},
+      {"a corrupt page", [&] { kavtest::ZeroFirstLeaf(file, "kav\\_meta"); }, nullptr,
+       "10065\nÜzenet: Az adatbázis megsérült, nem használható.", 10065, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << withRow;
+    c.prepare();
+    const std::string before = tqlsqltest::ReadAll(file);
+    const std::string script = "@" + Script(select);
+    Outcome tries[2];
+    for (Outcome& r : tries)
+      r = tqlsqltest::RunProgram(root_, "TqlSql", {"scott/tiger@TEST", script}, "", true,
+                                 c.inChild);
+    fs::permissions(dir, fs::perms(0755));
+    fs::permissions(file, fs::perms(0644));
+    if (tries[0].status == kCannotDropRights) {
+      std::printf("[  SKIPPED ] %s: cannot run as another user here\n", c.what);
+      continue;
+    }
+    for (const Outcome& r : tries) {
+      EXPECT_NE(r.out.find("Kód: " + c.out), std::string::npos) << r.out;
+      EXPECT_EQ(r.status, c.code & 255) << r.out;
+    }
+    EXPECT_TRUE(tqlsqltest::ReadAll(file) == before) << "the service file was written";
+    if (!c.sound) continue;
+    const Outcome r = RunScript(select);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("1 row selected."), std::string::npos) << r.out;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,10 +42,12 @@ inline std::string BinDir() {
 
 // The program with these arguments exactly (no shell between), the input on its standard input,
 // its standard output and error captured together. Without libraryVariable the program finds
-// the client library on its own, as an installed one does.
+// the client library on its own, as an installed one does. beforeExec runs in the child, its
+// files already redirected (limits, another user); it may _exit with a status of its own.
 inline Outcome RunProgram(const fs::path& dir, const std::string& program,
                           const std::vector<std::string>& args, const std::string& input = "",
-                          bool libraryVariable = true) {
+                          bool libraryVariable = true,
+                          const std::function<void()>& beforeExec = nullptr) {
   const fs::path outFile = dir / "program.out";
   const fs::path inFile = dir / "program.in";
   std::ofstream(inFile, std::ios::binary) << input;
@@ -57,6 +60,7 @@ inline Outcome RunProgram(const fs::path& dir, const std::string& program,
     dup2(in, 0);
     dup2(out, 1);
     dup2(out, 2);
+    if (beforeExec) beforeExec();
     std::vector<char*> argv;
     const std::string path = BinDir() + "/" + program;
     argv.push_back(const_cast<char*>(path.c_str()));

@@ -39,7 +39,7 @@ enum KavDbCodes {
   KAVDB_NO_SUCH_TABLESPACE = 10003,  // OpenDbExA: the service holds no tablespace of that name
   KAVDB_DB_CLOSED = 10004,           // the database id is not open on this handle
   KAVDB_DUPLICATE = 10005,       // unique key exists; record locked by another handle; name exists
-  KAVDB_WRITE_ERROR = 10006,     // the file could not be written
+  KAVDB_WRITE_ERROR = 10006,     // the file could not be written: no room, I/O error, read-only
   KAVDB_READ_ERROR = 10011,      // a file could not be read
   KAVDB_BAD_TABLE = 10012,       // record type not in the dictionary
   KAVDB_BAD_KEY = 10013,         // field number not a key of the table
@@ -61,7 +61,8 @@ enum KavDbCodes {
   KAVDB_BAD_POINTER = 10050,      // a required pointer argument is null
   KAVDB_TIMEOUT = 10054,          // the database stayed busy past the connection's Timeout
   KAVDB_INTERNAL = 10057,         // unexpected failure inside the library
-  KAVDB_NO_DIRECTORY = 10058,     // data directory missing or not writable
+  KAVDB_NO_DIRECTORY = 10058,     // data directory missing or not writable; a -wal or -shm that
+                                  // cannot be made or opened there
   KAVDB_NO_SUCH_OBJECT = 10060,   // unknown cursor id
   KAVDB_SEQUENCE_FAILED = 10061,  // unknown sequence, or a sequence past its maximum without cycle
   KAVDB_DAMAGED = 10065           // the file is no database of this library or is damaged
@@ -78,8 +79,10 @@ KAVDB_API int32_t CreateDbHandler(int32_t* handle);
 // Binds the handle to the service named by the 211-byte connection block (caller's buffer, read
 // only): length 211 at 0, user at 8, computer at 40, "Server" at 72, "Service" at 104, "Openmode"
 // at 168, UseBlob 200, UseLock 201, EnableEvents 202, process id 203, "Timeout" (seconds, 0 = 10)
-// at 207. The service file must exist (10039); a busy database is waited for up to Timeout, then
-// 10054.
+// at 207. The service file must exist (10039) and be readable (10011); a busy database is waited
+// for up to Timeout, then 10054. The first reader of a service makes the -wal and -shm beside its
+// file: with no room for them 10006, in a directory where they cannot be made 10058. 10065 only for
+// a file SQLite finds corrupt or no service of this library.
 KAVDB_API int32_t InitUserEx(int32_t handle, const void* connectionBlock);
 // Stores an access code for the handle (caller's buffer, copied). Always 0 for a valid handle.
 KAVDB_API int32_t SetCode(int32_t handle, int32_t length, const char* code);

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "ApiSupport.h"
+#include "IntegrityRow.h"
 
 using namespace kavdb;
 
@@ -351,8 +352,12 @@ KAVDB_API int32_t RestoreTimestamps(int32_t handle, const char* service, const c
     const std::string space = first ? first : "", table = second ? second : "";
     if (space.empty() && table.empty()) {
       Stmt s = c->Prepare("PRAGMA quick_check");
-      if (!s.Step() || s.Text(0) != "ok") return int32_t(KAVDB_DAMAGED);
-      return int32_t(KAVDB_OK);
+      const std::string verdict = s.Step() ? s.Text(0) : std::string();
+      if (verdict == "ok") return int32_t(KAVDB_OK);
+      // A page the check could not read is no damage found.
+      const int unreadable = UnreadablePageCode(verdict);
+      if (unreadable && CodeOfSqlite(unreadable) != KAVDB_DAMAGED) FailSqlite(unreadable);
+      return int32_t(KAVDB_DAMAGED);
     }
     auto ts = FindTablespace(*c, Upper(space));
     if (!ts) return int32_t(KAVDB_NO_SUCH_TABLESPACE);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "IntegrityRow.h"
 #include "Status.h"
 
 namespace kavdb {
@@ -39,6 +40,14 @@ CoarseClock::time_point CoarseClock::now() noexcept {
 }
 
 int32_t CodeOfSqlite(int rc) {
+  switch (rc) {
+    case SQLITE_IOERR_READ:
+    case SQLITE_IOERR_SHORT_READ: return KAVDB_READ_ERROR;
+    case SQLITE_IOERR_NOMEM: return KAVDB_NO_MEMORY;
+    // The -wal or -shm beside the file cannot be made or opened there.
+    case SQLITE_READONLY_DIRECTORY: return KAVDB_NO_DIRECTORY;
+    default: break;
+  }
   switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return KAVDB_TIMEOUT;
@@ -48,10 +57,12 @@ int32_t CodeOfSqlite(int rc) {
     case SQLITE_CONSTRAINT: return KAVDB_DUPLICATE;
     case SQLITE_NOMEM:
     case SQLITE_TOOBIG: return KAVDB_NO_MEMORY;
-    case SQLITE_FULL:
+    // After the file itself was opened (Open tells its own failures apart): a -wal, -shm or
+    // temporary file that cannot be made or opened in its directory.
+    case SQLITE_CANTOPEN: return KAVDB_NO_DIRECTORY;
+    case SQLITE_FULL:  // no room: the library has no code of its own for it
     case SQLITE_IOERR:
-    case SQLITE_READONLY:
-    case SQLITE_CANTOPEN: return KAVDB_WRITE_ERROR;
+    case SQLITE_READONLY: return KAVDB_WRITE_ERROR;
     default: return KAVDB_INTERNAL;
   }
 }
@@ -122,7 +133,11 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, bool creat
   const int rc = sqlite3_open_v2(target.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(db);
-    if (rc == SQLITE_CANTOPEN) Fail(create ? KAVDB_WRITE_ERROR : KAVDB_NO_SUCH_SERVICE);
+    // A file that is there but cannot be opened, for want of rights, is no missing service.
+    if ((rc & 0xff) == SQLITE_CANTOPEN)
+      Fail(create                ? KAVDB_WRITE_ERROR
+           : S_ISREG(st.st_mode) ? KAVDB_READ_ERROR
+                                 : KAVDB_NO_SUCH_SERVICE);
     Fail(CodeOfSqlite(rc));
   }
   std::unique_ptr<Connection> c(new Connection(db));
@@ -291,6 +306,7 @@ void Connection::CheckTable(const std::string& storedName) {
   int rc =
       sqlite3_prepare_v2(db_, "SELECT quick_check FROM pragma_quick_check(?1)", -1, &s, nullptr);
   bool sound = false;
+  int unreadable = 0;
   if (rc == SQLITE_OK) {
     sqlite3_bind_text(s, 1, bare.c_str(), int(bare.size()), SQLITE_TRANSIENT);
     // The first row is "ok", or the first of the faults found.
@@ -298,6 +314,7 @@ void Connection::CheckTable(const std::string& storedName) {
     if (rc == SQLITE_ROW) {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
       sound = text && std::strcmp(text, "ok") == 0;
+      if (text) unreadable = UnreadablePageCode(text);
     } else if (rc != SQLITE_DONE) {
       rc = sqlite3_extended_errcode(db_);
     }
@@ -308,8 +325,9 @@ void Connection::CheckTable(const std::string& storedName) {
     return;
   }
   if ((rc & 0xff) == SQLITE_ERROR) Fail(KAVDB_DICT_MISMATCH);  // no such stored table
-  // A busy or unreadable file is not a damaged one.
+  // A busy or unreadable file is not a damaged one, nor is a page the check could not read.
   if (rc != SQLITE_ROW && rc != SQLITE_DONE && CodeOfSqlite(rc) != KAVDB_DAMAGED) FailSqlite(rc);
+  if (unreadable && CodeOfSqlite(unreadable) != KAVDB_DAMAGED) FailSqlite(unreadable);
   Fail(KAVDB_DAMAGED);
 }
 

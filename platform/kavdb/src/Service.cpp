@@ -1,6 +1,7 @@
 #include "Service.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "ServiceFormat.h"
 #include "Status.h"
@@ -66,12 +67,20 @@ void CheckCatalogue(Connection& c) {
   bool ok = false;
   if (rc == SQLITE_OK) {
     rc = sqlite3_step(s);
-    ok = rc == SQLITE_ROW &&
-         std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == kServiceFormat;
+    if (rc == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+      ok = text && std::strcmp(text, kServiceFormat) == 0;
+    } else if (rc != SQLITE_DONE) {
+      rc = sqlite3_extended_errcode(c.Raw());
+    }
   }
   sqlite3_finalize(s);
   if (ok) return;
-  if ((rc & 0xff) == SQLITE_BUSY) Fail(KAVDB_TIMEOUT);
+  // The first read may have to make the -wal and -shm and rebuild the log index: a full disk or a
+  // directory that cannot be written fails it on a sound file, which must not be called damaged.
+  // Damaged is only what SQLite finds corrupt, or a database without the catalogue (no such table:
+  // SQLITE_ERROR, no row, another format).
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE && (rc & 0xff) != SQLITE_ERROR) FailSqlite(rc);
   Fail(KAVDB_DAMAGED);
 }
 

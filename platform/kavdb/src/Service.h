@@ -32,7 +32,9 @@ std::string ServicePath(const std::string& dir, const std::string& service);
 
 // Writes the catalogue into a new, empty file (WAL journal).
 void CreateCatalogue(Connection& c);
-// 10065 unless the file is a database of this engine.
+// 10065 when SQLite finds the file corrupt or no database, or it holds no catalogue of this
+// engine; a file that cannot be read says why (10054 busy, 10006 no room or I/O error, 10011 read
+// error, 10058 a -wal or -shm that cannot be made or opened beside it).
 void CheckCatalogue(Connection& c);
 void ConfigureConnection(Connection& c);
 

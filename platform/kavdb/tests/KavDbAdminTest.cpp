@@ -1,13 +1,20 @@
 // Handles, tablespaces, administration, locks, data items and bad input.
+#include <grp.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "KavDbTestSupport.h"
+#include "KavFailingPage.h"
 #include "KavServiceDamage.h"
 
 namespace kavdbtest {
@@ -235,6 +242,187 @@ TEST_F(AdminTest, ADamagedTableIsNeverWritten) {
     sqlite3_finalize(s);
     sqlite3_close(raw);
   }
+}
+
+// How the program that opens a service in OpenFromAnotherProgram runs.
+enum class Runs {
+  kFreely,
+  kWithoutRoom,    // no file may grow past 16 KiB, as on a full disk
+  kAsAnotherUser,  // as nobody when started as root (root may write anything), else as is
+};
+
+constexpr int kCannotDropRights = 125;
+
+// The codes of two attempts to open `service` from a program of its own (kavdb_test_child), so
+// the limit stays in that process; "skip" when it cannot run as another user.
+std::string OpenFromAnotherProgram(const std::string& service, Runs how, const std::string& dir) {
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe";
+  const std::string program = std::string(std::getenv("KAV_BIN_DIR")) + "/kavdb_test_child";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    if (how == Runs::kWithoutRoom) {
+      const rlimit limit{16384, 16384};
+      signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kCannotDropRights);
+    }
+    if (how == Runs::kAsAnotherUser && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 ||
+         access(dir.c_str(), X_OK) != 0))
+      _exit(kCannotDropRights);
+    execl(program.c_str(), program.c_str(), "open", service.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[256];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotDropRights) return "skip";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed: " + out;
+  return out;
+}
+
+std::string Bytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Commits left in the log of a service file, as a program killed before it closed leaves them,
+// without the log's index: the next reader rebuilds the index from the log.
+void LeaveCommitsInLog(const std::string& file) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  EXPECT_EQ(sqlite3_exec(db,
+                         "INSERT INTO kav_meta VALUES('note1', 'a');"
+                         "INSERT INTO kav_meta VALUES('note2', 'b')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  std::filesystem::remove(file + "-shm");
+  ASSERT_NE(Bytes(file + "-wal"), "");
+}
+
+// The first program to open a service makes the -wal and -shm beside its file (and rebuilds the
+// index of a log left there), which takes room and a directory it may write. A sound file that
+// cannot be opened says why, on every try, and is never called damaged (an administrator would
+// restore a backup over it); only a file SQLite finds corrupt or not a database is. The file and
+// its log keep every byte, and it opens once the cause is gone, with every commit of its log.
+TEST_F(AdminTest, AServiceThatCannotBeOpenedSaysWhy) {
+  ASSERT_EQ(api.FreeDbHandler(h), 0);  // the last one: the log is copied back and removed
+  handles.erase(handles.begin());
+  ASSERT_FALSE(std::filesystem::exists(dir + "/svc.kdb-wal"));
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* service;
+    std::function<void(const std::string& file)> prepare;
+    Runs how;
+    int32_t code;
+    bool sound;
+  };
+  const Case cases[] = {
+      {"full", [](const std::string&) {}, Runs::kWithoutRoom, KAVDB_WRITE_ERROR, true},
+      {"fullwithlog", LeaveCommitsInLog, Runs::kWithoutRoom, KAVDB_WRITE_ERROR, true},
+      {"rodir",
+       [&](const std::string& file) {
+         fs::permissions(file, fs::perms(0666));
+         fs::permissions(dir, fs::perms(0555));
+       },
+       Runs::kAsAnotherUser, KAVDB_NO_DIRECTORY, true},
+      {"unreadable", [](const std::string& file) { fs::permissions(file, fs::perms::none); },
+       Runs::kAsAnotherUser, KAVDB_READ_ERROR, true},
+      {"notadb", [](const std::string& file) { WriteFile(file, std::string(8192, 'j')); },
+       Runs::kFreely, KAVDB_DAMAGED, false},
+      {"corrupt", [](const std::string& file) { kavtest::ZeroFirstLeaf(file, "kav\\_meta"); },
+       Runs::kFreely, KAVDB_DAMAGED, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.service);
+    const std::string file = dir + "/" + c.service + ".kdb";
+    fs::copy_file(dir + "/svc.kdb", file);
+    c.prepare(file);
+    if (HasFatalFailure()) return;
+    const std::string before = Bytes(file), log = Bytes(file + "-wal");
+    const std::string codes = OpenFromAnotherProgram(c.service, c.how, dir);
+    fs::permissions(dir, fs::perms(0755));
+    fs::permissions(file, fs::perms(0644));
+    if (codes == "skip") {
+      std::printf("[  SKIPPED ] %s: cannot run as another user here\n", c.service);
+      continue;
+    }
+    const std::string code = std::to_string(c.code) + "\n";
+    EXPECT_EQ(codes, code + code);
+    EXPECT_TRUE(Bytes(file) == before) << "the service file was written";
+    EXPECT_TRUE(Bytes(file + "-wal") == log) << "the log was written";
+    if (!c.sound) continue;
+    int32_t x = 0;
+    ASSERT_EQ(api.CreateDbHandler(&x), 0);
+    handles.push_back(x);
+    auto block = ConnectionBlock("", c.service, "TESTER", 5);
+    ASSERT_EQ(api.InitUserEx(x, block.data()), 0);
+    OpenAll(x);
+    if (log.empty()) continue;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM kav_meta WHERE key LIKE 'note%'", -1, &s,
+                                 nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 2);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+  }
+}
+
+// A page that a check cannot read (a failing disk) is a read error, not damage, before a first
+// write and in the checks an administrator runs: the file is called damaged only for what the check
+// finds in it. Once the page reads again, the write works and the checks pass.
+TEST_F(AdminTest, APageThatCannotBeReadIsNoDamagedTable) {
+  ASSERT_EQ(api.BeginTransaction(h, "fill", 0, 0), 0);
+  char name[16];
+  for (int32_t i = 1; i <= 2000; ++i) {
+    std::snprintf(name, sizeof name, "p%05d", i);
+    Add(h, Person(i, name, "m"));
+  }
+  ASSERT_EQ(api.EndTransaction(h, 1), 0);
+  ASSERT_EQ(api.FreeDbHandler(h), 0);
+  handles.erase(handles.begin());
+  const std::string file = dir + "/svc.kdb";
+  kavtest::PageAt leaf;
+  kavtest::FindFirstLeaf(file, "t20\\_PERSON", leaf);
+  if (HasFatalFailure()) return;
+  kavtest::FailingPage disk(file, leaf);
+  const int32_t x = NewHandle();
+  OpenAll(x);
+  int32_t admin = 0;
+  ASSERT_EQ(api.CreateDbHandler(&admin), 0);
+  handles.push_back(admin);
+  ASSERT_EQ(api.Connect(admin, dir.c_str()), 0);
+  auto write = [&] {
+    Image p = Person(9999, "zzz", "z");  // last in every order: the write never reads that page
+    void* ptr = p.Ptr();
+    return api.NewRec(x, appId, kPersonType, kPersonRow, &ptr);
+  };
+  disk.Arm(true);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(write(), KAVDB_READ_ERROR);
+    EXPECT_EQ(api.RestoreTimestamps(admin, "svc", "APP", "PERSON"), KAVDB_READ_ERROR);
+    EXPECT_EQ(api.RestoreTimestamps(admin, "svc", "", ""), KAVDB_READ_ERROR);
+  }
+  disk.Arm(false);
+  EXPECT_EQ(write(), 0);
+  EXPECT_EQ(api.RestoreTimestamps(admin, "svc", "APP", "PERSON"), 0);
+  EXPECT_EQ(api.RestoreTimestamps(admin, "svc", "", ""), 0);
+  for (int32_t y : {x, admin}) ASSERT_EQ(api.FreeDbHandler(y), 0);
+  handles.clear();
 }
 
 TEST_F(AdminTest, ReindexKeepsKeysWorking) {

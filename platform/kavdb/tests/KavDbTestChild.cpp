@@ -9,8 +9,12 @@
 //                                     count + 1), each on its own; after each commit prints
 //                                     "c <id>", at the end "wal <bytes>": the largest size the
 //                                     service's log file had after a commit
-//   kavdb_test_child find <dbId> <id>  finds record id, prints the find's code on stdout and
-//                                     waits to be killed
+//   kavdb_test_child find <dbId> <id>  finds record id (keeping the read snapshot of the find, as
+//                                     any reader does between calls while no checkpoint of the log
+//                                     is due), prints the find's code on stdout and waits to be
+//                                     killed
+//   kavdb_test_child open <service>  binds a handle to the service, twice, each time a new one,
+//                                     and prints each InitUserEx code on a line of its own
 // The data directory comes from $KAV_DATA_DIR, like the tests' own handles.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,9 +42,19 @@ Image Row(int32_t id) {
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) return 2;
   const std::string mode = argv[1];
-  const int32_t db = std::stoi(argv[2]);
   Api& api = Api::Get();
   if (!api.module) return 2;
+  if (mode == "open") {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      int32_t x = 0;
+      if (api.CreateDbHandler(&x)) return 3;
+      auto block = ConnectionBlock("", argv[2], "CHILD", 1);
+      std::printf("%d\n", api.InitUserEx(x, block.data()));
+      api.FreeDbHandler(x);
+    }
+    return 0;
+  }
+  const int32_t db = std::stoi(argv[2]);
   int32_t h = 0;
   auto block = ConnectionBlock("", "svc", "CHILD", 10);
   if (api.CreateDbHandler(&h) || api.InitUserEx(h, block.data()) || api.OpenDbExA(h, db, "APP", 0))

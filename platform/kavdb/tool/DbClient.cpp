@@ -109,8 +109,11 @@ std::string StatusText(int32_t status) {
       return text + "the service holds no tablespace of that name (damaged?)";
     case KAVDB_DB_CLOSED: return text + "the tablespace is not open";
     case KAVDB_DUPLICATE: return text + "it exists already";
-    case KAVDB_WRITE_ERROR: return text + "the file could not be written (read-only or disk full?)";
-    case KAVDB_READ_ERROR: return text + "a file could not be read";
+    case KAVDB_WRITE_ERROR:
+      return text +
+             "a file of the service could not be written (disk full, read-only, or an I/O "
+             "error)";
+    case KAVDB_READ_ERROR: return text + "a file could not be read (no right to, or an I/O error)";
     case KAVDB_BAD_TABLE: return text + "the table is not in the dictionary";
     case KAVDB_BAD_KEY: return text + "the field is no key of the table";
     case KAVDB_NO_USER: return text + "unknown client handle";
@@ -136,7 +139,10 @@ std::string StatusText(int32_t status) {
     case KAVDB_TIMEOUT:
       return text + "the database stayed busy; try again when the other program is done";
     case KAVDB_INTERNAL: return text + "unexpected failure inside the client library";
-    case KAVDB_NO_DIRECTORY: return text + "the data directory is missing or not writable";
+    case KAVDB_NO_DIRECTORY:
+      return text +
+             "the data directory is missing or not writable (the first program to open a service "
+             "makes its -wal and -shm there)";
     case KAVDB_SEQUENCE_FAILED: return text + "the sequence is unknown or used up";
     default: return text + "unknown status of the client library";
   }
@@ -192,8 +198,12 @@ void DbSession::CheckService(const std::string& dataDir, const std::string& serv
     api.FreeDbHandler(h);
   }
   if (status == KAVDB_OK) return;
+  // Only what the check found is a failed check: no room or no rights to read it is not.
+  const bool found = status == KAVDB_DAMAGED || status == KAVDB_DICT_MISMATCH ||
+                     status == KAVDB_NO_SUCH_TABLESPACE || status == KAVDB_BAD_TABLE;
   throw DbToolError("the table " + space + "." + table + " of the service " +
-                        ServicePathText(dataDir, service) + " fails its check (" +
+                        ServicePathText(dataDir, service) +
+                        (found ? " fails its check (" : " could not be checked (") +
                         StatusText(status) + "); nothing was done",
                     status);
 }

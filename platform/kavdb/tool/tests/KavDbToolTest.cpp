@@ -20,8 +20,10 @@
 #include "Cp1250.h"
 #include "DbDescMap.h"
 #include "DemoData.h"
+#include "FileCheck.h"
 #include "KaConn.h"
 #include "KaPassword.h"
+#include "KavFailingPage.h"
 #include "KavServiceDamage.h"
 #include "KavTestDir.h"
 #include "Registry.h"
@@ -459,6 +461,89 @@ TEST_F(KavDbTool, ForeignOrDamagedServiceFileIsNamedAndLeftAlone) {
     }
     EXPECT_EQ(ReadAll(data_ / "other.kdb"), c.bytes);
   }
+}
+
+// The first program to open a service makes the -wal and -shm beside its file. With no room for
+// them, or in a directory kavdb may not write, a sound service is never called damaged: each
+// command says why it cannot open it, every time, the file keeps every byte, and once the cause is
+// gone the check passes.
+TEST_F(KavDbTool, SoundServiceThatCannotBeOpenedIsNotCalledDamaged) {
+  ASSERT_EQ(Kavdb("create " + DataArg()).exit, 0);
+  const fs::path file = data_ / "vimorka.kdb";
+  const std::string sound = ReadAll(file);
+  const std::string svc = "--service vimorka " + DataArg();
+  // Root writes any directory: kavdb then runs as nobody, who does not own it.
+  const std::string otherUser =
+      geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  struct Case {
+    const char* name;
+    std::string runAs;
+    bool lockDirectory;
+    const char* dumpWords;
+    const char* adduserWords;
+  };
+  const Case cases[] = {
+      // Files may not grow past 16 KiB, as on a full disk; the shell ignores the signal for kavdb.
+      {"no room", "trap '' XFSZ; ulimit -f 32; ", false,
+       "status 10006: ", "could not be checked (status 10006: "},
+      {"a directory it may not write", otherUser, true,
+       "status 10058: ", "read-only for this user; nothing was written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::pair<std::string, const char*> commands[] = {
+        {"dump " + svc + " SYSDB dbuser", c.dumpWords},
+        {"adduser " + svc + " anna", c.adduserWords}};
+    for (const auto& [command, words] : commands) {
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        if (c.lockDirectory) {
+          fs::permissions(file, fs::perms(0666));
+          fs::permissions(data_, fs::perms(0555));
+        }
+        runAs_ = c.runAs;
+        const Outcome r = Kavdb(command, "Jelszo1\n");
+        runAs_.clear();
+        fs::permissions(data_, fs::perms(0755));
+        fs::permissions(file, fs::perms(0644));
+        EXPECT_EQ(r.exit, 1) << command;
+        EXPECT_NE(r.err.find(words), std::string::npos) << command << ": " << r.err;
+        EXPECT_EQ(r.err.find("damaged"), std::string::npos) << command << ": " << r.err;
+        EXPECT_TRUE(ReadAll(file) == sound) << "the service file was written";
+        // A failed first reader may leave an empty log and a log index; with them there, the
+        // next case's reader would need neither room nor a writable directory.
+        EXPECT_EQ(ReadAll(data_ / "vimorka.kdb-wal"), "");
+        fs::remove(data_ / "vimorka.kdb-wal");
+        fs::remove(data_ / "vimorka.kdb-shm");
+      }
+    }
+  }
+  const Outcome check = Kavdb("check " + svc);
+  EXPECT_EQ(check.exit, 0) << check.err;
+  EXPECT_NE(check.out.find("passes its check"), std::string::npos) << check.out;
+}
+
+// A page the check cannot read (a failing disk) is no fault of the file: the check says it could
+// not check, and passes once the page reads again.
+TEST_F(KavDbTool, CheckThatCannotReadAPageDoesNotCallTheServiceDamaged) {
+  ASSERT_EQ(Kavdb("create " + DataArg()).exit, 0);
+  const std::string file = (data_ / "vimorka.kdb").string();
+  kavtest::PageAt leaf;
+  kavtest::FindFirstLeaf(file, "t19\\_DBUSER", leaf);
+  if (HasFatalFailure()) return;
+  kavtest::FailingPage disk(file, leaf);
+  disk.Arm(true);
+  try {
+    const ServiceFileCheck result = CheckServiceFile(file);
+    ADD_FAILURE() << "checked: " << testing::PrintToString(result.faults);
+  } catch (const DbToolError& e) {
+    EXPECT_EQ(e.Code(), KAVDB_READ_ERROR);
+    EXPECT_NE(std::string(e.what()).find("could not be checked: disk I/O error"), std::string::npos)
+        << e.what();
+  }
+  disk.Arm(false);
+  const ServiceFileCheck result = CheckServiceFile(file);
+  EXPECT_TRUE(result.faults.empty()) << testing::PrintToString(result.faults);
+  EXPECT_TRUE(result.holdsService);
 }
 
 TEST_F(KavDbTool, FailedBuildLeavesNoFileAndKeepsTheOldService) {
