@@ -672,15 +672,15 @@ QStringList LandscapeCells(int columns, int rows) {
   return cells;
 }
 
-// The cells of `cells` the printed text lacks.
-QStringList Missing(const QString& printed, const QStringList& cells) {
+// The cells of `cells` the printed text lacks, one blank between them ("" when none).
+std::string Missing(const QString& printed, const QStringList& cells) {
   QSet<QString> seen;
   static const QRegularExpression kCell("\\bs\\d+o\\d+\\b");
   for (auto it = kCell.globalMatch(printed); it.hasNext();) seen.insert(it.next().captured());
   QStringList missing;
   for (const QString& cell : cells)
     if (!seen.contains(cell)) missing << cell;
-  return missing;
+  return missing.join(u' ').toStdString();
 }
 
 class TfrmEditorWideTables : public TfrmEditorActions {
@@ -705,9 +705,9 @@ class TfrmEditorWideTables : public TfrmEditorActions {
     });
     Press(E().rvActionPageSetup1);
   }
-  // The cells shown beyond the page's text (none when the table fits), and the left edges of
-  // the first row's cells as shown.
-  QStringList ShownOutside() {
+  // The cells shown beyond the page's text ("" when the table fits), and the left edges of the
+  // first row's cells as shown.
+  std::string ShownOutside() {
     QApplication::processEvents();
     return kavrich::testing::CellsOutside(*R().document(), 0,
                                           kavrich::MmToPx(R().GetPageLayout().TextWidthMm()));
@@ -738,22 +738,21 @@ TEST_F(TfrmEditorWideTables, ATablePastedFromALandscapePageIsFittedAndPrintedWho
     ASSERT_FALSE(R().GetPageLayout().landscape);
     NewWord("Tisztelt ugyfelunk");
     PasteRtf(kavrich::testing::LandscapeTableRtf(c.columns, c.rows));
-    EXPECT_EQ(ShownOutside(), QStringList());
+    EXPECT_EQ(ShownOutside(), "");
     EXPECT_LE(R().horizontalScrollBar()->maximum(), 2) << "nothing beside the page";
     const std::vector<double> shown = FirstRowLefts();
     ASSERT_EQ(shown.size(), static_cast<size_t>(c.columns));
     const QStringList cells = LandscapeCells(c.columns, c.rows);
-    EXPECT_EQ(Missing(kavreport::testing::PdfText(PrintToPdf("pasted.pdf")), cells), QStringList());
+    EXPECT_EQ(Missing(kavreport::testing::PdfText(PrintToPdf("pasted.pdf")), cells), "");
 
     SaveAndReopen(("Fekvő táblázat " + std::to_string(c.columns)).c_str());
     EXPECT_FALSE(E().IsModified());
-    EXPECT_EQ(ShownOutside(), QStringList());
+    EXPECT_EQ(ShownOutside(), "");
     const std::vector<double> reopened = FirstRowLefts();
     ASSERT_EQ(reopened.size(), shown.size());
     for (size_t column = 0; column < shown.size(); ++column)
       EXPECT_NEAR(reopened[column], shown[column], 1) << "column " << column;
-    EXPECT_EQ(Missing(kavreport::testing::PdfText(PrintToPdf("reopened.pdf")), cells),
-              QStringList());
+    EXPECT_EQ(Missing(kavreport::testing::PdfText(PrintToPdf("reopened.pdf")), cells), "");
   }
   ExpectNoSurprises();
 }
@@ -768,7 +767,7 @@ TEST_F(TfrmEditorWideTables, ANarrowerPageFitsTheTableAndTheLettersMergedOnIt) {
   NewWord("Tisztelt ugyfelunk");
   PasteRtf(kavrich::testing::LandscapeTableRtf(8, 4));
   const QStringList cells = LandscapeCells(8, 4);
-  EXPECT_EQ(ShownOutside(), QStringList());
+  EXPECT_EQ(ShownOutside(), "");
   const auto* table =
       qobject_cast<QTextTable*>(R().document()->rootFrame()->childFrames().value(0));
   ASSERT_NE(table, nullptr);
@@ -780,15 +779,15 @@ TEST_F(TfrmEditorWideTables, ANarrowerPageFitsTheTableAndTheLettersMergedOnIt) {
   ASSERT_EQ(E().Letters().size(), 3u);
   PageSetup(false);
   ASSERT_FALSE(R().GetPageLayout().landscape);
-  EXPECT_EQ(ShownOutside(), QStringList()) << "the letters shown";
+  EXPECT_EQ(ShownOutside(), "") << "the letters shown";
   MergeAll();
   ASSERT_EQ(E().Letters().size(), 3u);
-  EXPECT_EQ(ShownOutside(), QStringList()) << "merged again";
+  EXPECT_EQ(ShownOutside(), "") << "merged again";
   EXPECT_LE(R().horizontalScrollBar()->maximum(), 2);
   const QString letters = PrintToPdf("letters.pdf");
   ASSERT_EQ(kavreport::testing::PdfInfo(letters, "Pages"), "3");
   for (int page = 1; page <= 3; ++page)
-    EXPECT_EQ(Missing(kavreport::testing::PdfText(letters, page, page), cells), QStringList())
+    EXPECT_EQ(Missing(kavreport::testing::PdfText(letters, page, page), cells), "")
         << "letter " << page;
   ExpectNoSurprises();
 }

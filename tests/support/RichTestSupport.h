@@ -12,6 +12,7 @@
 #include <QTextFragment>
 #include <QTextFrame>
 #include <QTextTable>
+#include <string>
 #include <vector>
 
 #include "DataField.h"
@@ -338,9 +339,10 @@ inline QByteArray LandscapeTableRtf(int columns, int rows) {
 }
 
 // The texts of the table cells of `doc` that are laid out beyond [left, right] (document pixels),
-// nested tables' too: what runs off the text. Two pixels are allowed: Qt lays a table 100 % wide
-// out a pixel or so wider than its text, as it does the editor's own tables.
-inline QStringList CellsOutside(const QTextDocument& doc, double left, double right) {
+// nested tables' too, one blank between them: what runs off the text ("" when nothing does). Two
+// pixels are allowed: Qt lays a table 100 % wide out a pixel or so wider than its text, as it does
+// the editor's own tables.
+inline std::string CellsOutside(const QTextDocument& doc, double left, double right) {
   QStringList outside;
   QList<QTextFrame*> frames = doc.rootFrame()->childFrames();
   while (!frames.isEmpty()) {
@@ -358,7 +360,7 @@ inline QStringList CellsOutside(const QTextDocument& doc, double left, double ri
       }
     }
   }
-  return outside;
+  return outside.join(u' ').toStdString();
 }
 
 }  // namespace kavrich::testing

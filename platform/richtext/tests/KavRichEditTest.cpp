@@ -463,7 +463,8 @@ TEST_F(KavRichEditTest, ACellMergedDownStaysOneCellOnScreenInPrintAndSaved) {
 // A table 100 % wide on a landscape page, as a word processor writes it, fits its own page but
 // not a portrait one. However it comes into a portrait editor it is fitted to that page, its
 // columns in their proportions, on screen and in the print copy; a paste takes its fit with it
-// into one undo step; a table that fits keeps its widths.
+// into one undo step, and no undo brings back what a narrower page fitted; a table that fits
+// keeps its widths.
 TEST_F(KavRichEditTest, ATableFromAWiderPageIsFittedToThePageItIsShownOn) {
   enum class Arrival { kLoaded, kPasted, kPastedAsHtml, kPageNarrowed };
   const struct {
@@ -498,7 +499,7 @@ TEST_F(KavRichEditTest, ATableFromAWiderPageIsFittedToThePageItIsShownOn) {
     QTextTable* table = firstTable();
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->columns(), columns);
-    EXPECT_EQ(testing::CellsOutside(*edit_->document(), 0, text), QStringList());
+    EXPECT_EQ(testing::CellsOutside(*edit_->document(), 0, text), "");
     EXPECT_LE(edit_->horizontalScrollBar()->maximum(), 2) << "nothing beside the page";
     const QList<QTextLength> widths = table->format().columnWidthConstraints();
     for (const QTextLength& width : widths) {
@@ -507,7 +508,7 @@ TEST_F(KavRichEditTest, ATableFromAWiderPageIsFittedToThePageItIsShownOn) {
     }
     const std::unique_ptr<RichPages> copy = edit_->PagedCopy();
     const double left = MmToPx(portrait.leftMm);
-    EXPECT_EQ(testing::CellsOutside(copy->Document(), left, left + text), QStringList());
+    EXPECT_EQ(testing::CellsOutside(copy->Document(), left, left + text), "");
   };
 
   for (const auto& c : cases) {
@@ -528,7 +529,8 @@ TEST_F(KavRichEditTest, ATableFromAWiderPageIsFittedToThePageItIsShownOn) {
       }
       case Arrival::kPageNarrowed:
         edit_->SetPageLayout(landscape);
-        edit_->LoadRtf(rtf);
+        paste("text/rtf", rtf);
+        edit_->SetModified(false);
         ASSERT_NE(firstTable(), nullptr);
         EXPECT_EQ(firstTable()->format().columnWidthConstraints().value(0).type(),
                   QTextLength::FixedLength)
@@ -543,6 +545,10 @@ TEST_F(KavRichEditTest, ATableFromAWiderPageIsFittedToThePageItIsShownOn) {
       EXPECT_EQ(firstTable(), nullptr) << "the paste and its fit undone together";
       edit_->redo();
       expectFitted(c.columns, "redone");
+    }
+    if (c.arrival == Arrival::kPageNarrowed) {
+      edit_->undo();
+      expectFitted(c.columns, "no undo brings the table back wider than the page");
     }
   }
 

@@ -108,8 +108,7 @@ TEST(RichPages, ATableWiderThanThePageIsFittedInTheCopy) {
   const PageLayout page;
   const RichPages pages(doc, page);
   const double left = MmToPx(page.leftMm);
-  EXPECT_EQ(testing::CellsOutside(pages.Document(), left, left + MmToPx(page.TextWidthMm())),
-            QStringList());
+  EXPECT_EQ(testing::CellsOutside(pages.Document(), left, left + MmToPx(page.TextWidthMm())), "");
   EXPECT_EQ(source->format().columnWidthConstraints().value(0).type(), QTextLength::FixedLength);
 }
 
