@@ -264,7 +264,10 @@ void KavRichEdit::SetPageLayout(const PageLayout& page) {
   const int top = static_cast<int>(std::lround(MmToPx(page.topMm)));
   const int bottom = static_cast<int>(std::lround(MmToPx(page.bottomMm)));
   const int text = static_cast<int>(std::lround(MmToPx(page.TextWidthMm())));
-  setViewportMargins(left, top, right, bottom);
+  // Qt lays a table as wide as the text out a pixel or so wider: the text area has that room, so
+  // such a table scrolls nothing sideways, while lines still break at the text width.
+  constexpr int kRoundingRoom = 2;
+  setViewportMargins(left, top, std::max(0, right - kRoundingRoom), bottom);
   setLineWrapColumnOrWidth(text);
   setFixedWidth(left + text + right + 2 * frameWidth() + verticalScrollBar()->sizeHint().width());
   FitTablesToPage();

@@ -739,7 +739,7 @@ TEST_F(TfrmEditorWideTables, ATablePastedFromALandscapePageIsFittedAndPrintedWho
     NewWord("Tisztelt ugyfelunk");
     PasteRtf(kavrich::testing::LandscapeTableRtf(c.columns, c.rows));
     EXPECT_EQ(ShownOutside(), "");
-    EXPECT_LE(R().horizontalScrollBar()->maximum(), 2) << "nothing beside the page";
+    EXPECT_EQ(R().horizontalScrollBar()->maximum(), 0) << "nothing beside the page";
     const std::vector<double> shown = FirstRowLefts();
     ASSERT_EQ(shown.size(), static_cast<size_t>(c.columns));
     const QStringList cells = LandscapeCells(c.columns, c.rows);
@@ -783,7 +783,7 @@ TEST_F(TfrmEditorWideTables, ANarrowerPageFitsTheTableAndTheLettersMergedOnIt) {
   MergeAll();
   ASSERT_EQ(E().Letters().size(), 3u);
   EXPECT_EQ(ShownOutside(), "") << "merged again";
-  EXPECT_LE(R().horizontalScrollBar()->maximum(), 2);
+  EXPECT_EQ(R().horizontalScrollBar()->maximum(), 0);
   const QString letters = PrintToPdf("letters.pdf");
   ASSERT_EQ(kavreport::testing::PdfInfo(letters, "Pages"), "3");
   for (int page = 1; page <= 3; ++page)

@@ -500,7 +500,7 @@ TEST_F(KavRichEditTest, ATableFromAWiderPageIsFittedToThePageItIsShownOn) {
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->columns(), columns);
     EXPECT_EQ(testing::CellsOutside(*edit_->document(), 0, text), "");
-    EXPECT_LE(edit_->horizontalScrollBar()->maximum(), 2) << "nothing beside the page";
+    EXPECT_EQ(edit_->horizontalScrollBar()->maximum(), 0) << "nothing beside the page";
     const QList<QTextLength> widths = table->format().columnWidthConstraints();
     for (const QTextLength& width : widths) {
       EXPECT_EQ(width.type(), QTextLength::PercentageLength);
