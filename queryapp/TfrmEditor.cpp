@@ -318,6 +318,7 @@ bool TfrmEditor::OpenTemplate(int32_t id) {
   page_.orientation = doc.page.orientation;
   WritePrinterPage();
   ReadPrinterPage();
+  FitEditToPage();  // the template's page first: its tables are fitted to it, not to the last one
   LoadRtf(doc.rtf);
   templateId_ = doc.id;
   FitEditToPage();
@@ -488,20 +489,24 @@ void TfrmEditor::MergeLetters() {
   const KavMailMergeLetters merge(fields_, templateText_);
   QTextDocument* document = rvEdit->document();
   LoadingScope loading(loading_);
-  // One edit for all letters: the widget lays the document out once, not after every letter.
-  struct Done {
-    TfrmEditor* self;
-    QTextCursor edit;  // null until the edit begins
-    ~Done() {
-      edit.endEditBlock();
-      self->rvEdit->setUpdatesEnabled(true);
-    }
-  } done{this, QTextCursor()};
-  rvEdit->setUpdatesEnabled(false);
-  rvEdit->ClearDocument();
-  done.edit = QTextCursor(document);
-  done.edit.beginEditBlock();
-  letters_ = merge.AppendAll(rows_, selection_, document);
+  {
+    // One edit for all letters: the widget lays the document out once, not after every letter.
+    struct Done {
+      TfrmEditor* self;
+      QTextCursor edit;  // null until the edit begins
+      ~Done() {
+        edit.endEditBlock();
+        self->rvEdit->setUpdatesEnabled(true);
+      }
+    } done{this, QTextCursor()};
+    rvEdit->setUpdatesEnabled(false);
+    rvEdit->ClearDocument();
+    done.edit = QTextCursor(document);
+    done.edit.beginEditBlock();
+    letters_ = merge.AppendAll(rows_, selection_, document);
+  }
+  // A template kept from an earlier merge names the page it had then.
+  rvEdit->FitTablesToPage();
   rvEdit->SetModified(false);
   doc_.Merged(static_cast<int>(letters_.size()));
 }
@@ -537,7 +542,11 @@ void TfrmEditor::ReadPrinterPage() {
   StatusPanel0->setText(docpage::PaperSizeText(page_));
 }
 
-void TfrmEditor::FitEditToPage() { rvEdit->SetPageLayout(RichPage()); }
+void TfrmEditor::FitEditToPage() {
+  // Fitting the tables to a new page is no edit of the user's (a confirmed page setup is one).
+  LoadingScope loading(loading_);
+  rvEdit->SetPageLayout(RichPage());
+}
 
 void TfrmEditor::rvActionPageSetup1Execute() {
   RunGuarded([&] {

@@ -18,6 +18,7 @@
 #include "RichFormats.h"
 #include "RichImages.h"
 #include "RichStyles.h"
+#include "RichTableFit.h"
 #include "RtfWriter.h"
 
 namespace kavrich {
@@ -121,6 +122,7 @@ KavRichEdit::~KavRichEdit() = default;
 
 RtfReadResult KavRichEdit::LoadRtf(QByteArrayView rtf) {
   const RtfReadResult result = ReadRtf(rtf, document());
+  FitTablesToPage();
   document()->setModified(false);
   moveCursor(QTextCursor::Start);
   return result;
@@ -277,9 +279,25 @@ void KavRichEdit::SetPageLayout(const PageLayout& page) {
   const int top = static_cast<int>(std::lround(MmToPx(page.topMm)));
   const int bottom = static_cast<int>(std::lround(MmToPx(page.bottomMm)));
   const int text = static_cast<int>(std::lround(MmToPx(page.TextWidthMm())));
-  setViewportMargins(left, top, right, bottom);
+  // Qt lays a table as wide as the text out a pixel or so wider: the text area has that room, so
+  // such a table scrolls nothing sideways, while lines still break at the text width.
+  constexpr int kRoundingRoom = 2;
+  setViewportMargins(left, top, std::max(0, right - kRoundingRoom), bottom);
   setLineWrapColumnOrWidth(text);
   setFixedWidth(left + text + right + 2 * frameWidth() + verticalScrollBar()->sizeHint().width());
+  FitTablesToPage();
+}
+
+bool KavRichEdit::FitTablesToPage() {
+  QTextDocument* doc = document();
+  const double text = MmToPx(page_.TextWidthMm());
+  if (TablesFit(*doc, text)) return false;
+  const bool modified = doc->isModified();
+  doc->setUndoRedoEnabled(false);
+  FitTables(doc, text);
+  doc->setUndoRedoEnabled(true);
+  doc->setModified(modified);
+  return true;
 }
 
 bool KavRichEdit::ApplyFontFamily(const QString& family) {
@@ -378,13 +396,20 @@ void KavRichEdit::insertFromMimeData(const QMimeData* source) {
   if (!source->hasFormat(type)) type = QStringLiteral("text/rtf");
   if (!source->hasFormat(type)) {
     QTextEdit::insertFromMimeData(source);
-    return;
+  } else {
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    InsertRtf(source->data(type), cursor);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
   }
-  QTextCursor cursor = textCursor();
-  cursor.beginEditBlock();
-  InsertRtf(source->data(type), cursor);
-  cursor.endEditBlock();
-  setTextCursor(cursor);
+  // Pasted tables are fitted to this page in the paste's undo step: RTF was fitted to the page
+  // it names, which may be wider, and HTML to none. Only once the paste's edit block has ended
+  // does the document list the tables it brought.
+  QTextCursor fit(document());
+  fit.joinPreviousEditBlock();
+  FitTables(document(), MmToPx(page_.TextWidthMm()));
+  fit.endEditBlock();
   ensureCursorVisible();
 }
 

@@ -56,8 +56,9 @@ class KavRichEdit : public QTextEdit {
   ~KavRichEdit() override;
 
   // Replaces the content with the RTF (a closing zero byte ends it); the undo history is
-  // emptied and the document is unmodified afterwards. Never throws: bad RTF gives what could
-  // be read (the result says whether it was complete and which page the RTF names).
+  // emptied and the document is unmodified afterwards. Tables are fitted to the current page,
+  // not to the one the RTF names. Never throws: bad RTF gives what could be read (the result
+  // says whether it was complete and which page the RTF names).
   RtfReadResult LoadRtf(QByteArrayView rtf);
   // The content as RTF in code page 1250, with the current page layout.
   QByteArray SaveRtf() const;
@@ -167,9 +168,17 @@ class KavRichEdit : public QTextEdit {
   void SplitCell();
 
   // Paper, orientation and margins: the text width on screen becomes the paper's text width,
-  // and the widget's width becomes the paper's (plus frame and scroll bar). Not an edit.
+  // and the widget's width becomes the paper's (plus frame and scroll bar); tables wider than
+  // the new text are fitted to it (FitTablesToPage). Not an edit.
   void SetPageLayout(const PageLayout& page);
   const PageLayout& GetPageLayout() const { return page_; }
+  // Fits every table wider than the page's text to it (RichTableFit.h), however it came in.
+  // Not an edit: the modified flag stays as it was; when a table changed, the undo history is
+  // emptied, since undoing past the fit would bring the table back wider than the page. True
+  // when a table changed. Loading, pasting and SetPageLayout do this themselves; a caller that
+  // puts content into document() some other way calls it afterwards, outside any edit block
+  // (inside one the document does not yet list the tables it added).
+  bool FitTablesToPage();
 
   // Character formatting of the selection, or of what is typed next at the caret.
   // ApplyFontFamily: false and nothing applied when the family is unknown (IsKnownFontFamily).

@@ -14,6 +14,7 @@
 #include "DataField.h"
 #include "RichFormats.h"
 #include "RichImages.h"
+#include "RichTableFit.h"
 
 namespace kavrich {
 
@@ -65,6 +66,8 @@ RichPages::RichPages(const QTextDocument& source, const PageLayout& page)
   root.setRightMargin(MmToPx(page.rightMm));
   copy_->rootFrame()->setFrameFormat(root);
   copy_->setPageSize(PaperSizePx(page));
+  // Whatever page the source was fitted to, every column goes on this paper.
+  FitTables(copy_.get(), MmToPx(page.TextWidthMm()));
 }
 
 RichPages::~RichPages() = default;

@@ -1,10 +1,12 @@
 // A paginated copy of a rich-text document on an explicit page: the preview shows it and the
 // printer prints it, never the editor's own (unpaginated) document. GUI thread.
 //
-// The copy is taken at construction: later edits of the source do not reach it. It is laid out in
-// the document pixels of RichPage.h, the same units the editor uses, so lines break as on screen.
-// Every page shows the page background (RichFormats.h): its colour over the whole paper, its
-// picture tiled from the paper's corner at one document pixel per picture pixel, under the text.
+// The copy is taken at construction: later edits of the source do not reach it. Its tables wider
+// than the page's text are fitted to it (RichTableFit.h), so every column is printed. It is laid
+// out in the document pixels of RichPage.h, the same units the editor uses, so lines break as on
+// screen. Every page shows the page background (RichFormats.h): its colour over the whole paper,
+// its picture tiled from the paper's corner at one document pixel per picture pixel, under the
+// text.
 #pragma once
 #include <QColor>
 #include <QPixmap>

@@ -14,6 +14,7 @@
 #include "RichFormats.h"
 #include "RichImages.h"
 #include "RichPage.h"
+#include "RichTableFit.h"
 #include "RtfModel.h"
 
 namespace kavrich::rtf {
@@ -450,8 +451,10 @@ class Builder {
         next = end + 1;
       }
     }
-    FitToText(&format, &widths);
     format.setColumnWidthConstraints(widths);
+    // Fitted to the page the RTF names here; the editor and the print copy fit it again to the
+    // page it is laid out on.
+    FitTableFormat(&format, TextWidthPx());
     return format;
   }
 
@@ -465,37 +468,6 @@ class Builder {
     const int left = model_.margins[1] >= 0 ? model_.margins[1] : MmToTwips(page.leftMm);
     const int right = model_.margins[3] >= 0 ? model_.margins[3] : MmToTwips(page.rightMm);
     return Px(std::max(paper - left - right, MmToTwips(10)));
-  }
-
-  // A table wider than the text would run off the paper, its far columns neither shown nor
-  // printed: it becomes at most as wide as the text, its columns shares of it in their
-  // proportions (as the editor's own tables are), so it fits any page on screen and in print.
-  // A table that fits keeps its widths.
-  void FitToText(QTextTableFormat* format, QList<QTextLength>* widths) const {
-    const double text = TextWidthPx();
-    const double slack = Px(kEdgeSnapTwips);  // a writer's rounding is no excess
-    const QTextLength given = format->width();
-    double base = text;  // what the columns' percentages are of
-    if (given.type() != QTextLength::VariableLength) {
-      base = given.value(text);
-      if (base > text + slack) format->setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    }
-    double total = 0;
-    for (const QTextLength& width : *widths) {
-      if (width.type() != QTextLength::VariableLength) total += width.value(base);
-    }
-    if (total <= text + slack) return;
-    // In fiftieths of a percent, as RTF keeps them, rounded at the edges so that they add up to
-    // the whole: what is saved reads back the same.
-    double done = 0;
-    long previous = 0;
-    for (QTextLength& width : *widths) {
-      if (width.type() == QTextLength::VariableLength) continue;
-      done += width.value(base);
-      const long edge = std::max(previous + 1, std::lround(done / total * 5000));
-      width = QTextLength(QTextLength::PercentageLength, (edge - previous) / 50.0);
-      previous = edge;
-    }
   }
 
   void SetCellFormat(QTextTableCell cell, const CellDef& def, bool inheritBorders) const {

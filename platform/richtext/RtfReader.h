@@ -11,7 +11,8 @@
 //
 // A table wider than the text of the page the RTF names (a new template's page where it names
 // none) would run off the paper: its columns become shares of the text width in their
-// proportions, so it fits any page. A table that fits keeps the widths it was written with.
+// proportions, so it fits any page. A table that fits keeps the widths it was written with; the
+// editor and the print copy fit it again to the page it is laid out on.
 #pragma once
 #include <QByteArray>
 #include <QByteArrayView>

@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextBlock>
@@ -688,6 +689,134 @@ TEST_F(TfrmEditorActions, AWideTableFromAWordProcessorFitsThePage) {
       EXPECT_TRUE(text.contains(cell)) << page << ": " << cell << "\n" << text.toStdString();
     EXPECT_TRUE(text.contains(U(names[page - 1]))) << page << "\n" << text.toStdString();
   }
+  ExpectNoSurprises();
+}
+
+// The "s<r>o<c>" texts of a LandscapeTableRtf table of `rows` rows and `columns` columns.
+QStringList LandscapeCells(int columns, int rows) {
+  QStringList cells;
+  for (int r = 1; r <= rows; ++r)
+    for (int c = 1; c <= columns; ++c) cells << QString("s%1o%2").arg(r).arg(c);
+  return cells;
+}
+
+// The cells of `cells` the printed text lacks, one blank between them ("" when none).
+std::string Missing(const QString& printed, const QStringList& cells) {
+  QSet<QString> seen;
+  static const QRegularExpression kCell("\\bs\\d+o\\d+\\b");
+  for (auto it = kCell.globalMatch(printed); it.hasNext();) seen.insert(it.next().captured());
+  QStringList missing;
+  for (const QString& cell : cells)
+    if (!seen.contains(cell)) missing << cell;
+  return missing.join(u' ').toStdString();
+}
+
+class TfrmEditorWideTables : public TfrmEditorActions {
+ protected:
+  // The RTF a word processor puts on the clipboard, pasted with Ctrl+V at the end of the text.
+  void PasteRtf(const QByteArray& rtf) {
+    R().moveCursor(QTextCursor::End);
+    auto* data = new QMimeData;
+    data->setData("text/rtf", rtf);
+    data->setText("s1o1");
+    QApplication::clipboard()->setMimeData(data);
+    QTest::keyClick(&R(), Qt::Key_V, Qt::ControlModifier);
+  }
+  // The page setup dialog answered with an A4 page in `landscape` or portrait.
+  void PageSetup(bool landscape) {
+    driver_.Then([=](QWidget* w) {
+      auto* d = qobject_cast<KavPageSetupDialog*>(w);
+      ASSERT_NE(d, nullptr);
+      d->cbPaper->setCurrentIndex(d->cbPaper->findData(9));  // A4
+      (landscape ? d->rbLandscape : d->rbPortrait)->setChecked(true);
+      d->bOk->click();
+    });
+    Press(E().rvActionPageSetup1);
+  }
+  // The cells shown beyond the page's text ("" when the table fits), and the left edges of the
+  // first row's cells as shown.
+  std::string ShownOutside() {
+    QApplication::processEvents();
+    return kavrich::testing::CellsOutside(*R().document(), 0,
+                                          kavrich::MmToPx(R().GetPageLayout().TextWidthMm()));
+  }
+  std::vector<double> FirstRowLefts() {
+    std::vector<double> lefts;
+    const auto* table =
+        qobject_cast<QTextTable*>(R().document()->rootFrame()->childFrames().value(0));
+    if (!table) return lefts;
+    for (int column = 0; column < table->columns(); ++column)
+      lefts.push_back(
+          R().document()
+              ->documentLayout()
+              ->blockBoundingRect(table->cellAt(0, column).firstCursorPosition().block())
+              .left());
+    return lefts;
+  }
+};
+
+// A table 100 % wide on a landscape A4 page, as a word processor puts it on the clipboard, pasted
+// into a new portrait template: shown inside the page, every cell printed before saving, and
+// after saving and opening again shown where it was and every cell printed.
+TEST_F(TfrmEditorWideTables, ATablePastedFromALandscapePageIsFittedAndPrintedWhole) {
+  const struct { int columns, rows; } cases[] = {{4, 13}, {8, 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    E().aNew->trigger();
+    ASSERT_FALSE(R().GetPageLayout().landscape);
+    NewWord("Tisztelt ugyfelunk");
+    PasteRtf(kavrich::testing::LandscapeTableRtf(c.columns, c.rows));
+    EXPECT_EQ(ShownOutside(), "");
+    EXPECT_EQ(R().horizontalScrollBar()->maximum(), 0) << "nothing beside the page";
+    const std::vector<double> shown = FirstRowLefts();
+    ASSERT_EQ(shown.size(), static_cast<size_t>(c.columns));
+    const QStringList cells = LandscapeCells(c.columns, c.rows);
+    EXPECT_EQ(Missing(kavreport::testing::PdfText(PrintToPdf("pasted.pdf")), cells), "");
+
+    SaveAndReopen(("Fekvő táblázat " + std::to_string(c.columns)).c_str());
+    EXPECT_FALSE(E().IsModified());
+    EXPECT_EQ(ShownOutside(), "");
+    const std::vector<double> reopened = FirstRowLefts();
+    ASSERT_EQ(reopened.size(), shown.size());
+    for (size_t column = 0; column < shown.size(); ++column)
+      EXPECT_NEAR(reopened[column], shown[column], 1) << "column " << column;
+    EXPECT_EQ(Missing(kavreport::testing::PdfText(PrintToPdf("reopened.pdf")), cells), "");
+  }
+  ExpectNoSurprises();
+}
+
+// On a landscape template the pasted table keeps the widths it was written with; the page set to
+// portrait in the page setup fits it, and so do letters merged from the template kept at an
+// earlier merge, which names the landscape page: shown inside the page, every cell printed on
+// every letter.
+TEST_F(TfrmEditorWideTables, ANarrowerPageFitsTheTableAndTheLettersMergedOnIt) {
+  PageSetup(true);
+  ASSERT_TRUE(R().GetPageLayout().landscape);
+  NewWord("Tisztelt ugyfelunk");
+  PasteRtf(kavrich::testing::LandscapeTableRtf(8, 4));
+  const QStringList cells = LandscapeCells(8, 4);
+  EXPECT_EQ(ShownOutside(), "");
+  const auto* table =
+      qobject_cast<QTextTable*>(R().document()->rootFrame()->childFrames().value(0));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->format().columnWidthConstraints().value(0).type(), QTextLength::FixedLength)
+      << "it fits the landscape page as written";
+
+  ThenAnswer(QMessageBox::No, "Mentsük a változásokat?");
+  MergeAll();
+  ASSERT_EQ(E().Letters().size(), 3u);
+  PageSetup(false);
+  ASSERT_FALSE(R().GetPageLayout().landscape);
+  EXPECT_EQ(ShownOutside(), "") << "the letters shown";
+  MergeAll();
+  ASSERT_EQ(E().Letters().size(), 3u);
+  EXPECT_EQ(ShownOutside(), "") << "merged again";
+  EXPECT_EQ(R().horizontalScrollBar()->maximum(), 0);
+  const QString letters = PrintToPdf("letters.pdf");
+  ASSERT_EQ(kavreport::testing::PdfInfo(letters, "Pages"), "3");
+  for (int page = 1; page <= 3; ++page)
+    EXPECT_EQ(Missing(kavreport::testing::PdfText(letters, page, page), cells), "")
+        << "letter " << page;
   ExpectNoSurprises();
 }
 

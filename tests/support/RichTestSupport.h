@@ -1,15 +1,18 @@
 // Test helpers of the rich-text layer: the application object, field counts, pictures, the
 // committed RTF fixtures and a template holding every kind of content the editor makes.
 #pragma once
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
 #include <QTextTable>
+#include <string>
 #include <vector>
 
 #include "DataField.h"
@@ -303,6 +306,61 @@ inline QByteArray WideTableRtf(const std::vector<int>& edges,
   }
   rtf += "\\pard\\plain \\s0\\ql\\ltrpar{\\loch Utana}\r\n\\par }";
   return rtf;
+}
+
+// RTF as LibreOffice writes an A4 landscape page (\landscape, \paperw16838, 20 mm margins: 14570
+// twips of text) holding one table 100 % wide of `columns` equal columns: the cell edges share out
+// the landscape text, so the table fits its own page and no portrait one. Cell (r, c), 1-based,
+// holds "s<r>o<c>"; a paragraph "Fekvo lap" goes before the table and "Vege" after it.
+inline QByteArray LandscapeTableRtf(int columns, int rows) {
+  QByteArray rtf =
+      "{\\rtf1\\ansi\\deff3\\adeflang1025\r\n"
+      "{\\fonttbl{\\f3\\froman\\fprq2\\fcharset0 Liberation Serif{\\*\\falt Times New Roman};}}\r\n"
+      "\\formshade\\landscape\\paperh11906\\paperw16838\\margl1134\\margr1134\\margt1134\\margb1134"
+      "\\sectd\\sbknone\\pgndec\\lndscpsxn\\pgwsxn16838\\pghsxn11906\\marglsxn1134\\margrsxn1134"
+      "\\margtsxn1134\\margbsxn1134\r\n\\pgndec\\pard\\plain "
+      "\\s0\\f3\\fs24\\ql\\ltrpar{\\loch\r\nFekvo lap}\r\n\\par ";
+  for (int r = 1; r <= rows; ++r) {
+    rtf +=
+        "\\trowd\\trql\\ltrrow\\trpaddft3\\trpaddt0\\trpaddfl3\\trpaddl0\\trpaddfb3\\trpaddb0"
+        "\\trpaddfr3\\trpaddr0";
+    for (int c = 1; c <= columns; ++c) {
+      const int edge = c == columns ? 14570 : 14570 * c / columns;
+      rtf += "\\cellx" + QByteArray::number(edge);
+    }
+    for (int c = 1; c <= columns; ++c) {
+      rtf += "\\pard\\plain \\s0\\f3\\fs24\\intbl\\ql\\ltrpar{\\loch\r\ns" + QByteArray::number(r) +
+             "o" + QByteArray::number(c) + "}\\cell";
+    }
+    rtf += "\\row\\pard";
+  }
+  rtf += "\\pard\\plain \\s0\\f3\\fs24\\ql\\ltrpar{\\loch\r\nVege}\r\n\\par }";
+  return rtf;
+}
+
+// The texts of the table cells of `doc` that are laid out beyond [left, right] (document pixels),
+// nested tables' too, one blank between them: what runs off the text ("" when nothing does). Two
+// pixels are allowed: Qt lays a table 100 % wide out a pixel or so wider than its text, as it does
+// the editor's own tables.
+inline std::string CellsOutside(const QTextDocument& doc, double left, double right) {
+  QStringList outside;
+  QList<QTextFrame*> frames = doc.rootFrame()->childFrames();
+  while (!frames.isEmpty()) {
+    QTextFrame* frame = frames.takeFirst();
+    frames.append(frame->childFrames());
+    auto* table = qobject_cast<QTextTable*>(frame);
+    if (!table) continue;
+    for (int row = 0; row < table->rows(); ++row) {
+      for (int column = 0; column < table->columns(); ++column) {
+        const QTextTableCell cell = table->cellAt(row, column);
+        const QRectF rect =
+            doc.documentLayout()->blockBoundingRect(cell.firstCursorPosition().block());
+        if (rect.left() < left - 2 || rect.right() > right + 2)
+          outside.append(cell.firstCursorPosition().block().text());
+      }
+    }
+  }
+  return outside.join(u' ').toStdString();
 }
 
 }  // namespace kavrich::testing

@@ -23,6 +23,7 @@
 #include "KavRichEdit.h"
 #include "KavTestDir.h"
 #include "RichFormats.h"
+#include "RichPages.h"
 #include "RichStyles.h"
 #include "RichTestSupport.h"
 
@@ -408,6 +409,7 @@ TEST_F(KavRichEditTest, AWideTableIsShownPrintedAndSavedInsideTheText) {
   edit_->SetPageLayout(narrow);
   expectInside("on a narrower page");
 
+  edit_->SetPageLayout(PageLayout());
   edit_->LoadRtf(testing::TableRtf(1, false));
   EXPECT_EQ(FirstRowEdges(edit_->SaveRtf(), 4), (std::vector<int>{2000, 4000, 6000, 8000}));
 }
@@ -456,6 +458,104 @@ TEST_F(KavRichEditTest, ACellMergedDownStaysOneCellOnScreenInPrintAndSaved) {
     ASSERT_NE(firstTable(reread), nullptr);
     EXPECT_EQ(firstTable(reread)->cellAt(0, 0).rowSpan(), c.rows);
   }
+}
+
+// A table 100 % wide on a landscape page, as a word processor writes it, fits its own page but
+// not a portrait one. However it comes into a portrait editor it is fitted to that page, its
+// columns in their proportions, on screen and in the print copy; a paste takes its fit with it
+// into one undo step, and no undo brings back what a narrower page fitted; a table that fits
+// keeps its widths.
+TEST_F(KavRichEditTest, ATableFromAWiderPageIsFittedToThePageItIsShownOn) {
+  enum class Arrival { kLoaded, kPasted, kPastedAsHtml, kPageNarrowed };
+  const struct {
+    const char* name;
+    Arrival arrival;
+    int columns;
+  } cases[] = {
+      {"loaded", Arrival::kLoaded, 4},
+      {"pasted with Ctrl+V", Arrival::kPasted, 4},
+      {"pasted with Ctrl+V, 8 columns", Arrival::kPasted, 8},
+      {"pasted as HTML", Arrival::kPastedAsHtml, 4},
+      {"page narrowed under it", Arrival::kPageNarrowed, 8},
+  };
+  PageLayout landscape;
+  landscape.paperWidthMm = 297;
+  landscape.paperHeightMm = 210;
+  landscape.landscape = true;
+  const PageLayout portrait;
+  const double text = MmToPx(portrait.TextWidthMm());
+  const auto paste = [&](const char* type, const QByteArray& bytes) {
+    auto* data = new QMimeData;
+    data->setData(type, bytes);
+    QApplication::clipboard()->setMimeData(data);
+    QTest::keyClick(edit_.get(), Qt::Key_V, Qt::ControlModifier);
+  };
+  const auto firstTable = [&] {
+    return qobject_cast<QTextTable*>(edit_->document()->rootFrame()->childFrames().value(0));
+  };
+  const auto expectFitted = [&](int columns, const char* when) {
+    SCOPED_TRACE(when);
+    QApplication::processEvents();
+    QTextTable* table = firstTable();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->columns(), columns);
+    EXPECT_EQ(testing::CellsOutside(*edit_->document(), 0, text), "");
+    EXPECT_EQ(edit_->horizontalScrollBar()->maximum(), 0) << "nothing beside the page";
+    const QList<QTextLength> widths = table->format().columnWidthConstraints();
+    for (const QTextLength& width : widths) {
+      EXPECT_EQ(width.type(), QTextLength::PercentageLength);
+      EXPECT_NEAR(width.rawValue(), 100.0 / columns, 0.05) << "in proportion";
+    }
+    const std::unique_ptr<RichPages> copy = edit_->PagedCopy();
+    const double left = MmToPx(portrait.leftMm);
+    EXPECT_EQ(testing::CellsOutside(copy->Document(), left, left + text), "");
+  };
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit_->SetPageLayout(portrait);
+    edit_->ClearDocument();
+    const QByteArray rtf = testing::LandscapeTableRtf(c.columns, 3);
+    switch (c.arrival) {
+      case Arrival::kLoaded: edit_->LoadRtf(rtf); break;
+      case Arrival::kPasted: paste("text/rtf", rtf); break;
+      case Arrival::kPastedAsHtml: {
+        QByteArray html = "<table border=1 width=970><tr>";
+        for (int column = 1; column <= c.columns; ++column)
+          html += "<td width=" + QByteArray::number(970 / c.columns) + ">s1o" +
+                  QByteArray::number(column) + "</td>";
+        paste("text/html", html + "</tr></table>");
+        break;
+      }
+      case Arrival::kPageNarrowed:
+        edit_->SetPageLayout(landscape);
+        paste("text/rtf", rtf);
+        edit_->SetModified(false);
+        ASSERT_NE(firstTable(), nullptr);
+        EXPECT_EQ(firstTable()->format().columnWidthConstraints().value(0).type(),
+                  QTextLength::FixedLength)
+            << "it fits the landscape page as written";
+        edit_->SetPageLayout(portrait);
+        EXPECT_FALSE(edit_->IsModified()) << "a new page is no edit";
+        break;
+    }
+    expectFitted(c.columns, "arrived");
+    if (c.arrival == Arrival::kPasted) {
+      edit_->undo();
+      EXPECT_EQ(firstTable(), nullptr) << "the paste and its fit undone together";
+      edit_->redo();
+      expectFitted(c.columns, "redone");
+    }
+    if (c.arrival == Arrival::kPageNarrowed) {
+      edit_->undo();
+      expectFitted(c.columns, "no undo brings the table back wider than the page");
+    }
+  }
+
+  // A table narrower than the page keeps the widths it was written with.
+  edit_->ClearDocument();
+  paste("text/rtf", testing::TableRtf(1, false));
+  EXPECT_EQ(FirstRowEdges(edit_->SaveRtf(), 4), (std::vector<int>{2000, 4000, 6000, 8000}));
 }
 
 TEST_F(KavRichEditTest, StylesGiveTheirLookAndNameAndFieldsStayFields) {

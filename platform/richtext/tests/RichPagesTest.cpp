@@ -7,12 +7,14 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextTable>
 #include <vector>
 
 #include "RichFormats.h"
 #include "RichImages.h"
 #include "RichPages.h"
 #include "RichTestSupport.h"
+#include "RtfReader.h"
 
 namespace kavrich {
 namespace {
@@ -91,6 +93,23 @@ TEST(RichPages, ABreakBeforeTheFirstParagraphStartsNoPage) {
           << "the source keeps its formats";
     }
   }
+}
+
+// A document read from a landscape page keeps the widths its table fits there; the copy for a
+// portrait page fits them to its text, so every column is printed, and the source is left as read.
+TEST(RichPages, ATableWiderThanThePageIsFittedInTheCopy) {
+  testing::EnsureApp();
+  QTextDocument doc;
+  ReadRtf(testing::LandscapeTableRtf(8, 2), &doc);
+  const auto* source = qobject_cast<QTextTable*>(doc.rootFrame()->childFrames().value(0));
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(source->format().columnWidthConstraints().value(0).type(), QTextLength::FixedLength);
+
+  const PageLayout page;
+  const RichPages pages(doc, page);
+  const double left = MmToPx(page.leftMm);
+  EXPECT_EQ(testing::CellsOutside(pages.Document(), left, left + MmToPx(page.TextWidthMm())), "");
+  EXPECT_EQ(source->format().columnWidthConstraints().value(0).type(), QTextLength::FixedLength);
 }
 
 }  // namespace
