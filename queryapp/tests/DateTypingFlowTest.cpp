@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <array>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -54,6 +55,20 @@ constexpr char kFormat[] = "yyyy.MM.dd.";
 
 // How the field came to have the focus, and so what is selected when the typing begins.
 enum class Start { kWholeText, kYearSection, kDaySection, kAfterTab, kAfterClick };
+
+// A date field of a panel, and the other date field of the same panel.
+struct PanelField {
+  const char* name;
+  QWidget* panel;
+  KavDatePicker* field;
+  KavDatePicker* other;
+};
+
+// One field of each panel: the register's begin and the green cards' end.
+std::array<PanelField, 2> FieldsOf(TfraElso& elso, TfraMasodik& masodik) {
+  return {{{"register begin", &elso, elso.dtmBegin, elso.dtmEnd},
+           {"green-card end", &masodik, masodik.dtmEnd, masodik.dtmBegin}}};
+}
 
 const char* Name(Start start) {
   switch (start) {
@@ -525,15 +540,7 @@ TEST(DateTypingKeys, OnlyAnEndingActEndsATypingAndTakesOrRefusesItWhole) {
   InitTerrav(*qApp);
   TfraElso elso(nullptr, nullptr);
   TfraMasodik masodik(nullptr, nullptr);
-  const struct {
-    const char* name;
-    QWidget* panel;
-    KavDatePicker* field;
-    KavDatePicker* other;
-  } fields[] = {
-      {"register begin", &elso, elso.dtmBegin, elso.dtmEnd},
-      {"green-card end", &masodik, masodik.dtmEnd, masodik.dtmBegin},
-  };
+  const auto fields = FieldsOf(elso, masodik);
   const QDate before(2026, 10, 17);
   const QDate typed(2027, 1, 20);
   const struct {
@@ -598,10 +605,7 @@ TEST(DateTypingKeys, OnlyAnEndingActEndsATypingAndTakesOrRefusesItWhole) {
         ModalDriver driver;
         QString refusal;
         if (!c.expected.isValid()) {
-          driver.Then([&refusal](QWidget* w) {
-            refusal = static_cast<QMessageBox*>(w)->text();
-            static_cast<QDialog*>(w)->accept();
-          });
+          driver.ThenAcceptNoting(&refusal);
         }
         Focus(f.field, Start::kWholeText);
         if (HasFatalFailure()) return;
@@ -686,15 +690,7 @@ TEST(DatePaste, APastedDateIsTakenExactlyOrRefusedWhole) {
   InitTerrav(*qApp);
   TfraElso elso(nullptr, nullptr);
   TfraMasodik masodik(nullptr, nullptr);
-  const struct {
-    const char* name;
-    QWidget* panel;
-    KavDatePicker* field;
-    KavDatePicker* other;
-  } fields[] = {
-      {"register begin", &elso, elso.dtmBegin, elso.dtmEnd},
-      {"green-card end", &masodik, masodik.dtmEnd, masodik.dtmBegin},
-  };
+  const auto fields = FieldsOf(elso, masodik);
   const QDate before(2026, 10, 17);
   const QDate pasted(2027, 3, 4);
   const struct {
@@ -732,10 +728,7 @@ TEST(DatePaste, APastedDateIsTakenExactlyOrRefusedWhole) {
           ModalDriver driver;
           QString refusal;
           if (!c.expected.isValid()) {
-            driver.Then([&refusal](QWidget* w) {
-              refusal = static_cast<QMessageBox*>(w)->text();
-              static_cast<QDialog*>(w)->accept();
-            });
+            driver.ThenAcceptNoting(&refusal);
           }
           Focus(f.field, start);
           if (HasFatalFailure()) return;
@@ -787,10 +780,7 @@ TEST(DatePaste, APasteEndsATypingBeforeIt) {
     ModalDriver driver;
     QString refusal;
     if (c.quoted) {
-      driver.Then([&refusal](QWidget* w) {
-        refusal = static_cast<QMessageBox*>(w)->text();
-        static_cast<QDialog*>(w)->accept();
-      });
+      driver.ThenAcceptNoting(&refusal);
     }
     Focus(panel.dtmBegin, Start::kWholeText);
     if (HasFatalFailure()) return;

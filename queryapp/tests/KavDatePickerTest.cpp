@@ -46,10 +46,7 @@ TEST_F(TfraElsoDates, ADateTypedOverTheWholeFieldIsTakenAsTypedOrRefusedVisibly)
     ModalDriver driver;
     QString refusal;
     if (!c.expected.isValid()) {
-      driver.Then([&refusal](QWidget* w) {
-        refusal = static_cast<QMessageBox*>(w)->text();
-        static_cast<QDialog*>(w)->accept();
-      });
+      driver.ThenAcceptNoting(&refusal);
     }
     panel.dtmBegin->setDate(before);
     panel.dtmBegin->setFocus();

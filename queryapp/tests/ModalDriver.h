@@ -34,6 +34,13 @@ class ModalDriver : public QObject {
   void ThenAccept() {
     Then([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
   }
+  // Accepts the next modal window, a message box, with its text into *text.
+  void ThenAcceptNoting(QString* text) {
+    Then([text](QWidget* w) {
+      *text = static_cast<QMessageBox*>(w)->text();
+      static_cast<QDialog*>(w)->accept();
+    });
+  }
 
   const std::vector<Seen>& SeenWindows() const { return seen_; }
   bool AllHandled() const { return handlers_.empty(); }
