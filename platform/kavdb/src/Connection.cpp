@@ -233,7 +233,17 @@ void Connection::Refresh() {
   ReadMark(seen_);
   const uint32_t frames = U32At(seen_.data(), kFramesAt);
   wholeAtStart_ = CheckpointedFrames() >= frames;
-  if (!wholeAtStart_ && frames >= kCheckpointFrames) return;  // a checkpoint is due
+  if (!wholeAtStart_ && frames >= kCheckpointFrames) {
+    // A checkpoint is due that the writer could not finish (another reader held it back) and no
+    // writer has tried since: the reader runs it, passive, once for this log, so that from now on
+    // it reads the database file alone and keeps its snapshot. Held back still, the reads of the
+    // call are short ones.
+    if (seen_ == triedAt_) return;
+    triedAt_ = seen_;
+    sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    wholeAtStart_ = CheckpointedFrames() >= frames;
+    if (!wholeAtStart_) return;
+  }
   Run(Control::kBegin);
   reading_ = true;
 }
