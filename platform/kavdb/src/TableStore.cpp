@@ -67,6 +67,10 @@ TableStore::TableStore(Connection& c, int32_t dbId, const TableDef& table)
   for (int32_t f : table.columnFields) {
     const FieldDef& field = table.fields[size_t(f)];
     const int32_t bytes = DataBytes(field);
+    keySpan_ = keyBytes_.empty()
+                   ? std::make_pair(field.rowOffset, field.rowOffset + bytes)
+                   : std::make_pair(std::min(keySpan_.first, field.rowOffset),
+                                    std::max(keySpan_.second, field.rowOffset + bytes));
     keyBytes_.emplace_back(field.rowOffset, bytes);
     for (int32_t at = 0; at < bytes; at += 8)
       keyChunks_.emplace_back(field.rowOffset + at, std::min(8, bytes - at));

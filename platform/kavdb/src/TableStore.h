@@ -160,8 +160,9 @@ class TableStore {
   // The result of a blob read or write: false (handle closed) for a handle whose record was
   // changed by a statement since it was moved there; any other failure is raised.
   bool BlobDone(int rc);
-  // The record at the blob handle read into blobRow_, when it holds the image's key bytes.
-  bool ReadAtBlob(int64_t rowid, const unsigned char* image);
+  // The record at the blob handle read into blobRow_ (whole, or only its key span), when it holds
+  // the image's key bytes.
+  bool ReadAtBlob(int64_t rowid, const unsigned char* image, bool whole);
   // A selected row into the block, noted when the select notes its rows (then the statement
   // gives id and img, else img).
   void Hand(Stmt& s, RowBlock& out);
@@ -181,6 +182,7 @@ class TableStore {
   std::vector<std::pair<int32_t, int32_t>> keyBytes_;
   std::vector<std::pair<int32_t, int32_t>> keyChunks_;  // the same cut into pieces of up to 8
   std::vector<std::pair<int32_t, int32_t>> keyText_;    // those of texts longer than one byte
+  std::pair<int32_t, int32_t> keySpan_{0, 0};           // from the first key byte to past the last
   // The rows the last select noted, their places by key hash (index + 1, 0 free; built when
   // first needed) and the place after the row found last.
   struct Selected {

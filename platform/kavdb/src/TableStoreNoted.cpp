@@ -195,20 +195,24 @@ bool TableStore::BlobDone(int rc) {
   FailSqlite(rc);
 }
 
-bool TableStore::ReadAtBlob(int64_t rowid, const unsigned char* image) {
+bool TableStore::ReadAtBlob(int64_t rowid, const unsigned char* image, bool whole) {
   if (!SeekBlob(rowid)) return false;
   blobRow_.resize(size_t(table_.rowLength));
-  if (!BlobDone(sqlite3_blob_read(blob_, blobRow_.data(), table_.rowLength, 0))) return false;
+  // The check needs only the bytes from the first key column's to the last one's.
+  const int32_t from = whole ? 0 : keySpan_.first;
+  const int32_t bytes = whole ? table_.rowLength : keySpan_.second - keySpan_.first;
+  if (bytes > 0 && !BlobDone(sqlite3_blob_read(blob_, blobRow_.data() + from, bytes, from)))
+    return false;
   return SameKeyBytes(reinterpret_cast<const unsigned char*>(blobRow_.data()), image);
 }
 
 bool TableStore::Overwrite(int64_t rowid, const unsigned char* image) {
-  if (!ReadAtBlob(rowid, image)) return false;
+  if (!ReadAtBlob(rowid, image, false)) return false;
   return BlobDone(sqlite3_blob_write(blob_, image, table_.rowLength, 0));
 }
 
 bool TableStore::ReadSame(int64_t rowid, unsigned char* image) {
-  if (!ReadAtBlob(rowid, image)) return false;
+  if (!ReadAtBlob(rowid, image, true)) return false;
   std::memcpy(image, blobRow_.data(), blobRow_.size());
   return true;
 }
