@@ -44,6 +44,22 @@ void RowBlock::Append(const void* image, int bytes) {
   used_ += size_t(bytes);
 }
 
+void RowBlock::AppendRows(const void* images, size_t bytes) {
+  if (bytes == 0) return;
+  if (bytes % size_t(rowLength_) != 0 || !images) Fail(KAVDB_DICT_MISMATCH);
+  if (used_ + bytes > capacity_) {
+    size_t next = capacity_ ? capacity_ : std::max<size_t>(expected_, 1) * size_t(rowLength_);
+    while (next < used_ + bytes) next *= 2;
+    void* grown = std::realloc(data_, next);
+    if (!grown) Fail(KAVDB_NO_MEMORY);
+    data_ = static_cast<unsigned char*>(grown);
+    capacity_ = next;
+    AdviseHugePages(data_ + used_, capacity_ - used_);
+  }
+  std::memcpy(data_ + used_, images, bytes);
+  used_ += bytes;
+}
+
 void RowBlock::Truncate(size_t bytes) { used_ = std::min(used_, bytes); }
 
 void* RowBlock::Release() {
@@ -334,7 +350,14 @@ void TableStore::Select(const std::vector<int32_t>& keyFields, Range range, cons
   const size_t before = out.Bytes();
   ForgetSelected(note);
   // A scan of the whole table gives the rows in row id order, the order they are selected in.
+  if (range == Range::kAll && note && FromKept(out)) {
+    lastRows_ = (out.Bytes() - before) / size_t(table_.rowLength);
+    if (counting_) handed_ = lastRows_;
+    counting_ = false;
+    return;
+  }
   if (range == Range::kAll && CollectAll(out)) {
+    if (note) Keep(out, before);
     lastRows_ = (out.Bytes() - before) / size_t(table_.rowLength);
     if (counting_) handed_ = lastRows_;
     counting_ = false;

@@ -40,6 +40,8 @@ class RowBlock {
   size_t Bytes() const { return used_; }
   void Truncate(size_t bytes);  // drops what was appended past bytes
   void* Release();              // the block (FreePtr frees it); null when empty
+  const unsigned char* Data() const { return data_; }
+  void AppendRows(const void* images, size_t bytes);  // whole rows end to end
 
  private:
   int32_t rowLength_;
@@ -133,7 +135,7 @@ class TableStore {
   // transaction, as Overwrite.
   bool ReadSame(int64_t rowid, unsigned char* image);
   // Closes the blob handle that Overwrite and ReadSame keep open between calls (a handle open for
-  // writing keeps the transaction from ending).
+  // writing keeps the transaction from ending), and forgets the rows kept for the transaction.
   void CloseBlob();
   // Whether each text among the key columns ends within its field, so that normalising the
   // image (NormaliseRow) leaves the key values as they are.
@@ -171,6 +173,14 @@ class TableStore {
   // Every row into the block through the row collector; false, nothing added, when the scan
   // did not give them in row id order.
   bool CollectAll(RowBlock& out);
+  // Every row into the block from the rows kept since the last whole-table select of the
+  // transaction, noted as CollectAll notes them; false, nothing added, when none are kept or a
+  // statement of the connection changed rows since.
+  bool FromKept(RowBlock& out);
+  // Keeps the rows that CollectAll just added (from byte `from` of the block) and noted.
+  void Keep(const RowBlock& out, size_t from);
+  // The kept image of an overwritten record takes the new bytes.
+  void KeepOverwrite(int64_t rowid, const unsigned char* image);
   // SQL texts along a key, built once per (key, kind).
   template <class Build>
   const std::string& Sql(const std::vector<int32_t>& keyFields, int kind, Build build);
@@ -198,6 +208,18 @@ class TableStore {
   size_t written_ = 0;     // SelectedRow calls since
   sqlite3_blob* blob_ = nullptr;
   std::string blobRow_;
+  // The rows of the last whole-table select inside the transaction, in row id order, with their
+  // notes, kept up to date by Overwrite (which writes no statement): the next whole-table select
+  // of the transaction copies them instead of reading every row again. Only the connection
+  // changes rows inside its transaction; any statement it ran since counts as a change (the
+  // connection's change count), the end of the transaction (CloseBlob) forgets them.
+  struct Kept {
+    bool valid = false;
+    int64_t changes = 0;
+    std::vector<unsigned char> images;
+    std::vector<int64_t> rowids;
+    std::vector<uint64_t> hashes;
+  } kept_;
   std::string insertSql_, updateSql_, rewriteSql_, deleteSql_, readSql_, inPlaceSql_;
   // UPDATE texts by the key columns they set, one '1' or '0' per column.
   std::map<std::string, std::string> changedSql_;

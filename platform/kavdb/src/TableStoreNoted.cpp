@@ -1,6 +1,6 @@
 // The rows a select of a table notes inside a transaction, and the writes by row id that they
 // allow (TableStore::SelectedRow, Overwrite, ReadSame); the collector that hands a whole-table
-// select its rows in one step.
+// select its rows in one step, and the rows such a select keeps for the rest of the transaction.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -79,6 +79,48 @@ bool TableStore::CollectAll(RowBlock& out) {
   selected_.hashes.clear();
   return false;
 }
+bool TableStore::FromKept(RowBlock& out) {
+  if (!kept_.valid) return false;
+  // A transaction that SQLite rolled back on a failure took the kept overwrites with it.
+  if (kept_.changes != sqlite3_total_changes64(c_.Raw()) || sqlite3_get_autocommit(c_.Raw())) {
+    kept_ = Kept{};
+    return false;
+  }
+  out.AppendRows(kept_.images.data(), kept_.images.size());
+  if (noting_) {
+    selected_.rowids = kept_.rowids;
+    selected_.hashes = kept_.hashes;
+  }
+  return true;
+}
+
+void TableStore::Keep(const RowBlock& out, size_t from) {
+  // Rows not noted have no row ids to keep; a table too big is read again instead.
+  constexpr size_t kMaxKept = size_t(64) << 20;
+  const size_t bytes = out.Bytes() - from;
+  kept_.valid = false;
+  if (!noting_ || bytes > kMaxKept || selected_.rowids.size() * size_t(table_.rowLength) != bytes) {
+    kept_ = Kept{};
+    return;
+  }
+  kept_.images.assign(out.Data() + from, out.Data() + from + bytes);
+  kept_.rowids = selected_.rowids;
+  kept_.hashes = selected_.hashes;
+  kept_.changes = sqlite3_total_changes64(c_.Raw());
+  kept_.valid = true;
+}
+
+void TableStore::KeepOverwrite(int64_t rowid, const unsigned char* image) {
+  if (!kept_.valid) return;
+  const auto at = std::lower_bound(kept_.rowids.begin(), kept_.rowids.end(), rowid);
+  if (at == kept_.rowids.end() || *at != rowid) {
+    kept_ = Kept{};  // a record the kept rows do not know: read them again
+    return;
+  }
+  const size_t i = size_t(at - kept_.rowids.begin());
+  std::memcpy(kept_.images.data() + i * size_t(table_.rowLength), image, size_t(table_.rowLength));
+}
+
 void TableStore::ForgetSelected(bool note) {
   selected_.rowids.clear();
   selected_.hashes.clear();
@@ -208,7 +250,9 @@ bool TableStore::ReadAtBlob(int64_t rowid, const unsigned char* image, bool whol
 
 bool TableStore::Overwrite(int64_t rowid, const unsigned char* image) {
   if (!ReadAtBlob(rowid, image, false)) return false;
-  return BlobDone(sqlite3_blob_write(blob_, image, table_.rowLength, 0));
+  if (!BlobDone(sqlite3_blob_write(blob_, image, table_.rowLength, 0))) return false;
+  KeepOverwrite(rowid, image);
+  return true;
 }
 
 bool TableStore::ReadSame(int64_t rowid, unsigned char* image) {
@@ -226,6 +270,7 @@ bool TableStore::KeyTextsEnd(const unsigned char* image) const {
 void TableStore::CloseBlob() {
   if (blob_) sqlite3_blob_close(blob_);
   blob_ = nullptr;
+  kept_ = Kept{};
 }
 
 }  // namespace kavdb
