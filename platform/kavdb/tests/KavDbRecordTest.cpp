@@ -588,6 +588,8 @@ TEST_F(RecordTest, SelectsOfEveryRecordInATransactionSeeItsWrites) {
     step.run();
     EXPECT_EQ(all(), byKey());
   }
+  // A write in place right before the rollback, and a select after it.
+  ASSERT_EQ(write(selected(0, 9.5), false), 0);
   const std::vector<std::string> written = all();
   ASSERT_EQ(api.EndTransaction(h, 0), 0);
   ASSERT_EQ(api.BeginTransaction(h, "T", 0, 0), 0);
