@@ -112,12 +112,16 @@ void TableStore::Keep(const RowBlock& out, size_t from) {
 
 void TableStore::KeepOverwrite(int64_t rowid, const unsigned char* image) {
   if (!kept_.valid) return;
-  const auto at = std::lower_bound(kept_.rowids.begin(), kept_.rowids.end(), rowid);
-  if (at == kept_.rowids.end() || *at != rowid) {
-    kept_ = Kept{};  // a record the kept rows do not know: read them again
-    return;
+  // The kept rows are noted in the same order: the note SelectedRow found last is likely this.
+  size_t i = selected_.next - 1;
+  if (selected_.next == 0 || i >= kept_.rowids.size() || kept_.rowids[i] != rowid) {
+    const auto at = std::lower_bound(kept_.rowids.begin(), kept_.rowids.end(), rowid);
+    if (at == kept_.rowids.end() || *at != rowid) {
+      kept_ = Kept{};  // a record the kept rows do not know: read them again
+      return;
+    }
+    i = size_t(at - kept_.rowids.begin());
   }
-  const size_t i = size_t(at - kept_.rowids.begin());
   std::memcpy(kept_.images.data() + i * size_t(table_.rowLength), image, size_t(table_.rowLength));
 }
 
