@@ -358,7 +358,8 @@ void TqlSqlExec::Update(size_t& pos) {
     std::optional<ImageRuns> constant;
     std::vector<uint8_t> image;
     WriteSelectedRows(pos, semi, table, key, [&](const uint8_t* row) {
-      if (constant) {
+      const bool patched = constant.has_value();
+      if (patched) {
         image.assign(row, row + image.size());
         for (const auto& [at, bytes] : *constant)
           std::memcpy(image.data() + at, bytes.data(), bytes.size());
@@ -373,7 +374,8 @@ void TqlSqlExec::Update(size_t& pos) {
           image.resize(static_cast<size_t>(description.GetRowLength(mainTable_)));
         }
       }
-      const uint8_t* updated = description.RecBuffer(mainTable_);
+      // A patched image is what the work buffer holds.
+      const uint8_t* updated = patched ? image.data() : description.RecBuffer(mainTable_);
       const bool sameKey = std::all_of(keyBytes.begin(), keyBytes.end(), [&](const auto& at) {
         return std::memcmp(updated + at.first, row + at.first, at.second) == 0;
       });
