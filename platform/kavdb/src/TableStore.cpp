@@ -9,11 +9,7 @@
 #include "Status.h"
 
 namespace kavdb {
-namespace {
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
-// Asks for huge pages for the whole pages of a big room not written yet.
 void AdviseHugePages(unsigned char* p, size_t n) {
   constexpr size_t kHuge = size_t(2) << 20;
   constexpr uintptr_t kPage = 4096;
@@ -22,6 +18,10 @@ void AdviseHugePages(unsigned char* p, size_t n) {
   const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(kPage - 1);
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
+
+namespace {
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 std::string ColumnOf(const FieldDef& f) { return Quoted("k_" + f.name); }
 
 }  // namespace

@@ -25,6 +25,10 @@ struct Row {
   std::string image;
 };
 
+// Asks for huge pages for the whole pages of a big room not written yet: filling it then costs a
+// few page faults instead of one per 4 KiB.
+void AdviseHugePages(unsigned char* p, size_t n);
+
 // A growing block of row images for the library's callers: malloc'd, doubling, handed out as is
 // (never shrunk to fit: the copy costs more than the spare capacity, which is never touched).
 // It starts with room for the rows the caller expects (at least one); room of a big block asks

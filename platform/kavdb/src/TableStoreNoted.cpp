@@ -103,6 +103,11 @@ void TableStore::Keep(const RowBlock& out, size_t from) {
     kept_ = Kept{};
     return;
   }
+  if (kept_.images.capacity() < bytes) {
+    kept_.images = {};
+    kept_.images.reserve(bytes);
+    AdviseHugePages(kept_.images.data(), bytes);
+  }
   kept_.images.assign(out.Data() + from, out.Data() + from + bytes);
   kept_.rowids = selected_.rowids;
   kept_.hashes = selected_.hashes;
