@@ -79,6 +79,7 @@ bool TableStore::CollectAll(RowBlock& out) {
   selected_.hashes.clear();
   return false;
 }
+
 bool TableStore::FromKept(RowBlock& out) {
   if (!kept_.valid) return false;
   // A transaction that SQLite rolled back on a failure took the kept overwrites with it.
