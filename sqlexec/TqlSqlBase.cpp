@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DbBytes.h"
 #include "DbDescError.h"
 #include "DbDescMap.h"
 #include "DbText.h"
@@ -344,7 +345,11 @@ bool TqlSqlRowFilter::Passes(const DbDescription& description, const uint8_t* ro
   bool equal = false;
   if (numeric) {
     double stored = 0;
-    DbDescription::FieldNumber(entry, field, stored);
+    // The usual number field read here, without a call for every row.
+    if (entry.type == kFldLong && !entry.IsUnsigned())
+      stored = static_cast<int32_t>(DbGetU32(field));
+    else
+      DbDescription::FieldNumber(entry, field, stored);
     equal = stored == number;
   } else {
     const std::string stored =

@@ -242,24 +242,27 @@ void TqlSqlExec::Insert(size_t& pos) {
   ++pos;  // past ")"
 }
 
-TqlSqlExec::Rows TqlSqlExec::SelectRows(size_t& pos, size_t semi, TqlTable& table) {
+void TqlSqlExec::WriteSelectedRows(size_t& pos, size_t semi, TqlTable& table,
+                                   const std::string& key,
+                                   const std::function<bool(const uint8_t* row)>& write) {
   Advance(pos);  // past WHERE
   ParseConditions(pos, semi);
   CheckMainConditions();
   const std::vector<TqlSqlRowFilter> filters = MainFilters();
   const bool filter = SelectMain(table, filters);
   DbDescription& description = *table.GetDescription();
-  int count = 0;
-  const uint8_t* block = description.RowsOf(mainTable_, &count);
-  Rows rows;
-  rows.length = static_cast<size_t>(description.GetRowLength(mainTable_));
-  // The rows are written one by one after this, and a write may replace the row list.
-  for (int i = 0; i < count; ++i) {
-    const uint8_t* row = block + static_cast<size_t>(i) * rows.length;
-    if (!filter || RowPassesMainFilters(description, row, filters))
-      rows.bytes.insert(rows.bytes.end(), row, row + rows.length);
+  // The rows leave the table's list without a copy: a write may select again and replace the
+  // list, never these rows. Each row is decided and written in the one pass.
+  const std::shared_ptr<DbRows> rows = description.TakeRows(mainTable_);
+  // Each write finds its record by the primary key held in the row.
+  table.SetIndex(key);
+  const size_t length = static_cast<size_t>(rows->RowLength());
+  const uint8_t* block = rows->Data();
+  for (int i = 0; i < rows->Count(); ++i) {
+    const uint8_t* row = block + static_cast<size_t>(i) * length;
+    if (filter && !RowPassesMainFilters(description, row, filters)) continue;
+    if (!write(row)) return;
   }
-  return rows;
 }
 
 bool TqlSqlExec::UpdateMovedKey(TqlTable& table, const std::string& key, const uint8_t* before) {
@@ -307,14 +310,12 @@ void TqlSqlExec::Delete(size_t& pos) {
   } else {
     pos = where;
     const std::string key = RequirePrimaryKey(*table.GetDescription());
-    const Rows rows = SelectRows(pos, semi, table);
-    // Each delete finds its record by the primary key held in the row.
-    table.SetIndex(key);
-    for (size_t i = 0; i < rows.Count(); ++i) {
-      table.GetDescription()->SetRecBuffer(rows.Row(i), mainTable_);
-      if (!table.Delete(false)) break;
+    WriteSelectedRows(pos, semi, table, key, [&](const uint8_t* row) {
+      table.GetDescription()->SetRecBuffer(row, mainTable_);
+      if (!table.Delete(false)) return false;
       ++count_;
-    }
+      return true;
+    });
   }
   pos = semi;
 }
@@ -354,24 +355,36 @@ void TqlSqlExec::Update(size_t& pos) {
       keyBytes.emplace_back(static_cast<size_t>(description.GetFldOffset(mainTable_, name)),
                             static_cast<size_t>(DbDescription::FieldWidth(
                                 description.GetFldEntry(mainTable_, name))));
-    const Rows rows = SelectRows(pos, semi, table);
-    // Each update finds its record by the primary key held in the row.
-    table.SetIndex(key);
-    for (size_t i = 0; i < rows.Count(); ++i) {
-      const uint8_t* row = rows.Row(i);
-      description.SetRecBuffer(row, mainTable_);
-      if (sets)
-        StoreAssignments(*sets);
-      else
-        sets = ParseAssignments(assignments, table);
-      const uint8_t* updated = description.RecBuffer(mainTable_);
+    std::optional<ImageRuns> constant;
+    std::vector<uint8_t> image;
+    WriteSelectedRows(pos, semi, table, key, [&](const uint8_t* row) {
+      const bool patched = constant.has_value();
+      if (patched) {
+        image.assign(row, row + image.size());
+        for (const auto& [at, bytes] : *constant)
+          std::memcpy(image.data() + at, bytes.data(), bytes.size());
+        description.SetRecBuffer(image.data(), mainTable_);
+      } else {
+        description.SetRecBuffer(row, mainTable_);
+        if (sets) {
+          StoreAssignments(*sets);
+        } else {
+          sets = ParseAssignments(assignments, table);
+          constant = ConstantWrites(*sets);
+          image.resize(static_cast<size_t>(description.GetRowLength(mainTable_)));
+        }
+      }
+      // A patched image is what the work buffer holds.
+      const uint8_t* updated = patched ? image.data() : description.RecBuffer(mainTable_);
       const bool sameKey = std::all_of(keyBytes.begin(), keyBytes.end(), [&](const auto& at) {
         return std::memcmp(updated + at.first, row + at.first, at.second) == 0;
       });
-      const bool written = sameKey ? table.Update(false) : UpdateMovedKey(table, key, row);
-      if (!written) break;
-      ++count_;
-    }
+      // The table's own checks hold for the whole statement: the description writes directly.
+      const bool written =
+          sameKey ? description.Update(mainTable_, false) : UpdateMovedKey(table, key, row);
+      if (written) ++count_;
+      return written;
+    });
   }
   pos = semi;
 }
@@ -404,6 +417,38 @@ void TqlSqlExec::StoreAssignments(const std::vector<Assignment>& assignments) {
       StoreValue(*set.field, *set.value);
     }
   }
+}
+
+std::optional<TqlSqlExec::ImageRuns> TqlSqlExec::ConstantWrites(
+    const std::vector<Assignment>& assignments) {
+  for (const Assignment& set : assignments)
+    if (IsSpecialValue(*set.value)) return std::nullopt;
+  DbDescription& description = Description(mainTablespace_);
+  const size_t length = static_cast<size_t>(description.GetRowLength(mainTable_));
+  const std::vector<uint8_t> kept(description.RecBuffer(mainTable_),
+                                  description.RecBuffer(mainTable_) + length);
+  // Stored over all zeros and over all ones: a byte the values write comes out the same in both,
+  // a byte they keep does not.
+  std::vector<uint8_t> over[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::vector<uint8_t> base(length, i == 0 ? 0x00 : 0xff);
+    description.SetRecBuffer(base.data(), mainTable_);
+    StoreAssignments(assignments);
+    over[i].assign(description.RecBuffer(mainTable_), description.RecBuffer(mainTable_) + length);
+  }
+  description.SetRecBuffer(kept.data(), mainTable_);
+  ImageRuns runs;
+  for (size_t at = 0; at < length;) {
+    if (over[0][at] != over[1][at]) {
+      ++at;
+      continue;
+    }
+    const size_t from = at;
+    while (at < length && over[0][at] == over[1][at]) ++at;
+    runs.emplace_back(from, std::vector<uint8_t>(over[0].begin() + static_cast<ptrdiff_t>(from),
+                                                 over[0].begin() + static_cast<ptrdiff_t>(at)));
+  }
+  return runs;
 }
 
 void TqlSqlExec::Select(size_t& pos) {

@@ -4,7 +4,10 @@
 // keeps one executor for a whole script, so its transaction "SQL" carries over. One thread.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TqlSqlBase.h"
@@ -41,6 +44,11 @@ class TqlSqlExec : public TqlSqlBase, public TqlSqlExecutor {
   std::vector<Assignment> ParseAssignments(size_t pos, TqlTable& table);
   // Their values into the fields (so into the table's work buffer), in order.
   void StoreAssignments(const std::vector<Assignment>& assignments);
+  // The bytes that StoreAssignments writes into a record image, as (offset, bytes) runs, when
+  // they are the same for every record (each value a constant); nothing when a value is read
+  // again for each record (SYSDATE, a sequence's NEXTVAL). Leaves the work buffer as it found it.
+  using ImageRuns = std::vector<std::pair<size_t, std::vector<uint8_t>>>;
+  std::optional<ImageRuns> ConstantWrites(const std::vector<Assignment>& assignments);
   // Opens the transaction "SQL" unless it is open. INSERT, DELETE and UPDATE call it as soon as
   // their table is known, so each of them leaves the transaction open, also when it then fails
   // or matches no row.
@@ -52,16 +60,12 @@ class TqlSqlExec : public TqlSqlBase, public TqlSqlExecutor {
   void PrepareTableView(size_t pos);
   // The primary key of the main table; 10028 when it has no unique key.
   std::string RequirePrimaryKey(DbDescription& description);
-  // Record images of the main table, end to end.
-  struct Rows {
-    std::vector<uint8_t> bytes;
-    size_t length = 0;
-    size_t Count() const { return length ? bytes.size() / length : 0; }
-    const uint8_t* Row(size_t i) const { return bytes.data() + i * length; }
-  };
   // From WHERE at pos: the conditions, every one of them applied to the main table's records
-  // (selected through table), and the images of the records that pass; pos ends at semi.
-  Rows SelectRows(size_t& pos, size_t semi, TqlTable& table);
+  // (selected through table); then, with the table's index set to key, write on the image of each
+  // record that passes, in the order selected, until it returns false. pos ends at semi. The
+  // images stay where they are while write writes records and selects again.
+  void WriteSelectedRows(size_t& pos, size_t semi, TqlTable& table, const std::string& key,
+                         const std::function<bool(const uint8_t* row)>& write);
   // Writes the work buffer, whose primary key differs from the record's, to the record stored as
   // before; false when that record is gone.
   bool UpdateMovedKey(TqlTable& table, const std::string& key, const uint8_t* before);

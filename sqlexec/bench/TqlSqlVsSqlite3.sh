@@ -17,6 +17,8 @@
 #   update_key    10% by the unique key, one statement per row, ROUNDS rounds (each round new
 #                 values for the same rows)
 #   update_field  10% by the unindexed grp (grp = 3), ROUNDS statements (each a new name)
+#   update_most   90% by the unindexed grp (grp <> 1), ROUNDS statements (each a new name): the
+#                 write of each row more than the scan
 #   delete_key    10% by the unique key, one statement per row (a deleted row cannot be deleted
 #                 again; n/10 statements)
 #   delete_field  grp = 7 AND sub = r for each round r: all of grp 7 (10%) in ROUNDS statements,
@@ -85,7 +87,8 @@ CREATE TABLE rec (id INTEGER NOT NULL UNIQUE, name TEXT, city INTEGER, amount IN
 CREATE INDEX rec_city ON rec (city);
 CREATE INDEX rec_amount ON rec (amount);"
 
-all_cases=(insert select select_field select_ne join update_key update_field delete_key delete_field)
+all_cases=(insert select select_field select_ne join update_key update_field update_most delete_key
+  delete_field)
 read -r -a cases <<< "${KAV_BENCH_CASES:-${all_cases[*]}}"
 [ "${cases[0]}" = insert ] || cases=(insert "${cases[@]}")
 whole=$([ "${cases[*]}" = "${all_cases[*]}" ] && echo 1 || echo 0)
@@ -97,6 +100,7 @@ declare -A title=(
   [join]="join 997 cities x rows, printed"
   [update_key]="update 10% by key, one each"
   [update_field]="update 10% by a field, each round"
+  [update_most]="update 90% by a field <>, each round"
   [delete_key]="delete 10% by key, one each"
   [delete_field]="delete 10% by two fields, in rounds")
 
@@ -118,6 +122,9 @@ write_scripts() {
   awk -v r="$rounds" 'BEGIN { for (k = 1; k <= r; k++)
     printf "UPDATE rec SET name = %sUj nev %d%s WHERE grp = 3;\n", "\047", k, "\047" }' \
     > "$dir/update_field.sql"
+  awk -v r="$rounds" 'BEGIN { for (k = 1; k <= r; k++)
+    printf "UPDATE rec SET name = %sMas nev %d%s WHERE grp <> 1;\n", "\047", k, "\047" }' \
+    > "$dir/update_most.sql"
   awk -v n="$n" 'BEGIN { for (i = 5; i <= n; i += 10)
     printf "DELETE FROM rec WHERE id = %d;\n", i }' \
     > "$dir/delete_key.sql"
@@ -134,7 +141,7 @@ write_scripts() {
     > "$dir/join.sql"
   echo "SELECT id, name FROM rec WHERE id = 1;" > "$dir/fixed.sql"
   local c
-  for c in city insert update_key update_field delete_key delete_field; do
+  for c in city insert update_key update_field update_most delete_key delete_field; do
     { cat "$dir/$c.sql"; echo "COMMIT;"; } > "$dir/tqlsql_$c.sql"
     { [ "$c" != city ] || echo "$sqlite_schema"
       printf '.changes on\nBEGIN;\n'; cat "$dir/$c.sql"; echo "COMMIT;"; } > "$dir/sqlite_$c.sql"
@@ -156,6 +163,7 @@ expect_tqlsql() {
     join) echo "$((n * rounds))|Varos " ;;
     update_key) echo "$((tenth * rounds))|^1 record updated\.\$" ;;
     update_field) echo "$rounds|^$tenth record updated\.\$" ;;
+    update_most) echo "$rounds|^$((n - tenth)) record updated\.\$" ;;
     delete_key) echo "$tenth|^1 record deleted\.\$" ;;
     delete_field) echo "$tenth|^[0-9]* record deleted\.\$|sum" ;;
     fixed) echo "1|Nev 1\\b" ;;
@@ -169,6 +177,7 @@ expect_sqlite() {
     select_field | select_ne) echo "rows|$((tenth * rounds))|Nev " ;;
     join) echo "rows|$((n * rounds))|Varos " ;;
     update_key | update_field) echo "changes|$((tenth * rounds))" ;;
+    update_most) echo "changes|$(((n - tenth) * rounds))" ;;
     delete_key | delete_field) echo "changes|$tenth" ;;
     fixed) echo "rows|1|Nev 1\\b" ;;
   esac
@@ -232,7 +241,7 @@ for n in "${sizes[@]}"; do
   round_at[$n]=$((rounds * largest / n))
 done
 declare -A per_round=([select]=1 [select_field]=1 [select_ne]=1 [join]=1 [update_key]=1 [update_field]=1
-  [delete_field]=1)
+  [update_most]=1 [delete_field]=1)
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 declare -A times   # [side,size,case] -> "t1 t2 ...": a case's runs

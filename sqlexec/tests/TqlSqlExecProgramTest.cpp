@@ -266,6 +266,17 @@ const StatementCase kStatementCases[] = {
      "update person set pname = 'Anikó' where pid = 11;\ncommit;\n",
      "1 record updated.\nTransaction commited.\n", "person",
      "11\t1\tAnikó\n12\t1\tBéla\n21\t2\tCecil\n41\t4\tDóra\n"},
+    {"every selected record takes the constants, a zero and a shorter text included",
+     "update city set note = 'hosszabb', pop = 5 where pop <> 0;\n"
+     "update city set pop = 0, note = 'x' where pop = 5;\ncommit;\n",
+     "3 record updated.\n3 record updated.\nTransaction commited.\n", "city",
+     "1\tx\tBudapest\t0\n2\t\tBécs\t0\n3\tx\tCegléd\t0\n4\tx\tSzeged\t0\n"},
+    {"a sequence's next value is read again for each record",
+     "create sequence s start with 7;\nupdate city set pop = s.nextval, note = 'n' where pop <> "
+     "0;\n"
+     "commit;\n",
+     "S sequence created.\n3 record updated.\nTransaction commited.\n", "city",
+     "1\tn\tBudapest\t7\n2\t\tBécs\t0\n3\tn\tCegléd\t8\n4\tn\tSzeged\t9\n"},
     {"NULL clears a field", "update city set note = NULL, pop = NULL where cid = 1;\ncommit;\n",
      "1 record updated.\nTransaction commited.\n", "city",
      "1\t\tBudapest\t0\n2\t\tBécs\t0\n3\t\tCegléd\t35\n4\t\tSzeged\t160\n"},

@@ -109,8 +109,11 @@ bool DbDescription::_Write(const std::string& table, bool strict, bool remove,
   const int t = _RequireTable(upper, procedure, __LINE__);
   _FlushBlobCache(upper);
   ImageCopy image(recBuffers_[static_cast<size_t>(t)]);
-  auto fn = remove ? DbBound(DB_SLOT(DelRec), Pos(procedure, __LINE__))
-                   : DbBound(DB_SLOT(ModRec), Pos(procedure, __LINE__));
+  // A write runs once per record: the position is built only for the error.
+  auto fn = remove ? fncLoader.pfDelRec : fncLoader.pfModRec;
+  if (!fn)
+    fn = remove ? DbBound(DB_SLOT(DelRec), Pos(procedure, __LINE__))
+                : DbBound(DB_SLOT(ModRec), Pos(procedure, __LINE__));
   void* p = image.Data();
   const int rc = fn(dbHandler_, GetDbId(), kRecTypeBase + t, image.Size(), &p);
   if (rc == kDbOk) {

@@ -138,19 +138,22 @@ int32_t WriteRecord(int32_t handle, int32_t dbId, int32_t type, int32_t length, 
     Handle& h = H(handle);
     auto t = h.Resolve(dbId, type);
     CheckRowLength(t.def, length);
-    std::string row(static_cast<const char*>(*image), size_t(length));
-    auto* bytes = reinterpret_cast<unsigned char*>(row.data());
+    // The image as written, in room kept from call to call (calls run one at a time under the
+    // library's lock): a write of a selected row allocates nothing.
+    static Row written;
+    written.image.assign(static_cast<const char*>(*image), size_t(length));
+    auto* bytes = reinterpret_cast<unsigned char*>(written.image.data());
     WriteScope w(h.Conn(), h.InTransaction());
-    Row stored;
+    Row other;
+    const Row* stored = &written;
     if (what == Write::kNew) {
       NormaliseRow(t.def, bytes);
-      stored.rowid = t.store.Insert(bytes);
-      stored.image = row;
+      written.rowid = t.store.Insert(bytes);
     } else if (const auto rowid = WriteSelected(h, t, bytes, what)) {
-      stored.rowid = *rowid;
-      stored.image = std::move(row);
+      written.rowid = *rowid;
     } else if (auto done = what == Write::kMod ? UpdateInPlace(t, bytes) : std::nullopt) {
-      stored = std::move(*done);
+      other = std::move(*done);
+      stored = &other;
     } else {
       auto target = Locate(t, bytes);
       if (!target) return int32_t(KAVDB_NOT_FOUND);
@@ -158,19 +161,19 @@ int32_t WriteRecord(int32_t handle, int32_t dbId, int32_t type, int32_t length, 
         NormaliseRow(t.def, bytes);
         t.store.Update(target->rowid, reinterpret_cast<const unsigned char*>(target->image.data()),
                        bytes);
-        stored.rowid = target->rowid;
-        stored.image = row;
+        written.rowid = target->rowid;
       } else {
         t.store.Delete(target->rowid);
-        stored = std::move(*target);
+        other = std::move(*target);
+        stored = &other;
       }
     }
     w.Commit();
-    std::memcpy(*image, stored.image.data(), stored.image.size());
+    std::memcpy(*image, stored->image.data(), stored->image.size());
     // A deleted record stays the position its neighbours are found from.
-    if (what != Write::kDel || !t.state.current || t.state.current->rowid == stored.rowid) {
+    if (what != Write::kDel || !t.state.current || t.state.current->rowid == stored->rowid) {
       if (!t.state.current) t.state.current.emplace();
-      t.store.PlaceOf(t.state.keyFields, stored, *t.state.current);
+      t.store.PlaceOf(t.state.keyFields, *stored, *t.state.current);
     }
     return int32_t(KAVDB_OK);
   });

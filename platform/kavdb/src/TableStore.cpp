@@ -9,11 +9,7 @@
 #include "Status.h"
 
 namespace kavdb {
-namespace {
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
-// Asks for huge pages for the whole pages of a big room not written yet.
 void AdviseHugePages(unsigned char* p, size_t n) {
   constexpr size_t kHuge = size_t(2) << 20;
   constexpr uintptr_t kPage = 4096;
@@ -22,6 +18,10 @@ void AdviseHugePages(unsigned char* p, size_t n) {
   const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(kPage - 1);
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
+
+namespace {
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 std::string ColumnOf(const FieldDef& f) { return Quoted("k_" + f.name); }
 
 }  // namespace
@@ -42,6 +42,22 @@ void RowBlock::Append(const void* image, int bytes) {
   }
   std::memcpy(data_ + used_, image, size_t(bytes));
   used_ += size_t(bytes);
+}
+
+void RowBlock::AppendRows(const void* images, size_t bytes) {
+  if (bytes == 0) return;
+  if (bytes % size_t(rowLength_) != 0 || !images) Fail(KAVDB_DICT_MISMATCH);
+  if (used_ + bytes > capacity_) {
+    size_t next = capacity_ ? capacity_ : std::max<size_t>(expected_, 1) * size_t(rowLength_);
+    while (next < used_ + bytes) next *= 2;
+    void* grown = std::realloc(data_, next);
+    if (!grown) Fail(KAVDB_NO_MEMORY);
+    data_ = static_cast<unsigned char*>(grown);
+    capacity_ = next;
+    AdviseHugePages(data_ + used_, capacity_ - used_);
+  }
+  std::memcpy(data_ + used_, images, bytes);
+  used_ += bytes;
 }
 
 void RowBlock::Truncate(size_t bytes) { used_ = std::min(used_, bytes); }
@@ -67,6 +83,10 @@ TableStore::TableStore(Connection& c, int32_t dbId, const TableDef& table)
   for (int32_t f : table.columnFields) {
     const FieldDef& field = table.fields[size_t(f)];
     const int32_t bytes = DataBytes(field);
+    keySpan_ = keyBytes_.empty()
+                   ? std::make_pair(field.rowOffset, field.rowOffset + bytes)
+                   : std::make_pair(std::min(keySpan_.first, field.rowOffset),
+                                    std::max(keySpan_.second, field.rowOffset + bytes));
     keyBytes_.emplace_back(field.rowOffset, bytes);
     for (int32_t at = 0; at < bytes; at += 8)
       keyChunks_.emplace_back(field.rowOffset + at, std::min(8, bytes - at));
@@ -414,7 +434,14 @@ void TableStore::Select(const std::vector<int32_t>& keyFields, Range range, cons
   const size_t before = out.Bytes();
   ForgetSelected(note);
   // A scan of the whole table gives the rows in row id order, the order they are selected in.
+  if (range == Range::kAll && note && FromKept(out)) {
+    lastRows_ = (out.Bytes() - before) / size_t(table_.rowLength);
+    if (counting_) handed_ = lastRows_;
+    counting_ = false;
+    return;
+  }
   if (range == Range::kAll && CollectAll(out)) {
+    if (note) Keep(out, before);
     lastRows_ = (out.Bytes() - before) / size_t(table_.rowLength);
     if (counting_) handed_ = lastRows_;
     counting_ = false;

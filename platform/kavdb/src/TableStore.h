@@ -25,6 +25,10 @@ struct Row {
   std::string image;
 };
 
+// Asks for huge pages for the whole pages of a big room not written yet: filling it then costs a
+// few page faults instead of one per 4 KiB.
+void AdviseHugePages(unsigned char* p, size_t n);
+
 // A growing block of row images for the library's callers: malloc'd, doubling, handed out as is
 // (never shrunk to fit: the copy costs more than the spare capacity, which is never touched).
 // It starts with room for the rows the caller expects (at least one); room of a big block asks
@@ -40,6 +44,8 @@ class RowBlock {
   size_t Bytes() const { return used_; }
   void Truncate(size_t bytes);  // drops what was appended past bytes
   void* Release();              // the block (FreePtr frees it); null when empty
+  const unsigned char* Data() const { return data_; }
+  void AppendRows(const void* images, size_t bytes);  // whole rows end to end
 
  private:
   int32_t rowLength_;
@@ -136,7 +142,7 @@ class TableStore {
   // transaction, as Overwrite.
   bool ReadSame(int64_t rowid, unsigned char* image);
   // Closes the blob handle that Overwrite and ReadSame keep open between calls (a handle open for
-  // writing keeps the transaction from ending).
+  // writing keeps the transaction from ending), and forgets the rows kept for the transaction.
   void CloseBlob();
   // Whether each text among the key columns ends within its field, so that normalising the
   // image (NormaliseRow) leaves the key values as they are.
@@ -163,8 +169,9 @@ class TableStore {
   // The result of a blob read or write: false (handle closed) for a handle whose record was
   // changed by a statement since it was moved there; any other failure is raised.
   bool BlobDone(int rc);
-  // The record at the blob handle read into blobRow_, when it holds the image's key bytes.
-  bool ReadAtBlob(int64_t rowid, const unsigned char* image);
+  // The record at the blob handle read into blobRow_ (whole, or only its key span), when it holds
+  // the image's key bytes.
+  bool ReadAtBlob(int64_t rowid, const unsigned char* image, bool whole);
   // A selected row into the block, noted when the select notes its rows (then the statement
   // gives id and img, else img).
   void Hand(Stmt& s, RowBlock& out);
@@ -173,6 +180,14 @@ class TableStore {
   // Every row into the block through the row collector; false, nothing added, when the scan
   // did not give them in row id order.
   bool CollectAll(RowBlock& out);
+  // Every row into the block from the rows kept since the last whole-table select of the
+  // transaction, noted as CollectAll notes them; false, nothing added, when none are kept or a
+  // statement of the connection changed rows since.
+  bool FromKept(RowBlock& out);
+  // Keeps the rows that CollectAll just added (from byte `from` of the block) and noted.
+  void Keep(const RowBlock& out, size_t from);
+  // The kept image of an overwritten record takes the new bytes.
+  void KeepOverwrite(int64_t rowid, const unsigned char* image);
   // SQL texts along a key, built once per (key, kind).
   template <class Build>
   const std::string& Sql(const std::vector<int32_t>& keyFields, int kind, Build build);
@@ -184,6 +199,7 @@ class TableStore {
   std::vector<std::pair<int32_t, int32_t>> keyBytes_;
   std::vector<std::pair<int32_t, int32_t>> keyChunks_;  // the same cut into pieces of up to 8
   std::vector<std::pair<int32_t, int32_t>> keyText_;    // those of texts longer than one byte
+  std::pair<int32_t, int32_t> keySpan_{0, 0};           // from the first key byte to past the last
   // The rows the last select noted, their places by key hash (index + 1, 0 free; built when
   // first needed) and the place after the row found last.
   struct Selected {
@@ -199,6 +215,18 @@ class TableStore {
   size_t written_ = 0;     // SelectedRow calls since
   sqlite3_blob* blob_ = nullptr;
   std::string blobRow_;
+  // The rows of the last whole-table select inside the transaction, in row id order, with their
+  // notes, kept up to date by Overwrite (which writes no statement): the next whole-table select
+  // of the transaction copies them instead of reading every row again. Only the connection
+  // changes rows inside its transaction; any statement it ran since counts as a change (the
+  // connection's change count), the end of the transaction (CloseBlob) forgets them.
+  struct Kept {
+    bool valid = false;
+    int64_t changes = 0;
+    std::vector<unsigned char> images;
+    std::vector<int64_t> rowids;
+    std::vector<uint64_t> hashes;
+  } kept_;
   std::string insertSql_, updateSql_, rewriteSql_, deleteSql_, readSql_, inPlaceSql_;
   // UPDATE texts by the key columns they set, one '1' or '0' per column.
   std::map<std::string, std::string> changedSql_;

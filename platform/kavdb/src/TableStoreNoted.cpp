@@ -1,6 +1,6 @@
 // The rows a select of a table notes inside a transaction, and the writes by row id that they
 // allow (TableStore::SelectedRow, Overwrite, ReadSame); the collector that hands a whole-table
-// select its rows in one step.
+// select its rows in one step, and the rows such a select keeps for the rest of the transaction.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -79,6 +79,58 @@ bool TableStore::CollectAll(RowBlock& out) {
   selected_.hashes.clear();
   return false;
 }
+
+bool TableStore::FromKept(RowBlock& out) {
+  if (!kept_.valid) return false;
+  // A transaction that SQLite rolled back on a failure took the kept overwrites with it.
+  if (kept_.changes != sqlite3_total_changes64(c_.Raw()) || sqlite3_get_autocommit(c_.Raw())) {
+    kept_ = Kept{};
+    return false;
+  }
+  out.AppendRows(kept_.images.data(), kept_.images.size());
+  if (noting_) {
+    selected_.rowids = kept_.rowids;
+    selected_.hashes = kept_.hashes;
+  }
+  return true;
+}
+
+void TableStore::Keep(const RowBlock& out, size_t from) {
+  // Rows not noted have no row ids to keep; a table too big is read again instead.
+  constexpr size_t kMaxKept = size_t(64) << 20;
+  const size_t bytes = out.Bytes() - from;
+  kept_.valid = false;
+  if (!noting_ || bytes > kMaxKept || selected_.rowids.size() * size_t(table_.rowLength) != bytes) {
+    kept_ = Kept{};
+    return;
+  }
+  if (kept_.images.capacity() < bytes) {
+    kept_.images = {};
+    kept_.images.reserve(bytes);
+    AdviseHugePages(kept_.images.data(), bytes);
+  }
+  kept_.images.assign(out.Data() + from, out.Data() + from + bytes);
+  kept_.rowids = selected_.rowids;
+  kept_.hashes = selected_.hashes;
+  kept_.changes = sqlite3_total_changes64(c_.Raw());
+  kept_.valid = true;
+}
+
+void TableStore::KeepOverwrite(int64_t rowid, const unsigned char* image) {
+  if (!kept_.valid) return;
+  // The kept rows are noted in the same order: the note SelectedRow found last is likely this.
+  size_t i = selected_.next - 1;
+  if (selected_.next == 0 || i >= kept_.rowids.size() || kept_.rowids[i] != rowid) {
+    const auto at = std::lower_bound(kept_.rowids.begin(), kept_.rowids.end(), rowid);
+    if (at == kept_.rowids.end() || *at != rowid) {
+      kept_ = Kept{};  // a record the kept rows do not know: read them again
+      return;
+    }
+    i = size_t(at - kept_.rowids.begin());
+  }
+  std::memcpy(kept_.images.data() + i * size_t(table_.rowLength), image, size_t(table_.rowLength));
+}
+
 void TableStore::ForgetSelected(bool note) {
   selected_.rowids.clear();
   selected_.hashes.clear();
@@ -195,20 +247,26 @@ bool TableStore::BlobDone(int rc) {
   FailSqlite(rc);
 }
 
-bool TableStore::ReadAtBlob(int64_t rowid, const unsigned char* image) {
+bool TableStore::ReadAtBlob(int64_t rowid, const unsigned char* image, bool whole) {
   if (!SeekBlob(rowid)) return false;
   blobRow_.resize(size_t(table_.rowLength));
-  if (!BlobDone(sqlite3_blob_read(blob_, blobRow_.data(), table_.rowLength, 0))) return false;
+  // The check needs only the bytes from the first key column's to the last one's.
+  const int32_t from = whole ? 0 : keySpan_.first;
+  const int32_t bytes = whole ? table_.rowLength : keySpan_.second - keySpan_.first;
+  if (bytes > 0 && !BlobDone(sqlite3_blob_read(blob_, blobRow_.data() + from, bytes, from)))
+    return false;
   return SameKeyBytes(reinterpret_cast<const unsigned char*>(blobRow_.data()), image);
 }
 
 bool TableStore::Overwrite(int64_t rowid, const unsigned char* image) {
-  if (!ReadAtBlob(rowid, image)) return false;
-  return BlobDone(sqlite3_blob_write(blob_, image, table_.rowLength, 0));
+  if (!ReadAtBlob(rowid, image, false)) return false;
+  if (!BlobDone(sqlite3_blob_write(blob_, image, table_.rowLength, 0))) return false;
+  KeepOverwrite(rowid, image);
+  return true;
 }
 
 bool TableStore::ReadSame(int64_t rowid, unsigned char* image) {
-  if (!ReadAtBlob(rowid, image)) return false;
+  if (!ReadAtBlob(rowid, image, true)) return false;
   std::memcpy(image, blobRow_.data(), blobRow_.size());
   return true;
 }
@@ -222,6 +280,7 @@ bool TableStore::KeyTextsEnd(const unsigned char* image) const {
 void TableStore::CloseBlob() {
   if (blob_) sqlite3_blob_close(blob_);
   blob_ = nullptr;
+  kept_ = Kept{};
 }
 
 }  // namespace kavdb

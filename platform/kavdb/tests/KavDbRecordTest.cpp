@@ -1,6 +1,7 @@
 // Records through the library: key order, navigation, finds, selects and writes.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "KavDbTestSupport.h"
@@ -519,6 +520,82 @@ TEST_F(RecordTest, RollbackUndoesTheWritesOfSelectedRecords) {
       EXPECT_EQ(amount, commit ? 1.5 : 0.0) << r.GetI32(kPId);
     }
   }
+}
+
+// A select of every record inside a transaction gives the records as they stand after each
+// write of the transaction before it, whichever way the write went, and after a rollback the
+// records as committed. Each step is checked against a select along the id key.
+TEST_F(RecordTest, SelectsOfEveryRecordInATransactionSeeItsWrites) {
+  for (int i = 1; i <= 8; ++i) Add(h, Person(i, "n" + std::to_string(i), "Vac"));
+  Define(h, kKeyId);
+  const auto byKey = [&] {
+    int32_t length = kPersonRow;
+    Image key = Person(0, "");
+    void* k = key.Ptr();
+    void* block = nullptr;
+    std::vector<std::string> rows;
+    if (api.FindGreater(h, &length, &k, &block, appId, kPersonType, kKeyId) != 0) return rows;
+    for (int32_t off = 0; off + kPersonRow <= length; off += kPersonRow)
+      rows.emplace_back(static_cast<char*>(block) + off, kPersonRow);
+    api.FreePtr(block);
+    return rows;
+  };
+  const auto all = [&] {
+    std::vector<std::string> rows;
+    for (const Image& r : All(h)) rows.emplace_back(r.bytes.begin(), r.bytes.end());
+    std::sort(rows.begin(), rows.end(), [](const std::string& a, const std::string& b) {
+      int32_t x = 0, y = 0;
+      std::memcpy(&x, a.data() + kPId, 4);
+      std::memcpy(&y, b.data() + kPId, 4);
+      return x < y;
+    });
+    return rows;
+  };
+  const auto write = [&](Image image, bool remove) {
+    void* p = image.Ptr();
+    return remove ? api.DelRec(h, appId, kPersonType, kPersonRow, &p)
+                  : api.ModRec(h, appId, kPersonType, kPersonRow, &p);
+  };
+  // The n-th record of the last select of every record, changed.
+  const auto selected = [&](size_t n, double amount, const char* name = nullptr) {
+    Image row = All(h).at(n);
+    row.F64(kPAmount, amount);
+    if (name) row.Text(kPName, name);
+    return row;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"written over in place", [&] { ASSERT_EQ(write(selected(1, 1.5), false), 0); }},
+      {"every record written over twice",
+       [&] {
+         for (const double amount : {2.5, 3.5})
+           for (Image row : All(h)) {
+             row.F64(kPAmount, amount);
+             ASSERT_EQ(write(row, false), 0);
+           }
+       }},
+      {"a key column changed", [&] { ASSERT_EQ(write(selected(2, 4.5, "zz"), false), 0); }},
+      {"a record added", [&] { Add(h, Person(9, "uj", "Eger")); }},
+      {"a selected record deleted", [&] { ASSERT_EQ(write(selected(3, 0), true), 0); }},
+  };
+  ASSERT_EQ(api.BeginTransaction(h, "T", 0, 0), 0);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    all();  // a select before the write, so that the write follows one
+    step.run();
+    EXPECT_EQ(all(), byKey());
+  }
+  // A write in place right before the rollback, and a select after it.
+  ASSERT_EQ(write(selected(0, 9.5), false), 0);
+  const std::vector<std::string> written = all();
+  ASSERT_EQ(api.EndTransaction(h, 0), 0);
+  ASSERT_EQ(api.BeginTransaction(h, "T", 0, 0), 0);
+  EXPECT_NE(all(), written);
+  EXPECT_EQ(all(), byKey());
+  ASSERT_EQ(api.EndTransaction(h, 0), 0);
 }
 
 TEST_F(RecordTest, DeleteAllAndUpdateAllLoopsWalkAsTheyGo) {
