@@ -231,14 +231,16 @@ void Connection::Refresh() {
   // Read before the snapshot begins: a commit that lands after this read may or may not be in the
   // snapshot, and either way the next call finds the header moved and begins a new one.
   ReadMark(seen_);
+  const bool quiet = seen_ == lastSeen_;  // nothing committed since the call before
+  lastSeen_ = seen_;
   const uint32_t frames = U32At(seen_.data(), kFramesAt);
   wholeAtStart_ = CheckpointedFrames() >= frames;
   if (!wholeAtStart_ && frames >= kCheckpointFrames) {
-    // A checkpoint is due that the writer could not finish (another reader held it back) and no
-    // writer has tried since: the reader runs it, passive, once for this log, so that from now on
-    // it reads the database file alone and keeps its snapshot. Held back still, the reads of the
-    // call are short ones.
-    if (seen_ == triedAt_) return;
+    // A checkpoint is due that the writer could not finish (another reader held it back), and
+    // no writer is at work that would try again at its next commit: the reader runs it, passive,
+    // once for this log, so that from now on it reads the database file alone and keeps its
+    // snapshot. Held back still, the reads of the call are short ones.
+    if (!quiet || seen_ == triedAt_) return;
     triedAt_ = seen_;
     sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     wholeAtStart_ = CheckpointedFrames() >= frames;

@@ -85,11 +85,11 @@ class Connection {
   // every commit (of any process) that completed before this call started is visible to it. A
   // stale snapshot is ended here. When none is open and no transaction is, one is begun (lazily:
   // its read lock comes with the first read), unless a checkpoint of the log is due (it holds more
-  // frames than a writer's checkpoint waits for, not all copied back). Then the reader runs that
-  // checkpoint itself, passive, once for each state of the log it finds due; when another reader
-  // still holds it back, each statement of the call reads in a short transaction of its own, so
-  // that no reader holds the checkpoint back, whatever the number of readers. Unless commits are
-  // watched, no snapshot outlives a call.
+  // frames than a writer's checkpoint waits for, not all copied back). Found due at two calls with
+  // no commit between (no writer at work), the checkpoint is run by the reader itself, passive,
+  // once for each state of the log. While one is due, each statement of the call reads in a short
+  // transaction of its own, so that no reader holds the checkpoint back, whatever the number of
+  // readers. Unless commits are watched, no snapshot outlives a call.
   void Refresh();
   // Called at the end of every call of the connection's handle; true while a snapshot is kept past
   // the call. A snapshot is kept only while no commit was made since it began (a stale one pins
@@ -149,6 +149,7 @@ class Connection {
   bool reading_ = false;                     // a kept snapshot is open (BEGIN without a write)
   CommitMark seen_{};                        // the header read before that snapshot began
   bool wholeAtStart_ = false;                // the log was checkpointed whole when it began
+  CommitMark lastSeen_{};                    // the header at the start of the call before
   CommitMark triedAt_{};                     // the header when this reader last checkpointed
   uint64_t epoch_ = 0;
   int64_t lastChanged_ = 0;

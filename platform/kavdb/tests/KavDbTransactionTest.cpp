@@ -487,11 +487,11 @@ using kavtest::LogState;
 using kavtest::ReadLogState;
 
 // After a commit of more frames than a checkpoint waits for, whose checkpoint a plain SQLite reader
-// in a transaction held back, a checkpoint is due. Whatever the first read of the engine's reader
-// then, it runs that checkpoint itself, so the log is copied whole; and it holds nothing back
-// between its calls: after a commit of another connection (which checkpoints nothing itself), its
-// next call lets a passive checkpoint copy the whole log again. Meanwhile a walk, reading the rows
-// ahead, still sees a row committed right ahead of it.
+// in a transaction held back, a checkpoint is due. Whatever the reads of the engine's reader then,
+// at the second with no commit between it runs that checkpoint itself, so the log is copied whole;
+// and it holds nothing back between its calls: after a commit of another connection (which
+// checkpoints nothing itself), its next call lets a passive checkpoint copy the whole log again.
+// Meanwhile a walk, reading the rows ahead, still sees a row committed right ahead of it.
 TEST_F(ProcessTest, WhileACheckpointIsDueNoReadHoldsTheLogBetweenCalls) {
   for (int32_t i = 1; i <= 40; ++i) Add(h, Person(i * 10, "walk"));
   ASSERT_EQ(api.DefineKey(h, appId, kPersonType, kKeyId), 0);
@@ -542,9 +542,9 @@ TEST_F(ProcessTest, WhileACheckpointIsDueNoReadHoldsTheLogBetweenCalls) {
     sqlite3_exec(plain, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(plain);
     r.call();
+    r.call();  // no commit since the call before: no writer is at work
     const LogState after = ReadLogState(dir + "/svc.kdb");
     EXPECT_EQ(after.copied, after.frames) << "the reader left the checkpoint that was due undone";
-    r.call();
     ASSERT_TRUE(commitOther());
     r.call();  // ends the snapshot that the commit made stale
     int frames = -1, copied = -1;
