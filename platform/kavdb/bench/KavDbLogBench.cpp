@@ -357,7 +357,8 @@ struct Proc {
 
   Proc(std::string name, const std::vector<std::string>& args) : who(std::move(name)) {
     int fds[2];
-    if (pipe(fds) != 0) Failed("pipe", errno);
+    // Closed on exec: a process started later must not hold this one's pipe open.
+    if (pipe2(fds, O_CLOEXEC) != 0) Failed("pipe", errno);
     pid = fork();
     if (pid == 0) {
       dup2(fds[1], 1);
