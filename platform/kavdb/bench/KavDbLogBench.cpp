@@ -503,11 +503,13 @@ void PartBusy(const Options& o) {
                   double(*std::min_element(logs.begin(), logs.end())) / 1e6,
                   double(*std::max_element(logs.begin(), logs.end())) / 1e6);
     std::snprintf(readers, sizeof readers, "%dw+%df", c.readers - finders, finders);
+    // No ratio without a case of the same writers and no reader.
+    char ratio[16] = "-";
+    if (baseline) std::snprintf(ratio, sizeof ratio, "%.2fx", double(median) / double(baseline));
     // Readers' work and stale finds: totals over the runs.
-    std::printf("%-24s %8s %8.2f %15s %6.2fx %9.2f %9lld %7lld %8lld %6lld\n", name.str().c_str(),
-                readers, double(median) / 1e6, range,
-                baseline ? double(median) / double(baseline) : 0.0, MedianOf(seconds), steps, walks,
-                finds, stale);
+    std::printf("%-24s %8s %8.2f %15s %7s %9.2f %9lld %7lld %8lld %6lld\n", name.str().c_str(),
+                readers, double(median) / 1e6, range, ratio, MedianOf(seconds), steps, walks, finds,
+                stale);
     std::fflush(stdout);
   }
   std::printf(
