@@ -17,7 +17,7 @@
 // committing one row (NewRec) every 2 ms beside R readers. Each case runs RUNS times, each time
 // into a fresh service; printed are the median and the range of the largest log size after a
 // commit, the median against the same writers with no reader (the ratio), the writers' time, the
-// readers' work and the stale finds (which must be 0).
+// readers' work and the stale finds (which must be 0: the program then exits with 1).
 //   kavdb_log_bench [COMMITS] [--part one|busy|all] [--rows N] [--txns N] [--paced N]
 //                   [--writers 1,4] [--readers 0,1,3,9] [--paced-readers 0,3,9] [--runs N]
 #include <fcntl.h>
@@ -199,10 +199,12 @@ Outcome RunOne(Reader reader, int rows, int commits) {
   return out;
 }
 
-void PartOne(const Options& o) {
+// The stale finds of the readers of the library.
+long long PartOne(const Options& o) {
   std::printf("%d commits of one row each by another process through the engine, %d rows before\n",
               o.commits, o.rows);
   std::printf("%-34s %10s %10s %8s %6s\n", "reader", "log MB", "writer s", "finds", "stale");
+  long long stale = 0;
   const struct {
     Reader reader;
     const char* name;
@@ -214,7 +216,9 @@ void PartOne(const Options& o) {
     std::printf("%-34s %10.2f %10.2f %8d %6d\n", r.name, double(out.log) / 1e6, out.writerSeconds,
                 out.finds, out.stale);
     std::fflush(stdout);
+    if (r.reader == Reader::kEngine) stale += out.stale;
   }
+  return stale;
 }
 
 // --- Several writers and readers
@@ -460,7 +464,9 @@ struct BusyCase {
   const char* mode;
 };
 
-void PartBusy(const Options& o) {
+// The stale finds.
+long long PartBusy(const Options& o) {
+  long long staleFinds = 0;
   std::vector<BusyCase> cases;
   for (int w : o.writers)
     for (int r : o.readers) cases.push_back({w, r, o.txns, 0, "txn"});
@@ -489,6 +495,7 @@ void PartBusy(const Options& o) {
       finds += r.finds;
       stale += r.stale;
     }
+    staleFinds += stale;
     const long long median = MedianOf(logs);
     if (c.readers == 0) baselines[{c.writers, c.paceMs}] = median;
     const long long baseline = baselines[{c.writers, c.paceMs}];
@@ -515,6 +522,7 @@ void PartBusy(const Options& o) {
   std::printf(
       "ratio: the median against the same writers with no reader; steps, walks, finds and stale: "
       "totals over the runs\n");
+  return staleFinds;
 }
 
 std::vector<int> IntList(const char* s) {
@@ -570,7 +578,10 @@ int main(int argc, char** argv) {
     }
   // A reader process that stops early must not end this one through a closed pipe.
   signal(SIGPIPE, SIG_IGN);
-  if (o.part == "one" || o.part == "all") PartOne(o);
-  if (o.part == "busy" || o.part == "all") PartBusy(o);
-  return 0;
+  long long stale = 0;
+  if (o.part == "one" || o.part == "all") stale += PartOne(o);
+  if (o.part == "busy" || o.part == "all") stale += PartBusy(o);
+  // A stale find is a wrong result, not a slow one.
+  if (stale) std::fprintf(stderr, "%lld stale finds through the library\n", stale);
+  return stale ? 1 : 0;
 }
