@@ -17,7 +17,9 @@
 // committing one row (NewRec) every 2 ms beside R readers. Each case runs RUNS times, each time
 // into a fresh service; printed are the median and the range of the largest log size after a
 // commit, the median against the same writers with no reader (the ratio), the writers' time, the
-// readers' work and the stale finds (which must be 0: the program then exits with 1).
+// readers' work and the stale finds (which must be 0: the program then exits with 1). What counts
+// is how long the readers are busy beside the writers: on a fast disk (a commit well under 1 ms)
+// give the writers more transactions.
 //   kavdb_log_bench [COMMITS] [--part one|busy|all] [--rows N] [--txns N] [--paced N]
 //                   [--writers 1,4] [--readers 0,1,3,9] [--paced-readers 0,3,9] [--runs N]
 #include <fcntl.h>
