@@ -367,7 +367,8 @@ class Child {
  public:
   explicit Child(std::vector<std::string> args) {
     int down[2], up[2];
-    if (pipe(down) != 0 || pipe(up) != 0) Failed("pipe", errno);
+    // Closed on exec: a process started later must not hold this one's pipes open.
+    if (pipe2(down, O_CLOEXEC) != 0 || pipe2(up, O_CLOEXEC) != 0) Failed("pipe", errno);
     pid_ = fork();
     if (pid_ == 0) {
       dup2(down[0], 0);

@@ -17,7 +17,9 @@
 // committing one row (NewRec) every 2 ms beside R readers. Each case runs RUNS times, each time
 // into a fresh service; printed are the median and the range of the largest log size after a
 // commit, the median against the same writers with no reader (the ratio), the writers' time, the
-// readers' work and the stale finds (which must be 0).
+// readers' work and the stale finds (which must be 0: the program then exits with 1). What counts
+// is how long the readers are busy beside the writers: on a fast disk (a commit well under 1 ms)
+// give the writers more transactions.
 //   kavdb_log_bench [COMMITS] [--part one|busy|all] [--rows N] [--txns N] [--paced N]
 //                   [--writers 1,4] [--readers 0,1,3,9] [--paced-readers 0,3,9] [--runs N]
 #include <fcntl.h>
@@ -199,10 +201,12 @@ Outcome RunOne(Reader reader, int rows, int commits) {
   return out;
 }
 
-void PartOne(const Options& o) {
+// The stale finds of the readers of the library.
+long long PartOne(const Options& o) {
   std::printf("%d commits of one row each by another process through the engine, %d rows before\n",
               o.commits, o.rows);
   std::printf("%-34s %10s %10s %8s %6s\n", "reader", "log MB", "writer s", "finds", "stale");
+  long long stale = 0;
   const struct {
     Reader reader;
     const char* name;
@@ -214,7 +218,9 @@ void PartOne(const Options& o) {
     std::printf("%-34s %10.2f %10.2f %8d %6d\n", r.name, double(out.log) / 1e6, out.writerSeconds,
                 out.finds, out.stale);
     std::fflush(stdout);
+    if (r.reader == Reader::kEngine) stale += out.stale;
   }
+  return stale;
 }
 
 // --- Several writers and readers
@@ -357,7 +363,8 @@ struct Proc {
 
   Proc(std::string name, const std::vector<std::string>& args) : who(std::move(name)) {
     int fds[2];
-    if (pipe(fds) != 0) Failed("pipe", errno);
+    // Closed on exec: a process started later must not hold this one's pipe open.
+    if (pipe2(fds, O_CLOEXEC) != 0) Failed("pipe", errno);
     pid = fork();
     if (pid == 0) {
       dup2(fds[1], 1);
@@ -459,7 +466,9 @@ struct BusyCase {
   const char* mode;
 };
 
-void PartBusy(const Options& o) {
+// The stale finds.
+long long PartBusy(const Options& o) {
+  long long staleFinds = 0;
   std::vector<BusyCase> cases;
   for (int w : o.writers)
     for (int r : o.readers) cases.push_back({w, r, o.txns, 0, "txn"});
@@ -488,6 +497,7 @@ void PartBusy(const Options& o) {
       finds += r.finds;
       stale += r.stale;
     }
+    staleFinds += stale;
     const long long median = MedianOf(logs);
     if (c.readers == 0) baselines[{c.writers, c.paceMs}] = median;
     const long long baseline = baselines[{c.writers, c.paceMs}];
@@ -502,16 +512,19 @@ void PartBusy(const Options& o) {
                   double(*std::min_element(logs.begin(), logs.end())) / 1e6,
                   double(*std::max_element(logs.begin(), logs.end())) / 1e6);
     std::snprintf(readers, sizeof readers, "%dw+%df", c.readers - finders, finders);
+    // No ratio without a case of the same writers and no reader.
+    char ratio[16] = "-";
+    if (baseline) std::snprintf(ratio, sizeof ratio, "%.2fx", double(median) / double(baseline));
     // Readers' work and stale finds: totals over the runs.
-    std::printf("%-24s %8s %8.2f %15s %6.2fx %9.2f %9lld %7lld %8lld %6lld\n", name.str().c_str(),
-                readers, double(median) / 1e6, range,
-                baseline ? double(median) / double(baseline) : 0.0, MedianOf(seconds), steps, walks,
-                finds, stale);
+    std::printf("%-24s %8s %8.2f %15s %7s %9.2f %9lld %7lld %8lld %6lld\n", name.str().c_str(),
+                readers, double(median) / 1e6, range, ratio, MedianOf(seconds), steps, walks, finds,
+                stale);
     std::fflush(stdout);
   }
   std::printf(
       "ratio: the median against the same writers with no reader; steps, walks, finds and stale: "
       "totals over the runs\n");
+  return staleFinds;
 }
 
 std::vector<int> IntList(const char* s) {
@@ -567,7 +580,10 @@ int main(int argc, char** argv) {
     }
   // A reader process that stops early must not end this one through a closed pipe.
   signal(SIGPIPE, SIG_IGN);
-  if (o.part == "one" || o.part == "all") PartOne(o);
-  if (o.part == "busy" || o.part == "all") PartBusy(o);
-  return 0;
+  long long stale = 0;
+  if (o.part == "one" || o.part == "all") stale += PartOne(o);
+  if (o.part == "busy" || o.part == "all") stale += PartBusy(o);
+  // A stale find is a wrong result, not a slow one.
+  if (stale) std::fprintf(stderr, "%lld stale finds through the library\n", stale);
+  return stale ? 1 : 0;
 }
