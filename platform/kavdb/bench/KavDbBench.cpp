@@ -469,6 +469,47 @@ FilledCopies* filledCopies;
 // Blockers of the writer's checkpoint: a plain reader, a stopped process of the engine, none.
 constexpr int kPlainBlocker = 0, kEngineBlocker = 1, kNoBlocker = 2;
 
+// The two readers of a state that a case builds: a handle of the engine with the id key defined,
+// and a plain SQLite connection on the same file with a walk (or a step) and a find of its own.
+class Readers {
+ public:
+  void Open(const std::string& service, const std::string& walk) {
+    reader_ = OpenBench("reader");
+    Must("reader: DefineKey", DefineKey(reader_, kDb, kType, kKeyId));
+    if (sqlite3_open(service.c_str(), &plain_) != SQLITE_OK)
+      Failed("plain open", sqlite3_extended_errcode(plain_));
+    walk_ = Prepare(walk);
+    find_ = Prepare("SELECT id, img FROM " + std::string(kStoredTable) +
+                    " WHERE \"k_ID\"=?1 ORDER BY id LIMIT 1");
+  }
+  void Close() {
+    if (reader_) FreeDbHandler(reader_);
+    reader_ = 0;
+    sqlite3_finalize(walk_);
+    sqlite3_finalize(find_);
+    walk_ = find_ = nullptr;
+    sqlite3_close(plain_);
+    plain_ = nullptr;
+  }
+  ~Readers() { Close(); }
+  int32_t Reader() const { return reader_; }
+  sqlite3_stmt* Walk() const { return walk_; }
+  sqlite3_stmt* Find() const { return find_; }
+  sqlite3* Plain() const { return plain_; }
+
+ private:
+  sqlite3_stmt* Prepare(const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(plain_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
+        SQLITE_OK)
+      Failed("plain prepare", sqlite3_extended_errcode(plain_));
+    return s;
+  }
+  int32_t reader_ = 0;
+  sqlite3* plain_ = nullptr;
+  sqlite3_stmt *walk_ = nullptr, *find_ = nullptr;
+};
+
 class HeldBack {
  public:
   // The state after the commit, in a fresh copy; false when a blocker was asked for and the
@@ -476,13 +517,7 @@ class HeldBack {
   bool Build(int blocker, int rows) {
     Close();
     service_ = filledCopies->Copy(rows - kAppended, dir_.Path());
-    reader_ = OpenBench("reader");
-    Must("reader: DefineKey", DefineKey(reader_, kDb, kType, kKeyId));
-    if (sqlite3_open(service_.c_str(), &plain_) != SQLITE_OK)
-      Failed("plain open", sqlite3_extended_errcode(plain_));
-    const std::string table = kStoredTable;
-    walk_ = Prepare("SELECT img FROM " + table + " ORDER BY \"k_ID\",id");
-    find_ = Prepare("SELECT id, img FROM " + table + " WHERE \"k_ID\"=?1 ORDER BY id LIMIT 1");
+    reads_.Open(service_, "SELECT img FROM " + std::string(kStoredTable) + " ORDER BY \"k_ID\",id");
 
     Child writer({"--append", std::to_string(rows - kAppended), std::to_string(kAppended)});
     writer.Expect('r');
@@ -512,34 +547,16 @@ class HeldBack {
     const kavtest::LogState s = kavtest::ReadLogState(service_);
     return s.frames >= 1000 && s.copied < s.frames;
   }
-  int32_t Reader() const { return reader_; }
-  sqlite3_stmt* Walk() const { return walk_; }
-  sqlite3_stmt* Find() const { return find_; }
-  sqlite3* Plain() const { return plain_; }
-  void Close() {
-    if (reader_) FreeDbHandler(reader_);
-    reader_ = 0;
-    sqlite3_finalize(walk_);
-    sqlite3_finalize(find_);
-    walk_ = find_ = nullptr;
-    sqlite3_close(plain_);
-    plain_ = nullptr;
-  }
-  ~HeldBack() { Close(); }
+  int32_t Reader() const { return reads_.Reader(); }
+  sqlite3_stmt* Walk() const { return reads_.Walk(); }
+  sqlite3_stmt* Find() const { return reads_.Find(); }
+  sqlite3* Plain() const { return reads_.Plain(); }
+  void Close() { reads_.Close(); }
 
  private:
-  sqlite3_stmt* Prepare(const std::string& sql) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(plain_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
-        SQLITE_OK)
-      Failed("plain prepare", sqlite3_extended_errcode(plain_));
-    return s;
-  }
   TempDir dir_;
   std::string service_;
-  int32_t reader_ = 0;
-  sqlite3* plain_ = nullptr;
-  sqlite3_stmt *walk_ = nullptr, *find_ = nullptr;
+  Readers reads_;
 };
 
 HeldBack* heldBack;
@@ -636,13 +653,8 @@ class CommitBetween {
   void Build(int rows) {
     Close();
     const std::string service = filledCopies->Copy(rows, dir_.Path());
-    reader_ = OpenBench("reader");
-    Must("reader: DefineKey", DefineKey(reader_, kDb, kType, kKeyId));
-    if (sqlite3_open(service.c_str(), &plain_) != SQLITE_OK)
-      Failed("plain open", sqlite3_extended_errcode(plain_));
-    const std::string table = kStoredTable;
-    next_ = Prepare("SELECT img FROM " + table + " WHERE \"k_ID\">?1 ORDER BY \"k_ID\" LIMIT 1");
-    find_ = Prepare("SELECT id, img FROM " + table + " WHERE \"k_ID\"=?1 ORDER BY id LIMIT 1");
+    reads_.Open(service, "SELECT img FROM " + std::string(kStoredTable) +
+                             " WHERE \"k_ID\">?1 ORDER BY \"k_ID\" LIMIT 1");
     committer_ = std::make_unique<Child>(
         std::vector<std::string>{"--commit-each", service, std::to_string(rows)});
     committer_->Expect('o');
@@ -652,34 +664,19 @@ class CommitBetween {
     committer_->Say();
     committer_->Expect('c');
   }
-  int32_t Reader() const { return reader_; }
-  sqlite3_stmt* Next() const { return next_; }
-  sqlite3_stmt* Find() const { return find_; }
+  int32_t Reader() const { return reads_.Reader(); }
+  sqlite3_stmt* Next() const { return reads_.Walk(); }
+  sqlite3_stmt* Find() const { return reads_.Find(); }
   void Close() {
     committer_.reset();
-    if (reader_) FreeDbHandler(reader_);
-    reader_ = 0;
-    sqlite3_finalize(next_);
-    sqlite3_finalize(find_);
-    next_ = find_ = nullptr;
-    sqlite3_close(plain_);
-    plain_ = nullptr;
+    reads_.Close();
   }
   ~CommitBetween() { Close(); }
 
  private:
-  sqlite3_stmt* Prepare(const std::string& sql) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(plain_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
-        SQLITE_OK)
-      Failed("plain prepare", sqlite3_extended_errcode(plain_));
-    return s;
-  }
   TempDir dir_;
   std::unique_ptr<Child> committer_;
-  int32_t reader_ = 0;
-  sqlite3* plain_ = nullptr;
-  sqlite3_stmt *next_ = nullptr, *find_ = nullptr;
+  Readers reads_;
 };
 
 CommitBetween* commitBetween;
