@@ -973,15 +973,7 @@ TEST_F(TfrmEditorActions, PagesShownPrintedAndReopenedAgree) {
     E().aNew->trigger();
     Type(c.keys);
     EXPECT_EQ(Breaks(), c.breaks);
-    QString shown;
-    driver_.Then([&shown](QWidget* w) {
-      auto* preview = qobject_cast<TfrmKavPreview*>(w);
-      ASSERT_NE(preview, nullptr);
-      shown = preview->StatusPanel1->text();
-      preview->aExit->trigger();
-    });
-    E().aPreview->trigger();
-    EXPECT_EQ(shown.toStdString(), "Oldalak száma: " + std::to_string(c.pages));
+    EXPECT_EQ(PreviewPages(), std::to_string(c.pages));
     const std::string name = "Lapok " + std::to_string(++n);
     const QString pdf = PrintToPdf((name + ".pdf").c_str());
     EXPECT_EQ(kavreport::testing::PdfInfo(pdf, "Pages").toStdString(), std::to_string(c.pages));

@@ -20,7 +20,22 @@
 namespace kavdbtest {
 namespace {
 
-using AdminTest = DbTest;
+class AdminTest : public DbTest {
+ protected:
+  // 2,000 persons in one transaction, then the handle freed: its connection, the last, copies the
+  // log into the file, so a test may change the file's pages.
+  void FillAndLetGo() {
+    ASSERT_EQ(api.BeginTransaction(h, "fill", 0, 0), 0);
+    char name[16];
+    for (int32_t i = 1; i <= 2000; ++i) {
+      std::snprintf(name, sizeof name, "p%05d", i);
+      Add(h, Person(i, name, "m"));
+    }
+    ASSERT_EQ(api.EndTransaction(h, 1), 0);
+    ASSERT_EQ(api.FreeDbHandler(h), 0);
+    handles.erase(handles.begin());
+  }
+};
 
 TEST_F(AdminTest, ExportsAllFunctionsAndRefusesTheOnesNotOffered) {
   int bound = 0;
@@ -199,15 +214,7 @@ TEST_F(AdminTest, ArchiveAndRestore) {
 // table with a page zeroed where the write itself would never look is refused with 10065 and
 // nothing is written, every time; the service's other tables stay writable.
 TEST_F(AdminTest, ADamagedTableIsNeverWritten) {
-  ASSERT_EQ(api.BeginTransaction(h, "fill", 0, 0), 0);
-  char name[16];
-  for (int32_t i = 1; i <= 2000; ++i) {
-    std::snprintf(name, sizeof name, "p%05d", i);
-    Add(h, Person(i, name, "m"));
-  }
-  ASSERT_EQ(api.EndTransaction(h, 1), 0);
-  ASSERT_EQ(api.FreeDbHandler(h), 0);
-  handles.erase(handles.begin());
+  ASSERT_NO_FATAL_FAILURE(FillAndLetGo());
   struct Case {
     const char* service;
     const char* btree;
@@ -386,15 +393,7 @@ TEST_F(AdminTest, AServiceThatCannotBeOpenedSaysWhy) {
 // write and in the checks an administrator runs: the file is called damaged only for what the check
 // finds in it. Once the page reads again, the write works and the checks pass.
 TEST_F(AdminTest, APageThatCannotBeReadIsNoDamagedTable) {
-  ASSERT_EQ(api.BeginTransaction(h, "fill", 0, 0), 0);
-  char name[16];
-  for (int32_t i = 1; i <= 2000; ++i) {
-    std::snprintf(name, sizeof name, "p%05d", i);
-    Add(h, Person(i, name, "m"));
-  }
-  ASSERT_EQ(api.EndTransaction(h, 1), 0);
-  ASSERT_EQ(api.FreeDbHandler(h), 0);
-  handles.erase(handles.begin());
+  ASSERT_NO_FATAL_FAILURE(FillAndLetGo());
   const std::string file = dir + "/svc.kdb";
   kavtest::PageAt leaf;
   kavtest::FindFirstLeaf(file, "t20\\_PERSON", leaf);
