@@ -64,6 +64,21 @@ struct PanelField {
   KavDatePicker* other;
 };
 
+// The field after a typing or a paste: the date expected (null: refused, the date before kept),
+// shown in the fixed format, and the one refusal box, quoting the text, exactly when refused.
+void ExpectOutcome(const KavDatePicker& field, QDate expected, QDate before, const char* quoted,
+                   const ModalDriver& driver, const QString& refusal, const std::string& label) {
+  const QDate shown = expected.isValid() ? expected : before;
+  EXPECT_EQ(field.date(), shown) << label;
+  EXPECT_EQ(field.text().toStdString(), shown.toString(kFormat).toStdString()) << label;
+  EXPECT_TRUE(driver.AllHandled()) << label << ": no refusal shown";
+  for (const auto& seen : driver.SeenWindows()) EXPECT_FALSE(seen.unexpected) << label;
+  if (!expected.isValid()) {
+    EXPECT_TRUE(refusal.startsWith(U("A beírt dátum nem érvényes: ") + U(quoted) + u'\n'))
+        << label << ": " << refusal.toStdString();
+  }
+}
+
 // One field of each panel: the register's begin and the green cards' end.
 std::array<PanelField, 2> FieldsOf(TfraElso& elso, TfraMasodik& masodik) {
   return {{{"register begin", &elso, elso.dtmBegin, elso.dtmEnd},
@@ -612,15 +627,7 @@ TEST(DateTypingKeys, OnlyAnEndingActEndsATypingAndTakesOrRefusesItWhole) {
         KeyboardScript(report).Type(c.keys);
         if (HasFatalFailure()) return;
         if (c.click) QTest::mouseClick(EditOf(f.other), Qt::LeftButton, {}, CharAt(f.other, 2));
-        const QDate shown = c.expected.isValid() ? c.expected : before;
-        EXPECT_EQ(f.field->date(), shown) << label;
-        EXPECT_EQ(f.field->text().toStdString(), shown.toString(kFormat).toStdString()) << label;
-        EXPECT_TRUE(driver.AllHandled()) << label << ": no refusal shown";
-        for (const auto& seen : driver.SeenWindows()) EXPECT_FALSE(seen.unexpected) << label;
-        if (!c.expected.isValid()) {
-          EXPECT_TRUE(refusal.startsWith(U("A beírt dátum nem érvényes: ") + U(c.quoted) + u'\n'))
-              << label << ": " << refusal.toStdString();
-        }
+        ExpectOutcome(*f.field, c.expected, before, c.quoted, driver, refusal, label);
         f.panel->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(f.panel));
       }
@@ -734,15 +741,7 @@ TEST(DatePaste, APastedDateIsTakenExactlyOrRefusedWhole) {
           if (HasFatalFailure()) return;
           Paste(f.field, by, QString::fromUtf8(c.text), report);
           if (HasFatalFailure()) return;
-          const QDate shown = c.expected.isValid() ? c.expected : before;
-          EXPECT_EQ(f.field->date(), shown) << label;
-          EXPECT_EQ(f.field->text().toStdString(), shown.toString(kFormat).toStdString()) << label;
-          EXPECT_TRUE(driver.AllHandled()) << label << ": no refusal shown";
-          for (const auto& seen : driver.SeenWindows()) EXPECT_FALSE(seen.unexpected) << label;
-          if (!c.expected.isValid()) {
-            EXPECT_TRUE(refusal.startsWith(U("A beírt dátum nem érvényes: ") + U(c.quoted) + u'\n'))
-                << label << ": " << refusal.toStdString();
-          }
+          ExpectOutcome(*f.field, c.expected, before, c.quoted, driver, refusal, label);
           f.panel->activateWindow();
           ASSERT_TRUE(QTest::qWaitForWindowActive(f.panel));
         }
