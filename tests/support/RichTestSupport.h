@@ -308,10 +308,10 @@ inline QByteArray WideTableRtf(const std::vector<int>& edges,
   return rtf;
 }
 
-// RTF as LibreOffice writes an A4 landscape page (\landscape, \paperw16838, 20 mm margins: 14570
-// twips of text) holding one table 100 % wide of `columns` equal columns: the cell edges share out
-// the landscape text, so the table fits its own page and no portrait one. Cell (r, c), 1-based,
-// holds "s<r>o<c>"; a paragraph "Fekvo lap" goes before the table and "Vege" after it.
+// RTF as a word processor writes an A4 landscape page (\landscape, \paperw16838, 20 mm margins:
+// 14570 twips of text) holding one table 100 % wide of `columns` equal columns: the cell edges
+// share out the landscape text, so the table fits its own page and no portrait one. Cell (r, c),
+// 1-based, holds "s<r>o<c>"; a paragraph "Fekvo lap" goes before the table and "Vege" after it.
 inline QByteArray LandscapeTableRtf(int columns, int rows) {
   QByteArray rtf =
       "{\\rtf1\\ansi\\deff3\\adeflang1025\r\n"
