@@ -184,6 +184,14 @@ class TfrmEditorActions : public terravtest::EditorFixture {
     return paragraphs.join('/').toStdString();
   }
 
+  // The pages the print preview shows and the PDF printed as `name`.pdf holds, both `pages`; the
+  // PDF's path.
+  QString ExpectPagesShownAndPrinted(const std::string& name, int pages) {
+    EXPECT_EQ(PreviewPages(), std::to_string(pages));
+    const QString pdf = PrintToPdf((name + ".pdf").c_str());
+    EXPECT_EQ(kavreport::testing::PdfInfo(pdf, "Pages").toStdString(), std::to_string(pages));
+    return pdf;
+  }
   // The number the print preview shows in its status bar ("Oldalak száma: N").
   std::string PreviewPages() {
     QString shown;
@@ -973,10 +981,8 @@ TEST_F(TfrmEditorActions, PagesShownPrintedAndReopenedAgree) {
     E().aNew->trigger();
     Type(c.keys);
     EXPECT_EQ(Breaks(), c.breaks);
-    EXPECT_EQ(PreviewPages(), std::to_string(c.pages));
     const std::string name = "Lapok " + std::to_string(++n);
-    const QString pdf = PrintToPdf((name + ".pdf").c_str());
-    EXPECT_EQ(kavreport::testing::PdfInfo(pdf, "Pages").toStdString(), std::to_string(c.pages));
+    ExpectPagesShownAndPrinted(name, c.pages);
     SaveAndReopen(name.c_str());
     EXPECT_EQ(R().PagedCopy()->PageCount(), c.pages) << "reopened";
     EXPECT_EQ(Breaks(), c.breaks) << "reopened";
@@ -1011,10 +1017,8 @@ TEST_F(TfrmEditorActions, AParagraphMovedByCutAndPasteTakesItsPageBreak) {
     E().aNew->trigger();
     Type(c.keys);
     EXPECT_EQ(Layout(), c.layout);
-    EXPECT_EQ(PreviewPages(), std::to_string(c.pages));
     const std::string name = "Athelyezes " + std::to_string(++n);
-    const QString pdf = PrintToPdf((name + ".pdf").c_str());
-    EXPECT_EQ(kavreport::testing::PdfInfo(pdf, "Pages").toStdString(), std::to_string(c.pages));
+    const QString pdf = ExpectPagesShownAndPrinted(name, c.pages);
     QString last = kavreport::testing::PdfText(pdf, c.pages, c.pages);
     last.remove(QRegularExpression("\\s"));
     EXPECT_EQ(last.toStdString(), c.lastPage);

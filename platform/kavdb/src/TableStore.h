@@ -90,13 +90,14 @@ class TableStore {
   std::optional<Row> Step(const std::vector<int32_t>& keyFields, const Position& from,
                           bool forward);
   // A walk along keyFields: the record after `from` (before it going backward), or the first
-  // (last) of all when from is null; false at the end. Inside the handle's transaction it continues
-  // the statement of the previous step when that one returned `from` along the same key and
-  // direction in the connection's current epoch (the statement is left running between calls).
-  // Outside one, where no read may outlast the call, a step reads the rows ahead in a block, one
-  // seek a block, and the next steps hand them out while the commit mark and the epoch show that
-  // nothing was committed or written since the block was read. The row goes into `out`, whose
-  // room is used again.
+  // (last) of all when from is null; false at the end. Where reads run in a transaction that
+  // outlasts the call (Connection::Pinned: a kept snapshot or the handle's own transaction) it
+  // continues the statement of the previous step when that one returned `from` along the same key
+  // and direction in the connection's current epoch (the statement is left running between calls).
+  // Otherwise, where no read may outlast the call (a checkpoint is due), a step reads the rows
+  // ahead in a block, one seek a block, and the next steps hand them out while the commit mark and
+  // the epoch show that nothing was committed or written since the block was read. The row goes
+  // into `out`, whose room is used again.
   bool Walk(const std::vector<int32_t>& keyFields, const Position* from, bool forward, Row& out);
   // The first record with this key value after `after` (or the first of all when after is null).
   std::optional<Row> FindEqual(const std::vector<int32_t>& keyFields, const KeyTuple& key,

@@ -1,5 +1,5 @@
-// Walks of a table record by record (TableStore::Walk): inside the handle's transaction along the
-// statement left running, outside one through rows read ahead in blocks.
+// Walks of a table record by record (TableStore::Walk): in a transaction that outlasts the call
+// along the statement left running, otherwise through rows read ahead in blocks.
 #include <algorithm>
 
 #include "Status.h"

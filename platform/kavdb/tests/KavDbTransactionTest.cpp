@@ -495,8 +495,12 @@ using kavtest::ReadLogState;
 TEST_F(ProcessTest, WhileACheckpointIsDueNoReadHoldsTheLogBetweenCalls) {
   for (int32_t i = 1; i <= 40; ++i) Add(h, Person(i * 10, "walk"));
   ASSERT_EQ(api.DefineKey(h, appId, kPersonType, kKeyId), 0);
-  const int32_t writer = NewHandle();
+  const int32_t writer = NewHandle(), walker = NewHandle();
   OpenAll(writer);
+  OpenAll(walker);
+  ASSERT_EQ(api.DefineKey(walker, appId, kPersonType, kKeyId), 0);
+  std::vector<int32_t> ids;
+  for (int32_t i = 1; i <= 40; ++i) ids.push_back(i * 10);
   const std::string blob(size_t(5) << 20, 'b');  // more than 1,000 pages in one commit
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open((dir + "/svc.kdb").c_str(), &other), SQLITE_OK);
@@ -539,6 +543,10 @@ TEST_F(ProcessTest, WhileACheckpointIsDueNoReadHoldsTheLogBetweenCalls) {
     const LogState held = ReadLogState(dir + "/svc.kdb");
     EXPECT_GE(held.frames, 1000u);
     EXPECT_LT(held.copied, held.frames) << "the plain reader did not hold the log back";
+    // While it still holds the log back, every read is a short one: walks both ways read their
+    // rows ahead in blocks, across the blocks' ends.
+    EXPECT_EQ(Walk(walker), ids);
+    EXPECT_EQ(Walk(walker, false), std::vector<int32_t>(ids.rbegin(), ids.rend()));
     sqlite3_exec(plain, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(plain);
     r.call();
