@@ -274,7 +274,7 @@ std::string TableStore::Params(int first, size_t n) const {
 }
 
 std::optional<Row> TableStore::First(const std::vector<int32_t>& keyFields, bool last) {
-  Stmt s = c_.Prepare(Sql(keyFields, last ? 1 : 0, [&] {
+  Stmt s = c_.Prepare(Sql(keyFields, last ? Kind::kLast : Kind::kFirst, [&] {
     return "SELECT id, img FROM " + name_ + " ORDER BY " + Columns(keyFields, last ? " DESC" : "") +
            " LIMIT 1";
   }));
@@ -284,7 +284,7 @@ std::optional<Row> TableStore::First(const std::vector<int32_t>& keyFields, bool
 std::optional<Row> TableStore::Step(const std::vector<int32_t>& keyFields, const Position& from,
                                     bool forward) {
   const size_t n = keyFields.size() + 1;
-  Stmt s = c_.Prepare(Sql(keyFields, forward ? 2 : 3, [&] {
+  Stmt s = c_.Prepare(Sql(keyFields, forward ? Kind::kStepForward : Kind::kStepBackward, [&] {
     return "SELECT id, img FROM " + name_ + " WHERE (" + Columns(keyFields, "") + ")" +
            (forward ? ">" : "<") + "(" + Params(1, n) + ") ORDER BY " +
            Columns(keyFields, forward ? "" : " DESC") + " LIMIT 1";
@@ -297,7 +297,7 @@ std::optional<Row> TableStore::Step(const std::vector<int32_t>& keyFields, const
 std::optional<Row> TableStore::FindEqual(const std::vector<int32_t>& keyFields, const KeyTuple& key,
                                          const Position* after) {
   const size_t n = keyFields.size();
-  Stmt s = c_.Prepare(Sql(keyFields, after ? 5 : 4, [&] {
+  Stmt s = c_.Prepare(Sql(keyFields, after ? Kind::kFindEqualAfter : Kind::kFindEqual, [&] {
     std::string sql = "SELECT id, img FROM " + name_ + " WHERE (" + KeyColumns(keyFields) + ")=(" +
                       Params(1, n) + ")";
     if (after) sql += " AND (" + Columns(keyFields, "") + ")>(" + Params(int(n) + 1, n + 1) + ")";
@@ -355,9 +355,20 @@ void TableStore::SelectEach(const std::vector<int32_t>& keyFields,
 }
 
 Stmt TableStore::SelectStmt(const std::vector<int32_t>& keyFields, Range range) {
-  // Rows that are noted come with their row id.
-  const int kind = (noting_ ? 20 : 10) + int(range);
-  return c_.Prepare(Sql(keyFields, kind, [&] { return SelectSql(keyFields, range, noting_); }));
+  return c_.Prepare(Sql(keyFields, SelectKind(range, noting_),
+                        [&] { return SelectSql(keyFields, range, noting_); }));
+}
+
+TableStore::Kind TableStore::SelectKind(Range range, bool noted) {
+  // Rows that are noted come with their row id: another text, another kind.
+  switch (range) {
+    case Range::kEqual: return noted ? Kind::kNotedEqual : Kind::kSelectEqual;
+    case Range::kGreaterEqual: return noted ? Kind::kNotedGreaterEqual : Kind::kSelectGreaterEqual;
+    case Range::kLessEqual: return noted ? Kind::kNotedLessEqual : Kind::kSelectLessEqual;
+    case Range::kBetween: return noted ? Kind::kNotedBetween : Kind::kSelectBetween;
+    case Range::kAll: break;
+  }
+  return noted ? Kind::kNotedAll : Kind::kSelectAll;
 }
 
 std::string TableStore::SelectSql(const std::vector<int32_t>& keyFields, Range range,

@@ -189,9 +189,40 @@ class TableStore {
   void Keep(const RowBlock& out, size_t from);
   // The kept image of an overwritten record takes the new bytes.
   void KeepOverwrite(int64_t rowid, const unsigned char* image);
-  // SQL texts along a key, built once per (key, kind).
+  // The reads a table prepares, each its own SQL text along a key: its SQL is built once per
+  // (key, kind) and kept under that pair, so no two kinds of statement can share a slot.
+  enum class Kind {
+    // One row: First, Step, FindEqual.
+    kFirst,
+    kLast,
+    kStepForward,
+    kStepBackward,
+    kFindEqual,
+    kFindEqualAfter,
+    // Walks: the statement left running (WalkRunning), the rows read ahead from either end or
+    // from a position (ReadAhead).
+    kWalkForward,
+    kWalkBackward,
+    kAheadFirst,
+    kAheadLast,
+    kAheadForward,
+    kAheadBackward,
+    // Selects: every row through the row collector; a range of images; a range with row ids.
+    kCollectAll,
+    kSelectEqual,
+    kSelectGreaterEqual,
+    kSelectLessEqual,
+    kSelectBetween,
+    kSelectAll,
+    kNotedEqual,
+    kNotedGreaterEqual,
+    kNotedLessEqual,
+    kNotedBetween,
+    kNotedAll,
+  };
+  static Kind SelectKind(Range range, bool noted);
   template <class Build>
-  const std::string& Sql(const std::vector<int32_t>& keyFields, int kind, Build build);
+  const std::string& Sql(const std::vector<int32_t>& keyFields, Kind kind, Build build);
 
   Connection& c_;
   const TableDef& table_;
@@ -233,7 +264,7 @@ class TableStore {
   std::map<std::string, std::string> changedSql_;
   bool movedKeys_ = false;
   bool checked_ = false;  // passed the check before writing
-  std::map<std::pair<std::vector<int32_t>, int>, std::string> sql_;
+  std::map<std::pair<std::vector<int32_t>, Kind>, std::string> sql_;
   size_t lastRows_ = 64;
   // Walk inside the handle's transaction: the running statement.
   std::optional<Row> WalkRunning(const std::vector<int32_t>& keyFields, const Position& from,
@@ -269,7 +300,7 @@ class TableStore {
 };
 
 template <class Build>
-const std::string& TableStore::Sql(const std::vector<int32_t>& keyFields, int kind, Build build) {
+const std::string& TableStore::Sql(const std::vector<int32_t>& keyFields, Kind kind, Build build) {
   auto key = std::make_pair(keyFields, kind);
   auto it = sql_.find(key);
   if (it == sql_.end()) it = sql_.emplace(std::move(key), build()).first;

@@ -65,7 +65,8 @@ void TableStore::Collect(int64_t rowid, const void* image, int bytes, RowBlock& 
 }
 
 bool TableStore::CollectAll(RowBlock& out) {
-  Stmt s = c_.Prepare(Sql({}, 30, [&] { return "SELECT kav_rows(id, img) FROM " + name_; }));
+  Stmt s = c_.Prepare(
+      Sql({}, Kind::kCollectAll, [&] { return "SELECT kav_rows(id, img) FROM " + name_; }));
   Collector collector{this, &out};
   const size_t before = out.Bytes();
   collecting = &collector;

@@ -61,7 +61,9 @@ void TableStore::ReadAhead(const std::vector<int32_t>& keyFields, const Position
   // Read before the rows: a commit that lands after it, even one the rows already hold, moves it.
   const auto mark = c_.Mark();
   const size_t n = keyFields.size() + 1;
-  Stmt s = c_.Prepare(Sql(keyFields, (from ? 30 : 32) + (forward ? 0 : 1), [&] {
+  const Kind kind = from ? (forward ? Kind::kAheadForward : Kind::kAheadBackward)
+                         : (forward ? Kind::kAheadFirst : Kind::kAheadLast);
+  Stmt s = c_.Prepare(Sql(keyFields, kind, [&] {
     std::string sql = "SELECT id, img FROM " + name_;
     if (from)
       sql += " WHERE (" + Columns(keyFields, "") + ")" + (forward ? ">" : "<") + "(" +
@@ -101,7 +103,7 @@ std::optional<Row> TableStore::WalkRunning(const std::vector<int32_t>& keyFields
                      sqlite3_stmt_busy(walk_.stmt);
   if (!going) {
     const size_t n = keyFields.size() + 1;
-    Stmt fresh = c_.Prepare(Sql(keyFields, forward ? 6 : 7, [&] {
+    Stmt fresh = c_.Prepare(Sql(keyFields, forward ? Kind::kWalkForward : Kind::kWalkBackward, [&] {
       return "SELECT id, img FROM " + name_ + " WHERE (" + Columns(keyFields, "") + ")" +
              (forward ? ">" : "<") + "(" + Params(1, n) + ") ORDER BY " +
              Columns(keyFields, forward ? "" : " DESC");
