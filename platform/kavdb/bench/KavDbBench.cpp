@@ -638,23 +638,29 @@ BENCHMARK(BM_HeldBackFind_Plain)->Apply(HeldBackArgs);
 // ----------------------------------------------------------------------------------------------
 // A fresh copy of a service of N rows (the last argument) for every iteration, a reader of the
 // engine and a plain SQLite connection (SQLite's default settings) opened on it, and another
-// process (CommitEach) that appends one row whenever told; all untimed. Then N steps of a walk
-// along the id key, or kCommitFinds finds of one row by id, each read preceded by one commit of
-// the other process: only the reads are timed (manual time; the cpu ratio printed also counts the
-// untimed work). Both sides see every commit before their next read: the engine's step or find
-// after a foreign commit reads afresh, and plain SQLite reads each step or find in autocommit, in
-// a read transaction of its own (a step is the row after the last key, one statement). The rows
-// appended get ids past the table's, so the N steps give ids 0 to N-1 on both sides, checked.
+// process (CommitEach) that appends one row whenever told; all untimed. With the first argument 1
+// each reader has first run a transaction that read every record (the engine: BeginTransaction,
+// GetAllRec, EndTransaction; plain SQLite: BEGIN, a select of every image, COMMIT), untimed too,
+// as a program that filled or scanned the table in a transaction has; with 0 they are fresh.
+// Then kCommitSteps steps of a walk along the id key, or kCommitFinds finds of one row by id,
+// each read preceded by one commit of the other process: only the reads are timed (manual time;
+// the cpu ratio printed also counts the untimed work). Both sides see every commit before their
+// next read: the engine's step or find after a foreign commit reads afresh, and plain SQLite reads
+// each step or find in autocommit, in a read transaction of its own (a step is the row after the
+// last key, one statement). The rows appended get ids past the table's, so the steps give ids
+// 0, 1, ... on both sides, checked.
 //   kavdb_bench --benchmark_filter=CommitBetween --benchmark_repetitions=5
 constexpr int kCommitFinds = 2000;
+constexpr int kCommitSteps = 10000;
 
 class CommitBetween {
  public:
-  void Build(int rows) {
+  void Build(int rows, bool ranTransaction) {
     Close();
     const std::string service = filledCopies->Copy(rows, dir_.Path());
     reads_.Open(service, "SELECT img FROM " + std::string(kStoredTable) +
                              " WHERE \"k_ID\">?1 ORDER BY \"k_ID\" LIMIT 1");
+    if (ranTransaction) ReadAllInTransactions(rows);
     committer_ = std::make_unique<Child>(
         std::vector<std::string>{"--commit-each", service, std::to_string(rows)});
     committer_->Expect('o');
@@ -674,6 +680,28 @@ class CommitBetween {
   ~CommitBetween() { Close(); }
 
  private:
+  // Each reader reads every record in a transaction of its own; both must see all `rows`.
+  void ReadAllInTransactions(int rows) {
+    const int32_t h = reads_.Reader();
+    Must("BeginTransaction (read all)", BeginTransaction(h, "read all", 0, 0));
+    int32_t bytes = 0;
+    void* all = nullptr;
+    Must("GetAllRec (read all)", GetAllRec(h, kDb, kType, &bytes, &all));
+    FreePtr(all);
+    Must("EndTransaction (read all)", EndTransaction(h, 1));
+    if (bytes != rows * kRow) Failed("GetAllRec (read all): bytes", bytes);
+    sqlite3* db = reads_.Plain();
+    sqlite3_stmt* s = nullptr;
+    const std::string sql = "SELECT img FROM " + std::string(kStoredTable);
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+      Failed("plain read all", sqlite3_extended_errcode(db));
+    int n = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) ++n;
+    sqlite3_finalize(s);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (n != rows) Failed("plain read all: rows", n);
+  }
   TempDir dir_;
   std::unique_ptr<Child> committer_;
   Readers reads_;
@@ -692,12 +720,11 @@ int32_t IdOf(const void* row) {
 }
 
 void BM_CommitBetweenWalk_Engine(benchmark::State& st) {
-  const int rows = int(st.range(0));
   for (auto _ : st) {
-    commitBetween->Build(rows);
+    commitBetween->Build(int(st.range(1)), st.range(0) != 0);
     const int32_t h = commitBetween->Reader();
     Clock::duration spent{};
-    for (int i = 0; i < rows; ++i) {
+    for (int i = 0; i < kCommitSteps; ++i) {
       commitBetween->Commit();
       void* row = nullptr;
       const auto t0 = Clock::now();
@@ -718,17 +745,16 @@ void BM_CommitBetweenWalk_Engine(benchmark::State& st) {
     st.SetIterationTime(Seconds(spent).count());
   }
   commitBetween->Close();
-  st.SetItemsProcessed(st.iterations() * rows);
+  st.SetItemsProcessed(st.iterations() * kCommitSteps);
 }
 
 void BM_CommitBetweenWalk_Plain(benchmark::State& st) {
-  const int rows = int(st.range(0));
   for (auto _ : st) {
-    commitBetween->Build(rows);
+    commitBetween->Build(int(st.range(1)), st.range(0) != 0);
     sqlite3_stmt* s = commitBetween->Next();
     Clock::duration spent{};
     int64_t last = -1;
-    for (int i = 0; i < rows; ++i) {
+    for (int i = 0; i < kCommitSteps; ++i) {
       commitBetween->Commit();
       const auto t0 = Clock::now();
       sqlite3_bind_int64(s, 1, last);
@@ -752,14 +778,14 @@ void BM_CommitBetweenWalk_Plain(benchmark::State& st) {
     st.SetIterationTime(Seconds(spent).count());
   }
   commitBetween->Close();
-  st.SetItemsProcessed(st.iterations() * rows);
+  st.SetItemsProcessed(st.iterations() * kCommitSteps);
 }
 
 void BM_CommitBetweenFind_Engine(benchmark::State& st) {
-  const int rows = int(st.range(0));
+  const int rows = int(st.range(1));
   std::vector<unsigned char> img(kRow, 0);
   for (auto _ : st) {
-    commitBetween->Build(rows);
+    commitBetween->Build(rows, st.range(0) != 0);
     const int32_t h = commitBetween->Reader();
     Clock::duration spent{};
     for (int i = 0; i < kCommitFinds; ++i) {
@@ -779,10 +805,10 @@ void BM_CommitBetweenFind_Engine(benchmark::State& st) {
 }
 
 void BM_CommitBetweenFind_Plain(benchmark::State& st) {
-  const int rows = int(st.range(0));
+  const int rows = int(st.range(1));
   std::vector<unsigned char> img(kRow, 0);
   for (auto _ : st) {
-    commitBetween->Build(rows);
+    commitBetween->Build(rows, st.range(0) != 0);
     sqlite3_stmt* s = commitBetween->Find();
     Clock::duration spent{};
     for (int i = 0; i < kCommitFinds; ++i) {
@@ -802,7 +828,9 @@ void BM_CommitBetweenFind_Plain(benchmark::State& st) {
 }
 
 void CommitBetweenArgs(benchmark::internal::Benchmark* b) {
-  b->Arg(2500)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+  for (int ran : {0, 1})
+    for (int rows : {100000, 400000}) b->Args({ran, rows});
+  b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 }
 
 BENCHMARK(BM_CommitBetweenWalk_Engine)->Apply(CommitBetweenArgs);

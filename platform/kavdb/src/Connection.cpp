@@ -22,6 +22,9 @@ constexpr size_t kFramesAt = 16, kCheckpointedAt = 96;
 // A writer checkpoints the log once it holds this many frames (SQLite's default, which the engine
 // keeps); a log that has been checkpointed whole is started afresh by the next writer.
 constexpr uint32_t kCheckpointFrames = 1000;
+// A reader's try of a due checkpoint that another reader held back is made again after this long:
+// a try that finds nothing it may copy costs a few lock calls, so it is cheap but not free.
+constexpr auto kCheckpointRetry = std::chrono::milliseconds(2);
 
 uint32_t U32At(const unsigned char* p, size_t at) {
   uint32_t v;
@@ -238,10 +241,13 @@ void Connection::Refresh() {
   if (!wholeAtStart_ && frames >= kCheckpointFrames) {
     // A checkpoint is due that the writer could not finish (another reader held it back), and
     // no writer is at work that would try again at its next commit: the reader runs it, passive,
-    // once for this log, so that from now on it reads the database file alone and keeps its
-    // snapshot. Held back still, the reads of the call are short ones.
-    if (!quiet || seen_ == triedAt_) return;
+    // so that from now on it reads the database file alone and keeps its snapshot. A try that
+    // copied less than the whole log (held back still) is made again once the retry interval has
+    // passed, so the checkpoint runs soon after the last reader in its way lets go; meanwhile
+    // the reads of the call are short ones.
+    if (!quiet || (seen_ == triedAt_ && lastUse_ - triedWhen_ < kCheckpointRetry)) return;
     triedAt_ = seen_;
+    triedWhen_ = lastUse_;
     sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     wholeAtStart_ = CheckpointedFrames() >= frames;
     if (!wholeAtStart_) return;
@@ -303,11 +309,6 @@ void Connection::Run(Control what) {
 }
 
 bool Connection::Try(Control what) { return Step(what) == SQLITE_OK; }
-
-void Connection::LargeCache(bool on) {
-  // Applied when the pragma is prepared, so it cannot be prepared once and stepped again.
-  Exec(on ? "PRAGMA cache_size=-65536" : "PRAGMA cache_size=-2000");
-}
 
 void Connection::CheckTable(const std::string& storedName) {
   if (checked_.count(storedName)) return;

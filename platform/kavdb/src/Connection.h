@@ -87,9 +87,10 @@ class Connection {
   // its read lock comes with the first read), unless a checkpoint of the log is due (it holds more
   // frames than a writer's checkpoint waits for, not all copied back). Found due at two calls with
   // no commit between (no writer at work), the checkpoint is run by the reader itself, passive,
-  // once for each state of the log. While one is due, each statement of the call reads in a short
-  // transaction of its own, so that no reader holds the checkpoint back, whatever the number of
-  // readers. Unless commits are watched, no snapshot outlives a call.
+  // and tried again every few milliseconds while another reader holds it back. While one is due,
+  // each statement of the call reads in a short transaction of its own, so that no reader holds the
+  // checkpoint back, whatever the number of readers. Unless commits are watched, no snapshot
+  // outlives a call.
   void Refresh();
   // Called at the end of every call of the connection's handle; true while a snapshot is kept past
   // the call. A snapshot is kept only while no commit was made since it began (a stale one pins
@@ -113,11 +114,6 @@ class Connection {
   enum class Control { kBegin, kBeginImmediate, kCommit, kRollback };
   void Run(Control what);
   bool Try(Control what);
-  // The page cache for a transaction of the handle: up to 64 MiB, so that a table its statements
-  // read again and again is read from the file once (no other process can commit meanwhile and
-  // throw the cache away); SQLite's default of 2 MiB otherwise, since another process's commit
-  // empties the cache and a large one is then filled again page by page, each page allocated.
-  void LargeCache(bool on);
   // 10065 unless the stored table and its indexes pass SQLite's quick check; each table is checked
   // once per connection (ForgetChecks starts over, after the file's content was replaced).
   void CheckTable(const std::string& storedName);
@@ -151,6 +147,7 @@ class Connection {
   bool wholeAtStart_ = false;                // the log was checkpointed whole when it began
   CommitMark lastSeen_{};                    // the header at the start of the call before
   CommitMark triedAt_{};                     // the header when this reader last checkpointed
+  CoarseClock::time_point triedWhen_;        // and when
   uint64_t epoch_ = 0;
   int64_t lastChanged_ = 0;
   CoarseClock::time_point lastUse_;

@@ -173,7 +173,6 @@ void Handle::Begin() {
   c.Run(Connection::Control::kBeginImmediate);
   try {
     c.Exec("SAVEPOINT kav_user");
-    c.LargeCache(true);
   } catch (...) {
     c.Try(Connection::Control::kRollback);
     throw;
@@ -192,16 +191,6 @@ void Handle::End(bool commit) {
   for (auto& [id, db] : open_)
     for (auto& table : db.tables) table->CloseBlob();
   c.ResetRunning();  // statements left running along a key end with the transaction
-  struct DefaultCache {
-    Connection& c;
-    ~DefaultCache() {
-      try {
-        c.LargeCache(false);
-      } catch (...) {
-        // A cache left large costs memory only, never a result.
-      }
-    }
-  } cache{c};
   try {
     if (commit) {
       c.Exec("RELEASE kav_user");

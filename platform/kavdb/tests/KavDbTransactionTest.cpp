@@ -568,6 +568,40 @@ TEST_F(ProcessTest, WhileACheckpointIsDueNoReadHoldsTheLogBetweenCalls) {
   sqlite3_close(other);
 }
 
+// A reader that found the due checkpoint held back by another reader and tried it then runs it
+// once that reader lets go, within its next calls, though no writer commits any more: the log is
+// copied whole and the reader keeps its snapshot of the file alone again.
+TEST_F(ProcessTest, AReaderThatTriedTheDueCheckpointRunsItOnceTheBlockerLetsGo) {
+  for (int32_t i = 1; i <= 20; ++i) Add(h, Person(i, "held"));
+  ASSERT_EQ(api.DefineKey(h, appId, kPersonType, kKeyId), 0);
+  const int32_t writer = NewHandle();
+  OpenAll(writer);
+  sqlite3* plain = nullptr;
+  ASSERT_EQ(sqlite3_open((dir + "/svc.kdb").c_str(), &plain), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(plain, "BEGIN; SELECT count(*) FROM kav_meta;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const std::string blob(size_t(5) << 20, 'b');  // more than 1,000 pages in one commit
+  int32_t id = 0;
+  ASSERT_EQ(api.NewBlob(writer, &id, int32_t(blob.size()), blob.data()), 0);
+  // Two calls with no commit between: the reader tries the checkpoint, which the plain reader
+  // holds back.
+  EXPECT_EQ(FindPerson(h, 5), 0);
+  EXPECT_EQ(FindPerson(h, 6), 0);
+  const LogState held = ReadLogState(dir + "/svc.kdb");
+  ASSERT_GE(held.frames, 1000u);
+  ASSERT_LT(held.copied, held.frames) << "the plain reader did not hold the log back";
+  sqlite3_exec(plain, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(plain);
+  // The reader goes on calling, every millisecond, for at most a second.
+  LogState after = ReadLogState(dir + "/svc.kdb");
+  for (int call = 0; call < 1000 && after.copied < after.frames; ++call) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(FindPerson(h, 1 + call % 20), 0);
+    after = ReadLogState(dir + "/svc.kdb");
+  }
+  EXPECT_EQ(after.copied, after.frames) << "the reader never ran the checkpoint once free to";
+}
+
 TEST_F(ProcessTest, AProcessKilledInATransactionLosesOnlyThatTransaction) {
   Add(h, Person(1, "before"));
   int out = -1;
