@@ -253,7 +253,10 @@ void ReportSelectMemory() {
 // nobody commits any more. The reader is a plain SQLite reader in a transaction (blocker 0) or
 // another process of the engine that has just found a row (blocker 1, stopped so that it keeps
 // its snapshot until it is killed); with blocker 2 there is none, and the writer's checkpoint runs
-// at its commit unless the reader's own connection holds it back. Then, in that state, the first
+// at its commit unless the reader's own connection holds it back. Blocker 3 is blocker 0 with the
+// engine's reader making two finds while the log is still held back (so it tried the checkpoint
+// then), before the plain reader lets go: against blocker 0 it shows what a reader that tried
+// pays against a fresh one in the same state. Then, in that state, the first
 // reads of connections opened before the commit: a walk of every row along the id key, or
 // kBlockedFinds finds of one row by id, through the engine against plain SQLite statements on the
 // same file (a connection of its own reading the engine's stored table: the walk one statement,
@@ -467,7 +470,7 @@ class TempDir {
 FilledCopies* filledCopies;
 
 // Blockers of the writer's checkpoint: a plain reader, a stopped process of the engine, none.
-constexpr int kPlainBlocker = 0, kEngineBlocker = 1, kNoBlocker = 2;
+constexpr int kPlainBlocker = 0, kEngineBlocker = 1, kNoBlocker = 2, kPlainBlockerTried = 3;
 
 // The two readers of a state that a case builds: a handle of the engine with the id key defined,
 // and a plain SQLite connection on the same file with a walk (or a step) and a find of its own.
@@ -523,7 +526,7 @@ class HeldBack {
     writer.Expect('r');
     sqlite3* holder = nullptr;
     std::unique_ptr<Child> finder;
-    if (blocker == kPlainBlocker) {
+    if (blocker == kPlainBlocker || blocker == kPlainBlockerTried) {
       sqlite3_open(service_.c_str(), &holder);
       // The read transaction stays open after the select.
       sqlite3_exec(holder, "BEGIN; SELECT count(*) FROM kav_meta;", nullptr, nullptr, nullptr);
@@ -535,6 +538,14 @@ class HeldBack {
     writer.Say();
     writer.Expect('c');
     writer.End();
+    if (blocker == kPlainBlockerTried) {
+      // Two calls with no commit between: the second tries the checkpoint, held back.
+      std::vector<unsigned char> img(kRow, 0);
+      for (int i = 0; i < 2; ++i) {
+        void* p = img.data();
+        Must("reader: FindRec (held back)", FindRec(reads_.Reader(), kDb, kType, kRow, &p));
+      }
+    }
     if (holder) {
       sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
       sqlite3_close(holder);
@@ -624,7 +635,7 @@ void BM_HeldBackFind_Plain(benchmark::State& st) {
 }
 
 void HeldBackArgs(benchmark::internal::Benchmark* b) {
-  for (int blocker : {kPlainBlocker, kEngineBlocker, kNoBlocker})
+  for (int blocker : {kPlainBlocker, kEngineBlocker, kNoBlocker, kPlainBlockerTried})
     for (int rows : {65000, 130000}) b->Args({blocker, rows});
   b->Unit(benchmark::kMillisecond)->Iterations(3);
 }

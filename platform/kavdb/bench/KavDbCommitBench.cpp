@@ -25,7 +25,7 @@ using namespace kavbench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 5;
-constexpr int kSizes[] = {10000, 100000};
+constexpr int kSizes[] = {100000, 400000};
 constexpr const char* kEngineTable = "\"t20_ITEM\"";
 
 // The committing process: one row per byte read from standard input, each answered with a byte
