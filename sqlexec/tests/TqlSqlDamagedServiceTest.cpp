@@ -1,7 +1,7 @@
 // A script never writes into a damaged table: the library checks each table before the script's
 // first write to it, and the statement fails with 10065 while nothing is stored. A service that
-// cannot be opened says why: a damaged one with the library's code, and a sound one is never called
-// damaged.
+// cannot be opened says why: a damaged one with the library's code, a sound one is never called
+// damaged, and one that could not be written works again once the cause is gone.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -172,6 +172,32 @@ TEST_F(TqlSqlDamagedService, ATablespaceThatFailsToOpenStopsTheScriptWithItsCode
       << r.out;
   EXPECT_EQ(r.status, 10031 & 255) << r.out;
   EXPECT_EQ(r.out.find("selected"), std::string::npos) << r.out;  // nothing ran
+}
+
+// A service file made read-only and read by its owner leaves a log index that SQLite made
+// read-only too, and that SQLite does not widen once the file is writable again: the owner's next
+// program gives it the file's mode, so its writes work again.
+TEST_F(TqlSqlDamagedService, AServiceWritableAgainIsWrittenByItsOwner) {
+  MakeService();
+  const std::string dir = data_.string(), file = File();
+  // Root writes through any mode: the service is then nobody's, and its programs run as nobody.
+  if (geteuid() == 0) {
+    for (const std::string& path : {dir, file}) ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
+  auto asOwner = [&](const std::string& script) {
+    return tqlsqltest::RunProgram(root_, "TqlSql", {"scott/tiger@TEST", "@" + Script(script)}, "",
+                                  true, [&] { AsAnotherUser(dir); });
+  };
+  fs::permissions(file, fs::perms(0444));
+  Outcome r = asOwner("SELECT pat_id FROM partnertipus;\n");
+  if (r.status == kCannotDropRights) GTEST_SKIP() << "cannot run as another user here";
+  ASSERT_NE(r.out.find("0 row selected."), std::string::npos) << r.out;
+  ASSERT_EQ(fs::status(file + "-shm").permissions(), fs::perms(0444));
+  fs::permissions(file, fs::perms(0644));
+  r = asOwner(Insert("1") + "COMMIT;\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("1 record inserted."), std::string::npos) << r.out;
+  EXPECT_EQ(Stored("1"), 1) << r.out;
 }
 
 }  // namespace
