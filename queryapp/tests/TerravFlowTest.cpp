@@ -16,6 +16,7 @@
 
 #include "Cp1250.h"
 #include "ElsoRowBuilder.h"
+#include "KavServiceDamage.h"
 #include "ModalDriver.h"
 #include "PdfText.h"
 #include "QtApp.h"
@@ -265,6 +266,24 @@ TEST_F(TerravFlow, AConnectionMissingFromTheRegistryIsReportedInTheStandardError
   EXPECT_TRUE(box.text.contains("VIMORKA")) << box.text.toStdString();
   EXPECT_FALSE(main.Login().IsConnected());
   EXPECT_FALSE(main.aEKH5_9->isEnabled());
+  EXPECT_EQ(fraElso, nullptr);
+}
+
+// A damaged page in the service's catalogue of tablespaces: the system tablespace cannot be opened,
+// and the standard error box says the database is damaged (10065), not that it is closed.
+TEST_F(TerravFlow, ADamagedCatalogueIsReportedAsDamagedInTheStandardErrorBox) {
+  ASSERT_NO_FATAL_FAILURE(
+      kavtest::ZeroFirstLeaf((db_.Dir() / "data" / "vimorka.kdb").string(), "kav\\_tablespace"));
+  LogInAs("demo", "titok");
+  driver_.ThenAccept();  // the standard error box
+  TfrmMain main;
+  ASSERT_EQ(driver_.SeenWindows().size(), 2u);
+  const auto& box = driver_.SeenWindows()[1];
+  EXPECT_EQ(box.title, U("Hiba történt!"));
+  EXPECT_TRUE(box.text.startsWith(U("Az adatbázis megsérült, nem használható.")))
+      << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains(U("Hibakód:\t10065\n"))) << box.text.toStdString();
+  EXPECT_FALSE(main.Login().IsConnected());
   EXPECT_EQ(fraElso, nullptr);
 }
 

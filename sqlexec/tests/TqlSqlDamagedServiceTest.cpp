@@ -1,6 +1,7 @@
 // A script never writes into a damaged table: the library checks each table before the script's
-// first write to it, and the statement fails with 10065 while nothing is stored. A sound service
-// that cannot be opened is never called damaged.
+// first write to it, and the statement fails with 10065 while nothing is stored. A service that
+// cannot be opened says why: a damaged one with the library's code, a sound one is never called
+// damaged, and one that could not be written works again once the cause is gone.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -119,6 +120,9 @@ TEST_F(TqlSqlDamagedService, ASoundServiceThatCannotBeOpenedSaysWhy) {
        nullptr, "10065\nÜzenet: Az adatbázis megsérült, nem használható.", 10065, false},
       {"a corrupt page", [&] { kavtest::ZeroFirstLeaf(file, "kav\\_meta"); }, nullptr,
        "10065\nÜzenet: Az adatbázis megsérült, nem használható.", 10065, false},
+      // The catalogue of tablespaces: the login reads it to open SYSDB.
+      {"a corrupt catalogue page", [&] { kavtest::ZeroFirstLeaf(file, "kav\\_tablespace"); },
+       nullptr, "10065\nÜzenet: Az adatbázis megsérült, nem használható.", 10065, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,6 +150,54 @@ TEST_F(TqlSqlDamagedService, ASoundServiceThatCannotBeOpenedSaysWhy) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("1 row selected."), std::string::npos) << r.out;
   }
+}
+
+// A listed tablespace that the service cannot open for a fault of its own stops the script before
+// anything runs, with the library's code and the tablespace's name, rather than leaving each
+// statement on its tables to fail as if they did not exist.
+TEST_F(TqlSqlDamagedService, ATablespaceThatFailsToOpenStopsTheScriptWithItsCode) {
+  MakeService();
+  // Its dictionary cut short in the catalogue.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(
+      sqlite3_exec(db, "UPDATE kav_tablespace SET dict=substr(dict, 1, 30) WHERE name='ZKKALAP'",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  sqlite3_close(db);
+  const Outcome r = RunScript("SELECT userid FROM dbuser;\n" + Insert("1") + "COMMIT;\n");
+  EXPECT_NE(r.out.find("Eljárás: DbDescMap::_OpenTablespace\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Kód: 10031\nÜzenet: Eltérő dbo rekordméret!\n (ZKKALAP)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.status, 10031 & 255) << r.out;
+  EXPECT_EQ(r.out.find("selected"), std::string::npos) << r.out;  // nothing ran
+}
+
+// A service file made read-only and read by its owner leaves a log index that SQLite made
+// read-only too, and that SQLite does not widen once the file is writable again: the owner's next
+// program gives it the file's mode, so its writes work again.
+TEST_F(TqlSqlDamagedService, AServiceWritableAgainIsWrittenByItsOwner) {
+  MakeService();
+  const std::string dir = data_.string(), file = File();
+  // Root writes through any mode: the service is then nobody's, and its programs run as nobody.
+  if (geteuid() == 0) {
+    for (const std::string& path : {dir, file}) ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
+  auto asOwner = [&](const std::string& script) {
+    return tqlsqltest::RunProgram(root_, "TqlSql", {"scott/tiger@TEST", "@" + Script(script)}, "",
+                                  true, [&] { AsAnotherUser(dir); });
+  };
+  fs::permissions(file, fs::perms(0444));
+  Outcome r = asOwner("SELECT pat_id FROM partnertipus;\n");
+  if (r.status == kCannotDropRights) GTEST_SKIP() << "cannot run as another user here";
+  ASSERT_NE(r.out.find("0 row selected."), std::string::npos) << r.out;
+  ASSERT_EQ(fs::status(file + "-shm").permissions(), fs::perms(0444));
+  fs::permissions(file, fs::perms(0644));
+  r = asOwner(Insert("1") + "COMMIT;\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("1 record inserted."), std::string::npos) << r.out;
+  EXPECT_EQ(Stored("1"), 1) << r.out;
 }
 
 }  // namespace

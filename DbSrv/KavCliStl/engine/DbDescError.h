@@ -58,6 +58,7 @@ enum DbLibCode : int {
   kDbOk = 0,
   kDbLibLock = 10000,
   kDbLibNotFound = 10002,      // nothing found, no further row, no blob
+  kDbLibNoTablespace = 10003,  // the service holds no tablespace of that name
   kDbLibDbClosed = 10004,      // the database is not open on the handle
   kDbLibUniqueExists = 10005,  // record locked or unique id exists
   kDbLibFileWrite = 10006,

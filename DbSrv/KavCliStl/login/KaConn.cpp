@@ -227,7 +227,11 @@ bool TKaLogin::Connect(bool showDialog) {
   if (!map_.OpenTablespace(kSysDbName, kSysDbId, 0, false)) {
     StringVector args;
     args << connection_ << "OpenTablespace: SYSDB";
-    throw DbDescError(kSysDbClosed, Pos("TKaLogin::Connect", __LINE__), args);
+    // A service that failed (damaged, unreadable, busy) says so: "closed" would send the
+    // administrator looking for a tablespace that is there.
+    const DbDescError* failure = map_.Failure();
+    throw DbDescError(failure ? failure->GetCode() : kSysDbClosed,
+                      Pos("TKaLogin::Connect", __LINE__), args);
   }
   sysdb_ = map_[std::string(kSysDbName)];
   userTable_ = TqlTable(&sysdb_, kUserTable);

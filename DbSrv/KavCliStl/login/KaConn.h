@@ -73,8 +73,9 @@ class TKaLogin {
   // without it one attempt is made. code, when not empty, is handed to the library (SetCode).
   // Returns whether connected. A DbDescError (10039 for a connection missing from the registry,
   // 10049 with the connection and "Server" for a data directory the block cannot carry, 10038 for
-  // a missing library function, the library's code with the connection and the step, 10004 when
-  // SYSDB cannot be opened) destroys the login and passes on.
+  // a missing library function, the library's code with the connection and the step; with
+  // "OpenTablespace: SYSDB", 10004 when the service has no SYSDB to open, else the library's code
+  // of the failure, such as 10065 for a damaged catalogue) destroys the login and passes on.
   bool Login(std::string connection, std::string user, std::string password, bool showDialog,
              std::string code);
   // One attempt; returns whether to try again (a refused user with the dialog shown).

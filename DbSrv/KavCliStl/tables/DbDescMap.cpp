@@ -26,6 +26,7 @@ DbDescMap& DbDescMap::operator=(const DbDescMap& other) {
   dicts_ = other.dicts_;
   descs_ = other.descs_;
   dbHandler_ = other.dbHandler_;
+  failure_ = other.failure_;
   return *this;
 }
 
@@ -60,6 +61,7 @@ void DbDescMap::EndTrans(bool commit) {
 bool DbDescMap::IsRegistered(std::string name) const { return descs_.count(DbUpper(name)) != 0; }
 
 bool DbDescMap::OpenAllTablespaces() {
+  failure_.reset();
   if (!IsRegistered(kSysDbName) && !_OpenTablespace(kSysDbName, kSysDbId, 0, true)) return false;
   DbDescription sysdb = (*this)[std::string(kSysDbName)];
   TqlTable spaces(&sysdb, kTablespaceTable);
@@ -73,6 +75,7 @@ bool DbDescMap::OpenAllTablespaces() {
 }
 
 bool DbDescMap::OpenTablespace(const char* name, int32_t id, uint8_t mode, bool quiet) {
+  failure_.reset();
   // SYSDB itself is opened quietly: a refusal here is the false result, whatever quiet says.
   if (!IsRegistered(kSysDbName) && !_OpenTablespace(kSysDbName, kSysDbId, 0, true)) return false;
   const std::string wanted = DbUpper(name);
@@ -96,8 +99,11 @@ bool DbDescMap::_OpenTablespace(const char* name, int32_t id, uint8_t mode, bool
   const int32_t code = DbBound(DB_SLOT(OpenDbExA), Pos("DbDescMap::_OpenTablespace", __LINE__))(
       dbHandler_, id, name, mode);
   if (code == kDbOk || code == kDbLibAlreadyOpen) return AddDescriptor(id, name);
-  if (quiet) return false;
-  throw DbDescError(code, Pos("DbDescMap::_OpenTablespace", __LINE__), StringVector(name));
+  DbDescError refusal(code, Pos("DbDescMap::_OpenTablespace", __LINE__), StringVector(name));
+  if (!quiet) throw refusal;
+  const bool absent = code == kDbLibNoTablespace || code == kDbLibDbClosed;
+  if (!absent && !failure_) failure_ = refusal;
+  return false;
 }
 
 bool DbDescMap::AddDescriptor(int32_t id, const char* name) {

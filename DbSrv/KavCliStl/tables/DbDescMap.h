@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "DbDesc.h"
@@ -36,8 +37,8 @@ class DbDescMap {
   int32_t GetDbHandler() const { return dbHandler_; }
 
   // Opens SYSDB (unless registered) and every tablespace its "tablespace" table lists; a listed
-  // tablespace that cannot be opened is skipped. False when SYSDB cannot be opened or lists none.
-  // Errors of the table layer while SYSDB is read (2002, 2003) and 10038 pass through.
+  // tablespace that cannot be opened is skipped (see Failure). False when SYSDB cannot be opened or
+  // lists none. Errors of the table layer while SYSDB is read (2002, 2003) and 10038 pass through.
   bool OpenAllTablespaces();
   // Opens one tablespace, taking its id from SYSDB's row of that name (any case) when there is one.
   // SYSDB is opened quietly first when it is not registered (false when that fails). quiet: a
@@ -46,6 +47,12 @@ class DbDescMap {
   // The worker: registers the id when it is open at the server already, else opens it there
   // (10020 counts as success) and registers it.
   bool _OpenTablespace(const char* name, int32_t id, uint8_t mode, bool quiet);
+  // The first refusal that a quiet opening of the last OpenAllTablespaces or OpenTablespace
+  // swallowed for a fault of the service rather than a tablespace it lacks or has not open (10003,
+  // 10004): damaged (10065), unreadable, unwritable, busy. It is the error a loud opening raises
+  // (the library's code, the name), for a caller that must not report such a fault as "closed".
+  // Null when there was none.
+  const DbDescError* Failure() const { return failure_ ? &*failure_ : nullptr; }
   // Fetches the dictionary of an open database id and registers the tablespace; false when the
   // server gives no dictionary.
   bool AddDescriptor(int32_t id, const char* name);
@@ -89,4 +96,5 @@ class DbDescMap {
   std::map<std::string, std::shared_ptr<DbStruct>> dicts_;
   std::map<std::string, DbDescription> descs_;
   int32_t dbHandler_ = kNoDbHandle;
+  std::optional<DbDescError> failure_;
 };

@@ -36,6 +36,7 @@ TEST_F(DbDescMapTest, OpenAllSkipsARefusedTablespaceAndTakesOneOpenAlready) {
   map.SetDbHandler(h);
   EXPECT_TRUE(map.OpenAllTablespaces());
   EXPECT_EQ(Names(map), (std::vector<std::string>{"PARTNER", "SYSDB"}));
+  EXPECT_EQ(map.Failure(), nullptr);  // a tablespace the service lacks is no fault of it
   EXPECT_EQ(map.GetDescriptor("partner").GetDbId(), kPartnerId);
   EXPECT_EQ(map["sysdb"].GetDbId(), kSysDbId);
   EXPECT_EQ(map["Partner"].GetDbHandler(), h);

@@ -1,7 +1,9 @@
 #include "Connection.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,24 @@ uint32_t U32At(const unsigned char* p, size_t at) {
 }
 
 constexpr const char* kControlSql[] = {"BEGIN", "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
+
+// SQLite gives a -wal or -shm it makes the mode of the file. One made while the file was read-only
+// stays read-only once the file is writable again (SQLite widens only an empty one), and every
+// write then fails: this user's own is given the file's mode again. Another user's cannot be; it
+// stays in the way until its owner's next program opens the service (`kavdb check` names it).
+void WidenLogFiles(const std::string& path, const struct stat& file) {
+  const mode_t mode = file.st_mode & 0777;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string side = path + suffix;
+    struct stat st;
+    if (lstat(side.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+        (mode & 0666 & ~st.st_mode) == 0)
+      continue;
+    // Never through a link: a file planted in its place keeps its mode. Refused, the writes fail
+    // as they would have.
+    if (fchmodat(AT_FDCWD, side.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) continue;
+  }
+}
 
 }  // namespace
 
@@ -119,6 +139,7 @@ std::string Stmt::Text(int col) const {
 std::unique_ptr<Connection> Connection::Open(const std::string& path, bool create, int timeoutMs) {
   struct stat st;
   if (!create && stat(path.c_str(), &st) != 0) Fail(KAVDB_NO_SUCH_SERVICE);
+  if (!create) WidenLogFiles(path, st);
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   std::string target = path;

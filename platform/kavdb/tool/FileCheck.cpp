@@ -33,6 +33,14 @@ const char* WritingNeeded(int rc) {
   return nullptr;
 }
 
+// A file the check had to make or grow beside the service (the log's index, made or rebuilt by
+// the first reader; a temporary file) that could not be written: no room, most often. The
+// programs report the same as 10006.
+bool WriteFailed(int rc) {
+  return rc == SQLITE_IOERR_SHMSIZE || rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_TRUNCATE ||
+         (rc & 0xff) == SQLITE_FULL;
+}
+
 DbToolError CannotCheck(const std::string& file, const std::string& why) {
   return DbToolError("the service " + file + " cannot be checked without writing: " + why +
                          "; nothing was changed",
@@ -55,6 +63,10 @@ ServiceFileCheck CheckServiceFile(const std::string& file) {
   auto fail = [&](int rc) -> std::vector<std::string> {
     const std::string message = db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc);
     if (IsDamage(rc)) return {message};
+    if (WriteFailed(rc))
+      throw DbToolError("the service " + file + " could not be checked (" +
+                            StatusText(KAVDB_WRITE_ERROR) + "); nothing was changed",
+                        KAVDB_WRITE_ERROR);
     if (const char* why = opened == SQLITE_OK ? WritingNeeded(rc) : nullptr)
       throw CannotCheck(file, std::string(why) + " (" + message + ")");
     throw DbToolError("the service " + file + " could not be checked: " + message,
@@ -104,6 +116,22 @@ ServiceFileCheck CheckServiceFile(const std::string& file) {
     faults = fail(rc);
   }
   return result;
+}
+
+std::vector<NarrowLogFile> NarrowLogFiles(const std::string& file) {
+  std::vector<NarrowLogFile> narrow;
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0) return narrow;
+  const unsigned mode = st.st_mode & 0777;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string side = file + suffix;
+    struct stat log;
+    if (lstat(side.c_str(), &log) != 0 || !S_ISREG(log.st_mode) ||
+        (mode & 0666 & ~log.st_mode) == 0)
+      continue;
+    narrow.push_back({side, unsigned(log.st_mode & 0777), unsigned(log.st_uid), mode});
+  }
+  return narrow;
 }
 
 }  // namespace kav

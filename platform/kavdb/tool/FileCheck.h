@@ -22,7 +22,20 @@ struct ServiceFileCheck {
 // Throws DbToolError (KAVDB_READ_ERROR) when the file cannot be read without writing (an unfinished
 // transaction in its -journal to roll back first, a -wal beside an empty file, a -wal or -shm this
 // user cannot open or make) or cannot be read for another reason (busy past ten seconds,
-// unreadable).
+// unreadable); DbToolError (KAVDB_WRITE_ERROR, in the words of that status) when the -shm or a
+// temporary file it needs cannot be made or grown, for want of room most often.
 ServiceFileCheck CheckServiceFile(const std::string& file);
+
+// A -wal or -shm beside the file that lacks a permission the file has: SQLite made it while the
+// file was narrower (read-only, say) and widens only an empty one, so a program that may write the
+// file cannot write through it (10006) until its owner's next program opens the service and gives
+// it the file's mode.
+struct NarrowLogFile {
+  std::string path;
+  unsigned mode = 0, owner = 0;  // its permission bits and its owner's user id
+  unsigned fileMode = 0;         // the file's permission bits
+};
+// Those beside the file, -wal first; none when the file is not there.
+std::vector<NarrowLogFile> NarrowLogFiles(const std::string& file);
 
 }  // namespace kav

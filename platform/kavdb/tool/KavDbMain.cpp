@@ -48,7 +48,8 @@ const char* const kUsage =
     "          every row of a table, tab-separated (a damaged table is refused)\n"
     "  check   [--data-dir DIR] [--service NAME | --connection NAME]\n"
     "          the full integrity check of the whole service file and its log (every page, table\n"
-    "          and index); writes into neither\n"
+    "          and index), and a -wal or -shm narrower than the file, which programs cannot\n"
+    "          write through; writes into neither\n"
     "  connection [--data-dir DIR] [--service NAME] NAME\n"
     "          the registry connection NAME to an existing service, for the programs' login\n"
     "  demo    [--data-dir DIR] [--service NAME] [--schema DIR] [--certificates N] "
@@ -321,6 +322,28 @@ int CmdDump(const Args& a) {
   return kExitOk;
 }
 
+std::string Octal(unsigned mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", mode & 0777);
+  return text;
+}
+
+DbToolError NarrowLogError(const std::string& file, const std::vector<NarrowLogFile>& narrow) {
+  std::string names;
+  for (const NarrowLogFile& n : narrow)
+    names += (names.empty() ? "" : " and ") + n.path + " (mode " + Octal(n.mode) + ", owner uid " +
+             std::to_string(n.owner) + ")";
+  return DbToolError("the service " + file + " passes its check, but " + names +
+                         (narrow.size() > 1 ? " are" : " is") + " narrower than the file (mode " +
+                         Octal(narrow.front().fileMode) +
+                         "): a program that may write the file cannot write through " +
+                         (narrow.size() > 1 ? "them" : "it") + " (" +
+                         StatusText(KAVDB_WRITE_ERROR) +
+                         ") until the owner's next program opens the service and gives it the "
+                         "file's mode, or the owner or root does so with chmod",
+                     KAVDB_WRITE_ERROR);
+}
+
 // One read of the whole file, which writes nothing into it or its log: the full integrity check,
 // its faults in its own words; then whether the file holds a service of this library at all.
 int CmdCheck(const Args& a) {
@@ -328,6 +351,8 @@ int CmdCheck(const Args& a) {
   Target t = Resolve(a);
   RequireExistingService(t);
   const std::string file = ServiceFile(t.dataDir, t.service);
+  // As found: SQLite run by root gives the log index the file's owner when it opens it.
+  const std::vector<NarrowLogFile> narrow = NarrowLogFiles(file);
   const ServiceFileCheck result = CheckServiceFile(file);
   if (!result.faults.empty()) {
     std::cerr << "kavdb: the service " << EscapeControls(file)
@@ -341,6 +366,8 @@ int CmdCheck(const Args& a) {
                           " passes the integrity check but holds no service of this library (no "
                           "catalogue of its format: an empty file, or another program's database)",
                       KAVDB_DAMAGED);
+  // A sound file that programs cannot write is not said to pass.
+  if (!narrow.empty()) throw NarrowLogError(file, narrow);
   std::cout << "The service " << EscapeControls(file) << " passes its check.\n";
   return kExitOk;
 }

@@ -463,10 +463,11 @@ TEST_F(KavDbTool, ForeignOrDamagedServiceFileIsNamedAndLeftAlone) {
   }
 }
 
-// The first program to open a service makes the -wal and -shm beside its file. With no room for
-// them, or in a directory kavdb may not write, a sound service is never called damaged: each
-// command says why it cannot open it, every time, the file keeps every byte, and once the cause is
-// gone the check passes.
+// The first program to open a service makes the -wal and -shm beside its file; the check too. With
+// no room for them, or in a directory kavdb may not write, a sound service is never called
+// damaged: each command says why it cannot open it (no room in the words of status 10006, as every
+// program names it), every time, the file keeps every byte, and once the cause is gone the check
+// passes.
 TEST_F(KavDbTool, SoundServiceThatCannotBeOpenedIsNotCalledDamaged) {
   ASSERT_EQ(Kavdb("create " + DataArg()).exit, 0);
   const fs::path file = data_ / "vimorka.kdb";
@@ -481,19 +482,23 @@ TEST_F(KavDbTool, SoundServiceThatCannotBeOpenedIsNotCalledDamaged) {
     bool lockDirectory;
     const char* dumpWords;
     const char* adduserWords;
+    const char* checkWords;
   };
+  const std::string noRoom = "could not be checked (" + StatusText(KAVDB_WRITE_ERROR) + ")";
   const Case cases[] = {
-      // Files may not grow past 16 KiB, as on a full disk; the shell ignores the signal for kavdb.
-      {"no room", "trap '' XFSZ; ulimit -f 32; ", false,
-       "status 10006: ", "could not be checked (status 10006: "},
-      {"a directory it may not write", otherUser, true,
-       "status 10058: ", "read-only for this user; nothing was written"},
+      // Files may not grow past 16 KiB (half a log index), as on a full disk; the shell ignores
+      // the signal for kavdb.
+      {"no room", "trap '' XFSZ; ulimit -f 16; ", false,
+       "status 10006: ", "could not be checked (status 10006: ", noRoom.c_str()},
+      {"a directory it may not write", otherUser, true, "status 10058: ",
+       "read-only for this user; nothing was written", "cannot be checked without writing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::pair<std::string, const char*> commands[] = {
         {"dump " + svc + " SYSDB dbuser", c.dumpWords},
-        {"adduser " + svc + " anna", c.adduserWords}};
+        {"adduser " + svc + " anna", c.adduserWords},
+        {"check " + svc, c.checkWords}};
     for (const auto& [command, words] : commands) {
       for (int attempt = 0; attempt < 2; ++attempt) {
         if (c.lockDirectory) {
@@ -520,6 +525,31 @@ TEST_F(KavDbTool, SoundServiceThatCannotBeOpenedIsNotCalledDamaged) {
   const Outcome check = Kavdb("check " + svc);
   EXPECT_EQ(check.exit, 0) << check.err;
   EXPECT_NE(check.out.find("passes its check"), std::string::npos) << check.out;
+}
+
+// A log index that SQLite made while the file was read-only stays so once the file is writable
+// again, and programs that may write the file cannot write through it. When it is another user's,
+// no program of this user can widen it: the check names it, with its mode and owner, and changes
+// nothing.
+TEST_F(KavDbTool, CheckNamesALogIndexNarrowerThanTheFile) {
+  ASSERT_EQ(Kavdb("create " + DataArg()).exit, 0);
+  const fs::path file = data_ / "vimorka.kdb", shm = data_ / "vimorka.kdb-shm";
+  SqlLeftUnclosed(file, {"SELECT count(*) FROM kav_meta"});  // leaves the -wal and -shm
+  if (HasFatalFailure()) return;
+  fs::permissions(shm, fs::perms(0444));
+  const uid_t owner = geteuid() == 0 ? 65534 : geteuid();
+  ASSERT_EQ(chown(shm.c_str(), owner, static_cast<gid_t>(-1)), 0);
+  const std::map<std::string, std::string> before = Snapshot();
+  const Outcome r = Kavdb("check --service vimorka " + DataArg());
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_NE(r.err.find(shm.string() + " (mode 0444, owner uid " + std::to_string(owner) + ")"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("narrower than the file (mode 0644)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(StatusText(KAVDB_WRITE_ERROR)), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(Snapshot() == before) << "the check wrote";
+  EXPECT_EQ(fs::status(shm).permissions(), fs::perms(0444));
 }
 
 // A page the check cannot read (a failing disk) is no fault of the file: the check says it could
