@@ -81,13 +81,13 @@ int RunScript(TqlSqlConsole& console, const std::string& fileName, int32_t handl
   TqlFileImport runner;
   DbDescMap registry;
   registry.SetDbHandler(handle);
-  // A script must not run without its tablespaces: it would only report missing tables. A
-  // tablespace the service failed to open (damaged, unreadable, busy) is named with that fault.
-  const bool opened = registry.OpenAllTablespaces();
-  if (const DbDescError* failure = registry.Failure()) throw *failure;
-  if (!opened)
+  // A script must not run without its tablespaces: it would only report missing tables. SYSDB
+  // that the service failed to open (damaged, unreadable, busy) is named with that fault.
+  if (!registry.OpenAllTablespaces()) {
+    if (const DbDescError* failure = registry.Failure()) throw *failure;
     throw DbDescError(kTablespacesClosed, KavErrPos(kModule, "RunScript", __LINE__),
                       StringVector(kSysDbName));
+  }
   TqlSqlResultPrinter printer(runner, console, &TqlSqlResultPrinter::PrintViewRows);
   printer.Attach();
   runner.Run(fileName, registry, "");

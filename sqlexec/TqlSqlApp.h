@@ -29,10 +29,10 @@ std::string FileNameArg(std::string_view arg);
 // second argument as given (its file name is used as the path bytes).
 int RunCommandLine(TqlSqlConsole& console, const std::string& loginArg, const std::string& fileArg);
 // Opens SYSDB and the tablespaces it lists on the handle and runs the file, printing each
-// statement's result. Nothing runs when a tablespace cannot be opened for a fault of the service:
-// the library's code is raised with the tablespace's name (10065 for a damaged one); nor when
-// SYSDB cannot be opened or lists none: 10004. Also raises 10011 when the file cannot be read,
-// and the tokenizer's errors. A listed tablespace the service lacks is skipped.
+// statement's result. Nothing runs when SYSDB cannot be opened for a fault of the service: the
+// library's code is raised with its name (10065 for a damaged one); nor when the service holds no
+// SYSDB or it lists none: 10004. A listed tablespace that cannot be opened is skipped. Also raises
+// 10011 when the file cannot be read, and the tokenizer's errors.
 int RunScript(TqlSqlConsole& console, const std::string& fileName, int32_t handle);
 
 // The program: the usage text (code 1) for no argument, one argument or "-?" / "/?" alone; else

@@ -152,10 +152,9 @@ TEST_F(TqlSqlDamagedService, ASoundServiceThatCannotBeOpenedSaysWhy) {
   }
 }
 
-// A listed tablespace that the service cannot open for a fault of its own stops the script before
-// anything runs, with the library's code and the tablespace's name, rather than leaving each
-// statement on its tables to fail as if they did not exist.
-TEST_F(TqlSqlDamagedService, ATablespaceThatFailsToOpenStopsTheScriptWithItsCode) {
+// A listed tablespace that the service cannot open is skipped without a message: the script runs,
+// and a statement on its tables fails on its own, as one on any table not open does.
+TEST_F(TqlSqlDamagedService, ATablespaceThatFailsToOpenIsSkipped) {
   MakeService();
   // Its dictionary cut short in the catalogue.
   sqlite3* db = nullptr;
@@ -166,12 +165,10 @@ TEST_F(TqlSqlDamagedService, ATablespaceThatFailsToOpenStopsTheScriptWithItsCode
       SQLITE_OK);
   sqlite3_close(db);
   const Outcome r = RunScript("SELECT userid FROM dbuser;\n" + Insert("1") + "COMMIT;\n");
-  EXPECT_NE(r.out.find("Eljárás: DbDescMap::_OpenTablespace\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Kód: 10031\nÜzenet: Eltérő dbo rekordméret!\n (ZKKALAP)"),
-            std::string::npos)
-      << r.out;
-  EXPECT_EQ(r.status, 10031 & 255) << r.out;
-  EXPECT_EQ(r.out.find("selected"), std::string::npos) << r.out;  // nothing ran
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("row selected."), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("1 record inserted."), std::string::npos) << r.out;
+  EXPECT_EQ(Stored("1"), 0) << r.out;
 }
 
 // A service file made read-only and read by its owner leaves a log index that SQLite made
