@@ -310,12 +310,15 @@ void TqlSqlExec::Delete(size_t& pos) {
   result_ = kDeletedText;
   const size_t semi = FindToken(pos, end_, ";");
   const size_t where = FindToken(pos, semi, "WHERE");
-  if (where == semi) {
+  if (where == semi && table.GetDescription()->GetPrimaryIndex(mainTable_).empty()) {
+    // Without a unique key a record is told from the others only by where the walk stands.
     table.SetIndex("");
     while (table.Go(DbDescription::kGoFirst, DbDescription::kStepBeforeFirst) &&
            table.Delete(false))
       ++count_;
   } else {
+    // Every record (no WHERE) or those the conditions select, in one select, each deleted by its
+    // primary key.
     pos = where;
     const std::string key = RequirePrimaryKey(*table.GetDescription());
     WriteSelectedRows(pos, semi, table, key, [&](const uint8_t* row) {
