@@ -245,10 +245,18 @@ void TqlSqlExec::Insert(size_t& pos) {
 void TqlSqlExec::WriteSelectedRows(size_t& pos, size_t semi, TqlTable& table,
                                    const std::string& key,
                                    const std::function<bool(const uint8_t* row)>& write) {
-  Advance(pos);  // past WHERE
-  ParseConditions(pos, semi);
-  CheckMainConditions();
-  const std::vector<TqlSqlRowFilter> filters = MainFilters();
+  std::vector<TqlSqlRowFilter> filters;
+  if (pos == semi) {
+    // No WHERE: no condition of an earlier command of the statement applies.
+    conditions_.clear();
+    joins_.clear();
+    filters_.clear();
+  } else {
+    Advance(pos);  // past WHERE
+    ParseConditions(pos, semi);
+    CheckMainConditions();
+    filters = MainFilters();
+  }
   const bool filter = SelectMain(table, filters);
   DbDescription& description = *table.GetDescription();
   // The rows leave the table's list without a copy: a write may select again and replace the
@@ -302,12 +310,15 @@ void TqlSqlExec::Delete(size_t& pos) {
   result_ = kDeletedText;
   const size_t semi = FindToken(pos, end_, ";");
   const size_t where = FindToken(pos, semi, "WHERE");
-  if (where == semi) {
+  if (where == semi && table.GetDescription()->GetPrimaryIndex(mainTable_).empty()) {
+    // Without a unique key a record is told from the others only by where the walk stands.
     table.SetIndex("");
     while (table.Go(DbDescription::kGoFirst, DbDescription::kStepBeforeFirst) &&
            table.Delete(false))
       ++count_;
   } else {
+    // Every record (no WHERE) or those the conditions select, in one select, each deleted by its
+    // primary key.
     pos = where;
     const std::string key = RequirePrimaryKey(*table.GetDescription());
     WriteSelectedRows(pos, semi, table, key, [&](const uint8_t* row) {
@@ -331,9 +342,11 @@ void TqlSqlExec::Update(size_t& pos) {
   result_ = kUpdatedText;
   const size_t semi = FindToken(pos, end_, ";");
   const size_t where = FindToken(pos, semi, "WHERE");
+  DbDescription& description = *table.GetDescription();
   // The SET list is read at the first record, so a statement that matches none raises nothing.
   std::optional<std::vector<Assignment>> sets;
-  if (where == semi) {
+  if (where == semi && description.GetPrimaryIndex(mainTable_).empty()) {
+    // Without a unique key a record is told from the others only by where the walk stands.
     table.SetIndex("");
     unsigned char dir = DbDescription::kGoFirst;
     while (table.Go(dir, DbDescription::kStepBeforeFirst)) {
@@ -346,8 +359,9 @@ void TqlSqlExec::Update(size_t& pos) {
       dir = DbDescription::kGoNext;
     }
   } else {
+    // Every record (no WHERE) or those the conditions select, in one select, each written back
+    // by its primary key.
     pos = where;
-    DbDescription& description = *table.GetDescription();
     const std::string key = RequirePrimaryKey(description);
     // Where the primary key's fields lie in a record image.
     std::vector<std::pair<size_t, size_t>> keyBytes;

@@ -61,9 +61,10 @@ class TqlSqlExec : public TqlSqlBase, public TqlSqlExecutor {
   // The primary key of the main table; 10028 when it has no unique key.
   std::string RequirePrimaryKey(DbDescription& description);
   // From WHERE at pos: the conditions, every one of them applied to the main table's records
-  // (selected through table); then, with the table's index set to key, write on the image of each
-  // record that passes, in the order selected, until it returns false. pos ends at semi. The
-  // images stay where they are while write writes records and selects again.
+  // (selected through table), or every record in insertion order when pos is semi (no WHERE);
+  // then, with the table's index set to key, write on the image of each record that passes, in
+  // the order selected, until it returns false. pos ends at semi. The images stay where they are
+  // while write writes records and selects again.
   void WriteSelectedRows(size_t& pos, size_t semi, TqlTable& table, const std::string& key,
                          const std::function<bool(const uint8_t* row)>& write);
   // Writes the work buffer, whose primary key differs from the record's, to the record stored as

@@ -19,6 +19,9 @@
 #   update_field  10% by the unindexed grp (grp = 3), ROUNDS statements (each a new name)
 #   update_most   90% by the unindexed grp (grp <> 1), ROUNDS statements (each a new name): the
 #                 write of each row more than the scan
+#   update_all    every row, no WHERE, ROUNDS statements (each a new name)
+#   delete_all    every row, no WHERE (the shell: WHERE 1, so that it deletes row by row), each
+#                 round rolled back, ROUNDS rounds
 #   delete_key    10% by the unique key, one statement per row (a deleted row cannot be deleted
 #                 again; n/10 statements)
 #   delete_field  grp = 7 AND sub = r for each round r: all of grp 7 (10%) in ROUNDS statements,
@@ -87,8 +90,8 @@ CREATE TABLE rec (id INTEGER NOT NULL UNIQUE, name TEXT, city INTEGER, amount IN
 CREATE INDEX rec_city ON rec (city);
 CREATE INDEX rec_amount ON rec (amount);"
 
-all_cases=(insert select select_field select_ne join update_key update_field update_most delete_key
-  delete_field)
+all_cases=(insert select select_field select_ne join update_key update_field update_most update_all
+  delete_all delete_key delete_field)
 read -r -a cases <<< "${KAV_BENCH_CASES:-${all_cases[*]}}"
 [ "${cases[0]}" = insert ] || cases=(insert "${cases[@]}")
 whole=$([ "${cases[*]}" = "${all_cases[*]}" ] && echo 1 || echo 0)
@@ -101,6 +104,8 @@ declare -A title=(
   [update_key]="update 10% by key, one each"
   [update_field]="update 10% by a field, each round"
   [update_most]="update 90% by a field <>, each round"
+  [update_all]="update all, no WHERE, each round"
+  [delete_all]="delete all, no WHERE, rolled back"
   [delete_key]="delete 10% by key, one each"
   [delete_field]="delete 10% by two fields, in rounds")
 
@@ -125,6 +130,14 @@ write_scripts() {
   awk -v r="$rounds" 'BEGIN { for (k = 1; k <= r; k++)
     printf "UPDATE rec SET name = %sMas nev %d%s WHERE grp <> 1;\n", "\047", k, "\047" }' \
     > "$dir/update_most.sql"
+  awk -v r="$rounds" 'BEGIN { for (k = 1; k <= r; k++)
+    printf "UPDATE rec SET name = %sMinden %d%s;\n", "\047", k, "\047" }' > "$dir/update_all.sql"
+  # Rolled back, so that every round deletes every row; the shell's WHERE 1 keeps it from
+  # emptying the table in one step, which a program deleting record by record cannot match.
+  awk -v r="$rounds" 'BEGIN { for (k = 1; k <= r; k++) print "DELETE FROM rec;\nROLLBACK;" }' \
+    > "$dir/tqlsql_delete_all.sql"
+  awk -v r="$rounds" 'BEGIN { print ".changes on"; for (k = 1; k <= r; k++)
+    print "BEGIN;\nDELETE FROM rec WHERE 1;\nROLLBACK;" }' > "$dir/sqlite_delete_all.sql"
   awk -v n="$n" 'BEGIN { for (i = 5; i <= n; i += 10)
     printf "DELETE FROM rec WHERE id = %d;\n", i }' \
     > "$dir/delete_key.sql"
@@ -139,9 +152,10 @@ write_scripts() {
   awk -v r="$rounds" 'BEGIN { for (k = 0; k < r; k++)
     print "SELECT rec.id, rec.name, city.cname FROM rec, city WHERE rec.city = city.cid;" }' \
     > "$dir/join.sql"
-  echo "SELECT id, name FROM rec WHERE id = 1;" > "$dir/fixed.sql"
+  # Its row's name is written by the updates, its grp by none.
+  echo "SELECT id, grp FROM rec WHERE id = 1;" > "$dir/fixed.sql"
   local c
-  for c in city insert update_key update_field update_most delete_key delete_field; do
+  for c in city insert update_key update_field update_most update_all delete_key delete_field; do
     { cat "$dir/$c.sql"; echo "COMMIT;"; } > "$dir/tqlsql_$c.sql"
     { [ "$c" != city ] || echo "$sqlite_schema"
       printf '.changes on\nBEGIN;\n'; cat "$dir/$c.sql"; echo "COMMIT;"; } > "$dir/sqlite_$c.sql"
@@ -164,9 +178,11 @@ expect_tqlsql() {
     update_key) echo "$((tenth * rounds))|^1 record updated\.\$" ;;
     update_field) echo "$rounds|^$tenth record updated\.\$" ;;
     update_most) echo "$rounds|^$((n - tenth)) record updated\.\$" ;;
+    update_all) echo "$rounds|^$n record updated\.\$" ;;
+    delete_all) echo "$rounds|^$n record deleted\.\$" ;;
     delete_key) echo "$tenth|^1 record deleted\.\$" ;;
     delete_field) echo "$tenth|^[0-9]* record deleted\.\$|sum" ;;
-    fixed) echo "1|Nev 1\\b" ;;
+    fixed) echo "1|^1  *1 *\$" ;;
   esac
 }
 expect_sqlite() {
@@ -178,8 +194,9 @@ expect_sqlite() {
     join) echo "rows|$((n * rounds))|Varos " ;;
     update_key | update_field) echo "changes|$((tenth * rounds))" ;;
     update_most) echo "changes|$(((n - tenth) * rounds))" ;;
+    update_all | delete_all) echo "changes|$((n * rounds))" ;;
     delete_key | delete_field) echo "changes|$tenth" ;;
-    fixed) echo "rows|1|Nev 1\\b" ;;
+    fixed) echo "rows|1|^1  *1 *\$" ;;
   esac
 }
 
@@ -241,7 +258,7 @@ for n in "${sizes[@]}"; do
   round_at[$n]=$((rounds * largest / n))
 done
 declare -A per_round=([select]=1 [select_field]=1 [select_ne]=1 [join]=1 [update_key]=1 [update_field]=1
-  [update_most]=1 [delete_field]=1)
+  [update_most]=1 [update_all]=1 [delete_all]=1 [delete_field]=1)
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 declare -A times   # [side,size,case] -> "t1 t2 ...": a case's runs

@@ -287,6 +287,50 @@ const StatementCase kStatementCases[] = {
      "plain", "1\tegy\n1\tuno\n"},
     {"without WHERE every record", "update plain set ptext = 'x';\ncommit;\n",
      "2 record updated.\nTransaction commited.\n", "plain", "1\tx\n1\tx\n"},
+    {"without WHERE nor a unique key, a key moved too",
+     "update plain set pcode = 2, ptext = 'y';\ncommit;\n"
+     "select ptext from plain where pcode = 2;\n",
+     "2 record updated.\nTransaction commited.\n2 row selected.\nPTEXT       \ny           \n"
+     "y           \n",
+     "plain", "2\ty\n2\ty\n"},
+    {"without WHERE a taken key stops the statement, the records before it kept",
+     "update city set cid = 9, note = 'm';\ncommit;\n",
+     "Az egyedi azonosító már létezik!\n (CITY)\nTransaction commited.\n", "city",
+     "9\tm\tBudapest\t1700\n2\t\tBécs\t0\n3\t\tCegléd\t35\n4\t\tSzeged\t160\n"},
+    {"without WHERE every record moved to another key value",
+     "update person set pcid = 5;\ncommit;\nselect pname from person where pcid = 5;\n"
+     "select pname from person where pcid = 1;\n",
+     "4 record updated.\nTransaction commited.\n4 row selected.\nPNAME         \n"
+     "Anna          \nBéla          \nCecil         \nDóra          \n0 row selected.\n"
+     "PNAME         \n",
+     "person", "11\t5\tAnna\n12\t5\tBéla\n21\t5\tCecil\n41\t5\tDóra\n"},
+    {"without WHERE every record, and again in the same transaction",
+     "update city set note = 'e', pop = 1;\nupdate city set pop = 2;\n"
+     "select cid, note, pop from city where pop = 2;\ncommit;\n",
+     "4 record updated.\n4 record updated.\n4 row selected.\n"
+     "CID          NOTE        POP          \n1            e           2            \n"
+     "2            e           2            \n3            e           2            \n"
+     "4            e           2            \nTransaction commited.\n",
+     "city", "1\te\tBudapest\t2\n2\te\tBécs\t2\n3\te\tCegléd\t2\n4\te\tSzeged\t2\n"},
+    {"without WHERE after other statements changed records, and after a rollback",
+     "update city set note = 'a';\ninsert into city values (5, NULL, 'Eger', 56);\n"
+     "delete from city where cid = 2;\nupdate city set cid = 8 where cid = 1;\n"
+     "update city set pop = 9;\nselect cid, note, pop from city where pop = 9;\n"
+     "delete from city;\nupdate city set pop = 3;\nrollback;\n"
+     "create sequence s start with 7;\nupdate city set pop = s.nextval;\ncommit;\n",
+     "4 record updated.\n1 record inserted.\n1 record deleted.\n1 record updated.\n"
+     "4 record updated.\n4 row selected.\nCID          NOTE        POP          \n"
+     "8            a           9            \n3            a           9            \n"
+     "4            a           9            \n5                        9            \n"
+     "4 record deleted.\n0 record updated.\nTransaction aborted.\n"
+     "S sequence created.\n4 record updated.\nTransaction commited.\n",
+     "city", "1\ta\tBudapest\t7\n2\t\tBécs\t8\n3\t\tCegléd\t9\n4\t\tSzeged\t10\n"},
+    {"DELETE without WHERE after other statements changed records",
+     "update city set note = 'd';\ninsert into city values (5, NULL, 'Eger', 56);\n"
+     "delete from city;\ninsert into city values (6, NULL, 'Vác', 1);\ncommit;\n",
+     "4 record updated.\n1 record inserted.\n5 record deleted.\n1 record inserted.\n"
+     "Transaction commited.\n",
+     "city", "6\t\tVác\t1\n"},
     {"INSERT stops at the statement end",
      "insert into city values (8, 'a', 'b', 0;\ninsert into city values (8, 'a');\n"
      "insert into city values (8, 'a', 'b', 0, 1);\ninsert into city;\n"
