@@ -66,7 +66,7 @@ class RtfFragment {
 
 // Replaces the document's content (and its resources) with the RTF, without an undo step; the
 // page background (RichFormats.h) becomes the RTF's, or none. A page break asked before the
-// first paragraph is left out (RichPages.h).
+// first paragraph is kept, and starts no page (RichPages.h).
 RtfReadResult ReadRtf(QByteArrayView rtf, QTextDocument* document);
 
 // Adds the RTF after the document's content, starting in a new paragraph unless the document is

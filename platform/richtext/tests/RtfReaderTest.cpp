@@ -446,9 +446,9 @@ TEST_F(RtfReader, AnEmptyLastParagraphStartsNoPage) {
   }
 }
 
-// A break asked before the first paragraph (\pagebb on it, \page before any text) starts no page
-// and is left out, read whole or appended to an empty document as the merge does; a break
-// before a later paragraph stays.
+// A break asked before the first paragraph (\pagebb on it, \page before any text) starts no page;
+// read whole, the paragraph keeps it (RichPages.h); appended to an empty document as the merge
+// does, the first letter starts without one. A break before a later paragraph stays.
 TEST_F(RtfReader, ABreakBeforeTheFirstParagraphStartsNoPage) {
   const struct {
     const char* name;
@@ -460,17 +460,13 @@ TEST_F(RtfReader, ABreakBeforeTheFirstParagraphStartsNoPage) {
       {"\\page, then an empty paragraph", "{\\rtf1\\ansi\\page\\par a}", 1},
       {"a later break stays", "{\\rtf1\\ansi\\page a\\par\\pard\\pagebb b}", 2},
   };
-  const auto breakFirst = [](const QTextDocument& doc) {
-    return bool(doc.firstBlock().blockFormat().pageBreakPolicy() &
-                QTextFormat::PageBreak_AlwaysBefore);
-  };
   for (const auto& c : cases) {
     Read read(c.rtf);
-    EXPECT_FALSE(breakFirst(read.doc)) << c.name;
+    EXPECT_TRUE(AsksPageBreak(read.doc.firstBlock())) << c.name;
     EXPECT_EQ(RichPages(read.doc, PageLayout()).PageCount(), c.pages) << c.name;
     QTextDocument appended;
     AppendRtf(c.rtf, &appended, false);
-    EXPECT_FALSE(breakFirst(appended)) << c.name;
+    EXPECT_FALSE(AsksPageBreak(appended.firstBlock())) << c.name;
     EXPECT_EQ(RichPages(appended, PageLayout()).PageCount(), c.pages) << c.name;
   }
 }

@@ -250,7 +250,8 @@ TEST_F(RtfRoundTrip, PageBreaksAndPageLayoutSurvive) {
 }
 
 // A break asked before the first paragraph (as a document can hold one) starts no page, neither
-// in the document nor in what is written and read back; the break before the second one does.
+// in the document nor in what is written and read back, and it is kept; the break before the
+// second paragraph starts one.
 TEST_F(RtfRoundTrip, ABreakBeforeTheFirstParagraphIsNoPageBeforeOrAfter) {
   QTextBlockFormat breakBefore;
   breakBefore.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
@@ -260,10 +261,11 @@ TEST_F(RtfRoundTrip, ABreakBeforeTheFirstParagraphIsNoPageBeforeOrAfter) {
   cursor.insertBlock(breakBefore);
   cursor.insertText("second page");
   const QByteArray rtf = RoundTrip();
-  EXPECT_EQ(rtf.count("\\page"), 1) << rtf.toStdString();
-  EXPECT_EQ(rtf.count("\\pagebb"), 1) << rtf.toStdString();
+  EXPECT_EQ(rtf.count("\\page"), 2) << rtf.toStdString();
+  EXPECT_EQ(rtf.count("\\pagebb"), 2) << rtf.toStdString();
   EXPECT_EQ(RichPages(source_, PageLayout()).PageCount(), 2);
   EXPECT_EQ(RichPages(read_, PageLayout()).PageCount(), 2);
+  EXPECT_TRUE(AsksPageBreak(read_.firstBlock()));
   EXPECT_FALSE(StartsNewPage(read_.firstBlock()));
   EXPECT_TRUE(StartsNewPage(read_.lastBlock()));
 }
