@@ -389,6 +389,7 @@ void TfrmEditor::UpdateActions() {
   aCopy->setEnabled(cursor.hasSelection());
   aPaste->setEnabled(rvEdit->canPaste());
   aSelectAll->setEnabled(!rvEdit->document()->isEmpty());
+  aInsertPageBreak->setEnabled(rvEdit->CanInsertPageBreak());
   aRemovePageBreak->setEnabled(rvEdit->HasPageBreak());
 
   aBold->setChecked(chars.fontWeight() >= QFont::DemiBold);

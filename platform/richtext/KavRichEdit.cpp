@@ -177,7 +177,14 @@ bool KavRichEdit::InsertImage(const QByteArray& encoded) {
   return true;
 }
 
+bool KavRichEdit::CanInsertPageBreak() const {
+  const QTextCursor caret = textCursor();
+  const QTextBlock start = document()->findBlock(caret.selectionStart());
+  return !caret.currentTable() && !QTextCursor(start).currentTable();
+}
+
 void KavRichEdit::InsertPageBreak() {
+  if (!CanInsertPageBreak()) return;
   QTextCursor cursor = textCursor();
   cursor.beginEditBlock();
   RemoveSelectedText(cursor);
@@ -440,7 +447,10 @@ void KavRichEdit::insertFromMimeData(const QMimeData* source) {
   QString type = QString::fromLatin1(kRichTextMimeType);
   if (!source->hasFormat(type)) type = QStringLiteral("text/rtf");
   if (!source->hasFormat(type)) {
+    const int from = cursor.position();
     QTextEdit::insertFromMimeData(source);
+    // HTML may ask for a break anywhere, in a table cell too (the RTF reader keeps none there).
+    DropPageBreaksInTables(document(), from, textCursor().position());
   } else {
     InsertRtf(source->data(type), cursor);
     setTextCursor(cursor);

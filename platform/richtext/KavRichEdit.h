@@ -9,7 +9,8 @@
 // paragraph. What is cut, copied or dragged carries the page breaks of the paragraphs it holds
 // from their start, and a paste or drop puts them back (RtfFragment::InsertAt), so a paragraph
 // moved elsewhere takes its break along; keys, pastes and the operations below remove a selection
-// as RemoveSelectedText does. "Modified" is the document's modified flag:
+// as RemoveSelectedText does. No paragraph in a table cell asks for a break (none is inserted or
+// pasted there). "Modified" is the document's modified flag:
 // every edit sets it (the document's modificationChanged signal reports it); loading and
 // SetModified(false) clear it.
 #pragma once
@@ -73,9 +74,12 @@ class KavRichEdit : public QTextEdit {
   // Inserts a picture from its encoded bytes (PNG, JPEG, ...), at most as wide as the text.
   // False when the bytes are no picture or too large.
   bool InsertImage(const QByteArray& encoded);
+  // False with the caret or the selection's start in a table: no page starts inside a cell.
+  bool CanInsertPageBreak() const;
   // The paragraph at the caret starts a new page (split at the caret when inside a paragraph, as
   // Enter splits it), as one undo step. Before the document's first paragraph a break would start
-  // no page (RichPages.h): there this only removes the selection.
+  // no page (RichPages.h): there this only removes the selection. Refused (nothing changed) where
+  // CanInsertPageBreak is false.
   void InsertPageBreak();
   // The paragraph at the caret (that one only) no longer starts a new page.
   void RemovePageBreak();

@@ -52,6 +52,12 @@ void RemoveSelectedText(QTextCursor& cursor) {
   cursor.endEditBlock();
 }
 
+void DropPageBreaksInTables(QTextDocument* document, int from, int to) {
+  for (QTextBlock b = document->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+    if (AsksPageBreak(b) && QTextCursor(b).currentTable()) SetPageBreak(b, false);
+  }
+}
+
 RichPages::RichPages(const QTextDocument& source, const PageLayout& page)
     : page_(page), copy_(source.clone()) {
   copy_->setUndoRedoEnabled(false);

@@ -41,6 +41,9 @@ void SetPageBreak(const QTextBlock& block, bool on);
 // the text of another (or to the document's end) deletes both paragraphs' starts, so what is left
 // of them asks for no break. Without a selection: nothing.
 void RemoveSelectedText(QTextCursor& cursor);
+// No page starts inside a table, as in word processors: clears the break of every paragraph in a
+// table cell from position `from` to `to`, inside the edit block open on the document.
+void DropPageBreaksInTables(QTextDocument* document, int from, int to);
 
 class RichPages {
  public:

@@ -1004,6 +1004,8 @@ class Parser {
     para.props = Top().para;
     para.mark = Top().chars;
     if (para.props.pageBreakBefore) para.pageBreakBefore = true;
+    // No page starts inside a table cell: word processors show a cell's text whole there.
+    if (para.props.inTable) para.pageBreakBefore = false;
     return para;
   }
 

@@ -103,6 +103,7 @@ void RtfFragment::InsertAt(QTextCursor& cursor) const {
   const bool whole = cursor.atBlockStart() && !cursor.currentTable();
   const bool atBreak = AsksPageBreak(at);
   const int first = at.blockNumber();
+  const int from = cursor.position();
   cursor.insertFragment(QTextDocumentFragment(&impl_->doc));
   const QTextBlock last = cursor.block();
   if (whole && last.blockNumber() != first) {
@@ -110,6 +111,7 @@ void RtfFragment::InsertAt(QTextCursor& cursor) const {
                  AsksPageBreak(impl_->doc.firstBlock()));
     SetPageBreak(last, AsksPageBreak(impl_->doc.lastBlock()) || atBreak);
   }
+  DropPageBreaksInTables(target, from, cursor.position());
   cursor.endEditBlock();
   // Its own pictures only: walking the whole target per insertion would make a merge quadratic.
   for (const QString& name : impl_->pictures) CopyImageResource(impl_->doc, target, name);

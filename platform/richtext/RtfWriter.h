@@ -19,7 +19,7 @@ namespace kavrich {
 
 // The whole document (or a piece copied out of one, for the clipboard) as RTF bytes (ASCII apart
 // from the raw code-page bytes of field names). A page break is written as the paragraph's
-// \pagebb, the first paragraph's too (RichPages.h).
+// \pagebb, the first paragraph's too (RichPages.h); none in a table cell, where none starts.
 QByteArray WriteRtf(const QTextDocument& document, const PageLayout& page);
 
 }  // namespace kavrich

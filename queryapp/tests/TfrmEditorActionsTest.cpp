@@ -1106,6 +1106,74 @@ TEST_F(TfrmEditorActions, APageBreakAfterATableIsKeptWhereWordProcessorsReadIt) 
   ExpectNoSurprises();
 }
 
+// No page starts inside a table cell, as in word processors, which show a cell's text whole: the
+// command is disabled in a cell (and refused from code), paragraphs pasted into a cell with a
+// break (from the editor's own clipboard, or as HTML) come without it, and a template whose RTF
+// asks for breaks in cells opens without them. Shown, printed, saved and opened again: one page
+// with every cell's text; unrtf reads it whole.
+TEST_F(TfrmEditorActions, NoPageStartsInsideATableCell) {
+  Type("before\n");
+  ThenDialog<TfrmTableInsert>([](TfrmTableInsert& d) {
+    d.seRows->setValue(2);
+    d.seColumns->setValue(2);
+  });
+  Press(E().aTableInsert);
+  QTextTable* table = R().CurrentTable();
+  ASSERT_NE(table, nullptr);
+  Type("x1");
+  EXPECT_FALSE(E().aInsertPageBreak->isEnabled());
+  R().InsertPageBreak();
+  Type("\ny1");
+  // After the table: m, a break and n, cut whole and pasted into a cell.
+  Type("}m#n");
+  QTextCursor mn = R().textCursor();
+  mn.setPosition(R().document()->lastBlock().previous().position(), QTextCursor::KeepAnchor);
+  R().setTextCursor(mn);
+  Type("(");
+  R().setTextCursor(table->cellAt(1, 0).firstCursorPosition());
+  Type(")");
+  auto* html = new QMimeData;
+  html->setHtml("<p>h1</p><p style=\"page-break-before: always\">h2</p>");
+  QApplication::clipboard()->setMimeData(html);
+  R().setTextCursor(table->cellAt(1, 1).firstCursorPosition());
+  Type(")");
+  // No paragraph asks for a break; one page shown and printed, holding every cell's text (in the
+  // order the PDF reader takes a table's lines, which need not be the cells').
+  const auto expectOnePage = [&](const std::string& name, const QStringList& words) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Breaks(), 0) << Layout();
+    const QString printed = kavreport::testing::PdfText(ExpectPagesShownAndPrinted(name, 1));
+    for (const QString& word : words) EXPECT_TRUE(printed.contains(word)) << word.toStdString();
+  };
+  const QStringList cells = {"before", "x1", "y1", "m", "n", "h1", "h2"};
+  expectOnePage("cellak", cells);
+  const std::string rtf = SaveAndReopen("Cellak");
+  expectOnePage("cellak reopened", cells);
+  QString peer = Unrtf(rtf, dir_ + "/unrtf cellak").text;
+  EXPECT_EQ(peer.remove(QRegularExpression("\\s")), "beforex1y1mnh1h2");
+
+  // Breaks asked in cells by a word processor's RTF: on a cell's second paragraph, after a \page
+  // in a cell, and on the first paragraph of a row.
+  DocTemplate stored;
+  stored.name = "Cella oldaltoressel";
+  stored.rtf =
+      "{\\rtf1\\ansi before\\par"
+      "\\trowd\\cellx4000\\cellx8000 \\pard\\intbl x1\\par\\pard\\intbl\\pagebb y1\\cell"
+      "\\pard\\intbl z\\page w\\cell\\row"
+      "\\trowd\\cellx4000\\cellx8000 \\pard\\intbl\\pagebb c\\cell\\pard\\intbl d\\cell\\row"
+      "\\pard after}";
+  DocTemplateStore(db_.Registry()["appright"]).SaveNew(stored);
+  ThenChoose("Cella oldaltoressel");
+  E().aOpen->trigger();
+  expectOnePage("word processor", {"before", "x1", "y1", "z", "w", "c", "d", "after"});
+  R().moveCursor(QTextCursor::End);
+  Type("wards");
+  SaveAndReopen("Cella oldaltores mentve");
+  expectOnePage("word processor reopened",
+                {"before", "x1", "y1", "z", "w", "c", "d", "afterwards"});
+  ExpectNoSurprises();
+}
+
 // "Táblázat › Kijelölés › Cella" selects the caret's cell as a cell: its text is selected, and
 // the cell is shown selected, an empty one too, until the caret moves on.
 TEST_F(TfrmEditorActions, SelectingACellShowsItSelectedEvenWhenEmpty) {

@@ -471,6 +471,43 @@ TEST_F(RtfReader, ABreakBeforeTheFirstParagraphStartsNoPage) {
   }
 }
 
+// No page starts inside a table cell: word processors show a cell's text whole, so a \pagebb or
+// \page in a cell (on its second paragraph, on a row's first, on the table's very first) is read
+// as no break, whole or pasted into a cell. One after the table stays.
+TEST_F(RtfReader, NoPageStartsInsideATableCell) {
+  const auto row = [](const char* first, const char* second) {
+    return QByteArray("\\trowd\\cellx3000\\cellx6000 \\pard\\intbl ") + first +
+           "\\cell\\pard\\intbl " + second + "\\cell\\row ";
+  };
+  const struct {
+    const char* name;
+    QByteArray table;
+  } cases[] = {
+      {"a cell's second paragraph", row("x\\par\\pard\\intbl\\pagebb y", "z") + row("c", "d")},
+      {"a \\page in a cell", row("x\\page y", "z") + row("c", "d")},
+      {"a later row's first paragraph", row("x", "z") + row("\\pagebb c", "d")},
+      {"the table's first paragraph", row("\\pagebb x", "z") + row("c", "d")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Read read("{\\rtf1\\ansi before\\par " + c.table + "\\pard after}");
+    ASSERT_NE(FirstTable(read.doc), nullptr);
+    for (QTextBlock b = read.doc.begin(); b.isValid(); b = b.next())
+      EXPECT_FALSE(AsksPageBreak(b)) << b.text().toStdString();
+    EXPECT_EQ(RichPages(read.doc, PageLayout()).PageCount(), 1);
+    Read after("{\\rtf1\\ansi before\\par " + c.table + "\\pard\\pagebb after}");
+    EXPECT_EQ(RichPages(after.doc, PageLayout()).PageCount(), 2);
+  }
+
+  // Paragraphs with breaks of their own pasted into a cell come without them.
+  QTextDocument doc;
+  QTextCursor cursor = QTextCursor(&doc).insertTable(1, 1)->cellAt(0, 0).firstCursorPosition();
+  InsertRtf("{\\rtf1\\ansi p\\par\\pard\\pagebb q\\par\\pard\\pagebb r}", cursor);
+  EXPECT_EQ(FirstTable(doc)->cellAt(0, 0).lastCursorPosition().block().text(), "r");
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+    EXPECT_FALSE(AsksPageBreak(b)) << "pasted: " << b.text().toStdString();
+}
+
 // The paragraphs Qt lays out to size a table's columns: each cell's paragraphs once for every row
 // the cell spans. Reading time grows with it.
 long ColumnSizingWork(const QTextTable& table) {
