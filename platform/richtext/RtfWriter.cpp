@@ -75,7 +75,9 @@ class Writer {
     }
   }
 
-  // Paragraphs end with \par except the document's last one, so N blocks read back as N.
+  // Paragraphs end with \par except the document's last one, so N blocks read back as N; an
+  // empty last one that starts a page ends with its \par too, as word processors drop an empty
+  // last paragraph and its break (the reader takes nothing after that \par for a paragraph).
   // A page break is the paragraph's own \pagebb, not a \page before it: word processors drop a
   // \page that stands between a table and the next paragraph. The first paragraph's is written
   // too: it starts no page there (word processors show none either), and is kept (RichPages.h).
@@ -97,7 +99,9 @@ class Writer {
     WriteRuns(fragments, text);
     body_ += CharProps(block.charFormat()) + " ";
     if (inTable) return;  // the caller ends the cell's paragraphs
-    if (block.next().isValid()) body_ += "\\par\r\n";
+    if (block.next().isValid() || (StartsNewPage(block) && block.text().isEmpty())) {
+      body_ += "\\par\r\n";
+    }
   }
 
   // A paragraph's fragments (`text`: theirs, joined). A "<<NAME>>" typed as text goes in as one

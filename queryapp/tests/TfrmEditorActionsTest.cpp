@@ -1174,6 +1174,31 @@ TEST_F(TfrmEditorActions, NoPageStartsInsideATableCell) {
   ExpectNoSurprises();
 }
 
+// An empty last paragraph that starts a page (a break inserted at the very end) is written with
+// its own \par: word processors drop an empty last paragraph, its break with it, unless a \par
+// ends it. The editor reads it back as it was; every other paragraph is written as before.
+TEST_F(TfrmEditorActions, ABreakAtTheVeryEndIsWrittenSoWordProcessorsKeepIt) {
+  const struct {
+    Typed typed;
+    bool endedByPar;  // the RTF's last paragraph
+  } cases[] = {
+      {{"a#", "a/^", "", 2}, true},
+      {{"a#b", "a/^b", "b", 2}, false},
+      {{"a#\n", "a//^", "", 2}, true},
+      {{"a#x\n^!", "a/^/", "", 2}, false},  // an empty paragraph after it
+  };
+  static const QRegularExpression kEndedByPar("\\\\par\\s*\\}\\s*$");
+  int n = 0;
+  for (const auto& c : cases) {
+    const QString rtf =
+        QString::fromStdString(ExpectTypedAgree(c.typed, "Vegen " + std::to_string(++n)));
+    const QString last = rtf.section("\\pard", -1);
+    EXPECT_EQ(last.contains(kEndedByPar), c.endedByPar)
+        << c.typed.keys << ": " << last.toStdString();
+  }
+  ExpectNoSurprises();
+}
+
 // "Táblázat › Kijelölés › Cella" selects the caret's cell as a cell: its text is selected, and
 // the cell is shown selected, an empty one too, until the caret moves on.
 TEST_F(TfrmEditorActions, SelectingACellShowsItSelectedEvenWhenEmpty) {

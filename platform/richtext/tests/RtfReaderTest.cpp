@@ -424,25 +424,30 @@ TEST_F(RtfReader, StyleSheetNamesReachTheFormats) {
 }
 
 // The paragraph opened by the last \par holds nothing: it must not carry the page break of the
-// paragraph before it onto a page of its own. One it asks for itself (\page, its own \pagebb,
-// as the editor writes a break before an empty last paragraph) it keeps.
+// paragraph before it onto a page of its own. One it asks for itself (\page, its own \pagebb)
+// it keeps. An empty paragraph with a break ended by the last \par, the properties still in
+// force, is the last one: as the editor writes it, and as word processors read it.
 TEST_F(RtfReader, AnEmptyLastParagraphStartsNoPage) {
   const struct {
     const char* name;
     QByteArray rtf;
-    int pages;
+    int pages, paragraphs;
   } cases[] = {
-      {"break before the last paragraph", "{\\rtf1\\ansi a\\par\\pard\\pagebb b\\par}", 2},
-      {"and nothing after it", "{\\rtf1\\ansi a\\par\\pard\\pagebb b}", 2},
-      {"a page break asked for at the end", "{\\rtf1\\ansi a\\page}", 2},
-      {"or by the last paragraph itself", "{\\rtf1\\ansi a\\par\\pard\\pagebb}", 2},
-      {"and taken back there", "{\\rtf1\\ansi a\\par\\pard\\pagebb\\pagebb0}", 1},
+      {"break before the last paragraph", "{\\rtf1\\ansi a\\par\\pard\\pagebb b\\par}", 2, 3},
+      {"and nothing after it", "{\\rtf1\\ansi a\\par\\pard\\pagebb b}", 2, 2},
+      {"a page break asked for at the end", "{\\rtf1\\ansi a\\page}", 2, 2},
+      {"or by the last paragraph itself", "{\\rtf1\\ansi a\\par\\pard\\pagebb}", 2, 2},
+      {"and taken back there", "{\\rtf1\\ansi a\\par\\pard\\pagebb\\pagebb0}", 1, 2},
+      {"ended by its own \\par", "{\\rtf1\\ansi a\\par\\pard\\pagebb\\par}", 2, 2},
+      {"and a paragraph of its own after it", "{\\rtf1\\ansi a\\par\\pard\\pagebb\\par\\pard}", 2,
+       3},
       {"an empty paragraph that is no last one", "{\\rtf1\\ansi a\\par\\pard\\pagebb\\par\\pard b}",
-       2},
+       2, 3},
   };
   for (const auto& c : cases) {
     Read read(c.rtf);
     EXPECT_EQ(RichPages(read.doc, PageLayout()).PageCount(), c.pages) << c.name;
+    EXPECT_EQ(read.doc.blockCount(), c.paragraphs) << c.name;
   }
 }
 
