@@ -223,7 +223,7 @@ void KavRichEdit::Split(QTextCursor& cursor) {
   // paragraph's start, or where text was put before the first paragraph's break.
   const bool breakAfter = cursor.atBlockStart() || AtLeadingBreak(cursor);
   cursor.insertBlock(unbroken, cursor.charFormat());
-  // Both halves set.
+  // Both halves set, whichever of them takes the break.
   QTextCursor(cursor.block().previous()).setBlockFormat(breakAfter ? unbroken : format);
   cursor.setBlockFormat(breakAfter ? format : unbroken);
 }
@@ -283,9 +283,9 @@ void KavRichEdit::keyPressEvent(QKeyEvent* event) {
     ensureCursorVisible();
     return;
   }
-  // Backspace at a paragraph's start joins it to the one before, whose break the joined one
-  // keeps (the one before this paragraph's text is the break deleted); Qt instead drops an empty
-  // paragraph before and leaves this one its own break.
+  // Backspace at a paragraph's start deletes what stands before its text, its break with the
+  // paragraph mark: the joined paragraph keeps the break of the one before, as it does when that
+  // one holds text. Qt instead drops an empty paragraph before and leaves this one its own break.
   if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier &&
       cursor.atBlockStart() && cursor.block().previous().isValid()) {
     const bool previousBreak = AsksPageBreak(cursor.block().previous());
