@@ -187,13 +187,13 @@ std::string Breaks(const QTextDocument& doc) {
   return s;
 }
 
-// Gives the editor the paragraphs `spec` names ("[a][#b]", as Breaks writes them), with no undo
+// Gives the editor the paragraphs `shape` shows ("[a][#b]", as Breaks writes them), with no undo
 // history, and the caret (or a selection from `anchor`) at `position`.
-void Fill(KavRichEdit& edit, const char* spec, int anchor, int position) {
+void Fill(KavRichEdit& edit, const char* shape, int anchor, int position) {
   edit.ClearDocument();
   QTextDocument* doc = edit.document();
   QTextCursor cursor(doc);
-  const QStringList paragraphs = QString(spec).mid(1).chopped(1).split("][");
+  const QStringList paragraphs = QString(shape).mid(1).chopped(1).split("][");
   for (int i = 0; i < paragraphs.size(); ++i) {
     QString text = paragraphs[i];
     QTextBlockFormat format;
