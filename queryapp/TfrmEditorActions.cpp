@@ -111,7 +111,7 @@ void TfrmEditor::CreateActions() {
   aRedo = edit(make("Mégis", "A visszavont művelet megismétlése", {"edit-redo"}),
                [](Rich& e) { e.redo(); });
   aCut = edit(make("Kivágás", "A kijelölés kivágása a vágólapra", {"edit-cut"}),
-              [](Rich& e) { e.cut(); });
+              [](Rich& e) { e.Cut(); });
   aCopy = edit(make("Másolás", "A kijelölés másolása a vágólapra", {"edit-copy"}),
                [](Rich& e) { e.copy(); });
   aPaste = edit(make("Beillesztés", "Beillesztés a vágólapról", {"edit-paste"}),
@@ -389,6 +389,7 @@ void TfrmEditor::UpdateActions() {
   aCopy->setEnabled(cursor.hasSelection());
   aPaste->setEnabled(rvEdit->canPaste());
   aSelectAll->setEnabled(!rvEdit->document()->isEmpty());
+  aInsertPageBreak->setEnabled(rvEdit->CanInsertPageBreak());
   aRemovePageBreak->setEnabled(rvEdit->HasPageBreak());
 
   aBold->setChecked(chars.fontWeight() >= QFont::DemiBold);

@@ -38,7 +38,7 @@ constexpr const char* kSubstitutes[][2] = {{"Arial", "Liberation Sans"},
 void KeepPageBreaks(const QTextDocument& source, int start, int end, QTextDocument* piece) {
   if (start >= end) return;
   const QTextBlock first = source.findBlock(start);
-  if (first.position() == start && StartsNewPage(first) && !QTextCursor(first).currentTable()) {
+  if (first.position() == start && AsksPageBreak(first) && !QTextCursor(first).currentTable()) {
     SetPageBreak(piece->firstBlock(), true);
   }
   const QTextBlock after = source.findBlock(end);
@@ -107,12 +107,7 @@ KavRichEdit::KavRichEdit(QWidget* parent) : QTextEdit(parent) {
       viewport()->update();
     }
   });
-  // Whatever edit makes a paragraph the first one (Ctrl+A Delete, a cut, typing over the text)
-  // takes its page break away in the same undo step. Undo and redo only go back to states that
-  // kept this, so they are left alone (a fix there would end the redo history).
-  connect(doc, &QTextDocument::contentsChanged, this, [doc] {
-    if (!doc->isRedoAvailable()) DropLeadingPageBreak(doc);
-  });
+  connect(doc, &QTextDocument::contentsChanged, this, &KavRichEdit::TrackLeadingBreak);
   connect(this, &QTextEdit::cursorPositionChanged, this, &KavRichEdit::ForgetSelectedCell);
   connect(this, &QTextEdit::selectionChanged, this, &KavRichEdit::ForgetSelectedCell);
   SetPageLayout(page_);
@@ -149,7 +144,7 @@ bool KavRichEdit::InsertDataField(const QString& name) {
   QTextCharFormat field = before;
   field.merge(TextStyleFormat(*FindTextStyle(QString::fromLatin1(kDataFieldStyle))));
   cursor.beginEditBlock();
-  cursor.removeSelectedText();
+  RemoveSelectedText(cursor);
   cursor.setCharFormat(field);
   kavrich::InsertDataField(cursor, name);
   cursor.endEditBlock();
@@ -174,22 +169,28 @@ bool KavRichEdit::InsertImage(const QByteArray& encoded) {
   format.setWidth(width);
   format.setHeight(height);
   QTextCursor cursor = textCursor();
+  cursor.beginEditBlock();
+  RemoveSelectedText(cursor);
   cursor.insertImage(format);
+  cursor.endEditBlock();
   setTextCursor(cursor);
   return true;
 }
 
+bool KavRichEdit::CanInsertPageBreak() const {
+  const QTextCursor caret = textCursor();
+  const QTextBlock start = document()->findBlock(caret.selectionStart());
+  return !caret.currentTable() && !QTextCursor(start).currentTable();
+}
+
 void KavRichEdit::InsertPageBreak() {
+  if (!CanInsertPageBreak()) return;
   QTextCursor cursor = textCursor();
   cursor.beginEditBlock();
-  if (cursor.hasSelection()) cursor.removeSelectedText();
-  if (!cursor.atBlockStart()) cursor.insertBlock();
+  RemoveSelectedText(cursor);
+  if (!cursor.atBlockStart()) Split(cursor);
   // Before the first paragraph a break would start no page (RichPages.h): nothing to do there.
-  if (cursor.block() != document()->firstBlock()) {
-    QTextBlockFormat format = cursor.blockFormat();
-    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    cursor.setBlockFormat(format);
-  }
+  if (cursor.block() != document()->firstBlock()) SetPageBreak(cursor.block(), true);
   cursor.endEditBlock();
   setTextCursor(cursor);
 }
@@ -205,24 +206,53 @@ void KavRichEdit::RemovePageBreak() {
 void KavRichEdit::SplitParagraph() {
   QTextCursor cursor = textCursor();
   cursor.beginEditBlock();
-  cursor.removeSelectedText();
+  RemoveSelectedText(cursor);
+  Split(cursor);
+  cursor.endEditBlock();
+  setTextCursor(cursor);
+  ensureCursorVisible();
+}
+
+void KavRichEdit::Split(QTextCursor& cursor) {
   const QTextBlockFormat format = cursor.blockFormat();
   QTextFormat::PageBreakFlags policy = format.pageBreakPolicy();
   policy.setFlag(QTextFormat::PageBreak_AlwaysBefore, false);
   QTextBlockFormat unbroken = format;
   unbroken.setPageBreakPolicy(policy);
-  const bool atStart = cursor.atBlockStart();
+  // The half after the caret keeps the break when it holds all the text that had it: at the
+  // paragraph's start, or where text was put before the first paragraph's break.
+  const bool breakAfter = cursor.atBlockStart() || AtLeadingBreak(cursor);
   cursor.insertBlock(unbroken, cursor.charFormat());
-  // Both halves set: the half after the caret keeps the break only when it holds all the text.
-  QTextCursor(cursor.block().previous()).setBlockFormat(atStart ? unbroken : format);
-  cursor.setBlockFormat(atStart ? format : unbroken);
-  cursor.endEditBlock();
+  // Both halves set, whichever of them takes the break.
+  QTextCursor(cursor.block().previous()).setBlockFormat(breakAfter ? unbroken : format);
+  cursor.setBlockFormat(breakAfter ? format : unbroken);
+}
+
+void KavRichEdit::TrackLeadingBreak() {
+  const QTextBlock first = document()->firstBlock();
+  const bool asks = AsksPageBreak(first);
+  if (asks && (!leadingAsks_ || leadingBreak_.block() != first)) leadingBreak_ = QTextCursor(first);
+  leadingAsks_ = asks;
+}
+
+bool KavRichEdit::AtLeadingBreak(const QTextCursor& cursor) const {
+  return leadingAsks_ && cursor.block() == document()->firstBlock() &&
+         AsksPageBreak(cursor.block()) && cursor.position() == leadingBreak_.position();
+}
+
+void KavRichEdit::Cut() {
+  QTextCursor cursor = textCursor();
+  if (isReadOnly() || !cursor.hasSelection()) return;
+  copy();
+  RemoveSelectedText(cursor);
   setTextCursor(cursor);
   ensureCursorVisible();
 }
 
 // Enter splits the paragraph as word processors do (Qt's own Enter also drops the formats of an
 // empty paragraph instead of making a new one, and hands a page break on to the new paragraph).
+// What removes a selection removes it as RemoveSelectedText does: Qt's removal would leave what
+// is left the page break of a paragraph whose start it deleted.
 void KavRichEdit::keyPressEvent(QKeyEvent* event) {
   if (isReadOnly()) {
     QTextEdit::keyPressEvent(event);
@@ -233,19 +263,37 @@ void KavRichEdit::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  // Delete at the end of the first paragraph or Backspace at the start of the second joins the
-  // two, and the joined one may take the second's page break. Qt records a single character's
-  // deletion outside any edit block, where the break's removal could not join it: give it one.
-  const QTextCursor caret = textCursor();
-  const QTextBlock first = document()->firstBlock();
+  if (event->matches(QKeySequence::Cut)) {
+    Cut();
+    event->accept();
+    return;
+  }
+  QTextCursor cursor = textCursor();
   const bool deletion = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
-  if (deletion && !caret.hasSelection() &&
-      ((caret.block() == first && caret.atBlockEnd()) ||
-       (caret.block().previous() == first && caret.atBlockStart()))) {
-    QTextCursor edit(document());
-    edit.beginEditBlock();
+  const QString text = event->text();
+  const bool typing = (!text.isEmpty() && (text.at(0).isPrint() || text.at(0) == u'\t')) ||
+                      event->matches(QKeySequence::InsertLineSeparator);
+  if (cursor.hasSelection() && (deletion || typing)) {
+    cursor.beginEditBlock();
+    RemoveSelectedText(cursor);
+    setTextCursor(cursor);
+    if (typing) QTextEdit::keyPressEvent(event);  // what is typed goes in the same undo step
+    cursor.endEditBlock();
+    event->accept();
+    ensureCursorVisible();
+    return;
+  }
+  // Backspace at a paragraph's start deletes what stands before its text, its break with the
+  // paragraph mark: the joined paragraph keeps the break of the one before, as it does when that
+  // one holds text. Qt instead drops an empty paragraph before and leaves this one its own break.
+  if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier &&
+      cursor.atBlockStart() && cursor.block().previous().isValid()) {
+    const bool previousBreak = AsksPageBreak(cursor.block().previous());
+    const int blocks = document()->blockCount();
+    cursor.beginEditBlock();
     QTextEdit::keyPressEvent(event);
-    edit.endEditBlock();
+    if (document()->blockCount() < blocks) SetPageBreak(textCursor().block(), previousBreak);
+    cursor.endEditBlock();
     return;
   }
   QTextEdit::keyPressEvent(event);
@@ -378,7 +426,7 @@ QMimeData* KavRichEdit::createMimeDataFromSelection() const {
   QTextCursor(&scratch).insertFragment(selection.selection());
   CopyImageResources(*document(), &scratch);
   KeepPageBreaks(*document(), selection.selectionStart(), selection.selectionEnd(), &scratch);
-  const QByteArray rtf = WriteRtfPiece(scratch, page_);
+  const QByteArray rtf = WriteRtf(scratch, page_);
   auto* data = new QMimeData;
   data->setData(QString::fromLatin1(kRichTextMimeType), rtf);
   data->setData(QStringLiteral("text/rtf"), rtf);
@@ -392,17 +440,22 @@ bool KavRichEdit::canInsertFromMimeData(const QMimeData* source) const {
 }
 
 void KavRichEdit::insertFromMimeData(const QMimeData* source) {
+  QTextCursor cursor = textCursor();
+  cursor.beginEditBlock();
+  RemoveSelectedText(cursor);
+  setTextCursor(cursor);
   QString type = QString::fromLatin1(kRichTextMimeType);
   if (!source->hasFormat(type)) type = QStringLiteral("text/rtf");
   if (!source->hasFormat(type)) {
+    const int from = cursor.position();
     QTextEdit::insertFromMimeData(source);
+    // HTML may ask for a break anywhere, in a table cell too (the RTF reader keeps none there).
+    DropPageBreaksInTables(document(), from, textCursor().position());
   } else {
-    QTextCursor cursor = textCursor();
-    cursor.beginEditBlock();
     InsertRtf(source->data(type), cursor);
-    cursor.endEditBlock();
     setTextCursor(cursor);
   }
+  cursor.endEditBlock();
   // Pasted tables are fitted to this page in the paste's undo step: RTF was fitted to the page
   // it names, which may be wider, and HTML to none. Only once the paste's edit block has ended
   // does the document list the tables it brought.

@@ -5,9 +5,12 @@
 // The widget owns its document. The page layout is the caller's truth (a template record's
 // columns): loading RTF never changes it. The inherited QTextEdit operations stay usable (undo,
 // redo, cut, copy, paste, setAlignment, ...); the operations below are the ones the template
-// editor form uses. What is cut, copied or dragged carries the page breaks of the paragraphs it
-// holds from their start, and a paste or drop puts them back (RtfFragment::InsertAt), so a
-// paragraph moved elsewhere takes its break along. "Modified" is the document's modified flag:
+// editor form uses. Page breaks keep to the rules of RichPages.h: a break belongs to its
+// paragraph. What is cut, copied or dragged carries the page breaks of the paragraphs it holds
+// from their start, and a paste or drop puts them back (RtfFragment::InsertAt), so a paragraph
+// moved elsewhere takes its break along; keys, pastes and the operations below remove a selection
+// as RemoveSelectedText does. No paragraph in a table cell asks for a break (none is inserted or
+// pasted there). "Modified" is the document's modified flag:
 // every edit sets it (the document's modificationChanged signal reports it); loading and
 // SetModified(false) clear it.
 #pragma once
@@ -71,17 +74,24 @@ class KavRichEdit : public QTextEdit {
   // Inserts a picture from its encoded bytes (PNG, JPEG, ...), at most as wide as the text.
   // False when the bytes are no picture or too large.
   bool InsertImage(const QByteArray& encoded);
-  // The paragraph at the caret starts a new page (split at the caret when inside a paragraph).
-  // The document's first paragraph never takes a break (RichPages.h): there this only removes
-  // the selection. An edit that makes another paragraph the first (deleting everything before
-  // it) takes its break away in the same undo step.
+  // False with the caret or the selection's start in a table: no page starts inside a cell.
+  bool CanInsertPageBreak() const;
+  // The paragraph at the caret starts a new page (split at the caret when inside a paragraph, as
+  // Enter splits it), as one undo step. Before the document's first paragraph a break would start
+  // no page (RichPages.h): there this only removes the selection. Refused (nothing changed) where
+  // CanInsertPageBreak is false.
   void InsertPageBreak();
   // The paragraph at the caret (that one only) no longer starts a new page.
   void RemovePageBreak();
   // Enter: the paragraph is split at the caret (the selection removed first), as one undo step.
   // The paragraph made never takes a page break over: the break stays with the text that had it,
-  // so at the very start of a paragraph the empty one goes before it, on the page before.
+  // so at the very start of a paragraph the empty one goes before it, on the page before. In the
+  // document's first paragraph the break stands before its own text, and text typed or pasted
+  // there goes before the break: split at that point, the paragraph's own text starts a page.
   void SplitParagraph();
+  // Cuts the selection to the clipboard, removed as RemoveSelectedText does (Ctrl+X does this;
+  // QTextEdit::cut would leave Qt's removal). Nothing without a selection or when read-only.
+  void Cut();
   // A table with thin borders across the text width, the caret in its first cell; returns it
   // (owned by the document).
   QTextTable* InsertTable(int rows, int columns);
@@ -221,6 +231,14 @@ class KavRichEdit : public QTextEdit {
 
  private:
   void KeepInsertFormatPlain(const QTextCharFormat& format);
+  // Enter's split at the cursor (SplitParagraph), inside the caller's edit block.
+  void Split(QTextCursor& cursor);
+  // Puts leadingBreak_ at the start of the first paragraph when that one comes to ask for a
+  // break, and otherwise leaves the cursor be: QTextDocument::clear() reports its change while it
+  // holds its list of cursors aside, so a cursor freed then would stay listed, and be written to.
+  void TrackLeadingBreak();
+  // True when the cursor stands where the first paragraph's break stands in it.
+  bool AtLeadingBreak(const QTextCursor& cursor) const;
   // The page's colour and picture as the background around and under the text.
   void ShowPageBackground();
   void PaintPagePicture(QWidget* on, const QRegion& region);
@@ -235,6 +253,10 @@ class KavRichEdit : public QTextEdit {
   QColor defaultPaper_;    // the page without a colour of its own
   QString pageImageName_;  // the page picture shown, by its resource name
   QPixmap pagePicture_;
+  // Where the break of the first paragraph stands in it, while leadingAsks_: its start when the
+  // first paragraph came to ask for one; Qt moves the cursor on past text typed or pasted there.
+  QTextCursor leadingBreak_;
+  bool leadingAsks_ = false;
   // The cell SelectCell selected, by its first position, and the caret it left (anchor and
   // position); -1 when no cell is selected so.
   struct {

@@ -35,25 +35,34 @@ void SetPageBreak(const QTextBlock& block, bool on) {
   QTextCursor(block).setBlockFormat(format);
 }
 
-bool DropLeadingPageBreak(QTextDocument* document) {
-  const QTextBlock first = document->firstBlock();
-  QTextBlockFormat format = first.blockFormat();
-  QTextFormat::PageBreakFlags policy = format.pageBreakPolicy();
-  if (!(policy & QTextFormat::PageBreak_AlwaysBefore)) return false;
-  policy.setFlag(QTextFormat::PageBreak_AlwaysBefore, false);
-  format.setPageBreakPolicy(policy);
-  QTextCursor cursor(first);
-  cursor.joinPreviousEditBlock();
-  cursor.setBlockFormat(format);
+void RemoveSelectedText(QTextCursor& cursor) {
+  if (!cursor.hasSelection()) return;
+  const QTextDocument* doc = cursor.document();
+  const int start = cursor.selectionStart();
+  const int end = cursor.selectionEnd();
+  const QTextBlock first = doc->findBlock(start);
+  const QTextBlock last = doc->findBlock(end);
+  // Qt leaves the paragraph the format of the last one the selection reaches into whenever it
+  // starts at a paragraph's start, the break included.
+  const bool bothStartsGone = first != last && first.position() == start &&
+                              (last.position() < end || end == doc->characterCount() - 1);
+  cursor.beginEditBlock();
+  cursor.removeSelectedText();
+  if (bothStartsGone) SetPageBreak(cursor.block(), false);
   cursor.endEditBlock();
-  return true;
+}
+
+void DropPageBreaksInTables(QTextDocument* document, int from, int to) {
+  for (QTextBlock b = document->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+    if (AsksPageBreak(b) && QTextCursor(b).currentTable()) SetPageBreak(b, false);
+  }
 }
 
 RichPages::RichPages(const QTextDocument& source, const PageLayout& page)
     : page_(page), copy_(source.clone()) {
   copy_->setUndoRedoEnabled(false);
   EnableDataFields(copy_.get());
-  DropLeadingPageBreak(copy_.get());
+  SetPageBreak(copy_->firstBlock(), false);  // kept in the document, no page in print
   QTextFrameFormat root = copy_->rootFrame()->frameFormat();
   // The background is painted on the whole paper, not left to the root frame's text area.
   if (root.background().style() != Qt::NoBrush) pageColor_ = root.background().color();

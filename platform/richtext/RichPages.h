@@ -19,12 +19,15 @@
 class QPainter;
 class QPrinter;
 class QTextBlock;
+class QTextCursor;
 class QTextDocument;
 
 namespace kavrich {
 
-// A page break asked before a document's first paragraph starts no page (no blank first page):
-// the paging, the RTF written and read, and the editor all keep to this one rule.
+// A page break belongs to the paragraph it starts, and only the user's own deletion of it (or of
+// that paragraph) takes it away. One asked before a document's first paragraph starts no page (no
+// blank first page) but is kept, so that text put before that paragraph is separated from it
+// again. The paging, the RTF written and read, and the editor all keep to these rules.
 // True when `block` starts a new page: it asks for a break and is not the document's first.
 bool StartsNewPage(const QTextBlock& block);
 // True when `block` asks for a break before it (the first one may ask, and starts no page).
@@ -32,10 +35,15 @@ bool AsksPageBreak(const QTextBlock& block);
 // Makes `block` ask for a break before it, or not, inside the edit block open on its document
 // (an undo step of its own when none is).
 void SetPageBreak(const QTextBlock& block, bool on);
-// Clears the break asked before the document's first paragraph, as part of the document's last
-// edit block (so one undo step undoes it with the edit that made that paragraph the first).
-// False when there was none.
-bool DropLeadingPageBreak(QTextDocument* document);
+// Removes the cursor's selection as one edit, the page breaks as a user's deletion leaves them: a
+// paragraph whose start is not deleted keeps its break; a selection that takes whole paragraphs
+// up to the start of another leaves that one its own; one that runs from a paragraph's start into
+// the text of another (or to the document's end) deletes both paragraphs' starts, so what is left
+// of them asks for no break. Without a selection: nothing.
+void RemoveSelectedText(QTextCursor& cursor);
+// No page starts inside a table, as in word processors: clears the break of every paragraph in a
+// table cell from position `from` to `to`, inside the edit block open on the document.
+void DropPageBreaksInTables(QTextDocument* document, int from, int to);
 
 class RichPages {
  public:

@@ -1004,6 +1004,8 @@ class Parser {
     para.props = Top().para;
     para.mark = Top().chars;
     if (para.props.pageBreakBefore) para.pageBreakBefore = true;
+    // No page starts inside a table cell: word processors show a cell's text whole there.
+    if (para.props.inTable) para.pageBreakBefore = false;
     return para;
   }
 
@@ -1060,6 +1062,14 @@ class Parser {
     const bool breakAsked = para_.pageBreakBefore || (breakNamed_ && Top().para.pageBreakBefore);
     Para last = TakeParagraph();
     if (last.runs.empty() && !breakAsked) last.pageBreakBefore = false;
+    // An empty paragraph that starts a page is ended by its own \par when it is the last one, as
+    // word processors drop an empty last paragraph, its break with it: nothing after that \par
+    // (its properties still in force, no \pard) is a paragraph of its own.
+    if (last.runs.empty() && !breakAsked && last.props.pageBreakBefore && !last.props.inTable &&
+        EndsInEmptyBreak()) {
+      CloseTable();
+      return;
+    }
     // Still \intbl after the last row, with nothing in it: no new row.
     const bool rowOpen = !cells_.empty() || !cell_.paras.empty() || !last.runs.empty();
     if (last.props.inTable && rowOpen) {
@@ -1070,6 +1080,13 @@ class Parser {
       CloseTable();
       doc_.body.emplace_back(std::move(last));
     }
+  }
+
+  // True when the body ends in an empty paragraph that starts a page.
+  bool EndsInEmptyBreak() const {
+    if (doc_.body.empty()) return false;
+    const Para* para = std::get_if<Para>(&doc_.body.back());
+    return para != nullptr && para->runs.empty() && para->pageBreakBefore;
   }
 
   struct Picture {

@@ -94,7 +94,7 @@ void RtfFragment::InsertAt(QTextCursor& cursor) const {
   QTextDocument* target = cursor.document();
   EnableDataFields(target);
   cursor.beginEditBlock();
-  cursor.removeSelectedText();
+  RemoveSelectedText(cursor);
   // Qt gives the paragraph at the caret the text's first paragraph, and its format to the last
   // one; the page breaks follow the text instead. At a paragraph's start the text's first
   // paragraph comes in whole, before it: it brings its break, and the paragraph at the caret
@@ -103,6 +103,7 @@ void RtfFragment::InsertAt(QTextCursor& cursor) const {
   const bool whole = cursor.atBlockStart() && !cursor.currentTable();
   const bool atBreak = AsksPageBreak(at);
   const int first = at.blockNumber();
+  const int from = cursor.position();
   cursor.insertFragment(QTextDocumentFragment(&impl_->doc));
   const QTextBlock last = cursor.block();
   if (whole && last.blockNumber() != first) {
@@ -110,6 +111,7 @@ void RtfFragment::InsertAt(QTextCursor& cursor) const {
                  AsksPageBreak(impl_->doc.firstBlock()));
     SetPageBreak(last, AsksPageBreak(impl_->doc.lastBlock()) || atBreak);
   }
+  DropPageBreaksInTables(target, from, cursor.position());
   cursor.endEditBlock();
   // Its own pictures only: walking the whole target per insertion would make a merge quadratic.
   for (const QString& name : impl_->pictures) CopyImageResource(impl_->doc, target, name);
@@ -126,11 +128,8 @@ void RtfFragment::AppendTo(QTextDocument* document, bool pageBreakBefore) const 
   }
   const int start = cursor.block().blockNumber();
   InsertAt(cursor);
-  if (start == 0) {
-    DropLeadingPageBreak(document);  // what the text asks before its first paragraph
-  } else {
-    SetPageBreak(document->findBlockByNumber(start), pageBreakBefore);
-  }
+  // The first letter of a merge starts with no break, whatever its text asks there.
+  SetPageBreak(document->findBlockByNumber(start), start != 0 && pageBreakBefore);
 }
 
 RtfReadResult ReadRtf(QByteArrayView rtf, QTextDocument* document) {
@@ -143,7 +142,6 @@ RtfReadResult ReadRtf(QByteArrayView rtf, QTextDocument* document) {
   cursor.beginEditBlock();
   rtf::Build(model, cursor);
   cursor.endEditBlock();
-  DropLeadingPageBreak(document);
   SetPageBackground(model, document);
   return ResultOf(model);
 }

@@ -51,7 +51,8 @@ class RtfFragment {
   // pictures the text shows. Work in proportion to the fragment, not to the document.
   // Paragraphs keep their page breaks: text of several paragraphs inserted at a paragraph's
   // start (outside a table) goes before it whole, its first paragraph with its own break (also
-  // one before the text's first paragraph), the paragraph at the cursor with its own.
+  // one before the text's first paragraph), the paragraph at the cursor with its own. A paragraph
+  // that comes into a table cell takes no break (RichPages.h).
   void InsertAt(QTextCursor& cursor) const;
   // Adds the text after the document's content, starting in a new paragraph unless the document
   // is empty; with `pageBreakBefore` that paragraph starts a new page. An empty document also
@@ -66,7 +67,7 @@ class RtfFragment {
 
 // Replaces the document's content (and its resources) with the RTF, without an undo step; the
 // page background (RichFormats.h) becomes the RTF's, or none. A page break asked before the
-// first paragraph is left out (RichPages.h).
+// first paragraph is kept, and starts no page (RichPages.h).
 RtfReadResult ReadRtf(QByteArrayView rtf, QTextDocument* document);
 
 // Adds the RTF after the document's content, starting in a new paragraph unless the document is

@@ -23,8 +23,7 @@ int Twips(double px) { return static_cast<int>(std::lround(PxToTwips(px))); }
 
 class Writer {
  public:
-  Writer(const QTextDocument& document, const PageLayout& page, bool firstBreak)
-      : doc_(document), page_(page), firstBreak_(firstBreak) {
+  Writer(const QTextDocument& document, const PageLayout& page) : doc_(document), page_(page) {
     defaultFormat_.setFont(document.defaultFont());
     if (defaultFormat_.fontPointSize() <= 0) defaultFormat_.setFontPointSize(12);
     FontIndex(document.defaultFont().family());
@@ -76,13 +75,16 @@ class Writer {
     }
   }
 
-  // Paragraphs end with \par except the document's last one, so N blocks read back as N.
+  // Paragraphs end with \par except the document's last one, so N blocks read back as N; an
+  // empty last one that starts a page ends with its \par too, as word processors drop an empty
+  // last paragraph and its break (the reader takes nothing after that \par for a paragraph).
   // A page break is the paragraph's own \pagebb, not a \page before it: word processors drop a
-  // \page that stands between a table and the next paragraph.
+  // \page that stands between a table and the next paragraph. The first paragraph's is written
+  // too: it starts no page there (word processors show none either), and is kept (RichPages.h).
   void WriteParagraph(const QTextBlock& block, bool inTable) {
     body_ += "\\pard";
     if (inTable) body_ += "\\intbl";
-    if (!inTable && BreaksPage(block)) body_ += "\\pagebb";
+    if (!inTable && AsksPageBreak(block)) body_ += "\\pagebb";
     body_ += ParagraphProps(block.blockFormat());
     // The runs' groups start from plain characters; the paragraph mark's format, which is no
     // run's, comes after them, where the \par (or \cell) takes it.
@@ -97,13 +99,9 @@ class Writer {
     WriteRuns(fragments, text);
     body_ += CharProps(block.charFormat()) + " ";
     if (inTable) return;  // the caller ends the cell's paragraphs
-    if (block.next().isValid()) body_ += "\\par\r\n";
-  }
-
-  bool BreaksPage(const QTextBlock& block) const {
-    if (StartsNewPage(block)) return true;
-    return firstBreak_ && block == doc_.firstBlock() &&
-           (block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+    if (block.next().isValid() || (StartsNewPage(block) && block.text().isEmpty())) {
+      body_ += "\\par\r\n";
+    }
   }
 
   // A paragraph's fragments (`text`: theirs, joined). A "<<NAME>>" typed as text goes in as one
@@ -545,7 +543,6 @@ class Writer {
 
   const QTextDocument& doc_;
   const PageLayout page_;
-  const bool firstBreak_;  // the first paragraph's break is written too
   QTextCharFormat defaultFormat_;
   struct Style {
     QString name;
@@ -561,11 +558,7 @@ class Writer {
 }  // namespace
 
 QByteArray WriteRtf(const QTextDocument& document, const PageLayout& page) {
-  return Writer(document, page, false).Write();
-}
-
-QByteArray WriteRtfPiece(const QTextDocument& piece, const PageLayout& page) {
-  return Writer(piece, page, true).Write();
+  return Writer(document, page).Write();
 }
 
 }  // namespace kavrich

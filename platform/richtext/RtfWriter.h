@@ -17,12 +17,9 @@ class QTextDocument;
 
 namespace kavrich {
 
-// The whole document as RTF bytes (ASCII apart from the raw code-page bytes of field names).
-// A page break is written as the paragraph's \pagebb; none before the first paragraph, where
-// it would start no page (RichPages.h).
+// The whole document (or a piece copied out of one, for the clipboard) as RTF bytes (ASCII apart
+// from the raw code-page bytes of field names). A page break is written as the paragraph's
+// \pagebb, the first paragraph's too (RichPages.h); none in a table cell, where none starts.
 QByteArray WriteRtf(const QTextDocument& document, const PageLayout& page);
-// The same for a piece copied out of a document (the clipboard), with the page break of its first
-// paragraph too: a paragraph moved elsewhere takes its break along.
-QByteArray WriteRtfPiece(const QTextDocument& piece, const PageLayout& page);
 
 }  // namespace kavrich

@@ -96,6 +96,15 @@ UnrtfReading Unrtf(const std::string& rtf, const QString& dir) {
   return reading;
 }
 
+// What keys (as Type reads them) leave: the paragraphs (as Layout shows them), the text of the
+// last page printed (without spaces) and the number of pages.
+struct Typed {
+  const char* keys;
+  const char* layout;
+  const char* lastPage;
+  int pages;
+};
+
 class TfrmEditorActions : public terravtest::EditorFixture {
  protected:
   void SetUp() override {
@@ -137,10 +146,10 @@ class TfrmEditorActions : public terravtest::EditorFixture {
   }
 
   // Keys as a clerk presses them: text is typed; '\n' Enter; '<' Home; '[' Left; '^' Up; '&'
-  // Ctrl+Home; '}' Ctrl+End; '>' Shift+Down; '*' Ctrl+A; '!' Delete; '%' Backspace; '(' Ctrl+X;
-  // ')' Ctrl+V; '`' Ctrl+Z. Menu commands: '#' and '~' are "Beszúrás › Oldaltörés beszúrása" and
-  // "› Oldaltörés eltávolítása"; '@', '$' and '+' are "Szerkesztés › Kivágás", "› Visszavonás"
-  // and "› Mégis".
+  // Ctrl+Home; '}' Ctrl+End; '>' Shift+Down; '{' Shift+Home; '*' Ctrl+A; '!' Delete; '%'
+  // Backspace; '(' Ctrl+X; ')' Ctrl+V; '`' Ctrl+Z. Menu commands: '#' and '~' are "Beszúrás ›
+  // Oldaltörés beszúrása" and "› Oldaltörés eltávolítása"; '@', '=', '$' and '+' are "Szerkesztés
+  // › Kivágás", "› Beillesztés", "› Visszavonás" and "› Mégis".
   void Type(const char* keys) {
     for (const char* k = keys; *k; ++k) {
       switch (*k) {
@@ -154,12 +163,14 @@ class TfrmEditorActions : public terravtest::EditorFixture {
         case ')': QTest::keyClick(&R(), Qt::Key_V, Qt::ControlModifier); break;
         case '`': QTest::keyClick(&R(), Qt::Key_Z, Qt::ControlModifier); break;
         case '>': QTest::keyClick(&R(), Qt::Key_Down, Qt::ShiftModifier); break;
+        case '{': QTest::keyClick(&R(), Qt::Key_Home, Qt::ShiftModifier); break;
         case '*': QTest::keyClick(&R(), Qt::Key_A, Qt::ControlModifier); break;
         case '!': QTest::keyClick(&R(), Qt::Key_Delete); break;
         case '%': QTest::keyClick(&R(), Qt::Key_Backspace); break;
         case '#': Choose({"&Beszúrás", "Oldaltörés beszúrása"}); break;
         case '~': Choose({"&Beszúrás", "Oldaltörés eltávolítása"}); break;
         case '@': Choose({"&Szerkesztés", "Kivágás"}); break;
+        case '=': Choose({"&Szerkesztés", "Beillesztés"}); break;
         case '$': Choose({"&Szerkesztés", "Visszavonás"}); break;
         case '+': Choose({"&Szerkesztés", "Mégis"}); break;
         default: QTest::keyClicks(&R(), QString(QChar(*k))); break;
@@ -285,6 +296,31 @@ class TfrmEditorActions : public terravtest::EditorFixture {
     return at.charFormat();
   }
   QTextBlockFormat BlockOf(const char* word) { return Find(word).block().blockFormat(); }
+
+  // Types the case into a new document and checks that the preview, the print, the template saved
+  // and opened again (previewed and printed again) and unrtf's reading of the stored RTF agree.
+  // Returns the stored RTF.
+  std::string ExpectTypedAgree(const Typed& c, const std::string& name) {
+    SCOPED_TRACE(c.keys);
+    if (R().IsModified()) ThenAnswer(QMessageBox::No, "Mentsük a változásokat?");
+    E().aNew->trigger();
+    Type(c.keys);
+    const auto expectPages = [&](const char* when) {
+      SCOPED_TRACE(when);
+      EXPECT_EQ(Layout(), c.layout);
+      const QString pdf = ExpectPagesShownAndPrinted(name + " " + when, c.pages);
+      QString last = kavreport::testing::PdfText(pdf, c.pages, c.pages);
+      last.remove(QRegularExpression("\\s"));
+      EXPECT_EQ(last.toStdString(), c.lastPage);
+    };
+    expectPages("shown");
+    const std::string rtf = SaveAndReopen(name.c_str());
+    expectPages("reopened");
+    QString text = QString::fromLatin1(c.layout).remove(QRegularExpression("[/^]"));
+    QString peer = Unrtf(rtf, dir_ + "/unrtf " + QString::fromStdString(name)).text;
+    EXPECT_EQ(peer.remove(QRegularExpression("\\s")), text) << "unrtf";
+    return rtf;
+  }
 };
 
 TEST_F(TfrmEditorActions, CharacterAndParagraphFormatsSurviveSaving) {
@@ -950,10 +986,11 @@ TEST_F(TfrmEditorActions, EnterNeverMovesOrMultipliesAPageBreak) {
 
 // What the editor shows, what it prints and what the stored template gives when opened again
 // agree page for page. A break before the document's first paragraph starts no page (as in word
-// processors: no blank first page), so inserting one there does nothing; an edit that leaves
-// another paragraph first (Ctrl+A then Delete, Backspace, typing or "Kivágás"; deleting the first
-// paragraph; Delete or Backspace joining an empty first paragraph with the next) takes its break
-// away, in the same undo step. Each case is previewed, printed, saved and opened again.
+// processors: no blank first page), so inserting one there does nothing. A break goes only with
+// what the user deletes of it: Ctrl+A then Delete, Backspace, typing or "Kivágás" takes every
+// break; deleting the first paragraph whole (or an empty one with Delete) leaves the next its
+// own, first now and starting no page; Backspace at a paragraph's start deletes the break before
+// it. Undo takes each back in one step. Each case is previewed, printed, saved and opened again.
 TEST_F(TfrmEditorActions, PagesShownPrintedAndReopenedAgree) {
   const struct {
     const char* keys;
@@ -964,8 +1001,8 @@ TEST_F(TfrmEditorActions, PagesShownPrintedAndReopenedAgree) {
       {"a#b\nc#d*%x", 1, 0},
       {"a#b\nc#d*x", 1, 0},
       {"a#b\nc#d*@x", 1, 0},
-      {"a#b\nc#d&>!", 2, 1},
-      {"\n#b&!", 1, 0},
+      {"a#b\nc#d&>!", 2, 2},
+      {"\n#b&!", 1, 1},
       {"\n#b<%", 1, 0},
       // Neighbours: a break before the second paragraph; undo and redo of those deletions.
       {"a#b", 2, 1},
@@ -994,38 +1031,39 @@ TEST_F(TfrmEditorActions, PagesShownPrintedAndReopenedAgree) {
 // word processors: a paragraph pasted whole at the start of another goes before it with its own
 // break, and the other keeps its own (onto the page before, as Enter at its start does); pasted
 // inside a paragraph it starts no page. Pasted back where it was, it gives the original; undo
-// puts everything back. Each case is previewed, printed, saved and opened again.
+// puts everything back. A paragraph left first keeps its break, which starts no page there.
 TEST_F(TfrmEditorActions, AParagraphMovedByCutAndPasteTakesItsPageBreak) {
-  const struct {
-    const char* keys;
-    const char* layout;
-    const char* lastPage;  // its text as printed, without spaces
-    int pages;
-  } cases[] = {
+  const Typed cases[] = {
       {"a#b\nc^<>(}\n)", "a/c/^b/", "b", 2},     // b moved to the end
       {"a#b\nc^<>()", "a/^b/c", "bc", 2},        // b cut and pasted back
-      {"a#b\nc&>(}\n)", "b/c/a/", "bca", 1},     // a moved after c
+      {"a#b\nc&>(}\n)", "^b/c/a/", "bca", 1},    // a moved after c
       {"a#b\nc\nd^<>(^)", "a/c/^b/d", "bd", 2},  // c moved to the start of b
       {"a#b\ncd^<>(}[)", "a/cb/d", "acbd", 1},   // b pasted inside a paragraph
       {"a#b\nc^<>(}\n)```", "a/^b/c", "bc", 2},  // paste, Enter and cut undone
       {"a#b\nc&>(}\n)```", "a/^b/c", "bc", 2},
   };
   int n = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.keys);
-    if (R().IsModified()) ThenAnswer(QMessageBox::No, "Mentsük a változásokat?");
-    E().aNew->trigger();
-    Type(c.keys);
-    EXPECT_EQ(Layout(), c.layout);
-    const std::string name = "Athelyezes " + std::to_string(++n);
-    const QString pdf = ExpectPagesShownAndPrinted(name, c.pages);
-    QString last = kavreport::testing::PdfText(pdf, c.pages, c.pages);
-    last.remove(QRegularExpression("\\s"));
-    EXPECT_EQ(last.toStdString(), c.lastPage);
-    SaveAndReopen(name.c_str());
-    EXPECT_EQ(Layout(), c.layout) << "reopened";
-    EXPECT_EQ(R().PagedCopy()->PageCount(), c.pages) << "reopened";
-  }
+  for (const Typed& c : cases) ExpectTypedAgree(c, "Athelyezes " + std::to_string(++n));
+  ExpectNoSurprises();
+}
+
+// A break belongs to its paragraph: cutting or deleting the paragraph before it leaves it, first
+// now, where it starts no page; text put before that paragraph (pasted back, or typed at its
+// start and split off with Enter) is separated from it by the break again. Splitting the
+// paragraph's own text leaves the break where it was. Keys as Type reads them.
+TEST_F(TfrmEditorActions, ABreakLeftFirstSeparatesWhatIsPutBeforeItAgain) {
+  const Typed cases[] = {
+      {"a#b&>{()", "a/^b", "b", 2},  // the first paragraph cut and pasted straight back
+      {"a#b&>{@=", "a/^b", "b", 2},  // the same by Szerkesztés › Kivágás, › Beillesztés
+      {"a#b&>{(", "^b", "b", 1},     // cut: b first, no blank page before it
+      {"a#b&>!new\n", "new/^b", "b", 2},   // deleted, and new text typed before b
+      {"a#b&>!new\n``", "^b", "b", 1},     // Enter and the typing undone
+      {"a#b&>!new\n```", "a/^b", "b", 2},  // and the deletion
+      {"\n#b&!new\n", "new/^b", "b", 2},   // an empty first paragraph deleted
+      {"a#cb&>!}[\n", "^c/b", "cb", 1},    // b split off the paragraph's own text
+  };
+  int n = 0;
+  for (const Typed& c : cases) ExpectTypedAgree(c, "Elso bekezdes " + std::to_string(++n));
   ExpectNoSurprises();
 }
 
@@ -1065,6 +1103,99 @@ TEST_F(TfrmEditorActions, APageBreakAfterATableIsKeptWhereWordProcessorsReadIt) 
   R().LoadRtf(old);
   EXPECT_EQ(Layout(), "elso/cella////^masodik/^harmadik") << "older form";
   EXPECT_EQ(R().PagedCopy()->PageCount(), 3) << "older form";
+  ExpectNoSurprises();
+}
+
+// No page starts inside a table cell, as in word processors, which show a cell's text whole: the
+// command is disabled in a cell (and refused from code), paragraphs pasted into a cell with a
+// break (from the editor's own clipboard, or as HTML) come without it, and a template whose RTF
+// asks for breaks in cells opens without them. Shown, printed, saved and opened again: one page
+// with every cell's text; unrtf reads it whole.
+TEST_F(TfrmEditorActions, NoPageStartsInsideATableCell) {
+  Type("before\n");
+  ThenDialog<TfrmTableInsert>([](TfrmTableInsert& d) {
+    d.seRows->setValue(2);
+    d.seColumns->setValue(2);
+  });
+  Press(E().aTableInsert);
+  QTextTable* table = R().CurrentTable();
+  ASSERT_NE(table, nullptr);
+  Type("x1");
+  EXPECT_FALSE(E().aInsertPageBreak->isEnabled());
+  R().InsertPageBreak();
+  Type("\ny1");
+  // After the table: m, a break and n, cut whole and pasted into a cell.
+  Type("}m#n");
+  QTextCursor mn = R().textCursor();
+  mn.setPosition(R().document()->lastBlock().previous().position(), QTextCursor::KeepAnchor);
+  R().setTextCursor(mn);
+  Type("(");
+  R().setTextCursor(table->cellAt(1, 0).firstCursorPosition());
+  Type(")");
+  auto* html = new QMimeData;
+  html->setHtml("<p>h1</p><p style=\"page-break-before: always\">h2</p>");
+  QApplication::clipboard()->setMimeData(html);
+  R().setTextCursor(table->cellAt(1, 1).firstCursorPosition());
+  Type(")");
+  // No paragraph asks for a break; one page shown and printed, holding every cell's text (in the
+  // order the PDF reader takes a table's lines, which need not be the cells').
+  const auto expectOnePage = [&](const std::string& name, const QStringList& words) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Breaks(), 0) << Layout();
+    const QString printed = kavreport::testing::PdfText(ExpectPagesShownAndPrinted(name, 1));
+    for (const QString& word : words) EXPECT_TRUE(printed.contains(word)) << word.toStdString();
+  };
+  const QStringList cells = {"before", "x1", "y1", "m", "n", "h1", "h2"};
+  expectOnePage("cellak", cells);
+  const std::string rtf = SaveAndReopen("Cellak");
+  expectOnePage("cellak reopened", cells);
+  QString peer = Unrtf(rtf, dir_ + "/unrtf cellak").text;
+  EXPECT_EQ(peer.remove(QRegularExpression("\\s")), "beforex1y1mnh1h2");
+
+  // Breaks asked in cells by a word processor's RTF: on a cell's second paragraph, after a \page
+  // in a cell, and on the first paragraph of a row.
+  DocTemplate stored;
+  stored.name = "Cella oldaltoressel";
+  stored.rtf =
+      "{\\rtf1\\ansi before\\par"
+      "\\trowd\\cellx4000\\cellx8000 \\pard\\intbl x1\\par\\pard\\intbl\\pagebb y1\\cell"
+      "\\pard\\intbl z\\page w\\cell\\row"
+      "\\trowd\\cellx4000\\cellx8000 \\pard\\intbl\\pagebb c\\cell\\pard\\intbl d\\cell\\row"
+      "\\pard after}";
+  DocTemplateStore(db_.Registry()["appright"]).SaveNew(stored);
+  ThenChoose("Cella oldaltoressel");
+  E().aOpen->trigger();
+  expectOnePage("word processor", {"before", "x1", "y1", "z", "w", "c", "d", "after"});
+  R().moveCursor(QTextCursor::End);
+  Type("wards");
+  SaveAndReopen("Cella oldaltores mentve");
+  expectOnePage("word processor reopened",
+                {"before", "x1", "y1", "z", "w", "c", "d", "afterwards"});
+  ExpectNoSurprises();
+}
+
+// An empty last paragraph that starts a page (a break inserted at the very end) is written with
+// its own \par: word processors drop an empty last paragraph, its break with it, unless a \par
+// ends it. The editor reads it back as it was; every other paragraph is written as before.
+TEST_F(TfrmEditorActions, ABreakAtTheVeryEndIsWrittenSoWordProcessorsKeepIt) {
+  const struct {
+    Typed typed;
+    bool endedByPar;  // the RTF's last paragraph
+  } cases[] = {
+      {{"a#", "a/^", "", 2}, true},
+      {{"a#b", "a/^b", "b", 2}, false},
+      {{"a#\n", "a//^", "", 2}, true},
+      {{"a#x\n^!", "a/^/", "", 2}, false},  // an empty paragraph after it
+  };
+  static const QRegularExpression kEndedByPar("\\\\par\\s*\\}\\s*$");
+  int n = 0;
+  for (const auto& c : cases) {
+    const QString rtf =
+        QString::fromStdString(ExpectTypedAgree(c.typed, "Vegen " + std::to_string(++n)));
+    const QString last = rtf.section("\\pard", -1);
+    EXPECT_EQ(last.contains(kEndedByPar), c.endedByPar)
+        << c.typed.keys << ": " << last.toStdString();
+  }
   ExpectNoSurprises();
 }
 

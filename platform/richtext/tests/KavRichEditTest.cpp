@@ -179,43 +179,112 @@ TEST_F(KavRichEditTest, PrintsAPaginatedCopyOnThePagesPaper) {
   EXPECT_TRUE(printed.contains("second letter"));
 }
 
-// A paragraph made the first one loses its page break. Delete in an empty first paragraph is one
-// undo step with it; an edit from code (a cursor of its own) takes the break in a step of its
-// own. Either way undo walks back to the break and redo forth again, never stuck.
-TEST_F(KavRichEditTest, AParagraphMadeFirstLosesItsBreakInStepsUndoWalksBack) {
-  QTextDocument* doc = edit_->document();
-  const auto state = [doc] {
-    std::string s;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-      const bool broken = b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
-      s += "[" + std::string(broken ? "#" : "") + b.text().toStdString() + "]";
+// The paragraphs of `doc`, each in brackets, "#" before the text of one that asks for a break.
+std::string Breaks(const QTextDocument& doc) {
+  std::string s;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+    s += "[" + std::string(AsksPageBreak(b) ? "#" : "") + b.text().toStdString() + "]";
+  return s;
+}
+
+// Gives the editor the paragraphs `shape` shows ("[a][#b]", as Breaks writes them), with no undo
+// history, and the caret (or a selection from `anchor`) at `position`.
+void Fill(KavRichEdit& edit, const char* shape, int anchor, int position) {
+  edit.ClearDocument();
+  QTextDocument* doc = edit.document();
+  QTextCursor cursor(doc);
+  const QStringList paragraphs = QString(shape).mid(1).chopped(1).split("][");
+  for (int i = 0; i < paragraphs.size(); ++i) {
+    QString text = paragraphs[i];
+    QTextBlockFormat format;
+    if (text.startsWith('#')) {
+      format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+      text.remove(0, 1);
     }
-    return s;
+    if (i > 0) cursor.insertBlock();
+    cursor.setBlockFormat(format);
+    cursor.insertText(text);
+  }
+  doc->clearUndoRedoStacks();
+  cursor.setPosition(anchor);
+  cursor.setPosition(position, QTextCursor::KeepAnchor);
+  edit.setTextCursor(cursor);
+}
+
+// A page break goes only with what the user deletes of it: a selection that takes whole
+// paragraphs up to another leaves that one its break, one that runs into another's text takes
+// its break too, Backspace at a paragraph's start deletes the break before it (the joined
+// paragraph keeps the one before's), Delete in an empty paragraph deletes that paragraph only.
+// Qt alone would leave what remains the break of the last paragraph a selection reaches into, and
+// Backspace after an empty paragraph the break of its own. Each is one undo step.
+TEST_F(KavRichEditTest, APageBreakGoesOnlyWithWhatTheUserDeletesOfIt) {
+  const struct {
+    const char* doc;
+    int anchor, position;
+    Qt::Key key;  // Qt::Key_X types an x
+    const char* after;
+  } cases[] = {
+      {"[x][a][#b][c]", 2, 4, Qt::Key_Delete, "[x][#b][c]"},    // a, whole
+      {"[a][#b][c][#d]", 0, 2, Qt::Key_Delete, "[#b][c][#d]"},  // the first paragraph, whole
+      {"[x][a][#bc][d]", 2, 5, Qt::Key_Delete, "[x][c][d]"},    // into b's text
+      {"[x][a][#bc][d]", 2, 5, Qt::Key_X, "[x][xc][d]"},
+      {"[x][a][#bc][d]", 3, 5, Qt::Key_Delete, "[x][ac][d]"},  // from inside a
+      {"[a][#b][c][#d]", 0, 7, Qt::Key_Backspace, "[]"},       // all of it
+      {"[a][#]", 0, 2, Qt::Key_Delete, "[]"},                  // to the end
+      {"[a][][#b]", 3, 3, Qt::Key_Backspace, "[a][b]"},
+      {"[a][#][b]", 3, 3, Qt::Key_Backspace, "[a][#b]"},
+      {"[a][#b]", 2, 2, Qt::Key_Backspace, "[ab]"},
+      {"[a][][#b]", 2, 2, Qt::Key_Delete, "[a][#b]"},
+      {"[][#b]", 0, 0, Qt::Key_Delete, "[#b]"},
   };
-  for (const bool byKey : {true, false}) {
-    SCOPED_TRACE(byKey ? "Delete key" : "a cursor's deleteChar");
-    edit_->ClearDocument();
-    QTextBlockFormat breakBefore;
-    breakBefore.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    QTextCursor cursor(doc);
-    cursor.insertBlock(breakBefore);
-    cursor.insertText("b");
-    doc->clearUndoRedoStacks();
-    ASSERT_EQ(state(), "[][#b]");
-    edit_->moveCursor(QTextCursor::Start);
-    if (byKey) {
-      QTest::keyClick(edit_.get(), Qt::Key_Delete);
+  QTextDocument* doc = edit_->document();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.doc) + " " + std::to_string(c.anchor) + "-" +
+                 std::to_string(c.position));
+    Fill(*edit_, c.doc, c.anchor, c.position);
+    if (c.key == Qt::Key_X) {
+      QTest::keyClicks(edit_.get(), "x");
     } else {
-      QTextCursor(doc).deleteChar();
+      QTest::keyClick(edit_.get(), c.key);
     }
-    EXPECT_EQ(state(), "[b]");
-    EXPECT_EQ(edit_->PagedCopy()->PageCount(), 1);
-    int undos = 0;
-    for (; doc->isUndoAvailable() && undos < 5; ++undos) edit_->undo();
-    EXPECT_EQ(undos, byKey ? 1 : 2);
-    EXPECT_EQ(state(), "[][#b]");
-    for (int i = 0; doc->isRedoAvailable() && i < 5; ++i) edit_->redo();
-    EXPECT_EQ(state(), "[b]");
+    EXPECT_EQ(Breaks(*doc), c.after);
+    edit_->undo();
+    EXPECT_EQ(Breaks(*doc), c.doc) << "one undo step";
+    EXPECT_FALSE(doc->isUndoAvailable());
+  }
+}
+
+// A first paragraph keeps its break (RichPages.h): it starts no page there, and text typed at the
+// paragraph's start goes before it, so Enter there puts the paragraph's own text on a new page;
+// Enter inside that text does not. Inserting a break right there does the same as Enter.
+TEST_F(KavRichEditTest, TextTypedBeforeAFirstParagraphsBreakIsSplitOffByIt) {
+  const struct {
+    const char* keys;  // typed at the start; '|' is Enter, '>' Right, '#' InsertPageBreak
+    const char* after;
+    int pages;
+  } cases[] = {
+      {"new|", "[new][#bc]", 2},  {"|", "[][#bc]", 2},       {">|", "[#b][c]", 1},
+      {"new>|", "[#newb][c]", 1}, {"new#", "[new][#bc]", 2},
+  };
+  QTextDocument* doc = edit_->document();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Fill(*edit_, "[a][#bc]", 0, 2);
+    QTest::keyClick(edit_.get(), Qt::Key_Delete);
+    ASSERT_EQ(Breaks(*doc), "[#bc]");
+    for (const char* k = c.keys; *k; ++k) {
+      if (*k == '|') {
+        QTest::keyClick(edit_.get(), Qt::Key_Return);
+      } else if (*k == '>') {
+        QTest::keyClick(edit_.get(), Qt::Key_Right);
+      } else if (*k == '#') {
+        edit_->InsertPageBreak();
+      } else {
+        QTest::keyClicks(edit_.get(), QString(QChar(*k)));
+      }
+    }
+    EXPECT_EQ(Breaks(*doc), c.after);
+    EXPECT_EQ(edit_->PagedCopy()->PageCount(), c.pages);
   }
 }
 

@@ -424,31 +424,36 @@ TEST_F(RtfReader, StyleSheetNamesReachTheFormats) {
 }
 
 // The paragraph opened by the last \par holds nothing: it must not carry the page break of the
-// paragraph before it onto a page of its own. One it asks for itself (\page, its own \pagebb,
-// as the editor writes a break before an empty last paragraph) it keeps.
+// paragraph before it onto a page of its own. One it asks for itself (\page, its own \pagebb)
+// it keeps. An empty paragraph with a break ended by the last \par, the properties still in
+// force, is the last one: as the editor writes it, and as word processors read it.
 TEST_F(RtfReader, AnEmptyLastParagraphStartsNoPage) {
   const struct {
     const char* name;
     QByteArray rtf;
-    int pages;
+    int pages, paragraphs;
   } cases[] = {
-      {"break before the last paragraph", "{\\rtf1\\ansi a\\par\\pard\\pagebb b\\par}", 2},
-      {"and nothing after it", "{\\rtf1\\ansi a\\par\\pard\\pagebb b}", 2},
-      {"a page break asked for at the end", "{\\rtf1\\ansi a\\page}", 2},
-      {"or by the last paragraph itself", "{\\rtf1\\ansi a\\par\\pard\\pagebb}", 2},
-      {"and taken back there", "{\\rtf1\\ansi a\\par\\pard\\pagebb\\pagebb0}", 1},
+      {"break before the last paragraph", "{\\rtf1\\ansi a\\par\\pard\\pagebb b\\par}", 2, 3},
+      {"and nothing after it", "{\\rtf1\\ansi a\\par\\pard\\pagebb b}", 2, 2},
+      {"a page break asked for at the end", "{\\rtf1\\ansi a\\page}", 2, 2},
+      {"or by the last paragraph itself", "{\\rtf1\\ansi a\\par\\pard\\pagebb}", 2, 2},
+      {"and taken back there", "{\\rtf1\\ansi a\\par\\pard\\pagebb\\pagebb0}", 1, 2},
+      {"ended by its own \\par", "{\\rtf1\\ansi a\\par\\pard\\pagebb\\par}", 2, 2},
+      {"and a paragraph of its own after it", "{\\rtf1\\ansi a\\par\\pard\\pagebb\\par\\pard}", 2,
+       3},
       {"an empty paragraph that is no last one", "{\\rtf1\\ansi a\\par\\pard\\pagebb\\par\\pard b}",
-       2},
+       2, 3},
   };
   for (const auto& c : cases) {
     Read read(c.rtf);
     EXPECT_EQ(RichPages(read.doc, PageLayout()).PageCount(), c.pages) << c.name;
+    EXPECT_EQ(read.doc.blockCount(), c.paragraphs) << c.name;
   }
 }
 
-// A break asked before the first paragraph (\pagebb on it, \page before any text) starts no page
-// and is left out, read whole or appended to an empty document as the merge does; a break
-// before a later paragraph stays.
+// A break asked before the first paragraph (\pagebb on it, \page before any text) starts no page;
+// read whole, the paragraph keeps it (RichPages.h); appended to an empty document as the merge
+// does, the first letter starts without one. A break before a later paragraph stays.
 TEST_F(RtfReader, ABreakBeforeTheFirstParagraphStartsNoPage) {
   const struct {
     const char* name;
@@ -460,19 +465,52 @@ TEST_F(RtfReader, ABreakBeforeTheFirstParagraphStartsNoPage) {
       {"\\page, then an empty paragraph", "{\\rtf1\\ansi\\page\\par a}", 1},
       {"a later break stays", "{\\rtf1\\ansi\\page a\\par\\pard\\pagebb b}", 2},
   };
-  const auto breakFirst = [](const QTextDocument& doc) {
-    return bool(doc.firstBlock().blockFormat().pageBreakPolicy() &
-                QTextFormat::PageBreak_AlwaysBefore);
-  };
   for (const auto& c : cases) {
     Read read(c.rtf);
-    EXPECT_FALSE(breakFirst(read.doc)) << c.name;
+    EXPECT_TRUE(AsksPageBreak(read.doc.firstBlock())) << c.name;
     EXPECT_EQ(RichPages(read.doc, PageLayout()).PageCount(), c.pages) << c.name;
     QTextDocument appended;
     AppendRtf(c.rtf, &appended, false);
-    EXPECT_FALSE(breakFirst(appended)) << c.name;
+    EXPECT_FALSE(AsksPageBreak(appended.firstBlock())) << c.name;
     EXPECT_EQ(RichPages(appended, PageLayout()).PageCount(), c.pages) << c.name;
   }
+}
+
+// No page starts inside a table cell: word processors show a cell's text whole, so a \pagebb or
+// \page in a cell (on its second paragraph, on a row's first, on the table's very first) is read
+// as no break, whole or pasted into a cell. One after the table stays.
+TEST_F(RtfReader, NoPageStartsInsideATableCell) {
+  const auto row = [](const char* first, const char* second) {
+    return QByteArray("\\trowd\\cellx3000\\cellx6000 \\pard\\intbl ") + first +
+           "\\cell\\pard\\intbl " + second + "\\cell\\row ";
+  };
+  const struct {
+    const char* name;
+    QByteArray table;
+  } cases[] = {
+      {"a cell's second paragraph", row("x\\par\\pard\\intbl\\pagebb y", "z") + row("c", "d")},
+      {"a \\page in a cell", row("x\\page y", "z") + row("c", "d")},
+      {"a later row's first paragraph", row("x", "z") + row("\\pagebb c", "d")},
+      {"the table's first paragraph", row("\\pagebb x", "z") + row("c", "d")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Read read("{\\rtf1\\ansi before\\par " + c.table + "\\pard after}");
+    ASSERT_NE(FirstTable(read.doc), nullptr);
+    for (QTextBlock b = read.doc.begin(); b.isValid(); b = b.next())
+      EXPECT_FALSE(AsksPageBreak(b)) << b.text().toStdString();
+    EXPECT_EQ(RichPages(read.doc, PageLayout()).PageCount(), 1);
+    Read after("{\\rtf1\\ansi before\\par " + c.table + "\\pard\\pagebb after}");
+    EXPECT_EQ(RichPages(after.doc, PageLayout()).PageCount(), 2);
+  }
+
+  // Paragraphs with breaks of their own pasted into a cell come without them.
+  QTextDocument doc;
+  QTextCursor cursor = QTextCursor(&doc).insertTable(1, 1)->cellAt(0, 0).firstCursorPosition();
+  InsertRtf("{\\rtf1\\ansi p\\par\\pard\\pagebb q\\par\\pard\\pagebb r}", cursor);
+  EXPECT_EQ(FirstTable(doc)->cellAt(0, 0).lastCursorPosition().block().text(), "r");
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+    EXPECT_FALSE(AsksPageBreak(b)) << "pasted: " << b.text().toStdString();
 }
 
 // The paragraphs Qt lays out to size a table's columns: each cell's paragraphs once for every row

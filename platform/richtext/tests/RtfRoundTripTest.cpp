@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
 #include <map>
+#include <vector>
 
 #include "DataField.h"
 #include "QtApp.h"
@@ -250,7 +253,8 @@ TEST_F(RtfRoundTrip, PageBreaksAndPageLayoutSurvive) {
 }
 
 // A break asked before the first paragraph (as a document can hold one) starts no page, neither
-// in the document nor in what is written and read back; the break before the second one does.
+// in the document nor in what is written and read back, and it is kept; the break before the
+// second paragraph starts one.
 TEST_F(RtfRoundTrip, ABreakBeforeTheFirstParagraphIsNoPageBeforeOrAfter) {
   QTextBlockFormat breakBefore;
   breakBefore.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
@@ -260,12 +264,63 @@ TEST_F(RtfRoundTrip, ABreakBeforeTheFirstParagraphIsNoPageBeforeOrAfter) {
   cursor.insertBlock(breakBefore);
   cursor.insertText("second page");
   const QByteArray rtf = RoundTrip();
-  EXPECT_EQ(rtf.count("\\page"), 1) << rtf.toStdString();
-  EXPECT_EQ(rtf.count("\\pagebb"), 1) << rtf.toStdString();
+  EXPECT_EQ(rtf.count("\\page"), 2) << rtf.toStdString();
+  EXPECT_EQ(rtf.count("\\pagebb"), 2) << rtf.toStdString();
   EXPECT_EQ(RichPages(source_, PageLayout()).PageCount(), 2);
   EXPECT_EQ(RichPages(read_, PageLayout()).PageCount(), 2);
+  EXPECT_TRUE(AsksPageBreak(read_.firstBlock()));
   EXPECT_FALSE(StartsNewPage(read_.firstBlock()));
   EXPECT_TRUE(StartsNewPage(read_.lastBlock()));
+}
+
+// An empty last paragraph that starts a page (after text or a table) is written ended by its own
+// \par, as word processors keep only such a one, and reads back as the last paragraph; an empty
+// paragraph after it, or text in it, is written as every last paragraph is.
+TEST_F(RtfRoundTrip, AnEmptyLastParagraphThatStartsAPageIsEndedByItsPar) {
+  const struct {
+    const char* name;
+    bool table;
+    std::vector<const char*> after;  // the paragraphs after "a" (or the table); "#": a break
+    bool endedByPar;
+  } cases[] = {
+      {"a break at the end", false, {"#"}, true},
+      {"after a table", true, {"#"}, true},
+      {"an empty paragraph after it", false, {"#", ""}, false},
+      {"text after it", false, {"#b"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    source_.clear();
+    QTextCursor cursor(&source_);
+    cursor.insertText("a");
+    if (c.table) {
+      cursor.insertTable(1, 2);
+      cursor.movePosition(QTextCursor::End);
+    }
+    for (size_t i = 0; i < c.after.size(); ++i) {
+      QString text = c.after[i];
+      QTextBlockFormat format;
+      if (text.startsWith('#')) {
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        text.remove(0, 1);
+      }
+      if (i > 0 || !c.table) cursor.insertBlock();
+      cursor.setBlockFormat(format);
+      cursor.insertText(text);
+    }
+    const QByteArray rtf = RoundTrip();
+    const QByteArray last = rtf.mid(rtf.lastIndexOf("\\pard"));
+    EXPECT_EQ(QRegularExpression("\\\\par\\s*\\}\\s*$").match(QString::fromLatin1(last)).hasMatch(),
+              c.endedByPar)
+        << last.toStdString();
+    ASSERT_EQ(read_.blockCount(), source_.blockCount());
+    for (QTextBlock s = source_.begin(), r = read_.begin(); s.isValid();
+         s = s.next(), r = r.next()) {
+      EXPECT_EQ(r.text(), s.text());
+      EXPECT_EQ(AsksPageBreak(r), AsksPageBreak(s)) << s.text().toStdString();
+    }
+    EXPECT_EQ(RichPages(read_, PageLayout()).PageCount(), 2);
+  }
 }
 
 TEST_F(RtfRoundTrip, TablesKeepMergesBordersAndVerticalAlignment) {
