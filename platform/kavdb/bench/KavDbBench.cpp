@@ -261,8 +261,8 @@ void ReportSelectMemory() {
 // kBlockedFinds finds of one row by id, through the engine against plain SQLite statements on the
 // same file (a connection of its own reading the engine's stored table: the walk one statement,
 // the finds in one read transaction as in BM_FindRec). Every iteration copies the same filled file
-// and builds the state anew, untimed. Neither side runs the checkpoint that is due while it reads
-// (the engine's reader runs it once it is left idle), so both read through the same log. The
+// and builds the state anew, untimed. Plain SQLite never runs the checkpoint that is due; the
+// engine's reader runs it at its second call with no commit between, within the timed reads. The
 // last argument is the size: the rows after the commit. These cases alone, medians of five:
 //   kavdb_bench --benchmark_filter=HeldBack --benchmark_repetitions=5
 //               --benchmark_enable_random_interleaving=true

@@ -27,6 +27,8 @@ constexpr uint32_t kCheckpointFrames = 1000;
 // A reader's try of a due checkpoint that another reader held back is made again after this long:
 // a try that finds nothing it may copy costs a few lock calls, so it is cheap but not free.
 constexpr auto kCheckpointRetry = std::chrono::milliseconds(2);
+// SQLite's default page cache, 2,000 KiB ("PRAGMA cache_size=-2000").
+constexpr int kDefaultCacheBytes = 2000 * 1024;
 
 uint32_t U32At(const unsigned char* p, size_t at) {
   uint32_t v;
@@ -330,6 +332,17 @@ void Connection::Run(Control what) {
 }
 
 bool Connection::Try(Control what) { return Step(what) == SQLITE_OK; }
+
+void Connection::LargeCache(bool on) {
+  // Applied when the pragma is prepared, so it cannot be prepared once and stepped again.
+  Exec(on ? "PRAGMA cache_size=-65536" : "PRAGMA cache_size=-2000");
+}
+
+bool Connection::CacheGrew() const {
+  int used = 0, highest = 0;
+  sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+  return used > kDefaultCacheBytes;
+}
 
 void Connection::CheckTable(const std::string& storedName) {
   if (checked_.count(storedName)) return;

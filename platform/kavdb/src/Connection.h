@@ -114,10 +114,22 @@ class Connection {
   enum class Control { kBegin, kBeginImmediate, kCommit, kRollback };
   void Run(Control what);
   bool Try(Control what);
+  // The page cache for a transaction of the handle: up to 64 MiB, so that a table its statements
+  // read again and again is read from the file once (no other process can commit meanwhile and
+  // throw the cache away); SQLite's default of 2 MiB otherwise, since another process's commit
+  // empties the cache and a large one is then filled again page by page, each page allocated.
+  void LargeCache(bool on);
+  // True when the page cache holds more than SQLite's default size allows. Its hash table has then
+  // grown past the default's, and SQLite never makes it smaller, not even once the cache is back
+  // to its default size: each commit of another process empties the cache through every slot of
+  // it, so the connection is best replaced (Handle::End).
+  bool CacheGrew() const;
   // 10065 unless the stored table and its indexes pass SQLite's quick check; each table is checked
   // once per connection (ForgetChecks starts over, after the file's content was replaced).
   void CheckTable(const std::string& storedName);
   void ForgetChecks() { checked_.clear(); }
+  // The tables another connection to the same file found sound count as checked here too.
+  void KeepChecks(const Connection& from) { checked_ = from.checked_; }
   // Resets every running statement (their read positions are lost) and moves the epoch on.
   void ResetRunning();
   // True when reads run in a transaction that outlasts the call (a kept snapshot or the handle's

@@ -61,11 +61,24 @@ void WakeReaper() {
   if (reaperAsleep) ReaperWake().notify_one();
 }
 
+// A connection to the service file, ready for a handle's calls: the catalogue checked (its read
+// opens the write-ahead log and holds the file open), configured, the row collector registered and
+// the commits watched.
+std::unique_ptr<Connection> OpenService(const std::string& path, int timeoutMs) {
+  auto conn = Connection::Open(path, false, timeoutMs);
+  CheckCatalogue(*conn);
+  ConfigureConnection(*conn);
+  TableStore::Prepare(*conn);
+  conn->WatchCommits();
+  return conn;
+}
+
 }  // namespace
 
 Handle::Handle(int32_t id) : id_(id) {}
 
 Handle::~Handle() {
+  closing_ = true;
   if (inTransaction_) {
     try {
       End(false);
@@ -91,11 +104,7 @@ void Handle::BindService(const std::string& server, const std::string& service,
   if (conn_) Fail(KAVDB_ALREADY_OPEN);
   if (!IsServiceName(service)) Fail(KAVDB_NO_SUCH_SERVICE);
   const std::string dir = DataDirectory(server);
-  auto conn = Connection::Open(ServicePath(dir, service), false, timeoutMs);
-  CheckCatalogue(*conn);  // its read opens the write-ahead log
-  ConfigureConnection(*conn);
-  TableStore::Prepare(*conn);
-  conn->WatchCommits();
+  auto conn = OpenService(ServicePath(dir, service), timeoutMs);
   dir_ = dir;
   dirBound_ = true;
   service_ = service;
@@ -173,6 +182,7 @@ void Handle::Begin() {
   c.Run(Connection::Control::kBeginImmediate);
   try {
     c.Exec("SAVEPOINT kav_user");
+    c.LargeCache(true);
   } catch (...) {
     c.Try(Connection::Control::kRollback);
     throw;
@@ -183,37 +193,75 @@ void Handle::Begin() {
 
 void Handle::End(bool commit) {
   if (!inTransaction_) return;
-  Connection& c = Conn();
-  inTransaction_ = false;
-  auto sequences = std::move(pendingSequences_);
-  pendingSequences_.clear();
-  // A blob handle open for writing would keep the transaction from ending.
-  for (auto& [id, db] : open_)
-    for (auto& table : db.tables) table->CloseBlob();
-  c.ResetRunning();  // statements left running along a key end with the transaction
-  try {
-    if (commit) {
-      c.Exec("RELEASE kav_user");
-      c.Run(Connection::Control::kCommit);
-      return;
-    }
-    c.Exec("ROLLBACK TO kav_user");
-    c.Exec("RELEASE kav_user");
-    // Sequence values handed out stay handed out.
-    if (!sequences.empty()) {
-      auto sys = FindTablespace(c, kSysDbId);
-      const int32_t t = sys ? sys->dict->FindTable("SEQUENCIES") : -1;
-      if (t >= 0) {
-        TableStore store(c, kSysDbId, *sys->dict->Table(kFirstRecordType + t));
-        for (auto& [rowid, image] : sequences)
-          if (store.Read(rowid))
-            store.Update(rowid, reinterpret_cast<const unsigned char*>(image.data()));
+  bool grew = false;
+  {
+    Connection& c = Conn();
+    inTransaction_ = false;
+    auto sequences = std::move(pendingSequences_);
+    pendingSequences_.clear();
+    // A blob handle open for writing would keep the transaction from ending.
+    for (auto& [id, db] : open_)
+      for (auto& table : db.tables) table->CloseBlob();
+    c.ResetRunning();  // statements left running along a key end with the transaction
+    // Read while the transaction's pages are all still in the cache.
+    grew = c.CacheGrew();
+    struct DefaultCache {
+      Connection& c;
+      ~DefaultCache() {
+        try {
+          c.LargeCache(false);
+        } catch (...) {
+          // A cache left large costs memory only, never a result.
+        }
       }
+    } cache{c};
+    try {
+      if (commit) {
+        c.Exec("RELEASE kav_user");
+      } else {
+        c.Exec("ROLLBACK TO kav_user");
+        c.Exec("RELEASE kav_user");
+        // Sequence values handed out stay handed out.
+        if (!sequences.empty()) {
+          auto sys = FindTablespace(c, kSysDbId);
+          const int32_t t = sys ? sys->dict->FindTable("SEQUENCIES") : -1;
+          if (t >= 0) {
+            TableStore store(c, kSysDbId, *sys->dict->Table(kFirstRecordType + t));
+            for (auto& [rowid, image] : sequences)
+              if (store.Read(rowid))
+                store.Update(rowid, reinterpret_cast<const unsigned char*>(image.data()));
+          }
+        }
+      }
+      c.Run(Connection::Control::kCommit);
+    } catch (...) {
+      c.Try(Connection::Control::kRollback);
+      throw;
     }
-    c.Run(Connection::Control::kCommit);
+  }
+  if (grew && !closing_) Reconnect();
+}
+
+void Handle::Reconnect() noexcept {
+  try {
+    // Opened while the old connection is still open, so that closing that one is never the close
+    // of the file's last connection, which would checkpoint the log and remove it.
+    std::unique_ptr<Connection> fresh = OpenService(ServicePath(dir_, service_), timeoutMs_);
+    fresh->KeepChecks(*conn_);
+    std::vector<std::vector<std::unique_ptr<TableStore>>> tables;
+    for (auto& [id, db] : open_) {
+      tables.emplace_back();
+      for (size_t t = 0; t < db.tables.size(); ++t)
+        tables.back().push_back(std::make_unique<TableStore>(
+            *fresh, id, *db.ts.dict->Table(int32_t(kFirstRecordType + t))));
+    }
+    // Nothing throws from here on. The old tables go before the old connection.
+    auto table = tables.begin();
+    for (auto& [id, db] : open_) db.tables.swap(*table++);
+    conn_.swap(fresh);
+    tables.clear();
   } catch (...) {
-    c.Try(Connection::Control::kRollback);
-    throw;
+    // The old connection serves on; only its reads after another process's commit cost more.
   }
 }
 

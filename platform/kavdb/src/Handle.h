@@ -81,7 +81,9 @@ class Handle {
   };
   Target Resolve(int32_t dbId, int32_t type);  // 10004, 10012
 
-  // Transactions: one per handle.
+  // Transactions: one per handle. A transaction widens the page cache (Connection::LargeCache);
+  // when the cache grew past SQLite's default size, End replaces the connection by a fresh one
+  // (Connection::CacheGrew), which reads as fast after another process's commit as any other.
   bool InTransaction() const { return inTransaction_; }
   void Begin();
   void End(bool commit);
@@ -96,6 +98,8 @@ class Handle {
   LockStore& Locks();
 
  private:
+  // The connection and the tables on it, in place of the old ones; on failure the old ones stay.
+  void Reconnect() noexcept;
   int32_t id_;
   std::string dir_, service_, user_, code_;
   bool dirBound_ = false;
@@ -104,6 +108,7 @@ class Handle {
   std::map<int32_t, OpenDb> open_;
   std::map<std::pair<int32_t, int32_t>, TableState> states_;
   bool inTransaction_ = false;
+  bool closing_ = false;  // the destructor runs: a connection about to close is not replaced
   std::map<int64_t, std::string> pendingSequences_;
   std::map<int32_t, ServerCursor> cursors_;
   std::map<int32_t, Bookmark> bookmarks_;

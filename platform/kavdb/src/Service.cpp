@@ -39,9 +39,7 @@ std::string ServicePath(const std::string& dir, const std::string& service) {
 }
 
 // A commit is on disk when it returns: in WAL mode NORMAL could lose the last commits to a power
-// cut. The page cache keeps SQLite's default size, also in a handle's transaction: SQLite never
-// shrinks the hash table of a cache that once grew, and another process's commit empties the cache
-// by visiting every slot of it, so a cache grown once would tax every read after such a commit.
+// cut. The page cache keeps SQLite's default size; a handle's transaction widens it (LargeCache).
 void ConfigureConnection(Connection& c) { c.Exec("PRAGMA synchronous=FULL"); }
 
 void CreateCatalogue(Connection& c) {

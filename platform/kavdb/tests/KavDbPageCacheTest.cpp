@@ -97,6 +97,11 @@ TEST_F(PageCacheTest, ReadsAfterATransactionEmptyNoGrownCache) {
   ASSERT_EQ(api.EndTransaction(h, 1), 0);
   const int32_t reader = NewHandle();
   OpenAll(reader);
+  // A walk begun before the transaction goes on after it, and the handle still writes.
+  ASSERT_EQ(api.DefineKey(reader, appId, kPersonType, kKeyId), 0);
+  void* row = nullptr;
+  ASSERT_EQ(api.FirstRec(reader, appId, kPersonType, kPersonRow, &row), 0);
+  api.FreePtr(row);
   ASSERT_EQ(api.BeginTransaction(reader, "read all", 0, 0), 0);
   int32_t bytes = 0;
   void* all = nullptr;
@@ -104,6 +109,10 @@ TEST_F(PageCacheTest, ReadsAfterATransactionEmptyNoGrownCache) {
   api.FreePtr(all);
   ASSERT_EQ(bytes, kRows * kPersonRow);
   ASSERT_EQ(api.EndTransaction(reader, 1), 0);
+  ASSERT_EQ(api.NextRec(reader, appId, kPersonType, kPersonRow, &row), 0);
+  EXPECT_EQ(Ids(row, kPersonRow), std::vector<int32_t>{1});
+  api.FreePtr(row);
+  Add(reader, Person(kRows, "after"));
 
   struct Case {
     const char* what;
