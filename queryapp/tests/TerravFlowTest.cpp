@@ -62,6 +62,17 @@ class TerravFlow : public terravtest::TerravFixture {
       d->bOk->click();
     });
   }
+  // The standard error box, the window seen after the login dialog: its title and the line of
+  // its code checked; its text (empty when no such box was seen).
+  QString StandardErrorBox(int code) {
+    const auto& seen = driver_.SeenWindows();
+    EXPECT_EQ(seen.size(), 2u);
+    if (seen.size() < 2) return {};
+    EXPECT_EQ(seen[1].title, U("Hiba történt!"));
+    EXPECT_TRUE(seen[1].text.contains(U("Hibakód:\t") + QString::number(code) + "\n"))
+        << seen[1].text.toStdString();
+    return seen[1].text;
+  }
   void Cancel() {
     driver_.Then([](QWidget* w) {
       auto* d = qobject_cast<TqlLoginDialog*>(w);
@@ -259,11 +270,8 @@ TEST_F(TerravFlow, AConnectionMissingFromTheRegistryIsReportedInTheStandardError
   });
   driver_.ThenAccept();
   TfrmMain main;
-  ASSERT_EQ(driver_.SeenWindows().size(), 2u);
-  const auto& box = driver_.SeenWindows()[1];
-  EXPECT_EQ(box.title, U("Hiba történt!"));
-  EXPECT_TRUE(box.text.contains(U("Hibakód:\t10039\n"))) << box.text.toStdString();
-  EXPECT_TRUE(box.text.contains("VIMORKA")) << box.text.toStdString();
+  const QString box = StandardErrorBox(10039);
+  EXPECT_TRUE(box.contains("VIMORKA")) << box.toStdString();
   EXPECT_FALSE(main.Login().IsConnected());
   EXPECT_FALSE(main.aEKH5_9->isEnabled());
   EXPECT_EQ(fraElso, nullptr);
@@ -277,12 +285,8 @@ TEST_F(TerravFlow, ADamagedCatalogueIsReportedAsDamagedInTheStandardErrorBox) {
   LogInAs("demo", "titok");
   driver_.ThenAccept();  // the standard error box
   TfrmMain main;
-  ASSERT_EQ(driver_.SeenWindows().size(), 2u);
-  const auto& box = driver_.SeenWindows()[1];
-  EXPECT_EQ(box.title, U("Hiba történt!"));
-  EXPECT_TRUE(box.text.startsWith(U("Az adatbázis megsérült, nem használható.")))
-      << box.text.toStdString();
-  EXPECT_TRUE(box.text.contains(U("Hibakód:\t10065\n"))) << box.text.toStdString();
+  const QString box = StandardErrorBox(10065);
+  EXPECT_TRUE(box.startsWith(U("Az adatbázis megsérült, nem használható."))) << box.toStdString();
   EXPECT_FALSE(main.Login().IsConnected());
   EXPECT_EQ(fraElso, nullptr);
 }
@@ -317,11 +321,8 @@ TEST_F(TerravFlow, WithoutTheRightsDatabaseTheStandardErrorBoxNamesItAndNoPanelI
   LogInAs("demo", "titok");
   driver_.ThenAccept();  // the standard error box
   TfrmMain main;
-  ASSERT_EQ(driver_.SeenWindows().size(), 2u);
-  const auto& box = driver_.SeenWindows()[1];
-  EXPECT_EQ(box.title, U("Hiba történt!"));
-  EXPECT_TRUE(box.text.contains(U("Hibakód:\t2000\n"))) << box.text.toStdString();
-  EXPECT_TRUE(box.text.contains("APPRIGHT")) << box.text.toStdString();
+  const QString box = StandardErrorBox(2000);
+  EXPECT_TRUE(box.contains("APPRIGHT")) << box.toStdString();
   EXPECT_TRUE(main.aEKH5_9->isEnabled());
   EXPECT_EQ(fraElso, nullptr);
   main.aEKH5_9->trigger();  // does nothing

@@ -127,6 +127,17 @@ class TfrmEditorActions : public terravtest::EditorFixture {
     action->trigger();
   }
 
+  // A table of rows x columns through its command and dialog, the caret in its first cell; null
+  // when none was made.
+  QTextTable* InsertTableByDialog(int rows, int columns) {
+    ThenDialog<TfrmTableInsert>([=](TfrmTableInsert& d) {
+      d.seRows->setValue(rows);
+      d.seColumns->setValue(columns);
+    });
+    Press(E().aTableInsert);
+    return R().CurrentTable();
+  }
+
   // Chooses an item of the menu bar through its menus ("&Táblázat", "Kijelölés", "Cella").
   void Choose(std::initializer_list<const char*> path) {
     QList<QAction*> items = E().menuBar()->actions();
@@ -540,12 +551,7 @@ TEST_F(TfrmEditorActions, TablesSurviveSaving) {
   NewWord("tablazat elott");
   R().moveCursor(QTextCursor::EndOfBlock);
   EXPECT_FALSE(E().aTableDelete->isEnabled());
-  ThenDialog<TfrmTableInsert>([](TfrmTableInsert& d) {
-    d.seRows->setValue(3);
-    d.seColumns->setValue(3);
-  });
-  Press(E().aTableInsert);
-  QTextTable* table = R().CurrentTable();
+  QTextTable* table = InsertTableByDialog(3, 3);
   ASSERT_NE(table, nullptr);
   ASSERT_EQ(table->rows(), 3);
   for (int r = 0; r < 3; ++r)
@@ -1073,12 +1079,7 @@ TEST_F(TfrmEditorActions, ABreakLeftFirstSeparatesWhatIsPutBeforeItAgain) {
 TEST_F(TfrmEditorActions, APageBreakAfterATableIsKeptWhereWordProcessorsReadIt) {
   NewWord("elso");
   R().moveCursor(QTextCursor::EndOfBlock);
-  ThenDialog<TfrmTableInsert>([](TfrmTableInsert& d) {
-    d.seRows->setValue(2);
-    d.seColumns->setValue(2);
-  });
-  Press(E().aTableInsert);
-  ASSERT_NE(R().CurrentTable(), nullptr);
+  ASSERT_NE(InsertTableByDialog(2, 2), nullptr);
   Type("cella}#masodik#harmadik");
   ASSERT_EQ(Layout(), "elso/cella////^masodik/^harmadik");
   EXPECT_EQ(PreviewPages(), "3");
@@ -1113,12 +1114,7 @@ TEST_F(TfrmEditorActions, APageBreakAfterATableIsKeptWhereWordProcessorsReadIt) 
 // with every cell's text; unrtf reads it whole.
 TEST_F(TfrmEditorActions, NoPageStartsInsideATableCell) {
   Type("before\n");
-  ThenDialog<TfrmTableInsert>([](TfrmTableInsert& d) {
-    d.seRows->setValue(2);
-    d.seColumns->setValue(2);
-  });
-  Press(E().aTableInsert);
-  QTextTable* table = R().CurrentTable();
+  QTextTable* table = InsertTableByDialog(2, 2);
   ASSERT_NE(table, nullptr);
   Type("x1");
   EXPECT_FALSE(E().aInsertPageBreak->isEnabled());
@@ -1202,12 +1198,7 @@ TEST_F(TfrmEditorActions, ABreakAtTheVeryEndIsWrittenSoWordProcessorsKeepIt) {
 // "Táblázat › Kijelölés › Cella" selects the caret's cell as a cell: its text is selected, and
 // the cell is shown selected, an empty one too, until the caret moves on.
 TEST_F(TfrmEditorActions, SelectingACellShowsItSelectedEvenWhenEmpty) {
-  ThenDialog<TfrmTableInsert>([](TfrmTableInsert& d) {
-    d.seRows->setValue(2);
-    d.seColumns->setValue(2);
-  });
-  Press(E().aTableInsert);
-  QTextTable* table = R().CurrentTable();
+  QTextTable* table = InsertTableByDialog(2, 2);
   ASSERT_NE(table, nullptr);
   table->cellAt(0, 0).firstCursorPosition().insertText("tele");
   // The colour shown in the middle of a cell's first line.
