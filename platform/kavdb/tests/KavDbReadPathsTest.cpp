@@ -1,7 +1,8 @@
 // Every read path of the library run after every other one on one handle, in each state of the
-// write-ahead log and inside a transaction, against what plain SQLite reads from the same file.
-// A handle keeps statements, read-ahead blocks and snapshots from call to call, so a read may
-// only be right whatever ran on its handle before.
+// write-ahead log, inside a transaction and across the fresh connection a handle is given after a
+// transaction that grew its page cache, against what plain SQLite reads from the same file. A
+// handle keeps statements, read-ahead blocks and snapshots from call to call, so a read may only
+// be right whatever ran on its handle before.
 #include <sqlite3.h>
 
 #include <functional>
@@ -251,11 +252,17 @@ class ReadPathsTest : public DbTest {
     };
   }
 
+  // What runs around a pair on its handle: nothing; a transaction around both reads; or a
+  // transaction around the first that grows the page cache past SQLite's default (it reads a
+  // blob larger than that), so that the handle reads the second on the fresh connection it is
+  // given when that transaction ends.
+  enum class Around { kNothing, kTransaction, kCacheGrown };
+
   // Runs each ordered pair of paths, A then B, on a handle of its own and compares both readings
-  // with plain SQLite's, inside a transaction of the handle when asked. The first run opens the
-  // pairs' handles; the runs after it carry them on, as a program's handle lives through the
-  // states of the log. Nothing is written meanwhile: plain SQLite reads each path once.
-  void RunPairs(const std::string& state, bool inTransaction) {
+  // with plain SQLite's. The first run opens the pairs' handles; the runs after it carry them on,
+  // as a program's handle lives through the states of the log. Nothing is written meanwhile:
+  // plain SQLite reads each path once.
+  void RunPairs(const std::string& state, Around around) {
     std::vector<Reading> want;
     for (const ReadPath& p : paths_) want.push_back(p.plain(*plain_));
     const bool open = pairHandles_.empty();
@@ -265,18 +272,32 @@ class ReadPathsTest : public DbTest {
         SCOPED_TRACE(state + ": " + paths_[a].name + ", then " + paths_[b].name);
         if (open) pairHandles_.push_back(Opened());
         const int32_t x = pairHandles_[pair];
-        if (inTransaction) {
+        if (around != Around::kNothing) {
           ASSERT_EQ(api.BeginTransaction(x, "T", 0, 0), 0);
         }
+        if (around == Around::kCacheGrown) ReadBlob(x);
         EXPECT_EQ(paths_[a].engine(x), want[a]) << "first: " << paths_[a].name;
+        if (around == Around::kCacheGrown) {
+          ASSERT_EQ(api.EndTransaction(x, 0), 0);
+        }
         EXPECT_EQ(paths_[b].engine(x), want[b]) << "then: " << paths_[b].name;
-        if (inTransaction) {
+        if (around == Around::kTransaction) {
           ASSERT_EQ(api.EndTransaction(x, 0), 0);
         }
       }
     }
   }
+  void ReadBlob(int32_t x) {
+    int32_t length = 0;
+    void* data = nullptr;
+    ASSERT_EQ(api.FindBlob(x, grownBlob_, &length, &data), 0);
+    EXPECT_EQ(size_t(length), kGrownBytes);
+    api.FreePtr(data);
+  }
 
+  // A little more than SQLite's default cache of 2,000 KiB holds, in pages with their headers.
+  static constexpr size_t kGrownBytes = size_t(9) << 18;
+  int32_t grownBlob_ = 0;
   std::vector<ReadPath> paths_ = Paths();
   std::unique_ptr<PlainReader> plain_;
   std::vector<int32_t> pairHandles_;
@@ -302,9 +323,10 @@ TEST_F(ReadPathsTest, EachReadAfterEachOtherOnOneHandleReadsWhatSqliteReads) {
   const int32_t writer = Opened();
   ASSERT_EQ(api.BeginTransaction(writer, "T", 0, 0), 0);
   for (int32_t id = 21; id <= 25; ++id) Add(writer, Person(id, std::string(1, "caecb"[id % 5])));
-  const std::string blob(size_t(5) << 20, 'b');
-  int32_t blobId = 0;
-  ASSERT_EQ(api.NewBlob(writer, &blobId, int32_t(blob.size()), blob.data()), 0);
+  const std::string blob(kGrownBytes, 'b');
+  int32_t pushed = 0;  // the two blobs, one to be read, push the log past 1,000 pages
+  ASSERT_EQ(api.NewBlob(writer, &pushed, int32_t(blob.size()), blob.data()), 0);
+  ASSERT_EQ(api.NewBlob(writer, &grownBlob_, int32_t(blob.size()), blob.data()), 0);
   ASSERT_EQ(api.EndTransaction(writer, 1), 0);
   const auto heldBack = [&] {
     const kavtest::LogState log = kavtest::ReadLogState(file);
@@ -312,12 +334,15 @@ TEST_F(ReadPathsTest, EachReadAfterEachOtherOnOneHandleReadsWhatSqliteReads) {
   };
   ASSERT_TRUE(heldBack()) << "the plain reader did not hold the log back";
 
-  RunPairs("a checkpoint due, held back", false);
-  RunPairs("inside a transaction, a checkpoint due, held back", true);
+  RunPairs("a checkpoint due, held back", Around::kNothing);
+  RunPairs("inside a transaction, a checkpoint due, held back", Around::kTransaction);
+  // Each pair's handle is given a fresh connection here and reads through it in the states after.
+  RunPairs("across a transaction that grew the cache, a checkpoint due, held back",
+           Around::kCacheGrown);
   EXPECT_TRUE(heldBack()) << "the states above were not the ones they are named for";
 
   blocker.reset();  // its transaction ends with it
-  RunPairs("after the blocker let go", false);
+  RunPairs("after the blocker let go", Around::kNothing);
   // A reader that finds the checkpoint due at two calls with no commit between runs it.
   const int32_t reader = Opened();
   int32_t count = 0;
@@ -325,8 +350,8 @@ TEST_F(ReadPathsTest, EachReadAfterEachOtherOnOneHandleReadsWhatSqliteReads) {
     EXPECT_EQ(api.GetCount(reader, appId, kPersonType, &count), 0);
   const kavtest::LogState log = kavtest::ReadLogState(file);
   ASSERT_EQ(log.copied, log.frames) << "the checkpoint that was due did not run";
-  RunPairs("no checkpoint due, after it ran", false);
-  RunPairs("inside a transaction, no checkpoint due", true);
+  RunPairs("no checkpoint due, after it ran", Around::kNothing);
+  RunPairs("inside a transaction, no checkpoint due", Around::kTransaction);
 }
 
 }  // namespace
