@@ -209,11 +209,15 @@ int TqlSqlBase::LookUpField(const std::string& name, std::string& tablespace, st
   return kDbErrField;
 }
 
-void TqlSqlBase::ParseConditions(size_t& pos, size_t end) {
-  static constexpr char kProc[] = "TqlSqlBase::ParseConditions";
+void TqlSqlBase::ClearConditions() {
   conditions_.clear();
   joins_.clear();
   filters_.clear();
+}
+
+void TqlSqlBase::ParseConditions(size_t& pos, size_t end) {
+  static constexpr char kProc[] = "TqlSqlBase::ParseConditions";
+  ClearConditions();
   // A side is a field when its token names one; a literal is only ever a value.
   auto readSide = [this](const TqlSqlToken& token, TqlSqlFieldRef& side) {
     side.token = token;

@@ -91,6 +91,8 @@ class TqlSqlBase {
 
   // Reads the conditions from pos up to end into the condition lists; pos ends at end.
   void ParseConditions(size_t& pos, size_t end);
+  // Empties the condition lists: none of an earlier command of the statement applies.
+  void ClearConditions();
   // Restricts the main table of the working view by its filter conditions: the record engine
   // by one on a key (every record without), the others on the rows it gives.
   void ApplyCondition();

@@ -63,9 +63,7 @@ void TqlSqlExec::Reset() {
   view_.reset();
   from_.clear();
   fromTokens_.clear();
-  conditions_.clear();
-  joins_.clear();
-  filters_.clear();
+  ClearConditions();
   mainTable_.clear();
   mainTablespace_.clear();
 }
@@ -247,10 +245,7 @@ void TqlSqlExec::WriteSelectedRows(size_t& pos, size_t semi, TqlTable& table,
                                    const std::function<bool(const uint8_t* row)>& write) {
   std::vector<TqlSqlRowFilter> filters;
   if (pos == semi) {
-    // No WHERE: no condition of an earlier command of the statement applies.
-    conditions_.clear();
-    joins_.clear();
-    filters_.clear();
+    ClearConditions();  // no WHERE
   } else {
     Advance(pos);  // past WHERE
     ParseConditions(pos, semi);
