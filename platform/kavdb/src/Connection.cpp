@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "IntegrityRow.h"
+#include "LogFiles.h"
 #include "Status.h"
 
 namespace kavdb {
@@ -38,21 +39,15 @@ uint32_t U32At(const unsigned char* p, size_t at) {
 
 constexpr const char* kControlSql[] = {"BEGIN", "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
 
-// SQLite gives a -wal or -shm it makes the mode of the file. One made while the file was read-only
-// stays read-only once the file is writable again (SQLite widens only an empty one), and every
-// write then fails: this user's own is given the file's mode again. Another user's cannot be; it
-// stays in the way until its owner's next program opens the service (`kavdb check` names it).
+// A -wal or -shm narrower than the file fails every write (LogFiles.h): this user's own is given
+// the file's mode again. Another user's cannot be; it stays in the way until its owner's next
+// program opens the service (`kavdb check` names it).
 void WidenLogFiles(const std::string& path, const struct stat& file) {
-  const mode_t mode = file.st_mode & 0777;
-  for (const char* suffix : {"-wal", "-shm"}) {
-    const std::string side = path + suffix;
-    struct stat st;
-    if (lstat(side.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
-        (mode & 0666 & ~st.st_mode) == 0)
-      continue;
+  for (const LogFile& log : NarrowLogFiles(path, file)) {
+    if (log.st.st_uid != geteuid()) continue;
     // Never through a link: a file planted in its place keeps its mode. Refused, the writes fail
     // as they would have.
-    if (fchmodat(AT_FDCWD, side.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    (void)fchmodat(AT_FDCWD, log.path.c_str(), file.st_mode & 0777, AT_SYMLINK_NOFOLLOW);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "DbClient.h"
+#include "LogFiles.h"
 #include "ServiceFormat.h"
 
 namespace kav {
@@ -122,15 +123,9 @@ std::vector<NarrowLogFile> NarrowLogFiles(const std::string& file) {
   std::vector<NarrowLogFile> narrow;
   struct stat st;
   if (stat(file.c_str(), &st) != 0) return narrow;
-  const unsigned mode = st.st_mode & 0777;
-  for (const char* suffix : {"-wal", "-shm"}) {
-    const std::string side = file + suffix;
-    struct stat log;
-    if (lstat(side.c_str(), &log) != 0 || !S_ISREG(log.st_mode) ||
-        (mode & 0666 & ~log.st_mode) == 0)
-      continue;
-    narrow.push_back({side, unsigned(log.st_mode & 0777), unsigned(log.st_uid), mode});
-  }
+  for (const kavdb::LogFile& log : kavdb::NarrowLogFiles(file, st))
+    narrow.push_back({log.path, unsigned(log.st.st_mode & 0777), unsigned(log.st.st_uid),
+                      unsigned(st.st_mode & 0777)});
   return narrow;
 }
 

@@ -26,10 +26,9 @@ struct ServiceFileCheck {
 // temporary file it needs cannot be made or grown, for want of room most often.
 ServiceFileCheck CheckServiceFile(const std::string& file);
 
-// A -wal or -shm beside the file that lacks a permission the file has: SQLite made it while the
-// file was narrower (read-only, say) and widens only an empty one, so a program that may write the
-// file cannot write through it (10006) until its owner's next program opens the service and gives
-// it the file's mode.
+// A -wal or -shm beside the file that lacks a permission the file has (LogFiles.h): a program that
+// may write the file cannot write through it (10006) until its owner's next program opens the
+// service and gives it the file's mode.
 struct NarrowLogFile {
   std::string path;
   unsigned mode = 0, owner = 0;  // its permission bits and its owner's user id
