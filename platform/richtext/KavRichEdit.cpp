@@ -286,7 +286,8 @@ void KavRichEdit::keyPressEvent(QKeyEvent* event) {
   // Backspace at a paragraph's start deletes what stands before its text, its break with the
   // paragraph mark: the joined paragraph keeps the break of the one before, as it does when that
   // one holds text. Qt instead drops an empty paragraph before and leaves this one its own break.
-  if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier &&
+  // Shift+Backspace is Backspace to Qt too.
+  if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier) &&
       cursor.atBlockStart() && cursor.block().previous().isValid()) {
     const bool previousBreak = AsksPageBreak(cursor.block().previous());
     const int blocks = document()->blockCount();

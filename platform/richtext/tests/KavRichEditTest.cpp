@@ -223,6 +223,7 @@ TEST_F(KavRichEditTest, APageBreakGoesOnlyWithWhatTheUserDeletesOfIt) {
     int anchor, position;
     Qt::Key key;  // Qt::Key_X types an x
     const char* after;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
   } cases[] = {
       {"[x][a][#b][c]", 2, 4, Qt::Key_Delete, "[x][#b][c]"},    // a, whole
       {"[a][#b][c][#d]", 0, 2, Qt::Key_Delete, "[#b][c][#d]"},  // the first paragraph, whole
@@ -234,6 +235,8 @@ TEST_F(KavRichEditTest, APageBreakGoesOnlyWithWhatTheUserDeletesOfIt) {
       {"[a][][#b]", 3, 3, Qt::Key_Backspace, "[a][b]"},
       {"[a][#][b]", 3, 3, Qt::Key_Backspace, "[a][#b]"},
       {"[a][#b]", 2, 2, Qt::Key_Backspace, "[ab]"},
+      {"[a][][#b]", 3, 3, Qt::Key_Backspace, "[a][b]", Qt::ShiftModifier},
+      {"[a][#][b]", 3, 3, Qt::Key_Backspace, "[a][#b]", Qt::ShiftModifier},
       {"[a][][#b]", 2, 2, Qt::Key_Delete, "[a][#b]"},
       {"[][#b]", 0, 0, Qt::Key_Delete, "[#b]"},
   };
@@ -245,7 +248,7 @@ TEST_F(KavRichEditTest, APageBreakGoesOnlyWithWhatTheUserDeletesOfIt) {
     if (c.key == Qt::Key_X) {
       QTest::keyClicks(edit_.get(), "x");
     } else {
-      QTest::keyClick(edit_.get(), c.key);
+      QTest::keyClick(edit_.get(), c.key, c.modifiers);
     }
     EXPECT_EQ(Breaks(*doc), c.after);
     edit_->undo();
