@@ -1,5 +1,6 @@
 #include "KavRichEdit.h"
 
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
@@ -298,6 +299,28 @@ void KavRichEdit::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QTextEdit::keyPressEvent(event);
+}
+
+void KavRichEdit::dropEvent(QDropEvent* event) {
+  // Qt's own drop would remove the dragged text by Qt's rule. The rest is as Qt drops: the text
+  // goes where it was dropped, in the same undo step.
+  const bool moveHere = event->source() == viewport() && event->dropAction() == Qt::MoveAction;
+  if (!moveHere || isReadOnly() || !canInsertFromMimeData(event->mimeData())) {
+    QTextEdit::dropEvent(event);
+    return;
+  }
+  QTextCursor dragged = textCursor();
+  QTextCursor at = cursorForPosition(event->position().toPoint());
+  at.beginEditBlock();
+  RemoveSelectedText(dragged);
+  setTextCursor(at);
+  insertFromMimeData(event->mimeData());
+  at.endEditBlock();
+  event->acceptProposedAction();
+  // Ends the drag here as Qt's drop does: no caret left where the text was to go, no scrolling.
+  QDragLeaveEvent leave;
+  QTextEdit::dragLeaveEvent(&leave);
+  ensureCursorVisible();
 }
 
 QTextTable* KavRichEdit::InsertTable(int rows, int columns) {

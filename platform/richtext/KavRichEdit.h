@@ -224,6 +224,8 @@ class KavRichEdit : public QTextEdit {
  protected:
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // A move of text inside the editor removes it where it was as RemoveSelectedText does.
+  void dropEvent(QDropEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   QMimeData* createMimeDataFromSelection() const override;
   bool canInsertFromMimeData(const QMimeData* source) const override;

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <QTextTable>
 
@@ -254,6 +255,62 @@ TEST_F(KavRichEditTest, APageBreakGoesOnlyWithWhatTheUserDeletesOfIt) {
     edit_->undo();
     EXPECT_EQ(Breaks(*doc), c.doc) << "one undo step";
     EXPECT_FALSE(doc->isUndoAvailable());
+  }
+}
+
+// Text dragged to another place in the editor leaves and takes the page breaks as a cut and a
+// paste do, in one undo step. Qt's own drop would leave what remains of a paragraph whose start
+// was dragged away the break of the one the text reached into. A drag needs a window system: the
+// case runs under a virtual X server (ctest's kavrichtext_drag_x11).
+TEST_F(KavRichEditTest, TextMovedByDragTakesItsBreaksAsCutAndPasteDo) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "a drag needs an X server";
+  const struct {
+    const char* doc;
+    int anchor, position;  // the text dragged
+    int paragraph;         // where it is dropped: that paragraph's end, or its start
+    bool atEnd;
+    const char* after;
+  } cases[] = {
+      {"[aaaa][#bbbb][cccc][dddd]", 5, 10, 3, false, "[aaaa][cccc][#bbbb][dddd]"},  // b, whole
+      {"[aaaa][#bbbb][cccc]", 5, 10, 0, false, "[#bbbb][aaaa][cccc]"},  // before the first
+      {"[xx][aaaa][#bbbbcc][dddd]", 3, 12, 3, true, "[xx][cc][ddddaaaa][#bbbb]"},  // into b
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.doc) + " " + std::to_string(c.anchor) + "-" +
+                 std::to_string(c.position));
+    // A window of its own for each drag: the drag takes the release, which the window it started
+    // from never sees, and such a window starts no second drag.
+    KavRichEdit edit;
+    edit.resize(800, 600);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    Fill(edit, c.doc, c.anchor, c.position);
+    QTextDocument* doc = edit.document();
+    QWidget* viewport = edit.viewport();
+    const auto at = [&](int position) {
+      QTextCursor cursor(doc);
+      cursor.setPosition(position);
+      return edit.cursorRect(cursor).center();
+    };
+    // Pressed on the dragged text's first character; dropped at a paragraph's end, or at its
+    // start a little inside the text, not on the window's edge.
+    const QPoint from = (at(c.anchor) + at(c.anchor + 1)) / 2;
+    const QTextBlock drop = doc->findBlockByNumber(c.paragraph);
+    const int place = c.atEnd ? drop.position() + drop.length() - 1 : drop.position();
+    const QPoint to = c.atEnd ? at(place) : (3 * at(place) + at(place + 1)) / 4;
+    // The drag runs a loop of its own from the first move on: the rest comes from a timer.
+    QTimer::singleShot(50, viewport, [&] {
+      for (int step = 1; step <= 8; ++step) {
+        QTest::mouseMove(viewport, from + (to - from) * step / 8);
+        QTest::qWait(10);
+      }
+      QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    });
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, from + QPoint(QApplication::startDragDistance() + 4, 0));
+    EXPECT_EQ(Breaks(*doc), c.after);
+    edit.undo();
+    EXPECT_EQ(Breaks(*doc), c.doc) << "one undo step";
   }
 }
 
